@@ -130,7 +130,6 @@ int member_type(int library_number, const char* member) {
     return m != nullptr ? m->type : -1;
 }
 
-bool cm_is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool starts_caseless(const char* text, const char* prefix, size_t n) {
     return txt_strnicmp(text, prefix, static_cast<int>(n)) == 0;
@@ -138,7 +137,7 @@ bool starts_caseless(const char* text, const char* prefix, size_t n) {
 
 // The rest of a line after a key: blanks, then its end or a comment.
 bool ends_or_comment(const char* p) {
-    while (cm_is_blank(*p)) ++p;
+    while (txt_is_blank(*p)) ++p;
     return *p == '\0' || *p == '\n' || *p == '\r' || *p == '#' || (p[0] == '/' && (p[1] == '/' || p[1] == '*'));
 }
 
@@ -524,7 +523,7 @@ int cm_tag_line_copy(const char* input, const char* output, const char* tag, con
         bool replace = false;
         if (whole_start && piece.size() >= tag_length && starts_caseless(piece.c_str(), tag, tag_length)) {
             key_at = tag_length;
-            while (key_at < piece.size() && cm_is_blank(piece[key_at])) ++key_at;
+            while (key_at < piece.size() && txt_is_blank(piece[key_at])) ++key_at;
             replace = key_length > 0 && piece.size() - key_at >= key_length &&
                       starts_caseless(piece.c_str() + key_at, key, key_length) &&
                       ends_or_comment(piece.c_str() + key_at + key_length);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/alloc.h"
+#include "foundation/errmsg.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/setup.h"
@@ -43,7 +44,6 @@
 
 namespace {
 
-constexpr int kExecutiveMsgNoMemory = 32769;
 constexpr int kMsgNoFormChange = 33221;
 constexpr int kFormStackMenuMode = 2;
 
@@ -132,7 +132,7 @@ int exec_ctrl_set(CtrlBinding** list, int key, const char* label, const char* te
     if (!t.empty()) {
         if (t.size() + 1 + l.size() + 1 > EXEC_CTRL_MAX ||
             (block = binding_block(t, l, &label_at)) == nullptr) {
-            sm_fqui_msg(kExecutiveMsgNoMemory, nullptr);
+            sm_fqui_msg(SM_MALLOC, nullptr);
             return -5;
         }
     }
@@ -152,7 +152,7 @@ int exec_ctrl_set(CtrlBinding** list, int key, const char* label, const char* te
     auto* grown = static_cast<CtrlBinding*>(sm_fmalloc((n + 2) * sizeof(CtrlBinding)));
     if (grown == nullptr) {
         sm_ffree(block);
-        sm_fqui_msg(kExecutiveMsgNoMemory, nullptr);
+        sm_fqui_msg(SM_MALLOC, nullptr);
         return -5;
     }
     if (n > 0) std::memcpy(grown, *list, n * sizeof(CtrlBinding));

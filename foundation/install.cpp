@@ -21,6 +21,7 @@
 
 #include "foundation/errmsg.h"
 #include "foundation/oshooks.h"
+#include "foundation/textutil.h"
 #include "interaction/fieldexit.h"
 #include "interaction/inputtimer.h"
 #include "interaction/keyhandler.h"
@@ -100,7 +101,6 @@ bool is_name_end(char c) {
     return c == '\0' || c == '(' || std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-bool install_is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Scroll methods are started with (null request, operation 0); 0 means failure.
 bool scroll_method_starts(sm_ifunc function) {
@@ -292,7 +292,7 @@ unsigned char inst_arg_mask(const char* name) {
     ++p;
     unsigned mask = 0;
     for (int k = 0; k < INST_MAX_ARGS; ++k) {
-        while (install_is_blank(*p)) ++p;
+        while (txt_is_blank(*p)) ++p;
         if (*p == 's' || *p == 'c') {
             mask |= 1u << k;
         } else if (*p != 'i') {

@@ -34,7 +34,6 @@ KeyLabelSet* push_set() {
     return set;
 }
 
-long keyfile_header_size(const KvRecordHeader& rec) { return rec.short_form ? KV_REC_SHORT_SIZE : KV_REC_LONG_SIZE; }
 
 // Type 11: n items {key, s bytes}.
 bool read_entries(KeyLabelSet* set, const std::vector<uint8_t>& body, const KvRecordHeader& rec) {
@@ -103,7 +102,7 @@ bool keyfile_read_records(KvFile* file) {
         KvRecordHeader rec{};
         if (kv_rec_header_read(file, &rec) != 0 || kv_file_error(file) != 0) return false;
         if (rec.type == KV_REC_END) return true;
-        const long body_size = rec.length - keyfile_header_size(rec);
+        const long body_size = rec.length - kv_rec_header_size(rec);
         if (body_size < 0 || file_size < 0 || rec.position + rec.length > file_size) return false;
         const bool known = rec.type == KEY_REC_ENTRIES || rec.type == KEY_REC_LABELS ||
                            rec.type == KEY_REC_NAME || rec.type == KEY_REC_SETTINGS;

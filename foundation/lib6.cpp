@@ -87,8 +87,7 @@ constexpr const char* kStampEditShort = "n%2y/%0m/%0d@ %0h:%0M";
 
 Lib6Library* lib6_of(KvLibrary* lib) { return static_cast<Lib6Library*>(lib); }
 
-long lib6_header_size(const KvRecordHeader& h) { return h.short_form ? KV_REC_SHORT_SIZE : KV_REC_LONG_SIZE; }
-long content_length(const KvRecordHeader& h) { return h.length - lib6_header_size(h); }
+long content_length(const KvRecordHeader& h) { return h.length - kv_rec_header_size(h); }
 bool deleted(int subtype) { return subtype == SUBTYPE_DELETED_1 || subtype == SUBTYPE_DELETED_2; }
 
 // Reads the record header at the file's position; a header that cannot be read
@@ -382,7 +381,7 @@ int lib6_read_records(Lib6Library* l, long file_size) {
             if (deleted(h.subtype)) {
                 st.free += h.length;
             } else {
-                st.overhead += lib6_header_size(h);
+                st.overhead += kv_rec_header_size(h);
                 st.content += content_length(h);
                 l->cm_offset = static_cast<int32_t>(h.position);
             }

@@ -9,12 +9,12 @@
 
 #include "foundation/alloc.h"
 #include "foundation/textscan.h"
+#include "foundation/textutil.h"
 #include "screens/datetime.h"
 #include "sm_msgs.h"
 
 namespace {
 
-bool regex_is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // ---- Compiler ------------------------------------------------------------------
 
@@ -195,10 +195,10 @@ private:
     // A decimal number at pattern_[*j]; RX_E_DIGIT without a digit, RX_E_NUMBER for
     // 256 or more.
     int read_number(size_t* j, int* value) {
-        if (!regex_is_digit(pattern_[*j])) return fail(RX_E_DIGIT, *j);
+        if (!txt_is_digit(pattern_[*j])) return fail(RX_E_DIGIT, *j);
         const size_t start = *j;
         int n = 0;
-        while (regex_is_digit(pattern_[*j])) {
+        while (txt_is_digit(pattern_[*j])) {
             if (n < 1000) n = n * 10 + (pattern_[*j] - '0');
             ++*j;
         }
@@ -220,7 +220,7 @@ private:
         if (pattern_[j] == ',') {
             ++j;
             maximum = RX_NO_MAXIMUM;
-            if (regex_is_digit(pattern_[j])) {
+            if (txt_is_digit(pattern_[j])) {
                 const size_t max_at = j;
                 code = read_number(&j, &maximum);
                 if (code != RX_OK) return code;

@@ -36,6 +36,7 @@
 #include "foundation/objsearch.h"
 #include "foundation/osfile.h"
 #include "foundation/startup.h"
+#include "foundation/textutil.h"
 #include "pi/pihooks.h"
 #include "screens/appoptions.h"
 #include "screens/bits.h"
@@ -115,11 +116,10 @@ const PresetSlot kPresets[SETUP_PRESETS] = {
     {"SMTPINIT", PresetTarget::string_option, SO_TPINIT},
 };
 
-bool setup_is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_list_separator(char c) { return c == '|' || c == ';'; }
 
 const char* setup_skip_blanks(const char* p) {
-    while (setup_is_blank(*p)) ++p;
+    while (txt_is_blank(*p)) ++p;
     return p;
 }
 
@@ -245,7 +245,7 @@ void ask_terminal() {
         std::fflush(console_out());
         if (std::fgets(answer, sizeof answer, console_in()) == nullptr) answer[0] = '\0';
         char* text = answer;
-        while (setup_is_blank(*text)) ++text;
+        while (txt_is_blank(*text)) ++text;
         size_t len = std::strlen(text);
         if (len > 0 && text[len - 1] == '\n') text[--len] = '\0';
         if (len > 0 && text[len - 1] == '\r') text[--len] = '\0';
@@ -638,12 +638,12 @@ int setup_list_foreach(const char* text, int (*fn)(const char* item, void* conte
     int result = 0;
     const char* p = text;
     for (;;) {
-        while (setup_is_blank(*p) || is_list_separator(*p)) ++p;
+        while (txt_is_blank(*p) || is_list_separator(*p)) ++p;
         if (*p == '\0') break;
         const char* end = p;
         while (*end != '\0' && !is_list_separator(*end)) ++end;
         const char* last = end;
-        while (last > p && setup_is_blank(last[-1])) --last;
+        while (last > p && txt_is_blank(last[-1])) --last;
         if (last > p) {
             std::string item(p, last);
             if (int r = fn(item.c_str(), context); r != 0) result = r;

@@ -8,6 +8,7 @@
 
 #include "foundation/errmsg.h"
 #include "foundation/msgtable.h"
+#include "foundation/textutil.h"
 #include "interaction/cursormove.h"
 #include "interaction/dispflush.h"
 #include "interaction/editmask.h"
@@ -36,7 +37,6 @@
 
 namespace {
 
-bool checks_is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // The cursor goes to a field's occurrence after a failed check.
 void checks_cursor_to_occurrence(int field_number, int occurrence) {
@@ -76,16 +76,16 @@ bool text_reads_as_number(const char* text, int length, const unsigned char* edi
     if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
     if (placement == 'l') take_currency();
     bool digits = false;
-    while (i < length && (checks_is_digit(text[i]) || (digits && separator != 0 && text[i] == separator))) {
-        digits = digits || checks_is_digit(text[i]);
+    while (i < length && (txt_is_digit(text[i]) || (digits && separator != 0 && text[i] == separator))) {
+        digits = digits || txt_is_digit(text[i]);
         ++i;
     }
     if (i < length && text[i] == decimal) {
         ++i;
-        while (i < length && checks_is_digit(text[i])) ++i;
+        while (i < length && txt_is_digit(text[i])) ++i;
     } else if (placement == 'm' && !currency.empty()) {
         take_currency();
-        while (i < length && checks_is_digit(text[i])) ++i;
+        while (i < length && txt_is_digit(text[i])) ++i;
     }
     if (placement == 'r') {
         skip_padding();
@@ -184,7 +184,7 @@ int mask_class_at(const ElementRecord* element, int column) {
 std::string checks_digits_of(const char* text) {
     std::string out;
     for (const char* p = text; *p != '\0'; ++p) {
-        if (checks_is_digit(*p)) out += *p;
+        if (txt_is_digit(*p)) out += *p;
     }
     return out;
 }
@@ -203,7 +203,7 @@ Decimal decimal_of(const char* text, char point) {
             d.negative = true;
         } else if (*p == point && !in_fraction) {
             in_fraction = true;
-        } else if (checks_is_digit(*p)) {
+        } else if (txt_is_digit(*p)) {
             (in_fraction ? d.fraction : d.whole) += *p;
         }
     }
@@ -311,7 +311,7 @@ int chk_char_validate(int c, int select_flag) {
         for (int k = from; k < to; ++k) {
             if (text[static_cast<size_t>(k)] == ' ') return refuse_char(SM_POSN_ERR);
         }
-        if (!checks_is_digit(c)) return refuse_char(SM_DIG_ERR);
+        if (!txt_is_digit(c)) return refuse_char(SM_DIG_ERR);
         break;
     }
     case EDIT_N_YES_NO: {
@@ -330,7 +330,7 @@ int chk_char_validate(int c, int select_flag) {
         unsigned char amount[AMT_EDIT_SIZE];
         const bool has_amount = fld_amount_edit_of(field, amount);
         const int decimal = amt_decimal_char(has_amount ? amount : nullptr);
-        if (c != '+' && c != '-' && !checks_is_digit(c) && c != decimal) return refuse_char(SM_NUM_ERR);
+        if (c != '+' && c != '-' && !txt_is_digit(c) && c != decimal) return refuse_char(SM_NUM_ERR);
         if (!text_reads_as_number(text.data(), length, has_amount ? amount : nullptr, decimal)) {
             return refuse_char(SM_POSN_ERR);
         }
@@ -341,7 +341,7 @@ int chk_char_validate(int c, int select_flag) {
         if (c != ' ' && !sm_isalnum(c)) return refuse_char(SM_ANUM_ERR);
         break;
     case '9':
-        if (!checks_is_digit(c)) return refuse_char(SM_DIG_ERR);
+        if (!txt_is_digit(c)) return refuse_char(SM_DIG_ERR);
         break;
     default:
         break;
@@ -357,7 +357,7 @@ int chk_ckdigit_text(const char* text, int modulus, int min_digits) {
     int sum = 0;
     int digits = 0;
     for (size_t i = std::strlen(text); i-- > 0;) {
-        if (!checks_is_digit(text[i])) continue;
+        if (!txt_is_digit(text[i])) continue;
         const int d = text[i] - '0';
         int product = 0;
         if (modulus == 10) {

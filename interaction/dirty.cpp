@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kWindowLimit = 4096;
 
-bool dirty_viewport_set(const ScreenRecord* s) { return s->view_first_line != VIEWPORT_UNSET; }
 
 const ShiftRecord* dirty_shift_of(const FieldRecord* field) {
     if ((field->widget_flags & WIDGET_SHIFTING) == 0) return nullptr;
@@ -76,7 +75,7 @@ void dsp_mark_dirty_run(int row, int column, int width) {
 }
 
 void dsp_mark_dirty_span(ScreenRecord* screen, int row, int column, int width) {
-    if (screen == nullptr || width <= 0 || !dirty_viewport_set(screen)) return;
+    if (screen == nullptr || width <= 0 || !scr_has_viewport(screen)) return;
     if ((screen->border_flags & SCR_BORDER) != 0) {
         if (row == 0) row = screen->view_first_line;
         else if (row == screen->lines - 1) row = screen->view_last_line;
@@ -207,7 +206,7 @@ void dsp_field_invalidate(FieldRecord* field) {
 
 void dsp_screen_invalidate(ScreenRecord* screen) {
     if (screen == nullptr) return;
-    if (dirty_viewport_set(screen)) {
+    if (scr_has_viewport(screen)) {
         dsp_mark_dirty_rect(screen->view_first_line + screen->line_offset,
                             screen->view_first_column + screen->column_offset,
                             screen->view_last_line + screen->line_offset,
@@ -232,7 +231,7 @@ int dsp_screen_repaint(ScreenRecord* screen, int only_clear) {
     int marked = 0;
     if (screen->flags & (SCR_CURSOR_MOVED | SCR_REDRAW)) crs_screen_cursor_update(screen);
     if (screen->flags & SCR_REDRAW) {
-        if (!only_clear && dirty_viewport_set(screen)) {
+        if (!only_clear && scr_has_viewport(screen)) {
             dsp_mark_dirty_rect(screen->view_first_line + screen->line_offset,
                                 screen->view_first_column + screen->column_offset,
                                 screen->view_last_line + screen->line_offset,

@@ -64,7 +64,6 @@ int dispflush_control(int operation, int value, void* data) {
 
 bool dispflush_presentation() { return xi_control_hook() != nullptr; }
 
-bool dispflush_viewport_set(const ScreenRecord* s) { return s->view_first_line != VIEWPORT_UNSET; }
 
 // ---- Cursor visibility -----------------------------------------------------------------
 
@@ -126,7 +125,7 @@ bool default_attributes(const ScreenRecord* s) {
 bool covered_by_window_above(const ScreenRecord* s) {
     const DispflushRect r = dispflush_displayed_rect(s);
     for (const ScreenRecord* above = s->above; above != nullptr; above = above->above) {
-        if (!dispflush_viewport_set(above) || (static_cast<uint32_t>(above->background) & BLANK) != 0) continue;
+        if (!scr_has_viewport(above) || (static_cast<uint32_t>(above->background) & BLANK) != 0) continue;
         const DispflushRect a = dispflush_displayed_rect(above);
         if (a.top <= r.top && a.bottom >= r.bottom && a.left <= r.left && a.right >= r.right) return true;
     }
@@ -210,7 +209,7 @@ void dsp_cursor_output() {
         if (row == kStatusCursorRow) {
             row = scr_status_row();
             column = g_cursor.status_column;
-        } else if (!dispflush_presentation() && dispflush_viewport_set(s)) {
+        } else if (!dispflush_presentation() && scr_has_viewport(s)) {
             row += s->line_offset;
             column += s->column_offset;
         }
@@ -348,7 +347,7 @@ void dsp_window_repaint_mark(ScreenRecord* screen) {
     if (screen == nullptr || (screen->border_style & SCR_NO_CLEAR) != 0) return;
     screen->flags |= SCR_REPAINT_WINDOW;
     g_clears.pending = true;
-    if (!dispflush_viewport_set(screen) || !scr_image_ready()) return;
+    if (!scr_has_viewport(screen) || !scr_image_ready()) return;
     // The window's columns leave the dirty spans of its lines.
     const DispflushRect r = dispflush_displayed_rect(screen);
     uint8_t* first = scr_dirty_first();
@@ -377,7 +376,7 @@ void dsp_window_clears_run() {
     }
     const DisplayGeometry& g = scr_display_geometry();
     for (ScreenRecord* s = ws.base; s != nullptr; s = s->above) {
-        if ((s->flags & SCR_REPAINT_WINDOW) == 0 || !dispflush_viewport_set(s) || !default_attributes(s)) continue;
+        if ((s->flags & SCR_REPAINT_WINDOW) == 0 || !scr_has_viewport(s) || !default_attributes(s)) continue;
         const DispflushRect r = dispflush_displayed_rect(s);
         if (r.top <= 0 && r.left <= 0 && r.bottom >= g.lines - 1 && r.right >= g.columns - 1) {
             scr_display_clear_raw();
@@ -389,7 +388,7 @@ void dsp_window_clears_run() {
     for (ScreenRecord* s = ws.top; s != nullptr; s = s->below) {
         if ((s->flags & SCR_REPAINT_WINDOW) == 0) continue;
         s->flags &= ~SCR_REPAINT_WINDOW;
-        if (!dispflush_viewport_set(s) || covered_by_window_above(s)) continue;
+        if (!scr_has_viewport(s) || covered_by_window_above(s)) continue;
         clear_rect(dispflush_displayed_rect(s), default_attributes(s), static_cast<uint32_t>(s->background) & 0xFFFF);
         s->flags |= SCR_REDRAW;
     }

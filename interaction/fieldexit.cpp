@@ -78,7 +78,6 @@ bool text_like(const FieldRecord* field) {
     return field->widget_type < WT_PUSH_BUTTON || field->widget_type > WT_VSCALE;
 }
 
-bool fieldexit_word_wrapped(const ElementRecord* e) { return (e->input & INPUT_WRAP) != 0; }
 
 // The screen is still the one we started on.
 bool still_current(uint32_t window_id) {
@@ -239,7 +238,7 @@ int check_failed(int msgno, int field_number, int occurrence) {
 // whose input positions are blank, or the character edit's rule.
 bool value_is_empty(ItemRef* ref, ElementRecord* e) {
     if (fld_ref_is_null(ref) == 1) return true;
-    if (fieldexit_word_wrapped(e)) {
+    if (elem_word_wrapped(e)) {
         ItemRef whole;
         fld_ref_init(&whole);
         int used = fld_ref_for_widget_occ(&whole, e->field, 1, REF_WHOLE) != nullptr ? fld_ref_num_occurs(&whole) : 0;
@@ -431,7 +430,7 @@ int validate_screen_element(ElementRecord* e, int context, std::vector<const Fie
         return 0;
     }
     const bool own_skipped = (e->input & INPUT_MENU) != 0 || inp_button_unvalidated(widget);
-    if (fieldexit_word_wrapped(e) && opt_get(WW_COMPATIBLE) != 1) {
+    if (elem_word_wrapped(e) && opt_get(WW_COMPATIBLE) != 1) {
         if (own_skipped) return 0;
         for (const FieldRecord* done : wrapped_done)
             if (done == widget) return 0;
@@ -673,8 +672,8 @@ int inp_field_validate(int field_number, int occurrence, int context) {
     if (text_like(widget) && builtin_checks(field_number, occurrence, e) != 0) return -1;
     if (!still_current(window) || element_again(field_number, widget) == nullptr) return -1;
 
-    const int call_context = context | occurrence_bits(fieldexit_word_wrapped(e) ? widget->elements[0].field_number : field_number,
-                                                       fieldexit_word_wrapped(e) ? 1 : occurrence);
+    const int call_context = context | occurrence_bits(elem_word_wrapped(e) ? widget->elements[0].field_number : field_number,
+                                                       elem_word_wrapped(e) ? 1 : occurrence);
     const bool tolerate_moves = pr_app_int_get(kPropGofieldContinueVal) != 0;
     int accumulated = 0;
     struct CursorKeep {

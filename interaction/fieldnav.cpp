@@ -93,7 +93,6 @@ ElementRecord* element_at(ScreenRecord* screen, int index) {
 bool field_scrolls(const FieldRecord* field) { return field != nullptr && fld_has_scroll_store(field); }
 
 int first_index_of(const FieldRecord* field) { return field->elements[0].field_number - 1; }
-int fieldnav_last_index_of(const FieldRecord* field) { return field->elements[field->element_count - 1].field_number - 1; }
 
 // The index of the element showing occurrence k of a field, or -1 when no
 // element shows it.
@@ -110,7 +109,6 @@ int protection_of(ScreenRecord* screen, const ElementRecord* element, int occurr
     return scr_fld_occ_protected(screen, element->field_number, occurrence, PROT_ALL);
 }
 
-bool fieldnav_menu_mode(const ScreenRecord* screen) { return (screen->flags & SCR_MENU_MODE) != 0; }
 
 ControlHook fieldnav_control_hook() { return xi_control_hook(); }
 
@@ -156,7 +154,7 @@ bool same_ring(const FieldRecord* a, const FieldRecord* b) {
 FieldnavSpot spot_of(const FieldRecord* field, int occurrence) {
     if (const int index = index_showing(field, occurrence); index >= 0) return {index, 0};
     const bool before = occurrence < fld_first_shown_occurrence(field);
-    return {before ? first_index_of(field) : fieldnav_last_index_of(field), occurrence};
+    return {before ? first_index_of(field) : fld_last_index(field), occurrence};
 }
 
 // The neighbour of a candidate in a direction: the next element (wrapping at
@@ -171,7 +169,7 @@ FieldnavSpot neighbour(ScreenRecord* screen, FieldnavSpot at, int flags, int dir
     ElementRecord* element = element_at(screen, at.index);
     if ((flags & VF_OFFSCREEN) != 0 && element != nullptr && field_scrolls(element->field)) {
         const FieldRecord* field = element->field;
-        const int edge = direction > 0 ? fieldnav_last_index_of(field) : first_index_of(field);
+        const int edge = direction > 0 ? fld_last_index(field) : first_index_of(field);
         const int shown = at.occurrence != 0 ? at.occurrence : fld_elem_occurrence(element);
         if (at.occurrence != 0 || at.index == edge) {
             const FieldRecord* first = ring_first(field);
@@ -249,7 +247,7 @@ void mode_follows_target(ScreenRecord* screen, int index, int occurrence) {
     ElementRecord* element = element_at(screen, index);
     if (element == nullptr) return;
     const bool menu_item = element_is_menu_item(element);
-    if (fieldnav_menu_mode(screen)) {
+    if (scr_menu_mode(screen)) {
         if (!menu_item) sm_mnutogl(IN_DATA);
     } else if (menu_item && (protection_of(screen, element, occurrence) & PROT_TPROTECT) != 0) {
         sm_mnutogl(IN_MENU);
@@ -672,7 +670,7 @@ extern "C" int sm_tab(void) {
     ScreenRecord* screen = scr_current();
     if (screen == nullptr) return -1;
     const int route = key_route_get(TAB);
-    const int flags = (route > 0 ? route & VF_ROUTE : 0) | (fieldnav_menu_mode(screen) ? NAV_MENU : 0);
+    const int flags = (route > 0 ? route & VF_ROUTE : 0) | (scr_menu_mode(screen) ? NAV_MENU : 0);
     return nav_move_forward(flags);
 }
 
@@ -693,7 +691,7 @@ extern "C" int sm_nl(void) {
         return 0;
     }
     const int route = key_route_get(NL);
-    const int flags = (route > 0 ? route & VF_ROUTE : 0) | (fieldnav_menu_mode(screen) ? NAV_MENU : 0) | NAV_NO_ATTRIBUTES;
+    const int flags = (route > 0 ? route & VF_ROUTE : 0) | (scr_menu_mode(screen) ? NAV_MENU : 0) | NAV_NO_ATTRIBUTES;
     int occurrence = 0;
     const int at = nav_field_at_position(screen, row, 255);
     const int start = at > 0 ? at - 1 : ~at - 1;

@@ -28,7 +28,6 @@ constexpr int kRowNumberDigitsMax = 5;
 constexpr uint32_t kBoxHidden = 0x8000;
 constexpr int kSingleLineText = 2;
 
-bool grid_in_edit_mode(const ScreenRecord* screen) { return screen != nullptr && (screen->flags & SCR_EDIT_MODE) != 0; }
 
 int box_height(const BoxObject* box) { return box->bottom - box->top + 1; }
 int box_width(const BoxObject* box) { return box->right - box->left + 1; }
@@ -665,7 +664,7 @@ bool gw_grid_hidden(const FieldRecord* field) {
 }
 
 bool gw_column_hidden(const FieldRecord* field) {
-    return field != nullptr && field->widget_flags >= WIDGET_INACTIVE && !grid_in_edit_mode(field->header.owner);
+    return field != nullptr && field->widget_flags >= WIDGET_INACTIVE && !scr_in_edit_mode(field->header.owner);
 }
 
 bool gw_grid_has_cursor(const GridRecord* grid) {

@@ -50,8 +50,6 @@
 
 namespace {
 
-constexpr int kGrptableBadData = -1;
-constexpr int kGrptableNoMemory = -5;
 constexpr int kGrptableEntryHead = 5;
 
 // The widget whose first element sits at an element index, or null.
@@ -62,7 +60,6 @@ FieldRecord* first_field_at(const ScreenRecord* s, int index) {
     return e->field;
 }
 
-int grptable_last_index_of(const FieldRecord* field) { return field->elements[field->element_count - 1].field_number - 1; }
 
 bool is_member_of(const FieldRecord* field, const GroupRecord* group) {
     const GroupMembership* m = grp_membership(field);
@@ -188,7 +185,7 @@ int grp_member_add(GroupRecord* group, FieldRecord* field) {
     if (const GroupMembership* m = grp_membership(field); m != nullptr) return m->group == group ? 0 : -1;
     if (grp_membership_set(field, group) == nullptr) return -1;
     group->first_member = std::min(group->first_member, field->elements[0].field_number - 1);
-    group->last_member = std::max(group->last_member, grptable_last_index_of(field));
+    group->last_member = std::max(group->last_member, fld_last_index(field));
     ++group->member_count;
     grp_member_counts(group);
     return 0;
@@ -243,7 +240,7 @@ GroupRecord* grp_by_number(int number) {
 
 int grp_table_read(ScrReadContext* c, const KvRecordHeader* record) {
     ScreenRecord* s = c->screen;
-    if (s == nullptr) return record->count == 0 ? 0 : kGrptableBadData;
+    if (s == nullptr) return record->count == 0 ? 0 : SCR_READ_BAD_DATA;
     grp_module_init();
     uint8_t* body = nullptr;
     long length = 0;
@@ -253,7 +250,7 @@ int grp_table_read(ScrReadContext* c, const KvRecordHeader* record) {
     auto* table = static_cast<GroupRecord**>(mem_zalloc(static_cast<size_t>(count + 1) * sizeof(GroupRecord*)));
     if (table == nullptr) {
         sm_ffree(body);
-        return kGrptableNoMemory;
+        return SCR_READ_NO_MEMORY;
     }
     table_clear(s);
     sm_ffree(s->groups);
@@ -264,19 +261,19 @@ int grp_table_read(ScrReadContext* c, const KvRecordHeader* record) {
     long at = 0;
     for (int g = 1; result == 0 && g <= count; ++g) {
         if (length - at < kGrptableEntryHead) {
-            result = kGrptableBadData;
+            result = SCR_READ_BAD_DATA;
             break;
         }
         const long entry = static_cast<uint16_t>(be_get_s16(body, static_cast<size_t>(at)));
         const long members = static_cast<uint16_t>(be_get_s16(body, static_cast<size_t>(at + 2)));
         const long items_at = kGrptableEntryHead + 2 * members;
         if (entry > length - at || entry < items_at + 1) {
-            result = kGrptableBadData;
+            result = SCR_READ_BAD_DATA;
             break;
         }
         GroupRecord* group = grp_new(s);
         if (group == nullptr) {
-            result = kGrptableNoMemory;
+            result = SCR_READ_NO_MEMORY;
             break;
         }
         table[g] = group;
@@ -286,16 +283,16 @@ int grp_table_read(ScrReadContext* c, const KvRecordHeader* record) {
             const int number = static_cast<uint16_t>(be_get_s16(body, static_cast<size_t>(at + kGrptableEntryHead + 2 * j)));
             ElementRecord* e = number >= 1 && number <= s->element_count ? s->elements[number - 1] : nullptr;
             if (e == nullptr || e->field == nullptr) {
-                result = kGrptableBadData;
+                result = SCR_READ_BAD_DATA;
             } else if (const GroupMembership* m = grp_membership(e->field); m != nullptr && m->group != group) {
-                result = kGrptableBadData;   // one field in two groups
+                result = SCR_READ_BAD_DATA;   // one field in two groups
             } else if (m == nullptr) {
                 FieldRecord* field = e->field;
                 if (grp_membership_set(field, group) == nullptr) {
-                    result = kGrptableNoMemory;
+                    result = SCR_READ_NO_MEMORY;
                 } else {
                     group->first_member = std::min(group->first_member, field->elements[0].field_number - 1);
-                    group->last_member = std::max(group->last_member, grptable_last_index_of(field));
+                    group->last_member = std::max(group->last_member, fld_last_index(field));
                     ++group->member_count;
                 }
             }
@@ -304,9 +301,9 @@ int grp_table_read(ScrReadContext* c, const KvRecordHeader* record) {
         grp_member_counts(group);
         const size_t items = edit_list_measure(body + at + items_at, static_cast<size_t>(entry - items_at));
         if (items == 0) {
-            result = kGrptableBadData;
+            result = SCR_READ_BAD_DATA;
         } else if (items > 1 && edit_list_set(&group->header.ext, body + at + items_at, items) != 0) {
-            result = kGrptableNoMemory;
+            result = SCR_READ_NO_MEMORY;
         }
         at += entry;
     }
@@ -428,7 +425,7 @@ int grp_selections_read(ScrReadContext* c, const KvRecordHeader* record) {
     if (s == nullptr) return 0;
     uint8_t* body = nullptr;
     long length = 0;
-    if (scr_record_body_read(c->file, record, &body, &length) != 0) return kGrptableBadData;
+    if (scr_record_body_read(c->file, record, &body, &length) != 0) return SCR_READ_BAD_DATA;
     ScrCurrentScope on(s);
     BitReader bits{body, length};
     bool rebuild = false;
@@ -439,7 +436,7 @@ int grp_selections_read(ScrReadContext* c, const KvRecordHeader* record) {
         if ((group->flags & GP_SINGLE) != 0) {
             bits.align();
             if (length - bits.at < 2) {
-                result = kGrptableBadData;
+                result = SCR_READ_BAD_DATA;
                 break;
             }
             const int item = static_cast<uint16_t>(be_get_s16(body, static_cast<size_t>(bits.at)));
@@ -457,7 +454,7 @@ int grp_selections_read(ScrReadContext* c, const KvRecordHeader* record) {
             const int items = grp_membership(field)->items;
             for (int k = 1; result == 0 && k <= items; ++k) {
                 const int bit = bits.get();
-                if (bit < 0) result = kGrptableBadData;
+                if (bit < 0) result = SCR_READ_BAD_DATA;
                 else if (bit == 1) fld_elem_bitop(field, k, BIT_SET, N_SELECTED);
             }
             if (result != 0) break;
@@ -522,7 +519,7 @@ void grp_table_rebuild(ScreenRecord* s) {
                 if (edit_find(group->header.ext, GP_ATTR_CKBOX) != nullptr) group->flags |= GP_BOX;
             }
             ++group->member_count;
-            group->last_member = grptable_last_index_of(field);
+            group->last_member = fld_last_index(field);
             if ((group->flags & GP_SINGLE) != 0) grp_single_check(group, &field->elements[0]);
             group->item_count = saturating_add(group->item_count, m->items);
         } else if (field->widget_type == WT_RADIO_BUTTON) {

@@ -78,7 +78,6 @@ using Current = InpCurrent;
 
 Current current() { return inp_current(); }
 
-bool keyhandler_right_justified(const ElementRecord* e) { return (e->protect & PROT_RTJUST) != 0; }
 bool is_char_key(int key) { return key >= 1 && key <= 255; }
 bool keyhandler_menu_mode(const ScreenRecord* s) { return s != nullptr && (s->flags & SCR_MENU_MODE) != 0; }
 int protection() { return inp_protection(); }
@@ -182,13 +181,13 @@ void store_typed(const Current& c, int position, int ch) {
     if (const char* pairs = mask_of_element(c.element); pairs != nullptr) {
         // Built through the mask: every literal stands at its position.
         const int count = mask_pair_count(pairs);
-        const int first = keyhandler_right_justified(c.element) ? length - count : 0;
+        const int first = elem_right_justified(c.element) ? length - count : 0;
         for (int k = 0; k < count; ++k) {
             const int at = first + k;
             if (at >= 0 && at < length && (pairs[2 * k] & 1) == 0) text[static_cast<size_t>(at)] = pairs[2 * k + 1];
         }
         value.assign(static_cast<size_t>(length), ' ');
-        mask_strip_text(pairs, keyhandler_right_justified(c.element), text.data(), length, value.data());
+        mask_strip_text(pairs, elem_right_justified(c.element), text.data(), length, value.data());
     }
     if (ControlHook hook = xi_control_hook(); hook != nullptr) {
         FldUpdateNotice notice{c.element, position};
@@ -217,7 +216,7 @@ int delete_key(const Current& c, int key) {
     if (xi_control_hook() != nullptr) {
         if (inp_selection_delete(c.element) > 0) return KH_HANDLED;
     }
-    const bool right = keyhandler_right_justified(c.element);
+    const bool right = elem_right_justified(c.element);
     const int length = keyhandler_data_length(c.element);
     const int cursor = cursor_position(c.element);
     int position = cursor;
@@ -451,7 +450,7 @@ int inp_field_select_on_entry(ElementRecord* element) {
     if (g_select_flag == 0 || ((element->edit & EDIT_CLRINP) == 0 && !windows_entry) || text_blank(element)) return 0;
     if (inp_last_key() == MOUS && pr_app_int_get(PROP_CLICK_SELECT_ON_ENTRY) == 0) return 1;
     const int column = fld_cursor_column(element->field);
-    const int edge = keyhandler_right_justified(element) ? fld_last_input_column(element) : fld_first_input_column(element);
+    const int edge = elem_right_justified(element) ? fld_last_input_column(element) : fld_first_input_column(element);
     return column == edge ? 1 : 0;
 }
 
@@ -552,7 +551,7 @@ int inp_type_char(KeyEvent* event) {
         return KH_HANDLED;
     }
     // 3. The position.
-    const bool right = keyhandler_right_justified(c.element);
+    const bool right = elem_right_justified(c.element);
     const int length = keyhandler_data_length(c.element);
     if (length <= 0 || c.element->text == nullptr) return KH_REFUSED;
     int position = cursor_position(c.element);
@@ -627,7 +626,7 @@ int inp_selection_delete(ElementRecord* element) {
         if (first < end) {
             std::string text(element->text, static_cast<size_t>(length));
             const char* pairs = mask_of_element(element);
-            const bool right = keyhandler_right_justified(element);
+            const bool right = elem_right_justified(element);
             const bool punct_stays = mask_has_char_edit(element);
             std::string kept;
             for (int k = 0; k < length; ++k) {
@@ -688,7 +687,7 @@ int inp_text_end(ElementRecord* element, int offset) {
     if (offset >= length) offset = length - 1;
     if (offset < 0) offset = 0;
     const char* text = element->text;
-    if (keyhandler_right_justified(element)) {
+    if (elem_right_justified(element)) {
         for (int k = 0; k < offset; ++k) {
             if (text[k] != ' ') return offset;
         }

@@ -112,7 +112,6 @@ bool stack_rearranged() {
     return refresh_char_menu_shown() || (h.window_selection_active != nullptr && h.window_selection_active());
 }
 
-bool refresh_viewport_set(const ScreenRecord* s) { return s->view_first_line != VIEWPORT_UNSET; }
 bool transparent(const ScreenRecord* s) { return (static_cast<uint32_t>(s->background) & BLANK) != 0; }
 
 struct RefreshRect {
@@ -306,7 +305,7 @@ void draw_shadow(const RefreshRect& r, int y, int x0, int x1) {
 }
 
 void compose_window(ScreenRecord* s, int y, int x0, int x1) {
-    if (!refresh_viewport_set(s) || transparent(s)) return;
+    if (!scr_has_viewport(s) || transparent(s)) return;
     const RefreshRect r = refresh_displayed_rect(s);
     const int emphasised = scr_is_emphasised(s);
     if (y >= r.top && y <= r.bottom) {
@@ -461,7 +460,7 @@ void dsp_line_compose(int y, int first, int last) {
     WindowStack& ws = scr_window_stack();
     ScreenRecord* start = nullptr;
     ScreenRecord* current = ws.current;
-    if (current != nullptr && !stack_rearranged() && refresh_viewport_set(current) && !transparent(current)) {
+    if (current != nullptr && !stack_rearranged() && scr_has_viewport(current) && !transparent(current)) {
         const RefreshRect r = refresh_displayed_rect(current);
         if (y >= r.top && y <= r.bottom && first >= r.left && last <= r.right) start = current;
     }

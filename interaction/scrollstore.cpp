@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/errmsg.h"
 #include "sm_alloc.h"
 #include "sm_msg.h"
 
@@ -450,7 +451,6 @@ int scrl_vector_method(ScrollRequest* r, int operation) {
 namespace {
 
 constexpr long kSegmentMin = 2048;
-constexpr int kScrollstoreMsgNoMemory = 32769;
 
 struct Segment {
     Segment* next;
@@ -648,7 +648,7 @@ int wrap_buffer_method(int operation, WrapBufferCall* call) {
         const long long capacity = static_cast<long long>(call->count) * call->position;
         b = static_cast<ScrollstoreWrapBuffer*>(sm_fmalloc(sizeof(ScrollstoreWrapBuffer)));
         if (b == nullptr) {
-            sm_fqui_msg(kScrollstoreMsgNoMemory, nullptr);
+            sm_fqui_msg(SM_MALLOC, nullptr);
             return -1;
         }
         b->capacity = capacity > 0 ? static_cast<long>(capacity) : 0;

@@ -50,7 +50,6 @@ bool selectable_type(int type) {
            type == WT_LIST_BOX;
 }
 
-bool selgroup_exactly_one(const GroupRecord* group) { return (group->flags & (GP_SINGLE | GP_ZERO_OR_ONE)) == GP_SINGLE; }
 
 bool field_selected(FieldRecord* field, int occurrence) {
     return fld_elem_bitop(field, occurrence, BIT_TST, N_SELECTED) == 1;
@@ -369,7 +368,7 @@ int grp_nth_selected(const GroupRecord* group, int k) {
 
 int grp_selected_count(const GroupRecord* group) {
     if (group == nullptr) return 0;
-    if (selgroup_exactly_one(group)) return 1;
+    if (grp_exactly_one(group)) return 1;
     int left = 0;   // never reaches 0 again: counts every selected item
     walk_group(group, count_down, &left, GRP_WALK_SELECTED);
     return -left;
@@ -477,7 +476,7 @@ int grp_clear(int g) {
     GroupRecord* group = grp_by_number(g);
     if (group == nullptr || group->member_count == 0) return 0;
     FieldRecord* first = scr_field_of(s, group->first_member + 1);
-    if (selgroup_exactly_one(group) && first != nullptr && field_selected(first, 1)) return 0;
+    if (grp_exactly_one(group) && first != nullptr && field_selected(first, 1)) return 0;
     const int mask = scr_clear_mask();
     bool kept = false;
     // Deselect one selected item at a time, skipping the protected ones.
@@ -495,7 +494,7 @@ int grp_clear(int g) {
         return 0;
     };
     grp_items_walk_on(s, g, clear_one, &clearing, GRP_WALK_SELECTED);
-    if (selgroup_exactly_one(group) && !kept) sm_o_bitop(group->first_member + 1, 1, BIT_SET, N_SELECTED);
+    if (grp_exactly_one(group) && !kept) sm_o_bitop(group->first_member + 1, 1, BIT_SET, N_SELECTED);
     return 0;
 }
 
@@ -516,7 +515,7 @@ void grp_trim_selection(FieldRecord* field, int n) {
     const GroupRecord* group = m->group;
     for (int k = m->last_selected; k > n; --k) {
         if (!field_selected(field, k)) continue;
-        if (selgroup_exactly_one(group)) {
+        if (grp_exactly_one(group)) {
             fld_elem_bitop(field, k, BIT_CLR, N_SELECTED);
             fld_elem_bitop(field, n, BIT_SET, N_SELECTED);
             return;
@@ -574,7 +573,7 @@ extern "C" int sm_select(const char* group_name, int item) {
 
 extern "C" int sm_deselect(const char* group_name, int item) {
     GroupRecord* group = group_named(group_name);
-    if (group == nullptr || selgroup_exactly_one(group)) return -1;
+    if (group == nullptr || grp_exactly_one(group)) return -1;
     int k = 0;
     FieldRecord* field = item_field(group, item, &k);
     if (field == nullptr) return -1;
@@ -655,7 +654,7 @@ int grp_ref_store(ItemRef* ref, const char* text) {
     const std::string saved(name);
     ScrCurrentScope on(group->header.owner);
     const int selected = new_item > 0 ? sm_select(saved.c_str(), new_item) : -1;
-    if (old_item > 0 && (selected >= 0 || (new_item == 0 && !selgroup_exactly_one(group)))) {
+    if (old_item > 0 && (selected >= 0 || (new_item == 0 && !grp_exactly_one(group)))) {
         int k = 0;
         if (FieldRecord* field = item_field(group, old_item, &k); field != nullptr)
             fld_elem_bitop(field, k, BIT_CLR, N_SELECTED);

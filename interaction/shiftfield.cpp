@@ -15,6 +15,7 @@
 #include "screens/indicators.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
+#include "screens/scrread.h"
 #include "sm_alloc.h"
 #include "sm_field.h"
 #include "sm_screen.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr int kShiftfieldBadData = -1;
-constexpr int kShiftfieldNoMemory = -5;
 
 ShiftRecord* shiftfield_shift_of(FieldRecord* field) {
     return reinterpret_cast<ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT));
@@ -49,7 +48,7 @@ int shift_remake(FieldRecord* field, int length, int increment) {
     const int n = field->element_count;
     std::string blank(static_cast<size_t>(display), ' ');
     char** texts = static_cast<char**>(sm_fmalloc(sizeof(char*) * static_cast<size_t>(n)));
-    if (texts == nullptr) return kShiftfieldNoMemory;
+    if (texts == nullptr) return SCR_READ_NO_MEMORY;
     int made = 0;
     for (; made < n; ++made) {
         texts[made] = static_cast<char*>(sm_fmalloc(static_cast<size_t>(display)));
@@ -70,7 +69,7 @@ int shift_remake(FieldRecord* field, int length, int increment) {
     if (made < n || (length > field->length && shift == nullptr)) {
         for (int i = 0; i < made; ++i) sm_ffree(texts[i]);
         sm_ffree(texts);
-        return kShiftfieldNoMemory;
+        return SCR_READ_NO_MEMORY;
     }
     if (shift == nullptr) ext_detach_widget(field, EXT_SHIFT, 1);
     for (int i = 0; i < n; ++i) {
@@ -125,24 +124,24 @@ int shift_record_read(ScrReadContext* c, const KvRecordHeader* record) {
     if (int r = scr_record_body_read(c->file, record, &body.bytes, &body.length); r != 0) return r;
     ScreenRecord* screen = c->screen;
     const long entries = record->count;
-    if (screen == nullptr || entries * SCR_SCROLL_ENTRY > body.length) return entries == 0 ? 0 : kShiftfieldBadData;
+    if (screen == nullptr || entries * SCR_SCROLL_ENTRY > body.length) return entries == 0 ? 0 : SCR_READ_BAD_DATA;
     // Every entry is checked before any is applied.
     for (long i = 0; i < entries; ++i) {
         const uint8_t* e = body.bytes + i * SCR_SCROLL_ENTRY;
         FieldRecord* field = scr_field_of(screen, static_cast<uint16_t>(be_get_s16(e, 0)));
-        if (field == nullptr || (e[6] != 0 && e[6] < field->length)) return kShiftfieldBadData;
+        if (field == nullptr || (e[6] != 0 && e[6] < field->length)) return SCR_READ_BAD_DATA;
     }
     for (long i = 0; i < entries; ++i) {
         const uint8_t* e = body.bytes + i * SCR_SCROLL_ENTRY;
         FieldRecord* field = scr_field_of(screen, static_cast<uint16_t>(be_get_s16(e, 0)));
         const int shift_length = e[6] != 0 ? e[6] : field->length;
-        if (shift_length != fld_display_length(field) && shift_remake(field, shift_length, e[7]) != 0) return kShiftfieldNoMemory;
+        if (shift_length != fld_display_length(field) && shift_remake(field, shift_length, e[7]) != 0) return SCR_READ_NO_MEMORY;
         const int step = e[4];
         if (step == 0 && (field->elements[0].input & INPUT_WRAP) == 0) continue;
         const int maximum = static_cast<uint16_t>(be_get_s16(e, 2));
         ScrollArray* array = fld_scrolling_new(field, maximum != 0 ? maximum : SCRL_UNLIMITED,
                                                e[5] & ~SCR_SCROLL_FLAG_IGNORED, step);
-        if (array == nullptr || array->method == nullptr) return kShiftfieldNoMemory;
+        if (array == nullptr || array->method == nullptr) return SCR_READ_NO_MEMORY;
         if (step == 0) array->step = 0;
     }
     return 0;
@@ -150,9 +149,9 @@ int shift_record_read(ScrReadContext* c, const KvRecordHeader* record) {
 
 int init_data_read(ScrReadContext* c, const KvRecordHeader* record) {
     Body body;
-    if (int r = scr_record_body_read(c->file, record, &body.bytes, &body.length); r != 0) return kShiftfieldBadData;
+    if (int r = scr_record_body_read(c->file, record, &body.bytes, &body.length); r != 0) return SCR_READ_BAD_DATA;
     ScreenRecord* screen = c->screen;
-    if (screen == nullptr) return record->count == 0 ? 0 : kShiftfieldBadData;
+    if (screen == nullptr) return record->count == 0 ? 0 : SCR_READ_BAD_DATA;
     ScrCurrentScope on(screen);
     // Consecutive entries of a word-wrapped field are gathered into one text:
     // each entry's text starts the line of its occurrence, skipped lines and
@@ -171,14 +170,14 @@ int init_data_read(ScrReadContext* c, const KvRecordHeader* record) {
     };
     long at = 0;
     for (unsigned n = 0; n < record->count; ++n) {
-        if (body.length - at < SCR_VALUE_ENTRY_HEAD + 1) return kShiftfieldBadData;
+        if (body.length - at < SCR_VALUE_ENTRY_HEAD + 1) return SCR_READ_BAD_DATA;
         const uint8_t* e = body.bytes + at;
         const long length = static_cast<uint16_t>(be_get_s16(e, 0));
         const int field_number = static_cast<uint16_t>(be_get_s16(e, 2));
         const int occurrence = static_cast<uint16_t>(be_get_s16(e, 4));
-        if (length < SCR_VALUE_ENTRY_HEAD + 1 || length > body.length - at) return kShiftfieldBadData;
+        if (length < SCR_VALUE_ENTRY_HEAD + 1 || length > body.length - at) return SCR_READ_BAD_DATA;
         FieldRecord* field = scr_field_of(screen, field_number);
-        if (field == nullptr) return kShiftfieldBadData;
+        if (field == nullptr) return SCR_READ_BAD_DATA;
         // The text runs to its NUL or the entry's end, whichever comes first.
         const char* start = reinterpret_cast<const char*>(e + SCR_VALUE_ENTRY_HEAD);
         std::string text(start, strnlen(start, static_cast<size_t>(length - SCR_VALUE_ENTRY_HEAD)));

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int kSyncgroupBadData = -1;
-constexpr int kSyncgroupNoMemory = -5;
 constexpr int kSyncgroupPresentationRows = 256;
 
 void release_screen_groups(ScreenRecord* screen) { sync_groups_free(screen); }
@@ -452,19 +450,19 @@ int sync_join_end(int drop) {
 
 int sync_record_read_old(ScrReadContext* c, const KvRecordHeader* record) {
     return scr_record_entries_read(c, record, [](ScreenRecord* s, uint8_t* body, long length, long& at) {
-        if (length - at < 2) return kSyncgroupBadData;
+        if (length - at < 2) return SCR_READ_BAD_DATA;
         const unsigned first = be_get_u16(body, at);
         at += 2;
         SyncGroup* group = sync_group_new_unique(s);
-        if (group == nullptr) return kSyncgroupNoMemory;
+        if (group == nullptr) return SCR_READ_NO_MEMORY;
         if (first == 0) return 0;
         int count = -1;  // element count of the first member
         for (unsigned number = first;;) {
             FieldRecord* field = scr_field_of(s, static_cast<int>(number));
-            if (field == nullptr) return kSyncgroupBadData;
+            if (field == nullptr) return SCR_READ_BAD_DATA;
             if (count < 0) count = field->element_count;
-            if (field->element_count == count && sync_group_add(group, field) != 0) return kSyncgroupBadData;
-            if (length - at < 2) return kSyncgroupBadData;
+            if (field->element_count == count && sync_group_add(group, field) != 0) return SCR_READ_BAD_DATA;
+            if (length - at < 2) return SCR_READ_BAD_DATA;
             number = be_get_u16(body, at);
             at += 2;
             if (number == first) break;
@@ -476,19 +474,19 @@ int sync_record_read_old(ScrReadContext* c, const KvRecordHeader* record) {
 int sync_record_read(ScrReadContext* c, const KvRecordHeader* record) {
     return scr_record_entries_read(c, record, [](ScreenRecord* s, uint8_t* body, long length, long& at) {
         int result = 0;
-        if (length - at < 4) return kSyncgroupBadData;
+        if (length - at < 4) return SCR_READ_BAD_DATA;
         const long entry_length = be_get_u16(body, at);
         const long members = be_get_u16(body, at + 2);
         const long numbers_at = at + 4;
-        if (length - numbers_at < 2 * members + 2) return kSyncgroupBadData;
+        if (length - numbers_at < 2 * members + 2) return SCR_READ_BAD_DATA;
         const long list_length = be_get_s16(body, numbers_at + 2 * members);
         const long list_at = numbers_at + 2 * members + 2;
         const long used = 6 + 2 * members + std::max(list_length, 0L);
-        if (entry_length < used || length - at < entry_length) return kSyncgroupBadData;
+        if (entry_length < used || length - at < entry_length) return SCR_READ_BAD_DATA;
         SyncGroup* group = nullptr;
         if (list_length > 0) {
             const size_t items = edit_list_measure(body + list_at, static_cast<size_t>(list_length));
-            if (items == 0) return kSyncgroupBadData;
+            if (items == 0) return SCR_READ_BAD_DATA;
             group = sync_group_new(s);
             if (group != nullptr && edit_list_set(&group->header.ext, body + list_at, items) != 0) {
                 sync_group_delete(group);
@@ -497,10 +495,10 @@ int sync_record_read(ScrReadContext* c, const KvRecordHeader* record) {
         } else {
             group = sync_group_new_named(s, scr_unique_name(s, "sync_f"));
         }
-        if (group == nullptr) return kSyncgroupNoMemory;
+        if (group == nullptr) return SCR_READ_NO_MEMORY;
         for (long i = 0; result == 0 && i < members; ++i) {
             FieldRecord* field = scr_field_of(s, static_cast<int>(be_get_u16(body, numbers_at + 2 * i)));
-            if (field == nullptr || sync_group_add(group, field) != 0) result = kSyncgroupBadData;
+            if (field == nullptr || sync_group_add(group, field) != 0) result = SCR_READ_BAD_DATA;
         }
         at += entry_length;
         return result;

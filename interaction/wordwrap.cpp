@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+#include "foundation/errmsg.h"
+#include "foundation/textutil.h"
 #include "interaction/cursormove.h"
 #include "interaction/dirty.h"
 #include "interaction/fieldnav.h"
@@ -28,7 +30,6 @@
 
 namespace {
 
-constexpr int kWordwrapMsgNoMemory = 32769;
 constexpr int kTabStop = 8;
 constexpr int kMaxWidth = 255;
 
@@ -47,7 +48,6 @@ int line_width(const FieldRecord* field) { return std::clamp(fld_display_length(
 FieldRecord* wordwrap_field_of(const WrapBuffer* b) { return b->array != nullptr ? b->array->field : nullptr; }
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
-bool wordwrap_is_blank(char c) { return c == ' ' || c == '\t'; }
 
 long wordwrap_tm_request(int request, long a, long b, long c, void* pointer) {
     return tm_request_hook != nullptr ? tm_request_hook(request, a, b, c, pointer) : 0;
@@ -104,7 +104,7 @@ void layout_line(WrapBuffer* b, long start, WordwrapLayout* out) {
         } else {
             put(p++, c, 1, WW_CLASS_TEXT);
         }
-        if (wordwrap_is_blank(c)) {
+        if (txt_is_blank(c)) {
             break_position = p;
             break_offset = at;
         }
@@ -113,7 +113,7 @@ void layout_line(WrapBuffer* b, long start, WordwrapLayout* out) {
         // The line is full: when a word runs on past it, the line breaks after
         // its last blank and the word moves to the next line.
         char next;
-        if (read_char(b, at, &next) && !wordwrap_is_blank(next) && !is_line_end(next)) {
+        if (read_char(b, at, &next) && !txt_is_blank(next) && !is_line_end(next)) {
             for (int q = break_position; q < width; ++q) put(q, ' ', 0, WW_CLASS_NOTHING);
             at = break_offset;
         }
@@ -334,7 +334,7 @@ int ww_attach(ScrollArray* array) {
     FieldRecord* field = array->field;
     auto* b = new (std::nothrow) WrapBuffer{};
     if (b == nullptr) {
-        sm_femsg(kWordwrapMsgNoMemory, nullptr);
+        sm_femsg(SM_MALLOC, nullptr);
         return -1;
     }
     b->array = array;
@@ -367,7 +367,7 @@ void ww_attach_screen(ScreenRecord* screen) {
         if (field->scroll != nullptr) continue;
         ScrollArray* array = fld_scrolling_new(field, field->element_count, 0, 0);
         if (array == nullptr || ww_buffer_of(field) == nullptr) {
-            sm_femsg(kWordwrapMsgNoMemory, nullptr);
+            sm_femsg(SM_MALLOC, nullptr);
             if (array != nullptr) scrl_array_destroy(array);
             e->input &= static_cast<uint8_t>(~INPUT_WRAP);
             continue;

@@ -29,10 +29,9 @@ namespace {
 constexpr uint32_t kAttrBlank = 8;   // display attribute: the element is painted blank
 constexpr int kWorkSize = REF_VALUE_MAX + 1;
 
-bool fieldaccess_is_field_kind(const ItemRef* ref) { return ref_kind(ref->kind) <= REF_STORED_OCC; }
 
 ElementRecord* element_of(const ItemRef* ref) {
-    return fieldaccess_is_field_kind(ref) ? static_cast<ElementRecord*>(ref->object) : nullptr;
+    return ref_is_field_kind(ref) ? static_cast<ElementRecord*>(ref->object) : nullptr;
 }
 
 bool fieldaccess_is_centred(const FieldRecord* field) {
@@ -157,7 +156,7 @@ int fieldaccess_store_value(ItemRef* ref, const char* text, int valid) {
 
 int put_one(ItemRef* ref, const char* text) {
     if (on_read_only_block(ref)) return -1;
-    if (fieldaccess_is_field_kind(ref)) {
+    if (ref_is_field_kind(ref)) {
         if (text == nullptr || text[0] == '\0') {
             if (ref->flags & REF_NO_VALUE) return 0;
             char work[kWorkSize];

@@ -25,10 +25,9 @@ constexpr int kNullEditMinData = 3;     // shorter records stand for the default
 constexpr int kDriverProtectCode = 21;  // code of a TPROTECT change told with CTL_FIELD_BIT
 constexpr int kFtypeOmit = 1;
 
-bool fieldquery_is_field_kind(const ItemRef* ref) { return ref_kind(ref->kind) <= REF_STORED_OCC; }
 
 const FieldRecord* fieldquery_field_of(const ItemRef* ref) {
-    if (ref == nullptr || !fieldquery_is_field_kind(ref) || ref->object == nullptr) return nullptr;
+    if (ref == nullptr || !ref_is_field_kind(ref) || ref->object == nullptr) return nullptr;
     return static_cast<const ElementRecord*>(ref->object)->field;
 }
 
@@ -276,7 +275,7 @@ int protect_one(const char* name, int field, int element, int bits, bool on) {
     int number = field;
     if (name != nullptr) {
         ItemRef ref{};
-        if (fld_ref_resolve(&ref, name, 0, element, 0, REF_WHOLE) == nullptr || !fieldquery_is_field_kind(&ref)) {
+        if (fld_ref_resolve(&ref, name, 0, element, 0, REF_WHOLE) == nullptr || !ref_is_field_kind(&ref)) {
             fld_ref_free(&ref, 0);
             return -1;
         }
@@ -293,7 +292,7 @@ int aprotect(const char* name, int field, int bits, bool on) {
     int number = field;
     if (name != nullptr) {
         ItemRef ref{};
-        if (fld_ref_resolve(&ref, name, 0, 0, 0, REF_WHOLE) == nullptr || !fieldquery_is_field_kind(&ref)) {
+        if (fld_ref_resolve(&ref, name, 0, 0, 0, REF_WHOLE) == nullptr || !ref_is_field_kind(&ref)) {
             fld_ref_free(&ref, 0);
             return -1;
         }

@@ -75,7 +75,6 @@ bool answer_has(const char* buffer, int key) {
     return false;
 }
 
-bool inquire_viewport_set(const ScreenRecord* s) { return s->view_first_line != VIEWPORT_UNSET; }
 
 // The text of attribute code of the object's list into a temporary buffer, or null.
 char* inquire_attribute_text(ExtRecord* head, int code) {
@@ -143,14 +142,14 @@ char* fld_tmp_strcpy(const char* text) {
 int scr_inquire(ScreenRecord* s, int code) {
     if (s == nullptr) return -1;
     switch (code) {
-        case SC_VFLINE: return inquire_viewport_set(s) ? s->view_first_line + s->line_offset : -1;
-        case SC_VFCOLM: return inquire_viewport_set(s) ? s->view_first_column + s->column_offset : -1;
-        case SC_VNLINE: return inquire_viewport_set(s) ? s->view_last_line - s->view_first_line + 1 : -1;
-        case SC_VNCOLM: return inquire_viewport_set(s) ? s->view_last_column - s->view_first_column + 1 : -1;
-        case SC_VOLINE: return inquire_viewport_set(s) ? s->view_first_line : -1;
-        case SC_VOCOLM: return inquire_viewport_set(s) ? s->view_first_column : -1;
-        case SC_ELINE: return inquire_viewport_set(s) ? s->view_last_line : -1;
-        case SC_ECOLM: return inquire_viewport_set(s) ? s->view_last_column : -1;
+        case SC_VFLINE: return scr_has_viewport(s) ? s->view_first_line + s->line_offset : -1;
+        case SC_VFCOLM: return scr_has_viewport(s) ? s->view_first_column + s->column_offset : -1;
+        case SC_VNLINE: return scr_has_viewport(s) ? s->view_last_line - s->view_first_line + 1 : -1;
+        case SC_VNCOLM: return scr_has_viewport(s) ? s->view_last_column - s->view_first_column + 1 : -1;
+        case SC_VOLINE: return scr_has_viewport(s) ? s->view_first_line : -1;
+        case SC_VOCOLM: return scr_has_viewport(s) ? s->view_first_column : -1;
+        case SC_ELINE: return scr_has_viewport(s) ? s->view_last_line : -1;
+        case SC_ECOLM: return scr_has_viewport(s) ? s->view_last_column : -1;
         case SC_NLINE: return s->lines;
         case SC_NCOLM: return s->columns;
         case SC_CLINE:

@@ -34,7 +34,6 @@ constexpr uint16_t kIndShiftRecompute = 0x100;
 
 ItemRef* fill_ldb_aware(ItemRef* ref, ElementRecord* element, int occurrence, int mode);
 
-bool itemref_is_field_kind(const ItemRef* ref) { return ref_kind(ref->kind) <= REF_STORED_OCC; }
 
 // A field item's value in its data form: an edit mask's literals removed.
 void strip_mask(ItemRef* ref) {
@@ -205,7 +204,7 @@ ItemRef* lookup_by_name(ItemRefParse* parse, ItemRef* ref, int mode, int zel_loc
 // subscript moved to the default occurrence, and the substring taken over.
 ItemRef* build_finish(const ItemRefParse* parse, ItemRef* ref, int default_occurrence, int mode) {
     bool any_subscript = (parse->subscript_flags & (REF_SUB_PRESENT | REF_SUB_ALL)) != 0;
-    if (!any_subscript && default_occurrence > 0 && !(ref->flags & REF_SPANNING) && itemref_is_field_kind(ref) &&
+    if (!any_subscript && default_occurrence > 0 && !(ref->flags & REF_SPANNING) && ref_is_field_kind(ref) &&
         fld_ref_max_occur(ref) > 1 && ref->occurrence != default_occurrence) {
         if (fld_ref_seek(ref, default_occurrence, mode) == nullptr) return nullptr;
     }
@@ -577,7 +576,7 @@ int fld_ref_get_text(char* buffer, const ItemRef* ref) {
         return 0;
     }
     const FieldRecord* field = nullptr;
-    if (itemref_is_field_kind(ref) && ref->object != nullptr) field = static_cast<const ElementRecord*>(ref->object)->field;
+    if (ref_is_field_kind(ref) && ref->object != nullptr) field = static_cast<const ElementRecord*>(ref->object)->field;
     return trim_copy(buffer, ref->data, ref->length, (ref->protect & PROT_RTJUST) != 0, itemref_is_centred(field));
 }
 
@@ -756,7 +755,7 @@ int fld_ref_store(ItemRef* ref, int notify) {
 ScreenRecord* fld_ref_screen(const ItemRef* ref) {
     if (ref != nullptr) {
         if (ref->screen != nullptr) return ref->screen;
-        if (itemref_is_field_kind(ref) && ref->object != nullptr) {
+        if (ref_is_field_kind(ref) && ref->object != nullptr) {
             if (ScreenRecord* s = element_screen(static_cast<const ElementRecord*>(ref->object)); s != nullptr)
                 return s;
         }
@@ -768,7 +767,7 @@ ScreenRecord* fld_ref_screen(const ItemRef* ref) {
 }
 
 ItemRef* fld_ref_next_match(ItemRef* ref, int mode) {
-    if (ref == nullptr || !(ref->flags & REF_SPANNING) || !itemref_is_field_kind(ref) || ref->object == nullptr)
+    if (ref == nullptr || !(ref->flags & REF_SPANNING) || !ref_is_field_kind(ref) || ref->object == nullptr)
         return nullptr;
     const FldItemHooks& hooks = fld_item_hooks();
     auto* element = static_cast<ElementRecord*>(ref->object);

@@ -296,7 +296,6 @@ int store_one(FieldRecord* widget, const char* name, void* datum) {
     return 0;
 }
 
-bool ldbxfer_exactly_one(const GroupRecord* group) { return (group->flags & (GP_SINGLE | GP_ZERO_OR_ONE)) == GP_SINGLE; }
 
 // Copies the selected item numbers of one group into another: the k-th
 // selection of the source becomes the k-th of the target, the target's
@@ -339,8 +338,8 @@ void transfer_groups(Transfer* t, ScreenRecord* screen, bool store) {
         if (t->keep_modified != 0) {
             // A group that has a selection keeps it.
             const int first = grp_nth_selected(group, 1);
-            if (first > 1 || (first > 0 && !ldbxfer_exactly_one(group))) continue;
-        } else if (!ldbxfer_exactly_one(group)) {
+            if (first > 1 || (first > 0 && !grp_exactly_one(group))) continue;
+        } else if (!grp_exactly_one(group)) {
             grp_clear(group->number);
         }
         copy_selection(screen, group, entry);

@@ -22,10 +22,9 @@
 
 namespace {
 
-bool occur_is_field_kind(const ItemRef* ref) { return ref_kind(ref->kind) <= REF_STORED_OCC; }
 
 FieldRecord* occur_field_of(const ItemRef* ref) {
-    if (!occur_is_field_kind(ref) || ref->object == nullptr) return nullptr;
+    if (!ref_is_field_kind(ref) || ref->object == nullptr) return nullptr;
     return static_cast<const ElementRecord*>(ref->object)->field;
 }
 
@@ -238,7 +237,7 @@ int fld_array_clear(FieldRecord* field, int only_this_array) {
 int fld_ref_clear(ItemRef* ref, int only_this_array) {
     if (ref == nullptr) return -1;
     ScreenRecord* screen = fld_ref_screen(ref);
-    if (occur_is_field_kind(ref) || ref_kind(ref->kind) == REF_GROUP) {
+    if (ref_is_field_kind(ref) || ref_kind(ref->kind) == REF_GROUP) {
         if (screen != nullptr && (screen->flags & SCR_READ_ONLY)) return -1;
     }
     const FldItemHooks& hooks = fld_item_hooks();

@@ -295,6 +295,23 @@ struct ElementRecord {
     FieldRecord* field;
 };
 
+// ---- Record tests --------------------------------------------------------------
+
+// Whether the screen has a viewport set.
+inline bool scr_has_viewport(const ScreenRecord* s) { return s->view_first_line != VIEWPORT_UNSET; }
+// Whether the screen is in edit mode; false for no screen.
+inline bool scr_in_edit_mode(const ScreenRecord* screen) {
+    return screen != nullptr && (screen->flags & SCR_EDIT_MODE) != 0;
+}
+// Whether the element's text wraps at word boundaries.
+inline bool elem_word_wrapped(const ElementRecord* e) { return (e->input & INPUT_WRAP) != 0; }
+// Whether the element's text is right-justified.
+inline bool elem_right_justified(const ElementRecord* e) { return (e->protect & PROT_RTJUST) != 0; }
+// The index (field number less one) of the field's last element.
+inline int fld_last_index(const FieldRecord* field) {
+    return field->elements[field->element_count - 1].field_number - 1;
+}
+
 // A display text (kind 3).
 struct TextArea {
     ScreenObject header;

@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr int kSplitterBadData = -1;
-constexpr int kSplitterNoMemory = -5;
 
 constexpr int kPropRows = 450;
 constexpr int kPropCols = 451;
@@ -186,7 +184,7 @@ ScreenRecord* reading_screen() { return g_reading != nullptr ? g_reading : scr_c
 
 int read_record(const ScrHookRecord* rec) {
     ScreenRecord* screen = reading_screen();
-    if (screen == nullptr) return kSplitterBadData;
+    if (screen == nullptr) return SCR_READ_BAD_DATA;
     uint8_t* body = nullptr;
     long length = 0;
     int result = scr_record_body_read(rec->file, rec->header, &body, &length);
@@ -195,27 +193,27 @@ int read_record(const ScrHookRecord* rec) {
         uint8_t* p;
         ~Body() { sm_ffree(p); }
     } owned{body};
-    if (length < 3) return kSplitterBadData;
+    if (length < 3) return SCR_READ_BAD_DATA;
     const int a = body[0];
     const int b = body[1];
     const uint8_t* items = body + 2;
     const size_t items_length = edit_list_measure(items, static_cast<size_t>(length - 2));
-    if (items_length == 0) return kSplitterBadData;  // the attribute list runs past the record
+    if (items_length == 0) return SCR_READ_BAD_DATA;  // the attribute list runs past the record
     if (rec->header->subtype == SPL_REC_SPLITTER) {
-        if (!counts_valid(a, b)) return kSplitterBadData;
+        if (!counts_valid(a, b)) return SCR_READ_BAD_DATA;
         SplitterRecord* sp = splitter_new(screen, a, b, items, items_length);
-        return sp != nullptr ? 0 : kSplitterNoMemory;
+        return sp != nullptr ? 0 : SCR_READ_NO_MEMORY;
     }
     if (rec->header->subtype == SPL_REC_PANE) {
         SplitterList* list = splitter_list(screen);
-        if (list == nullptr || list->first == nullptr) return kSplitterBadData;
+        if (list == nullptr || list->first == nullptr) return SCR_READ_BAD_DATA;
         SplitterRecord* last = list->first;
         while (last->next != nullptr) last = last->next;
         PaneRecord* pane = splitter_pane_at(last, a, b);
         if (pane == nullptr) return 0;  // outside its splitter: skipped
-        return edit_list_set(&pane->header.ext, items, items_length) == 0 ? 0 : kSplitterNoMemory;
+        return edit_list_set(&pane->header.ext, items, items_length) == 0 ? 0 : SCR_READ_NO_MEMORY;
     }
-    return kSplitterBadData;
+    return SCR_READ_BAD_DATA;
 }
 
 int record_reader(ScrReadContext* context, const KvRecordHeader* record) {
@@ -754,10 +752,10 @@ int splitter_hook_screen(int code, int argument, void* object) {
         case SPL_READ: {
             if (object == nullptr) {
                 ScreenRecord* screen = reading_screen();
-                if (screen == nullptr) return kSplitterBadData;
+                if (screen == nullptr) return SCR_READ_BAD_DATA;
                 if (ext_get_or_add(&screen->header, EXT_FRAMESET, sizeof(SplitterList)) == nullptr) {
                     sm_err_print(sm_msg_get(SM_MALLOC), 1);
-                    return kSplitterNoMemory;
+                    return SCR_READ_NO_MEMORY;
                 }
                 return 0;
             }

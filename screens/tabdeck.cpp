@@ -49,8 +49,6 @@
 
 namespace {
 
-constexpr int kTabdeckBadData = -1;
-constexpr int kTabdeckNoMemory = -5;
 constexpr uint32_t kHiddenBit = 0x8000;
 
 bool edit_mode(const ScreenRecord* s) { return s != nullptr && (s->flags & SCR_EDIT_MODE) != 0; }
@@ -327,16 +325,16 @@ long deck_tail_read(ScreenRecord* s, BoxObject* box, const uint8_t* bytes, long 
     if (length < 2) return 0;
     if (!setup_table_get()->setup_read) box->flags |= WIDGET_INACTIVE;
     TabDeckExt* deck = tab_deck_ext_make(box);
-    if (deck == nullptr) return kTabdeckNoMemory;
+    if (deck == nullptr) return SCR_READ_NO_MEMORY;
     const long count = bytes[0] << 8 | bytes[1];
-    if (2 + 2 * count > length) return kTabdeckBadData;
+    if (2 + 2 * count > length) return SCR_READ_BAD_DATA;
     for (long i = 0; i < count; ++i) {
         const int index = bytes[2 + 2 * i] << 8 | bytes[3 + 2 * i];
         ElementRecord* e = index < s->element_count ? s->elements[index] : nullptr;
-        if (e == nullptr || e->field == nullptr || e->field->widget_type != WT_TAB_CARD) return kTabdeckBadData;
+        if (e == nullptr || e->field == nullptr || e->field->widget_type != WT_TAB_CARD) return SCR_READ_BAD_DATA;
         const int added = tab_deck_add_card(box, e->field, -1);
-        if (added == -2) return kTabdeckNoMemory;
-        if (added < 0) return kTabdeckBadData;
+        if (added == -2) return SCR_READ_NO_MEMORY;
+        if (added < 0) return SCR_READ_BAD_DATA;
     }
     return 2 + 2 * count;
 }
@@ -418,11 +416,11 @@ ScreenObject* nth_box(ScreenRecord* s, int position) {
 
 int read_members(ScrReadContext* c, const KvRecordHeader* record) {
     ScreenRecord* s = c->screen;
-    if (s == nullptr) return kTabdeckBadData;
+    if (s == nullptr) return SCR_READ_BAD_DATA;
     uint8_t* body = nullptr;
     long length = 0;
     int result = scr_record_body_read(c->file, record, &body, &length);
-    if (result == 0 && length < 4L * record->count) result = kTabdeckBadData;
+    if (result == 0 && length < 4L * record->count) result = SCR_READ_BAD_DATA;
     for (unsigned i = 0; result == 0 && i < record->count; ++i) {
         const uint8_t* p = body + 4 * i;
         const int card_index_number = p[0] << 8 | p[1];
@@ -439,7 +437,7 @@ int read_members(ScrReadContext* c, const KvRecordHeader* record) {
             object = nth_box(s, member);
         }
         if (card == nullptr || object == nullptr) {
-            result = kTabdeckBadData;
+            result = SCR_READ_BAD_DATA;
             break;
         }
         tab_widget_attach(nullptr, nullptr, card, object);

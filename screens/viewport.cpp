@@ -41,13 +41,12 @@ int viewport_control(int operation, int value, void* data) {
     return hook != nullptr ? hook(operation, value, data) : 0;
 }
 
-bool viewport_viewport_set(const ScreenRecord* s) { return s->view_first_line != VIEWPORT_UNSET; }
 
 // A border takes cells only in the character-cell display.
 bool bordered(const ScreenRecord* s) { return !viewport_presentation() && (s->border_flags & SCR_BORDER) != 0; }
 
 void mark_displayed(const ScreenRecord* s) {
-    if (!viewport_viewport_set(s)) return;
+    if (!scr_has_viewport(s)) return;
     dsp_mark_dirty_rect(s->view_first_line + s->line_offset, s->view_first_column + s->column_offset,
                         s->view_last_line + s->line_offset, s->view_last_column + s->column_offset);
 }
@@ -122,7 +121,7 @@ void viewport_place(ScreenRecord* s, int line, int column, int lines, int column
     const int last_column = first_column + columns - 1;
     const int line_offset = line - first_line;
     const int column_offset = column - first_column;
-    if (viewport_viewport_set(s) && s->view_first_line == first_line && s->view_last_line == last_line &&
+    if (scr_has_viewport(s) && s->view_first_line == first_line && s->view_last_line == last_line &&
         s->view_first_column == first_column && s->view_last_column == last_column && s->line_offset == line_offset &&
         s->column_offset == column_offset)
         return;
@@ -154,7 +153,7 @@ void scr_viewport_set(ScreenRecord* s, int line, int column, int lines, int colu
 }
 
 void scr_viewport_refit(ScreenRecord* s) {
-    if (s == nullptr || s->lines == 0 || s->columns == 0 || !viewport_viewport_set(s)) return;
+    if (s == nullptr || s->lines == 0 || s->columns == 0 || !scr_has_viewport(s)) return;
     const int in = bordered(s) ? 1 : 0;
     const int first_line = s->view_first_line;
     const int first_column = s->view_first_column;
@@ -171,14 +170,14 @@ void scr_viewport_refit(ScreenRecord* s) {
 bool scr_viewport_cursor_unplaced(const ScreenRecord* s) {
     if (s == nullptr) return false;
     if (s->cursor_line == 0 && s->cursor_column == 0) return true;
-    if (!viewport_viewport_set(s)) return false;
+    if (!scr_has_viewport(s)) return false;
     const int in = bordered(s) ? 1 : 0;
     return s->cursor_line == std::min(s->view_first_line + in, static_cast<int>(s->view_last_line)) &&
            s->cursor_column == std::min(s->view_first_column + in, static_cast<int>(s->view_last_column));
 }
 
 void scr_viewport_cursor_keep(ScreenRecord* s) {
-    if (s == nullptr || !viewport_viewport_set(s)) return;
+    if (s == nullptr || !scr_has_viewport(s)) return;
     cursor_recompute(s);
     const int line = s->cursor_line;
     const int column = s->cursor_column;
@@ -212,7 +211,7 @@ void scr_viewport_cursor_keep(ScreenRecord* s) {
 }
 
 void scr_viewport_follow_cursor(ScreenRecord* s) {
-    if (s == nullptr || !viewport_viewport_set(s)) return;
+    if (s == nullptr || !scr_has_viewport(s)) return;
     cursor_recompute(s);
     const int line = s->cursor_line;
     const int column = s->cursor_column;
@@ -336,10 +335,10 @@ int scr_size_set(ScreenRecord* s, int lines, int columns) {
 
     const int old_lines = s->lines;
     const int old_columns = s->columns;
-    const int first_line = viewport_viewport_set(s) ? s->view_first_line : 0;
-    const int first_column = viewport_viewport_set(s) ? s->view_first_column : 0;
-    const int display_line = viewport_viewport_set(s) ? first_line + s->line_offset : 0;
-    const int display_column = viewport_viewport_set(s) ? first_column + s->column_offset : 0;
+    const int first_line = scr_has_viewport(s) ? s->view_first_line : 0;
+    const int first_column = scr_has_viewport(s) ? s->view_first_column : 0;
+    const int display_line = scr_has_viewport(s) ? first_line + s->line_offset : 0;
+    const int display_column = scr_has_viewport(s) ? first_column + s->column_offset : 0;
     int result = 0;
     if (has_function) {
         char argument[EDIT_ITEM_MAX + 64];

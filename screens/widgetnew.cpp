@@ -251,7 +251,6 @@ uint32_t hidden_bits_of(int mode) {
     return mode == 0 ? 0u : mode == 1 ? static_cast<uint32_t>(WIDGET_HIDDEN) : static_cast<uint32_t>(WIDGET_HIDDEN_MASK);
 }
 
-bool widgetnew_in_edit_mode(const ScreenRecord* screen) { return screen != nullptr && (screen->flags & SCR_EDIT_MODE) != 0; }
 
 }  // namespace
 
@@ -774,10 +773,10 @@ int fld_widget_hidden_set(FieldRecord* widget, int mode) {
         ExtRecord* card = ext_find(widget->header.ext, EXT_TAB_CARD);
         if (card == nullptr) return 0;
         if (hooks.card_layout != nullptr) hooks.card_layout(widget);
-        if (!widgetnew_in_edit_mode(screen)) widgetnew_notify(XI_TAB_DECK, XI_TAB_DECK_CARD_HIDDEN, card);
+        if (!scr_in_edit_mode(screen)) widgetnew_notify(XI_TAB_DECK, XI_TAB_DECK_CARD_HIDDEN, card);
         return old;
     }
-    if (!widgetnew_in_edit_mode(screen)) {
+    if (!scr_in_edit_mode(screen)) {
         widget->indicator_flags |= IND_WHOLE_WIDGET;
         if (screen != nullptr) screen->flags |= SCR_REPAINT_ELEMENTS;
         widgetnew_notify(XI_WIDGET_HIDDEN, (old_flags & WIDGET_HIDDEN) != 0 ? 1 : 0, widget);
@@ -793,7 +792,7 @@ int scr_box_hidden_set(BoxObject* box, int mode) {
     const uint32_t bits = hidden_bits_of(mode);
     if ((box->flags & BOX_HIDDEN_MASK) == bits) return old;
     box->flags = (box->flags & ~BOX_HIDDEN_MASK) | bits;
-    if (!widgetnew_in_edit_mode(box->header.owner)) {
+    if (!scr_in_edit_mode(box->header.owner)) {
         scr_box_repaint(box);
         widgetnew_notify(XI_BOX_HIDDEN, 0, box);
     }
