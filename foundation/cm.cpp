@@ -388,7 +388,7 @@ int cm_status(CmObject* cm, int library_number, const char* member, char* user, 
 namespace {
 
 // The object of an open library, loaded under a read lock; null when it has none.
-CmObject* object_of(int library_number) {
+CmObject* cm_object_of(int library_number) {
     KvLibrary* lib = kv_lib_find(library_number);
     if (lib == nullptr || lib_lock(lib, LIB_LOCK_READ) != 0) return nullptr;
     void* context = lib_refresh(lib) == 0 ? kv_lib_cm_context(lib) : nullptr;
@@ -399,13 +399,13 @@ CmObject* object_of(int library_number) {
 }  // namespace
 
 int cm_info(int library_number, const char* member, char* buffer) {
-    CmObject* cm = object_of(library_number);
+    CmObject* cm = cm_object_of(library_number);
     if (cm == nullptr) return -1;
     return cm_call_checked(cm, library_number, member, CM_OP_INFO, buffer, nullptr, nullptr);
 }
 
 int cm_history(int library_number, const char* member) {
-    CmObject* cm = object_of(library_number);
+    CmObject* cm = cm_object_of(library_number);
     if (cm == nullptr) return -1;
     return cm_call_checked(cm, library_number, member, CM_OP_HISTORY, nullptr, nullptr, nullptr);
 }

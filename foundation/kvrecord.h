@@ -91,7 +91,9 @@ struct KvRecordHeader {
 };
 
 // The size of a record's header: 6 bytes short, 12 long.
-inline long kv_rec_header_size(const KvRecordHeader& rec) { return rec.short_form ? KV_REC_SHORT_SIZE : KV_REC_LONG_SIZE; }
+inline long kv_rec_header_size(const KvRecordHeader& rec) {
+    return rec.short_form ? KV_REC_SHORT_SIZE : KV_REC_LONG_SIZE;
+}
 
 // The file-header record's content.
 struct KvFileHeader {

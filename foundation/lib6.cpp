@@ -182,7 +182,8 @@ int lib6_compare_members(const void* a, const void* b) {
 
 // A stamp of the record layout: user (9 bytes) and date-time text (16 bytes).
 void stamp_read(const uint8_t* bytes, KvStamp* stamp) {
-    const std::string user(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), LIB6_STAMP_USER));
+    const std::string user(reinterpret_cast<const char*>(bytes),
+                           strnlen(reinterpret_cast<const char*>(bytes), LIB6_STAMP_USER));
     if (user.empty()) {
         *stamp = KvStamp{};
         return;

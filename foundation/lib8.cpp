@@ -724,7 +724,7 @@ bool may_write_now(Lib8Library* l) {
 }
 
 // Reloads the cached tables from the file.
-int reload(Lib8Library* l) {
+int lib8_reload(Lib8Library* l) {
     drop_tables(l);
     l->untrusted = false;
     const bool write_locked = may_write_now(l);
@@ -816,7 +816,8 @@ int reload(Lib8Library* l) {
     }
     for (unsigned i = 0; i < l->au_list->size; ++i) {
         auto* u = lib8_slot_of<KvAllocUnit>(l->au_list, i);
-        int64_t end = i + 1 < l->au_list->size ? lib8_slot_of<KvAllocUnit>(l->au_list, i + 1)->start : int64_t{l->trailer};
+        int64_t end =
+            i + 1 < l->au_list->size ? lib8_slot_of<KvAllocUnit>(l->au_list, i + 1)->start : int64_t{l->trailer};
         if (end <= u->start) {
             // Two units at one place, or a unit past the trailer.
             lib_error(l, LIB_ERR_FORMAT);
@@ -1019,7 +1020,7 @@ int lib8_refresh(KvLibrary* lib) {
     if (lib->state_flags & LIB_STATE_MAP_LOADED) {
         // Repairs applied in memory only are written once writing is allowed.
         if (!l->untrusted || in_use || !may_write_now(l)) return 0;
-        if (reload(l) != 0) {
+        if (lib8_reload(l) != 0) {
             l->counter = 0;
             return -1;
         }
@@ -1061,7 +1062,7 @@ int lib8_refresh(KvLibrary* lib) {
         return -1;
     }
     l->first_au = static_cast<int32_t>(first);
-    if (reload(l) != 0) {
+    if (lib8_reload(l) != 0) {
         l->counter = 0;
         return -1;
     }
@@ -1127,7 +1128,8 @@ KvLibMember* lib8_member_create(KvLibrary* lib, const char* name) {
         }
         be_put_u16(b, 0, used_slots(l));
         for (unsigned i = 0; i < l->slots->size; ++i) {
-            if (auto* member = lib8_slot_of<KvLibMember>(l->slots, i)) encode_info(member, b + 2 + size_t{i} * LIB8_INFO);
+            if (auto* member = lib8_slot_of<KvLibMember>(l->slots, i))
+                encode_info(member, b + 2 + size_t{i} * LIB8_INFO);
         }
         bool ok = write_at(l, int64_t{dir->start} + LIB8_LONG_HEADER, b, dir->length - LIB8_LONG_HEADER);
         sm_ffree(b);
@@ -1453,7 +1455,7 @@ bool copy_bytes(Lib8Library* source, Lib8Library* target, int64_t from, int64_t 
     return true;
 }
 
-bool append(Lib8Library* target, const void* bytes, long n) {
+bool lib8_append(Lib8Library* target, const void* bytes, long n) {
     if (kv_file_write(target->file, bytes, n) != n) {
         lib_error(target, LIB_ERR_FILE);
         return false;
@@ -1512,8 +1514,8 @@ int lib8_copy_to(KvLibrary* lib, KvLibrary* target_lib) {
         put_long_header(header, AU_DIRECTORY, dir_length);
         uint8_t count[2];
         be_put_u16(count, 0, members);
-        ok = kv_file_seek(t->file, static_cast<long>(dir_start), 0) == dir_start && append(t, header, LIB8_LONG_HEADER) &&
-             append(t, count, 2);
+        ok = kv_file_seek(t->file, static_cast<long>(dir_start), 0) == dir_start &&
+             lib8_append(t, header, LIB8_LONG_HEADER) && lib8_append(t, count, 2);
         if (!ok && t->error.code == LIB_ERR_NONE) lib_error(t, LIB_ERR_FILE);
     }
     for (unsigned i = 0; ok && i < members; ++i) {
@@ -1523,37 +1525,37 @@ int lib8_copy_to(KvLibrary* lib, KvLibrary* target_lib) {
         copy.slot = static_cast<int>(i);
         uint8_t info[LIB8_INFO];
         encode_info(&copy, info);
-        ok = append(t, info, LIB8_INFO);
+        ok = lib8_append(t, info, LIB8_INFO);
     }
     if (ok && members == 0) {
         uint8_t info[LIB8_INFO] = {};
-        ok = append(t, info, LIB8_INFO);
+        ok = lib8_append(t, info, LIB8_INFO);
     }
     if (ok) {
         const int64_t written = LIB8_DIR_PREFIX + int64_t{std::max(members, 1u)} * LIB8_INFO;
         uint8_t zeros[16] = {};
-        ok = append(t, zeros, static_cast<long>(dir_length - written));
+        ok = lib8_append(t, zeros, static_cast<long>(dir_length - written));
     }
     // Map record.
     if (ok) {
         put_long_header(header, AU_MAP, map_length);
         uint8_t word[4];
         be_put_u32(word, 0, static_cast<uint32_t>(trailer));
-        ok = append(t, header, LIB8_LONG_HEADER) && append(t, word, 4);
+        ok = lib8_append(t, header, LIB8_LONG_HEADER) && lib8_append(t, word, 4);
         be_put_u32(word, 0, static_cast<uint32_t>(dir_start) | AU_DIRECTORY);
-        ok = ok && append(t, word, 4);
+        ok = ok && lib8_append(t, word, 4);
         be_put_u32(word, 0, static_cast<uint32_t>(map_start) | AU_MAP);
-        ok = ok && append(t, word, 4);
+        ok = ok && lib8_append(t, word, 4);
         int64_t start = map_start + map_length;
         for (unsigned i = 0; ok && i < order->size; ++i) {
             auto* u = lib8_slot_of<KvAllocUnit>(order, i);
             be_put_u32(word, 0, static_cast<uint32_t>(start) | static_cast<uint32_t>(u->kind));
-            ok = append(t, word, 4);
+            ok = lib8_append(t, word, 4);
             start += u->length;
         }
         const int64_t written = LIB8_MAP_PREFIX + int64_t{units} * LIB8_MAP_ENTRY;
         uint8_t zeros[16] = {};
-        ok = ok && append(t, zeros, static_cast<long>(map_length - written));
+        ok = ok && lib8_append(t, zeros, static_cast<long>(map_length - written));
     }
     // The units' bytes.
     for (unsigned i = 0; ok && i < order->size; ++i) {
@@ -1563,7 +1565,7 @@ int lib8_copy_to(KvLibrary* lib, KvLibrary* target_lib) {
     vec_free(order);
     if (ok) {
         uint8_t end[LIB8_END_LENGTH] = {LIB8_END_TYPE, 0, 0, LIB8_END_LENGTH, 0, 0};
-        ok = append(t, end, LIB8_END_LENGTH) && kv_file_truncate(t->file, -1) == 0;
+        ok = lib8_append(t, end, LIB8_END_LENGTH) && kv_file_truncate(t->file, -1) == 0;
         if (!ok && t->error.code == LIB_ERR_NONE) lib_error(t, LIB_ERR_FILE);
     }
     // The header last: it publishes the copy.

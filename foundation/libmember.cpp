@@ -610,7 +610,9 @@ KvLibMember* kv_lib_member_find(KvLibrary* lib, const char* name, int* position)
     }
     KvLibMember* m = libmember_member_at(lib, static_cast<unsigned>(i));
     const unsigned size = lib->members->size;
-    auto same_name = [&](unsigned k) { return k < size && std::strcmp(libmember_member_at(lib, k)->name, m->name) == 0; };
+    auto same_name = [&](unsigned k) {
+        return k < size && std::strcmp(libmember_member_at(lib, k)->name, m->name) == 0;
+    };
     int result = i;
     if (m->flags & MEMBER_ORIGINAL) {
         if (user_is(lib, m->reserved.user)) result = static_cast<unsigned>(i + 1) < size ? i + 1 : -1;
@@ -1085,7 +1087,8 @@ int kv_lib_reserved_count(KvLibrary* lib, int recount) {
         }
         if (result == 0) {
             int count = 0;
-            for (unsigned i = 0; i < lib->members->size; ++i) count += libmember_member_at(lib, i)->reserved.user[0] != '\0' ? 1 : 0;
+            for (unsigned i = 0; i < lib->members->size; ++i)
+                count += libmember_member_at(lib, i)->reserved.user[0] != '\0' ? 1 : 0;
             lib->reserved_count = count;
             result = count;
         }

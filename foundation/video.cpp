@@ -174,7 +174,8 @@ void derive(VideoTable& t, VideoDerived& d) {
     if (value_empty(e[VID_SCALE_GLYPHS])) e[VID_SCALE_GLYPHS] = text_value(kDefaultScaleGlyphs);
     if (value_empty(e[VID_SELECTED_MARK])) e[VID_SELECTED_MARK] = text_value(kDefaultSelected);
     if (value_empty(e[VID_UNSELECTED_MARK])) e[VID_UNSELECTED_MARK] = text_value(kDefaultUnselected);
-    if (video_value_text(e[VID_CURSOR_OVERTYPE]) == video_value_text(e[VID_CURSOR_OFF])) e[VID_CURSOR_OVERTYPE] = empty_value();
+    if (video_value_text(e[VID_CURSOR_OVERTYPE]) == video_value_text(e[VID_CURSOR_OFF]))
+        e[VID_CURSOR_OVERTYPE] = empty_value();
 }
 
 // Hands the character table to the key tables and rebuilds them. 0 or -6.

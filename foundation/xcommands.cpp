@@ -37,15 +37,15 @@ constexpr const char* kGoFormScreen = "ixgfrmwi";
 constexpr const char* kXcommandsSystemScript = "smsysmen";
 constexpr const char* kMainMenu = "sm_main_menu";
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
+bool xcommands_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The text after the first word (the command's name), blanks skipped.
 const char* after_name(const char* text) {
     if (text == nullptr) return "";
     const char* p = text;
-    while (blank(*p)) ++p;
-    while (*p != '\0' && !blank(*p) && *p != '(') ++p;
-    while (blank(*p)) ++p;
+    while (xcommands_blank(*p)) ++p;
+    while (*p != '\0' && !xcommands_blank(*p) && *p != '(') ++p;
+    while (xcommands_blank(*p)) ++p;
     return p;
 }
 
@@ -200,7 +200,7 @@ int ix_keys(const char* text) {
     const char* p = after_name(text);
     std::vector<int> keys;
     while (*p != '\0' && static_cast<int>(keys.size()) < XCMD_KEYS_MAX) {
-        while (blank(*p)) ++p;
+        while (xcommands_blank(*p)) ++p;
         if (*p == '\0') break;
         if (*p == '"' || *p == '\'' || *p == '`') {
             const char quote = *p++;
@@ -213,7 +213,7 @@ int ix_keys(const char* text) {
             continue;
         }
         std::string word;
-        while (*p != '\0' && !blank(*p)) word += *p++;
+        while (*p != '\0' && !xcommands_blank(*p)) word += *p++;
         const int key = sm_key_integer(word.c_str());
         if (key > 0) keys.push_back(key);
     }

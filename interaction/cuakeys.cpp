@@ -32,9 +32,9 @@ int cuakeys_data_length(const ElementRecord* e) {
     return length < 0 ? 0 : length;
 }
 
-bool blank(const ElementRecord* e, int p) { return e->text[p] == ' ' || e->text[p] == '\0'; }
+bool cuakeys_blank(const ElementRecord* e, int p) { return e->text[p] == ' ' || e->text[p] == '\0'; }
 bool literal(const ElementRecord* e, int p) { return mask_position_is_literal(e, p) != 0; }
-bool word_char(const ElementRecord* e, int p) { return !blank(e, p) && !literal(e, p); }
+bool word_char(const ElementRecord* e, int p) { return !cuakeys_blank(e, p) && !literal(e, p); }
 
 int menu_flag(const ScreenRecord* s) { return (s->flags & SCR_MENU_MODE) != 0 ? NAV_MENU : 0; }
 
@@ -49,14 +49,14 @@ int line_target(const ElementRecord* e, int key) {
     const bool skip = start == right;
     auto inside = [n](int p) { return p >= 0 && p < n; };
     int p = start ? 0 : n - 1;
-    if (skip && blank(e, p)) {
-        while (inside(p + step) && blank(e, p + step)) p += step;
+    if (skip && cuakeys_blank(e, p)) {
+        while (inside(p + step) && cuakeys_blank(e, p + step)) p += step;
     }
     while (inside(p) && literal(e, p)) p += step;
     if (!inside(p)) return -1;
     if (!skip) return p;
     int found = p;
-    for (int q = p; inside(q) && blank(e, q); q += step) {
+    for (int q = p; inside(q) && cuakeys_blank(e, q); q += step) {
         if (!literal(e, q)) found = q;
     }
     return found;
@@ -102,7 +102,7 @@ bool enter_word(ElementRecord* e, int key) {
     int target;
     if (key == LWRD) {
         target = word_target(e, cuakeys_data_length(e), LWRD);
-    } else if (blank(e, 0) || literal(e, 0)) {
+    } else if (cuakeys_blank(e, 0) || literal(e, 0)) {
         target = word_target(e, 0, RWRD);
     } else {
         target = 0;

@@ -18,7 +18,6 @@ namespace {
 
 constexpr char kInputFlag = '1';
 constexpr char kLiteralFlag = '0';
-constexpr uint8_t kEditmaskCharEditMask = 7;
 
 bool pair_is_input(const char* pairs, int index) { return (static_cast<unsigned char>(pairs[2 * index]) & 1) != 0; }
 char pair_char(const char* pairs, int index) { return pairs[2 * index + 1]; }
@@ -46,7 +45,7 @@ const char* ref_mask(const ItemRef* ref, const ElementRecord** element_out) {
     if (ref == nullptr || ref->data == nullptr) return nullptr;
     const int kind = ref_kind(ref->kind);
     if (kind != REF_ELEMENT && kind != REF_SHOWN_OCC && kind != REF_STORED_OCC) return nullptr;
-    if ((ref->edit & EDIT_CHAR_MASK) != kEditmaskCharEditMask) return nullptr;
+    if ((ref->edit & EDIT_CHAR_MASK) != EDIT_N_EDMASK) return nullptr;
     const auto* element = static_cast<const ElementRecord*>(ref->object);
     if (element == nullptr || element->field == nullptr) return nullptr;
     const char* pairs = mask_pairs_of(element->field);
@@ -123,7 +122,7 @@ const char* mask_pairs_of(const FieldRecord* field) {
 }
 
 const char* mask_of_element(const ElementRecord* element) {
-    if (element == nullptr || (element->edit & EDIT_CHAR_MASK) != kEditmaskCharEditMask) return nullptr;
+    if (element == nullptr || (element->edit & EDIT_CHAR_MASK) != EDIT_N_EDMASK) return nullptr;
     return mask_pairs_of(element->field);
 }
 

@@ -672,8 +672,9 @@ int inp_field_validate(int field_number, int occurrence, int context) {
     if (text_like(widget) && builtin_checks(field_number, occurrence, e) != 0) return -1;
     if (!still_current(window) || element_again(field_number, widget) == nullptr) return -1;
 
-    const int call_context = context | occurrence_bits(elem_word_wrapped(e) ? widget->elements[0].field_number : field_number,
-                                                       elem_word_wrapped(e) ? 1 : occurrence);
+    const int call_context =
+        context | occurrence_bits(elem_word_wrapped(e) ? widget->elements[0].field_number : field_number,
+                                  elem_word_wrapped(e) ? 1 : occurrence);
     const bool tolerate_moves = pr_app_int_get(kPropGofieldContinueVal) != 0;
     int accumulated = 0;
     struct CursorKeep {

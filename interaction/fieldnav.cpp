@@ -543,7 +543,8 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
             if ((flags & VF_OFFSCREEN) != 0 && occurrence_io != nullptr && *occurrence_io > 0 &&
                 field_scrolls(element->field)) {
                 const int shown = index_showing(element->field, *occurrence_io);
-                origin = shown >= 0 ? FieldnavSpot{shown, 0} : FieldnavSpot{first_index_of(element->field), *occurrence_io};
+                origin =
+                    shown >= 0 ? FieldnavSpot{shown, 0} : FieldnavSpot{first_index_of(element->field), *occurrence_io};
             }
         }
     }

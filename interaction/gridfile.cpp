@@ -82,7 +82,8 @@ long tail_read(ScreenRecord* screen, BoxObject* box, const uint8_t* bytes, long 
     for (long i = 0; i < count && result > 0; ++i) {
         const int number = ((bytes[2 + 2 * i] << 8) | bytes[3 + 2 * i]) + 1;
         FieldRecord* field = scr_field_of(screen, number);
-        if (field == nullptr || gw_field_grid(field) != nullptr || gw_field_join(grid, field, 0) != 0) result = kGridfileBadData;
+        if (field == nullptr || gw_field_grid(field) != nullptr || gw_field_join(grid, field, 0) != 0)
+            result = kGridfileBadData;
     }
     gw_sync_building(false);
     return result;

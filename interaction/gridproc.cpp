@@ -61,7 +61,9 @@ int gridproc_first_field_number(const GridRecord* grid) {
     return e != nullptr ? e->field_number : 0;
 }
 
-bool gridproc_has_attribute(const GridRecord* grid, int code) { return edit_find(grid->grid->header.ext, code) != nullptr; }
+bool gridproc_has_attribute(const GridRecord* grid, int code) {
+    return edit_find(grid->grid->header.ext, code) != nullptr;
+}
 
 // The cell the cursor is in, for telling whether a function moved it.
 struct CellNote {
@@ -152,7 +154,8 @@ int grid_validate(ElementRecord* element, int flags) {
 
     debug_note(grid, kStepValidate, row);
     if (event_note(GRID_EV_VALIDATE, grid, e, row, flags) < 0) return -1;
-    if (gridproc_has_attribute(grid, ED_CPROG) && grid_fn_call(grid, ED_CPROG, e->field_number, row, flags, 0) < 0) return -1;
+    if (gridproc_has_attribute(grid, ED_CPROG) && grid_fn_call(grid, ED_CPROG, e->field_number, row, flags, 0) < 0)
+        return -1;
     if (const uint8_t* zel = edit_find(grid->grid->header.ext, ED_ZEL_SOURCE); zel != nullptr) {
         if (zel_call_grid_text(zel, e->field_number, row, flags) != 0) return -1;
     }
@@ -183,7 +186,8 @@ int grid_entry(int flags, int) {
     ElementRecord* first = gridproc_first_element(grid);
     const int hooked = event_note(GRID_EV_ENTRY, grid, first, first != nullptr ? fld_elem_occurrence(first) : 0, flags);
     int answer = 0;
-    if (gridproc_has_attribute(grid, ED_FE_CPROG)) answer = grid_fn_call(grid, ED_FE_CPROG, gridproc_first_field_number(grid), 0, flags, 0);
+    if (gridproc_has_attribute(grid, ED_FE_CPROG))
+        answer = grid_fn_call(grid, ED_FE_CPROG, gridproc_first_field_number(grid), 0, flags, 0);
     return hooked != 0 ? hooked : answer;
 }
 
@@ -220,7 +224,8 @@ int grid_exit(int flags, int validate) {
         }
         debug_note(grid, kStepExit, 0);
         flags |= K_EXIT;
-        if (gridproc_has_attribute(grid, ED_FX_CPROG)) grid_fn_call(grid, ED_FX_CPROG, gridproc_first_field_number(grid), 0, flags, 0);
+        if (gridproc_has_attribute(grid, ED_FX_CPROG))
+            grid_fn_call(grid, ED_FX_CPROG, gridproc_first_field_number(grid), 0, flags, 0);
         ElementRecord* first = gridproc_first_element(grid);
         event_note(GRID_EV_EXIT, grid, first, first != nullptr ? fld_elem_occurrence(first) : 0, flags);
     }
@@ -238,7 +243,8 @@ int grid_row_exit(int flags, int) {
     debug_note(grid, kStepRowExit, row);
     flags |= K_EXIT;
     int answer = 0;
-    if (gridproc_has_attribute(grid, kAttrRowExit)) answer = grid_fn_call(grid, kAttrRowExit, gridproc_first_field_number(grid), row, flags, 1);
+    if (gridproc_has_attribute(grid, kAttrRowExit))
+        answer = grid_fn_call(grid, kAttrRowExit, gridproc_first_field_number(grid), row, flags, 1);
     ElementRecord* e = grid_of_element(s->current_element) == grid ? s->current_element : gridproc_first_element(grid);
     const int hooked = event_note(GRID_EV_ROW_EXIT, grid, e, row, flags);
     return answer != 0 ? answer : hooked;

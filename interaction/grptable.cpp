@@ -280,7 +280,8 @@ int grp_table_read(ScrReadContext* c, const KvRecordHeader* record) {
         group->number = g;
         group->flags = body[at + 4];
         for (long j = 0; result == 0 && j < members; ++j) {
-            const int number = static_cast<uint16_t>(be_get_s16(body, static_cast<size_t>(at + kGrptableEntryHead + 2 * j)));
+            const int number =
+                static_cast<uint16_t>(be_get_s16(body, static_cast<size_t>(at + kGrptableEntryHead + 2 * j)));
             ElementRecord* e = number >= 1 && number <= s->element_count ? s->elements[number - 1] : nullptr;
             if (e == nullptr || e->field == nullptr) {
                 result = SCR_READ_BAD_DATA;

@@ -450,7 +450,8 @@ int inp_entry_exit(uint32_t stay_on, int form_change) {
 
         // Exits, innermost first.
         const InpTarget& t = inp_target_note();
-        if (g_inputloop.refused_group != 0 && g_inputloop.refused_window == s->window_id && g_inputloop.refused_group != t.group)
+        if (g_inputloop.refused_group != 0 && g_inputloop.refused_window == s->window_id &&
+            g_inputloop.refused_group != t.group)
             g_inputloop.refused_group = 0;
         InpEntered in = inp_entered(s);
         if (in.field != 0 && (in.field != t.field || in.occurrence != t.occurrence)) {
@@ -480,7 +481,8 @@ int inp_entry_exit(uint32_t stay_on, int form_change) {
             continue;
         }
         if (in.card != nullptr && in.card != t.card) {
-            if (tab_card_hide_chain(in.card, t.card, g_inputloop.last_key) == 0 && scr_current() == s) in.card = nullptr;
+            if (tab_card_hide_chain(in.card, t.card, g_inputloop.last_key) == 0 && scr_current() == s)
+                in.card = nullptr;
             continue;
         }
         if (tab_screen_card_exit_entry() != 0) continue;

@@ -381,7 +381,8 @@ int list_arrow_key(const Current& c, int key) {
 // cursor moves and the selection stretches from the anchor to it.
 int list_extend_key(const Current& c, int key) {
     if (!multiple_list(c.field)) return KH_NOT_MINE;
-    const int moved = key == EXTD || key == EXTU ? nav_vertical_move(key, keyhandler_key_flags(key)) : nav_list_move(key);
+    const int moved =
+        key == EXTD || key == EXTU ? nav_vertical_move(key, keyhandler_key_flags(key)) : nav_list_move(key);
     if (moved < 0) return KH_REFUSED;
     if (inp_entry_exit(0, 0) != 1) return KH_CONSUMED;
     const Current now = current();

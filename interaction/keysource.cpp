@@ -695,7 +695,8 @@ extern "C" int sm_isabort(int value) {
 
 int inp_push_key(int key) {
     try {
-        if (g_keysource_stack.size() == g_keysource_stack.capacity()) g_keysource_stack.reserve(g_keysource_stack.size() + kStackStep);
+        if (g_keysource_stack.size() == g_keysource_stack.capacity())
+            g_keysource_stack.reserve(g_keysource_stack.size() + kStackStep);
         g_keysource_stack.push_back(key);
     } catch (const std::bad_alloc&) {
         return -1;

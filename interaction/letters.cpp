@@ -27,7 +27,7 @@ MatchSettings g_settings;
 
 bool letters_is_lower(int c) { return std::islower(c) != 0; }
 bool letters_is_upper(int c) { return std::isupper(c) != 0; }
-bool is_letter(int c) { return std::isalpha(c) != 0; }
+bool letters_is_letter(int c) { return std::isalpha(c) != 0; }
 bool letters_is_digit(int c) { return std::isdigit(c) != 0; }
 
 // The typed character in its other case, as the case mode allows (the
@@ -47,7 +47,8 @@ int compared_char(const char* text, int offset, int ch, int mode) {
     while (*p != '\0') {
         const int c = *p;
         const bool skip = c == ' ' || (mode == 2 && letters_is_lower(c)) || (mode == 4 && letters_is_upper(c)) ||
-                          (letters_is_digit(ch) && std::ispunct(c) != 0) || (is_letter(ch) && !is_letter(c));
+                          (letters_is_digit(ch) && std::ispunct(c) != 0) ||
+                          (letters_is_letter(ch) && !letters_is_letter(c));
         if (!skip) break;
         ++p;
     }

@@ -82,7 +82,7 @@ int menuapi_item_create(MenuRequest* request, int type, const char* name) {
     return call_kept(MNU_OP_ITEM_CREATE, 0, request);
 }
 
-int change(int operation, MenuRequest* request, int property, int int_value, const char* str_value) {
+int menuapi_change(int operation, MenuRequest* request, int property, int int_value, const char* str_value) {
     request->property = property;
     request->int_value = int_value;
     request->string_value = const_cast<char*>(str_value);
@@ -109,7 +109,7 @@ extern "C" int sm_menu_create(int location, const char* script, const char* menu
 extern "C" int sm_menu_change(int location, const char* script, const char* menu, int property, int int_value,
                               const char* str_value) {
     MenuRequest request = menuapi_request_for(location, script, menu);
-    return change(MNU_OP_MENU_CHANGE, &request, property, int_value, str_value);
+    return menuapi_change(MNU_OP_MENU_CHANGE, &request, property, int_value, str_value);
 }
 
 extern "C" int sm_menu_get_int(int location, const char* script, const char* menu, int property) {
@@ -144,13 +144,13 @@ extern "C" int sm_n_mnitem_create(int location, const char* script, const char* 
 extern "C" int sm_mnitem_change(int location, const char* script, const char* menu, int number, int property,
                                 int int_value, const char* str_value) {
     MenuRequest request = item_request(location, script, menu, number, nullptr);
-    return change(MNU_OP_ITEM_CHANGE, &request, property, int_value, str_value);
+    return menuapi_change(MNU_OP_ITEM_CHANGE, &request, property, int_value, str_value);
 }
 
 extern "C" int sm_n_mnitem_change(int location, const char* script, const char* menu, const char* item,
                                   int property, int int_value, const char* str_value) {
     MenuRequest request = item_request(location, script, menu, -1, item);
-    return change(MNU_OP_ITEM_CHANGE, &request, property, int_value, str_value);
+    return menuapi_change(MNU_OP_ITEM_CHANGE, &request, property, int_value, str_value);
 }
 
 extern "C" int sm_mnitem_get_int(int location, const char* script, const char* menu, int number, int property) {

@@ -480,7 +480,6 @@ constexpr int kAttrStatus = 6;
 constexpr int kAttrHelp = 9;
 constexpr int kAttrEntry = 19;
 constexpr int kAttrExit = 22;
-constexpr int kMenudrvAttrTitle = 36;
 constexpr int kAttrKeyCode = 39;
 constexpr int kAttrSubmenu = 41;
 constexpr int kAttrMnemonic = 56;
@@ -610,7 +609,7 @@ std::vector<uint8_t> mnd_image_build(const MenuDef* menu, int style) {
     if (menu != nullptr) {
         Bytes attrs;
         unsigned count = 0;
-        const std::pair<int, const char*> list[] = {{kMenudrvAttrTitle, menu->title},
+        const std::pair<int, const char*> list[] = {{ATTR_CODE_TITLE, menu->title},
                                                     {kAttrHelp, menu->help_tag},
                                                     {kAttrExtHelp, menu->ext_help_tag},
                                                     {kAttrEntry, menu->entry_fnc},

@@ -225,7 +225,9 @@ bool script_fits(const MenuScript* script) {
             if (!fits(*menu_tag_field(const_cast<MenuDef*>(m), tag))) return false;
         }
         for (const MenuItemDef* i = m->items; i != nullptr; i = i->next) {
-            if (!menufile_fits16(i->type) || !menufile_fits16(i->mnemonic) || !menufile_fits16(i->accel) || !menufile_fits16(i->order)) return false;
+            if (!menufile_fits16(i->type) || !menufile_fits16(i->mnemonic) || !menufile_fits16(i->accel) ||
+                !menufile_fits16(i->order))
+                return false;
             for (int tag = MNF_ITAG_NAME; tag <= MNF_ITAG_TOOLBAR_NAME; ++tag) {
                 char** field = item_tag_field(const_cast<MenuItemDef*>(i), tag);
                 if (field != nullptr && !fits(*field)) return false;

@@ -231,7 +231,7 @@ uint32_t menu_flag_bit(int property) {
 
 // ---- Notifications --------------------------------------------------------------------
 
-void notify(int operation, int value, MenuDef* menu, MenuItemDef* item) {
+void menumgr_notify(int operation, int value, MenuDef* menu, MenuItemDef* item) {
     ControlHook hook = xi_control_hook();
     if (hook == nullptr) return;
     MenuNotice notice{menu, item};
@@ -316,7 +316,9 @@ int find_script(int location, const char* name, MenuScript** out) {
     return MNERR_SCRIPT;
 }
 
-bool menu_matches(const MenuDef* menu, const char* name) { return name == nullptr || menumgr_name_is(menu->name, name); }
+bool menu_matches(const MenuDef* menu, const char* name) {
+    return name == nullptr || menumgr_name_is(menu->name, name);
+}
 
 // A menu by script and menu name. With a script name only that script is
 // searched; without, every script of the location, passing over external
@@ -710,7 +712,7 @@ int menu_change(const MenuRequest* request) {
     if (error != MNERR_OK || !changed) return error;
     menu->state |= MENU_STATE_CHANGED;
     bar_refresh();
-    notify(MNU_CTL_MENU_PROPERTY, request->property, menu, nullptr);
+    menumgr_notify(MNU_CTL_MENU_PROPERTY, request->property, menu, nullptr);
     return MNERR_OK;
 }
 
@@ -746,7 +748,7 @@ int menu_get(MenuRequest* request) {
 // Takes an item out of its menu and frees it, telling the presentation layer.
 void item_delete(MenuDef* menu, MenuItemDef* item) {
     mni_item_unbind(menu, item);
-    notify(MNU_CTL_ITEMS_LEAVE, MNU_CTL_ITEM_DELETED, menu, item);
+    menumgr_notify(MNU_CTL_ITEMS_LEAVE, MNU_CTL_ITEM_DELETED, menu, item);
     mni_toolbar_leave(menu, item);
     for (MenuItemDef** p = &menu->items; *p != nullptr; p = &(*p)->next) {
         if (*p == item) {
@@ -812,7 +814,7 @@ int menumgr_item_create(const MenuRequest* request) {
     if (error != MNERR_OK) return error;
     menu->state |= MENU_STATE_CHANGED;
     bar_refresh();
-    notify(MNU_CTL_ITEMS_JOIN, MNU_CTL_ITEM_CREATED, menu, item);
+    menumgr_notify(MNU_CTL_ITEMS_JOIN, MNU_CTL_ITEM_CREATED, menu, item);
     return MNERR_OK;
 }
 
@@ -847,18 +849,18 @@ int item_change(const MenuRequest* request) {
                                     ((item->flags & ~old_flags) & ITEM_FLAG_ON_TOOLBAR ? MNU_CTL_ON_TOOLBAR : 0);
             const uint32_t left = ((item->flags & ~old_flags) & ITEM_FLAG_NOT_IN_MENU ? MNU_CTL_IN_MENU : 0) |
                                   ((old_flags & ~item->flags) & ITEM_FLAG_ON_TOOLBAR ? MNU_CTL_ON_TOOLBAR : 0);
-            if (joined != 0) notify(MNU_CTL_ITEMS_JOIN, static_cast<int>(joined), menu, item);
-            if (left != 0) notify(MNU_CTL_ITEMS_LEAVE, static_cast<int>(left), menu, item);
+            if (joined != 0) menumgr_notify(MNU_CTL_ITEMS_JOIN, static_cast<int>(joined), menu, item);
+            if (left != 0) menumgr_notify(MNU_CTL_ITEMS_LEAVE, static_cast<int>(left), menu, item);
             if (off_toolbar) mni_toolbar_leave(menu, item);
             break;
         }
         case MNI_ORDER:
             if ((item->flags & ITEM_FLAG_ON_TOOLBAR) != 0) {
-                notify(MNU_CTL_ITEMS_LEAVE, MNU_CTL_ON_TOOLBAR, menu, item);
+                menumgr_notify(MNU_CTL_ITEMS_LEAVE, MNU_CTL_ON_TOOLBAR, menu, item);
                 mni_toolbar_resort(menu, item);
-                notify(MNU_CTL_ITEMS_JOIN, MNU_CTL_ON_TOOLBAR, menu, item);
+                menumgr_notify(MNU_CTL_ITEMS_JOIN, MNU_CTL_ON_TOOLBAR, menu, item);
             } else {
-                notify(MNU_CTL_ITEM_PROPERTY, request->property, menu, item);
+                menumgr_notify(MNU_CTL_ITEM_PROPERTY, request->property, menu, item);
             }
             break;
         case MNI_SUBMENU:
@@ -866,10 +868,10 @@ int item_change(const MenuRequest* request) {
             mni_item_rebind(menu, item);
             // The old submenu's links went with the bindings; a window
             // system's menu then attaches the new submenu to the item's entry.
-            notify(MNU_CTL_ITEM_PROPERTY, request->property, menu, item);
+            menumgr_notify(MNU_CTL_ITEM_PROPERTY, request->property, menu, item);
             break;
         default:
-            notify(MNU_CTL_ITEM_PROPERTY, request->property, menu, item);
+            menumgr_notify(MNU_CTL_ITEM_PROPERTY, request->property, menu, item);
             break;
     }
     bar_refresh();
@@ -1186,7 +1188,8 @@ int mnu_menu_create_in(MenuScript* script, const char* name, MenuDef** out) {
     menu->name = copy;
     for (MenuDef* m = script->menus; m != nullptr; m = m->next) {
         for (MenuItemDef* i = m->items; i != nullptr; i = i->next) {
-            if (i->type == MI_SUBMENU && i->submenu == nullptr && menumgr_name_is(i->submenu_name, name)) i->submenu = menu;
+            if (i->type == MI_SUBMENU && i->submenu == nullptr && menumgr_name_is(i->submenu_name, name))
+                i->submenu = menu;
         }
     }
     if (out != nullptr) *out = menu;

@@ -449,7 +449,8 @@ int list_run(ElementRecord* element, const OptionMenuItems* items, int index) {
     if (hook != nullptr) {
         if (g_optmenu.driver_shows) hook(CTL_OPTION_DROP_DOWN, 0, field);
     } else {
-        if (ScreenRecord* now = scr_current(); now != nullptr && now->window_id == g_optmenu.list_window) sm_close_window();
+        if (ScreenRecord* now = scr_current(); now != nullptr && now->window_id == g_optmenu.list_window)
+            sm_close_window();
         // Leaving the list without a choice leaves the value as it was.
         if (end == LoopEnd::kClosed) value_restore(before, first_shown);
     }

@@ -176,7 +176,8 @@ uint32_t compute_paint_attr(ElementRecord* e) {
                 if ((type == WT_TEXT || type == 2 || type == 3 || type == WT_COMBO_BOX) && option) a = highlighted(a);
                 else if (type == WT_TAB_CARD) a = highlighted(a);
                 else if (type == WT_PUSH_BUTTON) a = refresh_current_form(a);
-                else if ((type == WT_TOGGLE_BUTTON || type == WT_LIST_BOX) && on_current_screen) a = refresh_current_form(a);
+                else if ((type == WT_TOGGLE_BUTTON || type == WT_LIST_BOX) && on_current_screen)
+                    a = refresh_current_form(a);
             } else {
                 const int flags = group_flags(field);
                 if (flags < 0 || ((flags & kGroupBox) != 0 && (flags & kGroupBounce) == 0)) {
@@ -254,7 +255,8 @@ void put_scroll_mark(int a0, int a1, int x, uint8_t plain, uint32_t attribute, u
 // thumb and shows the both-ways glyph instead. cell(k, glyph) puts a glyph on
 // inner cell k (from 0).
 template <typename Cell>
-void scroll_marks(int cells, int visible, int total, int first_visible, uint8_t back, uint8_t forward, Cell cell) {
+void refresh_scroll_marks(int cells, int visible, int total, int first_visible, uint8_t back, uint8_t forward,
+                          Cell cell) {
     const int option = opt_get(SB_OPTIONS);
     if (cells <= 0 || total <= visible || total <= 0) return;
     if ((option & 1) != 0 && cells <= 3) {
@@ -284,14 +286,14 @@ void draw_border_scroll_marks(ScreenRecord* s, const RefreshRect& r, int y, int 
     const int visible_lines = s->view_last_line - s->view_first_line + 1;
     if (y == r.bottom && s->columns > visible_columns) {
         const uint8_t plain = scr_border_glyph(style, BG_BOTTOM);
-        scroll_marks(r.right - r.left - 1, visible_columns, s->columns, s->view_first_column,
+        refresh_scroll_marks(r.right - r.left - 1, visible_columns, s->columns, s->view_first_column,
                      scr_scroll_mark_glyph(SM_LEFT), scr_scroll_mark_glyph(SM_RIGHT),
                      [&](int k, uint8_t mark) { put_scroll_mark(a0, a1, r.left + 1 + k, plain, attribute, mark); });
     }
     if (y > r.top && y < r.bottom && s->lines > visible_lines) {
         const uint8_t plain = scr_border_glyph(style, BG_RIGHT);
         const int row = y - r.top - 1;
-        scroll_marks(r.bottom - r.top - 1, visible_lines, s->lines, s->view_first_line,
+        refresh_scroll_marks(r.bottom - r.top - 1, visible_lines, s->lines, s->view_first_line,
                      scr_scroll_mark_glyph(SM_UP), scr_scroll_mark_glyph(SM_DOWN), [&](int k, uint8_t mark) {
                          if (k == row) put_scroll_mark(a0, a1, r.right, plain, attribute, mark);
                      });
@@ -523,7 +525,8 @@ void dsp_line_refresh(int line) {
 }
 
 uint32_t dsp_border_attr(uint8_t border_byte, uint32_t attribute) {
-    return (attribute | scr_border_style_attr(border_byte & SCR_BORDER_STYLE_MASK)) & (capability_words() | kRefreshFixedAttr);
+    return (attribute | scr_border_style_attr(border_byte & SCR_BORDER_STYLE_MASK)) &
+           (capability_words() | kRefreshFixedAttr);
 }
 
 void scr_border_invalidate() {

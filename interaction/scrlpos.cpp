@@ -465,8 +465,9 @@ int scrl_ring_clear(ScrollArray* array, int options) {
 int scrl_ring_validate_rows(ScrollArray* array, int from, int to) {
     if (array == nullptr) return 0;
     std::vector<ScrollArray*> ring = scrlpos_ring_of(array);
-    std::sort(ring.begin(), ring.end(),
-              [](const ScrollArray* x, const ScrollArray* y) { return scrlpos_first_number(x) < scrlpos_first_number(y); });
+    std::sort(ring.begin(), ring.end(), [](const ScrollArray* x, const ScrollArray* y) {
+        return scrlpos_first_number(x) < scrlpos_first_number(y);
+    });
     if (from == 1 ? ring.front() != array : ring.back() != array) return 0;
     auto skipped = [](const ScrollArray* a) {
         return (a->field->elements[0].protect & PROT_VPROTECT) != 0 || (a->field->widget_flags & WIDGET_IN_GROUP) != 0;
@@ -678,7 +679,8 @@ extern "C" int sm_ascroll(int field_number, int occurrence) {
     ElementRecord* e = s->elements[field_number - 1];
     const int index = index_in_field(e);
     if (scrl_position_set(scrlpos_first_number(a), occurrence - index, -1) != 0) return -1;
-    if (e == s->current_element) sm_o_off_gofield(scrlpos_first_number(a), occurrence, fld_cursor_data_column(a->field));
+    if (e == s->current_element)
+        sm_o_off_gofield(scrlpos_first_number(a), occurrence, fld_cursor_data_column(a->field));
     return a->first_shown + index;
 }
 

@@ -309,7 +309,8 @@ int occ_default(ItemRef* item, ScrollArray* array, char* lent) {
     NullEdit null_edit{};
     const int char_edit = first->edit & EDIT_CHAR_MASK;
     if (edit_text(field->header.ext, ATTR_SDATETIME, datetime_edit, sizeof datetime_edit) >= 0) {
-        if (const char* now = sm_sdtime(datetime_edit); now != nullptr) scrollarray_place_text(item->data, length, now, right);
+        if (const char* now = sm_sdtime(datetime_edit); now != nullptr)
+            scrollarray_place_text(item->data, length, now, right);
     } else if (fld_widget_null_edit(field, &null_edit)) {
         scrollarray_place_text(item->data, length, fld_null_text_expand(field, length), right);
     } else if (char_edit == EDIT_N_DIGIT || char_edit == EDIT_N_ALPHA || char_edit == EDIT_N_ALPHNUM) {
@@ -404,7 +405,8 @@ int scrl_store_note(ItemRef* item) {
 int scrl_occ_insert(ScrollArray* array, int p, int n) {
     if (array == nullptr || n <= 0) return 0;
     ElementRecord* first = scrollarray_first_element(array);
-    const bool whole_ring = scrollarray_tm_request(TM_REQ_ASK, TM_ASK_WHOLE_RING, scrollarray_first_field_number(array), 0, first) != 0;
+    const bool whole_ring =
+        scrollarray_tm_request(TM_REQ_ASK, TM_ASK_WHOLE_RING, scrollarray_first_field_number(array), 0, first) != 0;
     auto takes_part = [&](const ScrollArray* a) {
         return a == array || whole_ring || (a->default_flags[2] & PROT_CPROTECT) == 0;
     };
@@ -466,7 +468,8 @@ int scrl_occ_insert(ScrollArray* array, int p, int n) {
 int scrl_occ_delete(ScrollArray* array, int p, int n) {
     if (array == nullptr || n <= 0) return 0;
     ElementRecord* first = scrollarray_first_element(array);
-    const bool whole_ring = scrollarray_tm_request(TM_REQ_ASK, TM_ASK_WHOLE_RING, scrollarray_first_field_number(array), 0, first) != 0;
+    const bool whole_ring =
+        scrollarray_tm_request(TM_REQ_ASK, TM_ASK_WHOLE_RING, scrollarray_first_field_number(array), 0, first) != 0;
     int largest = 0;
     int deleted = 0;
     std::vector<RangeShift> shifts;
@@ -513,7 +516,8 @@ int scrl_occ_delete(ScrollArray* array, int p, int n) {
     scrl_ring_show(array);
     selected_ranges_shift(shifts, p);
     if (array->first_shown > largest - elements + 1)
-        scrl_field_position_set(array->field->header.owner, scrollarray_first_field_number(array), largest - elements + 1, -1);
+        scrl_field_position_set(array->field->header.owner, scrollarray_first_field_number(array),
+                                largest - elements + 1, -1);
     if (largest < array->occurrences) {
         scrollarray_tm_request(TM_REQ_OCCURRENCES_DROP, 0, 0, 0, nullptr);
         scrl_ring_set_occurrences(array, largest);
@@ -532,7 +536,8 @@ int scrl_store_resize(ScrollArray* array, int n) {
     if (n > array->maximum) n = array->maximum;
     if ((array->flags & SCRL_LAST_USED_VALID) && n < array->last_used) {
         ScrCurrentScope on(field->header.owner);
-        scrollarray_tm_request(TM_REQ_OCCURRENCES_DROP, array->last_used - n, scrollarray_first_field_number(array), n, nullptr);
+        scrollarray_tm_request(TM_REQ_OCCURRENCES_DROP, array->last_used - n, scrollarray_first_field_number(array), n,
+                               nullptr);
         array->flags &= static_cast<uint8_t>(~SCRL_LAST_USED_VALID);
     }
     if (n < field->element_count) n = field->element_count;

@@ -73,7 +73,7 @@ int selgroup_digits_of(int32_t value) {
     return digits;
 }
 
-void debugger(int detail, GroupRecord* group) {
+void selgroup_debugger(int detail, GroupRecord* group) {
     if (auto hook = scr_window_hooks().debugger; hook != nullptr) hook(kDebuggerGroup, detail, group);
 }
 
@@ -751,7 +751,7 @@ int grp_validate(int g, int context) {
     if (s == nullptr || (s->flags & SCR_EDIT_MODE) != 0) return 0;
     GroupRecord* group = grp_by_number(g);
     if (group == nullptr) return 0;
-    debugger(kDebugValidate, group);
+    selgroup_debugger(kDebugValidate, group);
     int result = 0;
     if (InpFieldEventHook hook = inp_field_event_hook(); hook != nullptr) {
         result = hook(FEV_GROUP_VALIDATE, group, context);
@@ -778,7 +778,7 @@ int grp_entry(int context) {
     GroupRecord* group = grp_by_number(g);
     if (group == nullptr) return 0;
     if ((s->flags & SCR_EDIT_MODE) == 0) {
-        debugger(kDebugEntry, group);
+        selgroup_debugger(kDebugEntry, group);
         if (InpFieldEventHook hook = inp_field_event_hook();
             hook != nullptr && hook(FEV_GROUP_ENTRY, group, context | K_ENTRY) < 0)
             return -1;
@@ -805,7 +805,7 @@ int grp_exit(int context) {
     GroupRecord* group = grp_by_number(g);
     inp_entered(s).group = 0;
     if (group == nullptr) return 0;
-    debugger(kDebugExit, group);
+    selgroup_debugger(kDebugExit, group);
     int result = 0;
     const std::string name = function_name(group, GP_ATTR_EXIT);
     if (!name.empty()) result |= grp_call_function(name.c_str(), group, context | K_EXIT);

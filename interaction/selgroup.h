@@ -79,7 +79,9 @@ struct GroupRecord {
 };
 
 // Whether the group takes exactly one selection.
-inline bool grp_exactly_one(const GroupRecord* group) { return (group->flags & (GP_SINGLE | GP_ZERO_OR_ONE)) == GP_SINGLE; }
+inline bool grp_exactly_one(const GroupRecord* group) {
+    return (group->flags & (GP_SINGLE | GP_ZERO_OR_ONE)) == GP_SINGLE;
+}
 
 // Extension 258 of a member field.
 struct GroupMembership {

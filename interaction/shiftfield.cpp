@@ -135,7 +135,8 @@ int shift_record_read(ScrReadContext* c, const KvRecordHeader* record) {
         const uint8_t* e = body.bytes + i * SCR_SCROLL_ENTRY;
         FieldRecord* field = scr_field_of(screen, static_cast<uint16_t>(be_get_s16(e, 0)));
         const int shift_length = e[6] != 0 ? e[6] : field->length;
-        if (shift_length != fld_display_length(field) && shift_remake(field, shift_length, e[7]) != 0) return SCR_READ_NO_MEMORY;
+        if (shift_length != fld_display_length(field) && shift_remake(field, shift_length, e[7]) != 0)
+            return SCR_READ_NO_MEMORY;
         const int step = e[4];
         if (step == 0 && (field->elements[0].input & INPUT_WRAP) == 0) continue;
         const int maximum = static_cast<uint16_t>(be_get_s16(e, 2));

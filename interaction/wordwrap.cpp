@@ -43,7 +43,7 @@ struct WordwrapLayout {
     bool end = false;              // the text ends on this line
 };
 
-int line_width(const FieldRecord* field) { return std::clamp(fld_display_length(field), 1, kMaxWidth); }
+int wordwrap_line_width(const FieldRecord* field) { return std::clamp(fld_display_length(field), 1, kMaxWidth); }
 
 FieldRecord* wordwrap_field_of(const WrapBuffer* b) { return b->array != nullptr ? b->array->field : nullptr; }
 
@@ -66,7 +66,7 @@ bool read_char(WrapBuffer* b, long offset, char* c) {
 
 // The line formatter: lays out the line that starts at text offset start.
 void layout_line(WrapBuffer* b, long start, WordwrapLayout* out) {
-    const int width = line_width(wordwrap_field_of(b));
+    const int width = wordwrap_line_width(wordwrap_field_of(b));
     const bool marks = (b->flags & WW_SHOW_MARKS) != 0;
     out->width = width;
     out->end = false;
@@ -402,7 +402,8 @@ void ww_clear(WrapBuffer* b) {
     if (b == nullptr) return;
     const int length = ww_text_length(b);
     if (length > 0) {
-        wordwrap_tm_request(TM_REQ_WW_CHANGE, length, wordwrap_first_field_number(b), 1, wordwrap_field_of(b)->elements);
+        wordwrap_tm_request(TM_REQ_WW_CHANGE, length, wordwrap_first_field_number(b), 1,
+                            wordwrap_field_of(b)->elements);
         delete_at(b, wordwrap_field_of(b)->elements, 0, length);
     }
     ww_reflow_all(b);
@@ -538,7 +539,8 @@ void ww_goto_offset(WrapBuffer* b, int offset, bool skip) {
 int ww_column_has_text(ElementRecord* e, int column) {
     WrapBuffer* b = e != nullptr ? ww_buffer_of(e->field) : nullptr;
     WordwrapLayout layout;
-    if (b == nullptr || !wordwrap_layout_of(b, element_line(e), &layout) || column < 0 || column >= layout.width) return 0;
+    if (b == nullptr || !wordwrap_layout_of(b, element_line(e), &layout) || column < 0 || column >= layout.width)
+        return 0;
     const uint8_t cls = layout.classes[column];
     return cls != WW_CLASS_NOTHING && cls != WW_CLASS_FILLER && cls != WW_CLASS_END ? 1 : 0;
 }
@@ -721,7 +723,7 @@ int store_line(WrapBuffer* b, int n, const char* data, int length) {
         if (shown == std::string(data, static_cast<size_t>(m))) return 0;
     }
     wordwrap_tm_request(TM_REQ_WW_CHANGE, length, first->field_number, n, first);
-    const int width = line_width(wordwrap_field_of(b));
+    const int width = wordwrap_line_width(wordwrap_field_of(b));
     if (n > nodes || (n == nodes && b->lines.back() == 0)) {
         // Beyond the text: blank lines up to it, then the text.
         const int last = nodes > 0 ? b->lines.back() : 0;

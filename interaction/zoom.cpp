@@ -102,8 +102,9 @@ int ring_fields(FieldRecord* field, FieldRecord** out) {
         if (a->field != nullptr && n < 255) out[n++] = a->field;
         a = a->ring_next;
     } while (a != nullptr && a != start);
-    std::sort(out, out + n,
-              [](const FieldRecord* x, const FieldRecord* y) { return zoom_first_field_number(x) < zoom_first_field_number(y); });
+    std::sort(out, out + n, [](const FieldRecord* x, const FieldRecord* y) {
+        return zoom_first_field_number(x) < zoom_first_field_number(y);
+    });
     return n;
 }
 

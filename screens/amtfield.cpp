@@ -56,7 +56,9 @@ int put_double(const char* name, int field, int element, int occurrence, double 
 
 }  // namespace
 
-bool fld_ref_amount_edit(const ItemRef* ref, unsigned char* out) { return fld_amount_edit_of(amtfield_field_of(ref), out); }
+bool fld_ref_amount_edit(const ItemRef* ref, unsigned char* out) {
+    return fld_amount_edit_of(amtfield_field_of(ref), out);
+}
 
 bool fld_amount_edit_of(const FieldRecord* field, unsigned char* out) {
     std::memset(out, 0, AMT_EDIT_SIZE);

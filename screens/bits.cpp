@@ -64,7 +64,6 @@ namespace {
 constexpr int kPropClrAllprotect = 505;  // application: ixo70_clr_allprotect
 constexpr int kAttrFcmask = 43;
 constexpr int kAttrEditmask = 12;
-constexpr uint8_t kBitsCharEditMask = 7;
 
 bool is_protection_bit(int bit) { return bit >= N_EPROTECT && bit <= N_ALLPROTECT; }
 
@@ -125,7 +124,7 @@ int test_bit(ItemRef* ref, int bit, bool own_protection) {
     uint8_t* byte = nullptr;
     uint8_t mask = 0;
     if (bit <= N_FCMASK) return (ref->edit & EDIT_CHAR_MASK) == bit ? 1 : 0;
-    if (bit == N_EDMASK) return (ref->edit & EDIT_CHAR_MASK) == kBitsCharEditMask ? 1 : 0;
+    if (bit == N_EDMASK) return (ref->edit & EDIT_CHAR_MASK) == EDIT_N_EDMASK ? 1 : 0;
     if (bit == N_ADDLEDS) {
         FieldRecord* field = bits_field_of(ref);
         return field != nullptr && edit_list_of(field->header.ext) != nullptr ? 1 : 0;
@@ -142,7 +141,7 @@ int test_bit(ItemRef* ref, int bit, bool own_protection) {
 int bits_set_bit(ItemRef* ref, int bit, int target, bool own_protection) {
     FieldRecord* field = bits_field_of(ref);
     if (bit <= N_FCMASK || bit == N_EDMASK) {
-        int datum = bit == N_EDMASK ? kBitsCharEditMask : bit;
+        int datum = bit == N_EDMASK ? EDIT_N_EDMASK : bit;
         if (target) {
             if (bit == N_FCMASK && (field == nullptr || edit_find(field->header.ext, kAttrFcmask) == nullptr))
                 return -1;

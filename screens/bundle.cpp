@@ -491,7 +491,7 @@ int receive(Statement* s, bool batch) {
 
 // ---- Send -----------------------------------------------------------------------------
 
-int send(Statement* s) {
+int bundle_send(Statement* s) {
     bool append = false;
     bool named = false;
     std::string name;
@@ -568,7 +568,7 @@ int run_statement(int (*body)(Statement*), const char* text, int* error_position
     return g_bundle_error;
 }
 
-int send_body(Statement* s) { return send(s); }
+int send_body(Statement* s) { return bundle_send(s); }
 int receive_body(Statement* s) { return receive(s, false); }
 int bind_body(Statement* s) { return receive(s, true); }
 

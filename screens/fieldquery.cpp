@@ -101,7 +101,9 @@ bool fld_widget_null_edit(const FieldRecord* field, NullEdit* out) {
     return true;
 }
 
-bool fld_ref_null_text(const ItemRef* ref, NullEdit* out) { return fld_widget_null_edit(fieldquery_field_of(ref), out); }
+bool fld_ref_null_text(const ItemRef* ref, NullEdit* out) {
+    return fld_widget_null_edit(fieldquery_field_of(ref), out);
+}
 
 int fld_null_text_match(const char* value, const NullEdit* null_edit, int length, uint8_t protect) {
     if (value == nullptr) return 1;

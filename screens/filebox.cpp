@@ -465,7 +465,8 @@ void dialog_restore() {
     g_filebox_saved.active = false;
     if (g_dialog != nullptr && sm_chdir(g_dialog->start.c_str()) != 0)
         sm_emsg(message_with(kMsgChdir, g_dialog->start).c_str());
-    for (size_t i = 0; i < std::size(kLists); ++i) inst_list_restore(kLists[i].kind, std::move(g_filebox_saved.lists[i]));
+    for (size_t i = 0; i < std::size(kLists); ++i)
+        inst_list_restore(kLists[i].kind, std::move(g_filebox_saved.lists[i]));
     if (g_filebox_saved.own_routing != nullptr) key_route_table_install(g_filebox_saved.routing);
     if (g_filebox_saved.nl_routing >= 0) sm_keyoption(NL, KEY_ROUTING, g_filebox_saved.nl_routing);
     sm_option(IND_OPTIONS, g_filebox_saved.indicator_options);

@@ -59,7 +59,7 @@ int g_next_handle = 1;
 int g_app_default = 0;
 
 // The descriptor of a handle, moved to the front; null for an unknown one.
-FontSpec* find(int handle) {
+FontSpec* fonts_find(int handle) {
     if (handle <= 0) return nullptr;
     std::list<FontSpec>& list = font_specs();
     for (auto it = list.begin(); it != list.end(); ++it) {
@@ -253,7 +253,7 @@ bool spec_merge(FontSpec& a, const FontSpec& p) {
 }
 
 FontSpec& app_default_spec() {
-    FontSpec* s = find(font_app_default());
+    FontSpec* s = fonts_find(font_app_default());
     if (s != nullptr) return *s;
     // Memory ran out: an empty descriptor that lives for the process.
     static FontSpec empty;
@@ -302,7 +302,7 @@ int start_row(const FontItem& item) {
 PrObjectNotice notice_of(const FontItem& item) { return PrObjectNotice{item.kind, item.object}; }
 
 bool driver() { return xi_control_hook() != nullptr; }
-int control(int operation, int value, const FontItem& item) {
+int fonts_control(int operation, int value, const FontItem& item) {
     ControlHook hook = xi_control_hook();
     if (hook == nullptr) return 0;
     PrObjectNotice notice = notice_of(item);
@@ -343,12 +343,12 @@ struct FontCacheExt {
 int font_desc_new() { return add(FontSpec{}); }
 
 int font_desc_copy(int handle) {
-    const FontSpec* s = find(handle);
+    const FontSpec* s = fonts_find(handle);
     return s != nullptr ? add(*s) : 0;
 }
 
 int font_desc_get(int handle, int code, int* number, const char** text) {
-    const FontSpec* s = find(handle);
+    const FontSpec* s = fonts_find(handle);
     if (s == nullptr) return 1;
     auto put_text = [&](const std::optional<std::string>& value) {
         if (text != nullptr) *text = value ? value->c_str() : nullptr;
@@ -371,7 +371,7 @@ int font_desc_get(int handle, int code, int* number, const char** text) {
 }
 
 int font_desc_set(int handle, int code, int number, const char* text) {
-    FontSpec* s = find(handle);
+    FontSpec* s = fonts_find(handle);
     if (s == nullptr) return 1;
     auto text_of = [&]() -> std::optional<std::string> {
         if (text == nullptr) return std::nullopt;
@@ -406,7 +406,7 @@ int font_desc_set_list(int handle, std::initializer_list<FontSet> items) {
 }
 
 void font_desc_free(int handle) {
-    const FontSpec* s = find(handle);
+    const FontSpec* s = fonts_find(handle);
     if (s != nullptr && s->owner == 0) font_desc_drop(handle);
 }
 
@@ -430,20 +430,20 @@ int font_desc_count() { return static_cast<int>(font_specs().size()); }
 int font_desc_from_attrs(ExtRecord* head) { return add(spec_from_attrs(head)); }
 
 int font_desc_to_attrs(int handle, ExtRecord** chain) {
-    const FontSpec* s = find(handle);
+    const FontSpec* s = fonts_find(handle);
     return s != nullptr ? spec_to_attrs(*s, chain) : 1;
 }
 
 // ---- Matching ------------------------------------------------------------------------------
 
 int font_match_entry(int handle, int family) {
-    FontSpec* s = find(handle);
+    FontSpec* s = fonts_find(handle);
     if (s == nullptr) return FONT_MATCH_NO_FACES;
     return spec_match(*s, family);
 }
 
 int font_family_find_face(int handle, int family) {
-    const FontSpec* s = find(handle);
+    const FontSpec* s = fonts_find(handle);
     const FontFamily* f = family_of(family);
     if (s == nullptr) return -1;
     const FontFace* face = spec_face(*s, f);
@@ -472,7 +472,7 @@ int font_family_enum_faces(int family, int (*fn)(int handle, int index)) {
 
 int font_family_enum_sizes(int handle, int family, int (*fn)(int size, int index)) {
     const FontFamily* f = family_of(family);
-    const FontSpec* s = find(handle);
+    const FontSpec* s = fonts_find(handle);
     if (f == nullptr || f->sizes.empty() || s == nullptr) return 0;
     const FontFace* face = spec_face(*s, f);
     const std::vector<uint8_t>& offered = face != nullptr && !face->sizes.empty() ? face->sizes : f->sizes;
@@ -489,7 +489,7 @@ int font_family_enum_sizes(int handle, int family, int (*fn)(int size, int index
 
 int font_face_has_sizes(int handle, int family) {
     const FontFamily* f = family_of(family);
-    const FontSpec* s = find(handle);
+    const FontSpec* s = fonts_find(handle);
     if (f == nullptr || f->sizes.empty() || s == nullptr) return 0;
     const FontFace* face = spec_face(*s, f);
     return face != nullptr && !face->sizes.empty() ? 1 : 0;
@@ -520,12 +520,12 @@ FontItem font_parent(FontItem item) {
 }
 
 int font_inherit(const FontItem* item, int handle, int family) {
-    FontSpec* s = find(handle);
+    FontSpec* s = fonts_find(handle);
     if (s == nullptr) return 1;
     FontSpec work = *s;
     const bool unnamed = spec_inherit(item, work, family);
     // The walk may have made or moved descriptors: look the handle up again.
-    if ((s = find(handle)) != nullptr) {
+    if ((s = fonts_find(handle)) != nullptr) {
         work.handle = s->handle;
         work.owner = s->owner;
         *s = std::move(work);
@@ -566,7 +566,7 @@ void font_widget_sync(FontItem item) {
 }
 
 int font_app_default() {
-    if (g_app_default != 0 && find(g_app_default) != nullptr) return g_app_default;
+    if (g_app_default != 0 && fonts_find(g_app_default) != nullptr) return g_app_default;
     g_app_default = font_desc_new();
     if (g_app_default != 0) font_match_entry(g_app_default, FONT_FAMILY_WINDOWS);
     return g_app_default;
@@ -580,7 +580,7 @@ int font_rw_widget_font(int family, FontItem item) {
     ExtRecord** chain = obj_walk_item_chain(item.object);
     if (cache) {
         if (auto* cached = reinterpret_cast<FontCacheExt*>(ext_find(*chain, EXT_SCREEN_LAYER))) {
-            if (find(cached->handle) != nullptr) return cached->handle;
+            if (fonts_find(cached->handle) != nullptr) return cached->handle;
             // Its window was closed since: make it again.
             if (item.kind == OBJ_KIND_WIDGET) {
                 ext_detach_widget(static_cast<FieldRecord*>(item.object), EXT_SCREEN_LAYER, 1);
@@ -601,7 +601,7 @@ int font_rw_widget_font(int family, FontItem item) {
                                       : ext_attach(chain, &cached->ext);
             if (!attached) {
                 ext_chain_free(&cached->ext);
-            } else if (FontSpec* s = find(handle)) {
+            } else if (FontSpec* s = fonts_find(handle)) {
                 s->owner = screen->window_id;
             }
         }
@@ -631,7 +631,7 @@ void font_changed_mark(FontItem item, const void* exception) {
     ScreenRecord* screen = obj_header(item.object)->owner;
     if (screen == nullptr) return;
     const FontItem screen_item{OBJ_KIND_SCREEN, screen};
-    if (extra_mark(screen_item) && driver()) control(FONT_CTL_CHANGED, FONT_CHANGED_SCREEN, screen_item);
+    if (extra_mark(screen_item) && driver()) fonts_control(FONT_CTL_CHANGED, FONT_CHANGED_SCREEN, screen_item);
 }
 
 void font_changed_propagate(FontItem item) {
@@ -680,7 +680,7 @@ void font_screen_refresh(ScreenRecord* screen) {
         spec_to_attrs(s, chain);
         const std::optional<std::string> before = device_addin(item);
         font_widget_sync(item);
-        if (driver() && device_addin(item) != before) control(FONT_CTL_CHANGED, FONT_CHANGED_OBJECT, item);
+        if (driver() && device_addin(item) != before) fonts_control(FONT_CTL_CHANGED, FONT_CHANGED_OBJECT, item);
         return 0;
     };
     obj_walk(screen, refresh, nullptr);

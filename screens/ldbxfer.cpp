@@ -44,7 +44,6 @@ namespace {
 constexpr int kLdbxferDebuggerLdb = 2;
 constexpr int kDebuggerFetch = 0;
 constexpr int kDebuggerStore = 9;
-constexpr int kLdbxferAttrSystemDateTime = 45;
 constexpr int kAttrUserDateTime = 46;
 constexpr int kLdbxferNameMax = 255;
 
@@ -67,7 +66,7 @@ ItemFormat format_of(const ItemRef* ref) {
     ItemFormat format;
     FieldRecord* field = ldbxfer_field_of(ref);
     if (field == nullptr) return format;
-    for (int code : {kLdbxferAttrSystemDateTime, kAttrUserDateTime}) {
+    for (int code : {ED_SDATETIME, kAttrUserDateTime}) {
         const uint8_t* item = edit_find(field->header.ext, code);
         if (item == nullptr || item[0] <= 2) continue;
         const char* text = reinterpret_cast<const char*>(item + 2);

@@ -103,7 +103,7 @@ constexpr int kMsgIconQuestion = 33044;
 constexpr int kMsgIconWarning = 33045;
 constexpr int kMsgIconInformation = 33046;
 
-int count_of(const int* set) {
+int msgbox_count_of(const int* set) {
     int n = 0;
     while (n < MSGBOX_MAX_BUTTONS && set[n] != 0) ++n;
     return n;
@@ -355,7 +355,7 @@ const char* msgbox_button_label(int code) {
 int msgbox_default_index(int options) {
     const int* set = msgbox_buttons_of_set(options & SM_MB_BUTTONMASK);
     const int index = (options & SM_MB_DEFMASK) >> 8;
-    if (index > MSGBOX_MAX_BUTTONS - 1 || index >= count_of(set) || set[index] == SM_IDHELP) return 0;
+    if (index > MSGBOX_MAX_BUTTONS - 1 || index >= msgbox_count_of(set) || set[index] == SM_IDHELP) return 0;
     return index;
 }
 
@@ -384,7 +384,7 @@ void msgbox_keys_restore() {
 
 extern "C" int sm_message_box(const char* text, const char* title, int options, const char* driver_text_arg) {
     const int* set = msgbox_buttons_of_set(options & SM_MB_BUTTONMASK);
-    const int buttons = count_of(set);
+    const int buttons = msgbox_count_of(set);
     const int default_index = msgbox_default_index(options);
     const int default_code = set[default_index];
     if (msg_suppressed != 0) return default_code;

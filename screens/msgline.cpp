@@ -78,7 +78,7 @@ State& msgline_state() {
     return s;
 }
 
-int line_width() {
+int msgline_line_width() {
     const int columns = scr_display_geometry().columns;
     return std::clamp(columns, 0, kCells);
 }
@@ -216,8 +216,8 @@ int msgl_put_part(const char* text, int start, int end, int attr, int on_status_
 
 void msgl_flush_range(int start, int end) {
     State& g = msgline_state();
-    start = std::clamp(start, 0, line_width());
-    end = std::clamp(end, start, line_width());
+    start = std::clamp(start, 0, msgline_line_width());
+    end = std::clamp(end, start, msgline_line_width());
     if (start >= end) return;
     g.last.kind = MSGL_DIRECT;
     char* shown = scr_status_text();
@@ -241,7 +241,7 @@ void msgl_flush_range(int start, int end) {
     // is repainted.
     if (scr_image_ready()) {
         if (driver == nullptr && (status_attr_word() & kAttrTakesColumnBit) != 0)
-            dsp_mark_dirty_run(scr_status_row(), 0, line_width());
+            dsp_mark_dirty_run(scr_status_row(), 0, msgline_line_width());
         else
             dsp_mark_dirty_run(scr_status_row(), start, end - start);
     }
@@ -281,7 +281,7 @@ extern "C" void sm_msg(int start, int end, const char* text) {
 
 void msgl_put_full(const char* text, int attr) {
     msgline_state().status_attr = attr;
-    sm_msg(0, line_width(), text);
+    sm_msg(0, msgline_line_width(), text);
 }
 
 int msgl_status_attr() { return msgline_state().status_attr; }
@@ -291,7 +291,7 @@ void msgl_clear_all() {
     const uint32_t base = default_attr();
     std::memset(g.chars, ' ', sizeof g.chars);
     std::fill(std::begin(g.attrs), std::end(g.attrs), base);
-    msgl_flush_range(0, line_width());
+    msgl_flush_range(0, msgline_line_width());
 }
 
 const char* msgl_current(int* attr_out) {
@@ -403,7 +403,7 @@ void msgl_display_resized() {
     State& g = msgline_state();
     // What stood past a narrower display's width is gone: a display that
     // grows again shows nothing of it.
-    const int width = line_width();
+    const int width = msgline_line_width();
     const uint32_t base = default_attr();
     char* shown = scr_status_text();
     uint32_t* shown_attrs = scr_status_attrs();

@@ -105,6 +105,7 @@ constexpr uint8_t EDIT_N_ALPHA = 3;
 constexpr uint8_t EDIT_N_NUMERIC = 4;
 constexpr uint8_t EDIT_N_ALPHNUM = 5;
 constexpr uint8_t EDIT_N_FCMASK = 6;
+constexpr uint8_t EDIT_N_EDMASK = 7;   // the field has an edit mask
 // Input byte.
 constexpr uint8_t INPUT_MENU = 0x01;
 constexpr uint8_t INPUT_UPPER = 0x02;

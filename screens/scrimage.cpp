@@ -273,7 +273,8 @@ bool scr_display_left() { return g_image.left; }
 // ---- Glyphs ---------------------------------------------------------------------------
 
 uint8_t scr_border_glyph(int style, int which) {
-    const size_t k = static_cast<size_t>(scrimage_border_style_of(style) * kBorderGlyphs + clamp(which, 0, kBorderGlyphs - 1));
+    const size_t k =
+        static_cast<size_t>(scrimage_border_style_of(style) * kBorderGlyphs + clamp(which, 0, kBorderGlyphs - 1));
     const VideoValue v = video_entry(VID_BORDER_GLYPHS);
     if (v.bytes != nullptr && v.size > static_cast<size_t>(kBorderStyles * kBorderGlyphs) && v.bytes[0] != 0)
         return v.bytes[k] != 0 ? v.bytes[k] : ' ';
@@ -288,7 +289,8 @@ uint32_t scr_border_style_attr(int style) {
 }
 
 uint8_t scr_box_glyph(int style, int which) {
-    const size_t k = static_cast<size_t>(scrimage_border_style_of(style) * kBoxGlyphs + clamp(which, 0, kBoxGlyphs - 1));
+    const size_t k =
+        static_cast<size_t>(scrimage_border_style_of(style) * kBoxGlyphs + clamp(which, 0, kBoxGlyphs - 1));
     const VideoValue v = video_entry(VID_BOX_GLYPHS);
     if (v.bytes != nullptr && v.size > static_cast<size_t>(kBorderStyles * kBoxGlyphs) && v.bytes[0] != 0)
         return v.bytes[k] != 0 ? v.bytes[k] : ' ';

@@ -23,6 +23,7 @@
 #include "screens/memform.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
+#include "screens/scrimage.h"
 #include "screens/scrread.h"
 #include "screens/viewport.h"
 #include "screens/widgetnew.h"
@@ -36,7 +37,6 @@ namespace {
 constexpr int kScropenTitleMax = 255;
 constexpr int kAttrExitFunction = 7;
 constexpr int kAttrEntryFunction = 37;
-constexpr int kScropenAttrTitle = 36;
 constexpr int kAttrZelModule = 40;
 constexpr int kAttrDefaultButton = 13;
 constexpr int kAttrCancelButton = 21;
@@ -59,12 +59,12 @@ void status_refresh() {
     if (hooks().status_refresh != nullptr) hooks().status_refresh();
 }
 
-int change(int request, int mode, const char* name) {
+int scropen_change(int request, int mode, const char* name) {
     return tm_request_hook != nullptr ? tm_request_hook(request, mode, 0, 0, const_cast<char*>(name != nullptr ? name : ""))
                                       : 0;
 }
 
-void debugger(int detail, const void* data) {
+void scropen_debugger(int detail, const void* data) {
     if (hooks().debugger != nullptr) hooks().debugger(DBG_EV_SCREEN, detail, data);
 }
 
@@ -494,7 +494,7 @@ int scr_open_as_window(ScreenRecord* tmpl, int line, int column) {
                 h.ldb_store != nullptr) {
                 h.ldb_store();
             }
-            change(TM_REQ_SCREEN, SCR_EXIT_COVERED, current->name);
+            scropen_change(TM_REQ_SCREEN, SCR_EXIT_COVERED, current->name);
             if (opt_get(EXPHIDE_OPTION) == 1) scr_run_entry_exit(SCR_EXIT_COVERED);
         }
         scr_open_opts_restore(saved);
@@ -609,23 +609,23 @@ void scr_run_entry_exit(int mode) {
     int function_attribute;
     bool functions = true;
     if (!entry) {
-        debugger(1, name.c_str());
+        scropen_debugger(1, name.c_str());
         s->flags &= ~SCR_ENTERED;
         function_attribute = kAttrExitFunction;
     } else {
         if (h.input_state != nullptr && (h.input_state() & 0x1) != 0) s->flags |= SCR_OPENING;
-        debugger(0, name.c_str());
+        scropen_debugger(0, name.c_str());
         s->flags |= SCR_ENTERED;
         function_attribute = kAttrEntryFunction;
         if ((mode & SCR_MODE_STAYS) == 0) {
             const uint8_t* module = edit_find(s->header.ext, kAttrZelModule);
-            if (module != nullptr && h.zel_module != nullptr && change(TM_REQ_ZEL_VETO, 0, name.c_str()) == 0) {
+            if (module != nullptr && h.zel_module != nullptr && scropen_change(TM_REQ_ZEL_VETO, 0, name.c_str()) == 0) {
                 h.zel_module(s, module);
             }
             if (scr_current() == nullptr) return;
             if (current_if(id) == nullptr) functions = false;
         }
-        if (functions) change(TM_REQ_SCREEN, mode, name.c_str());
+        if (functions) scropen_change(TM_REQ_SCREEN, mode, name.c_str());
     }
     if (functions) {
         if (entry && !plain) {
@@ -661,7 +661,7 @@ char* scr_window_title(ScreenRecord* screen, char* buffer) {
     buffer[0] = '\0';
     if (screen == nullptr) return buffer;
     if ((screen->flags & SCR_EDIT_MODE) == 0) {
-        edit_text(screen->header.ext, kScropenAttrTitle, buffer, kScropenTitleMax + 1);
+        edit_text(screen->header.ext, ATTR_CODE_TITLE, buffer, kScropenTitleMax + 1);
         return buffer;
     }
     std::string title = screen->name != nullptr ? screen->name : "";
@@ -768,7 +768,9 @@ void scr_open_opts_restore(WindowOpenOptions* copy) {
 
 // ---- Exported opens ------------------------------------------------------------------------------
 
-extern "C" int sm_r_window(const char* name, int line, int column) { return scropen_open_by_name(name, line, column, OBJ_SCREEN); }
+extern "C" int sm_r_window(const char* name, int line, int column) {
+    return scropen_open_by_name(name, line, column, OBJ_SCREEN);
+}
 
 extern "C" int sm_r_form(const char* name) { return sm_r_window(name, -1, -1); }
 
@@ -910,7 +912,7 @@ int scr_close_top_window(int ordinary) {
         if (current_if(id) == nullptr) return -1;
         scr_run_entry_exit(ordinary != 0 ? SCR_EXIT_CLOSE : SCR_EXIT_CLOSE_ALL);
         if (current_if(id) == nullptr) return -1;
-        change(TM_REQ_SCREEN, SCR_EXIT_CLOSE, s->name);
+        scropen_change(TM_REQ_SCREEN, SCR_EXIT_CLOSE, s->name);
         if (current_if(id) == nullptr) return -1;
     }
     if (h.popup_target_forget != nullptr) h.popup_target_forget(s);
@@ -925,7 +927,7 @@ int scr_close_top_window(int ordinary) {
     status_refresh();
     if (!plain) {
         const uint32_t next_id = next->window_id;
-        change(TM_REQ_SCREEN, SCR_ENTRY_UNCOVERED, next->name);
+        scropen_change(TM_REQ_SCREEN, SCR_ENTRY_UNCOVERED, next->name);
         if ((next = current_if(next_id)) != nullptr) {
             next->flags |= SCR_LDB_PENDING | SCR_FROM_FILE;
             if (opt_get(EXPHIDE_OPTION) == 1) scr_run_entry_exit(SCR_ENTRY_UNCOVERED);
@@ -954,7 +956,7 @@ void scr_free(ScreenRecord* record) {
         scropen_control(XI_FORM_CLOSED, 0, record);
         if (h.field_menus_remove != nullptr) h.field_menus_remove(record);
         screen_records_free(record);
-        debugger(3, record);
+        scropen_debugger(3, record);
         scr_record_free(record);
         return;
     }
@@ -982,7 +984,7 @@ void scr_free(ScreenRecord* record) {
     ws.current = below != nullptr ? below : ws.top;
     s->below = s->above = nullptr;
     if (!kept) {
-        debugger(3, s);
+        scropen_debugger(3, s);
         scr_record_free(s);
     }
     if (menu_removed && h.menu_restore != nullptr) h.menu_restore();

@@ -60,10 +60,8 @@ constexpr int kAttrOldMenuScript = 48;
 constexpr int kMsgMenuScriptLoad = 32829;
 constexpr int kMsgMenuInstall = 32830;
 // Field attributes looked at when the screen is complete: the ones that give
-// an empty field a value of its own (edit mask, system date-time, null edit),
+// an empty field a value of its own (ED_EDITMASK, ED_SDATETIME, null edit),
 // the time-out in seconds.
-constexpr int kScrreadAttrEditMask = 12;
-constexpr int kScrreadAttrSystemDateTime = 45;
 constexpr int kAttrNullEdit = 52;
 constexpr int kAttrTimeout = 57;
 constexpr int kAttrAmountEdit = 47;
@@ -390,7 +388,8 @@ int read_text_attributes(ScrReadContext* c, const KvRecordHeader* record) {
         int result = read_exact(c->file, items, size) ? 0 : SCR_READ_BAD_DATA;
         const size_t measured = result == 0 ? edit_list_measure(items, static_cast<size_t>(size)) : 0;
         if (result == 0 && measured == 0) result = SCR_READ_BAD_DATA;
-        if (result == 0 && edit_list_set(&c->text_cursor->header.ext, items, measured) != 0) result = SCR_READ_NO_MEMORY;
+        if (result == 0 && edit_list_set(&c->text_cursor->header.ext, items, measured) != 0)
+            result = SCR_READ_NO_MEMORY;
         sm_ffree(items);
         if (result != 0) return result;
     }
@@ -474,7 +473,8 @@ int read_table_views(ScrReadContext* c, const KvRecordHeader* record) {
             FieldRecord* field = scr_field_of(s, static_cast<int>(be_get_u16(body, numbers_at + 2 * i)));
             if (field == nullptr || tv_member_add(view, field) != 0) result = SCR_READ_BAD_DATA;
         }
-        if (result == 0 && items > 1 && edit_list_set(&view->header.ext, body + at, items) != 0) result = SCR_READ_NO_MEMORY;
+        if (result == 0 && items > 1 && edit_list_set(&view->header.ext, body + at, items) != 0)
+            result = SCR_READ_NO_MEMORY;
         at += static_cast<long>(items);
         return result;
     });
@@ -506,7 +506,8 @@ void first_menu_install(ScreenRecord* s, unsigned version) {
     char script[256] = "";
     char menu[256] = "";
     const bool named = version >= SCR_VERSION_MENU_NAME;
-    const bool has_script = edit_text(s->header.ext, named ? kScrreadAttrMenuScript : kAttrOldMenuScript, script, sizeof script) > 0;
+    const bool has_script =
+        edit_text(s->header.ext, named ? kScrreadAttrMenuScript : kAttrOldMenuScript, script, sizeof script) > 0;
     const bool has_menu = named && edit_text(s->header.ext, kScrreadAttrMenuName, menu, sizeof menu) > 0;
     if (!has_script && !has_menu) return;
     if (manager(MNU_OP_HOLDER_ATTACH, 0, &s->header) != MNERR_OK) return;
@@ -613,8 +614,8 @@ void fields_finish(ScreenRecord* s) {
         FieldRecord* field = first->field;
         if (first != &field->elements[0]) continue;
         ExtRecord* ext = field->header.ext;
-        if (edit_find(ext, kAttrNullEdit) != nullptr || edit_find(ext, kScrreadAttrEditMask) != nullptr ||
-            edit_find(ext, kScrreadAttrSystemDateTime) != nullptr) {
+        if (edit_find(ext, kAttrNullEdit) != nullptr || edit_find(ext, ED_EDITMASK) != nullptr ||
+            edit_find(ext, ED_SDATETIME) != nullptr) {
             for (int i = 0; i < field->element_count; ++i) {
                 if (element_empty(&field->elements[i])) sm_putfield(field->elements[i].field_number, "");
             }

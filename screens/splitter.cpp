@@ -403,7 +403,7 @@ int activation(SplitterActivation* request) {
 
 // ---- Look-up and walk ---------------------------------------------------------------------
 
-int find(SplitterFindArgs* args) {
+int splitter_find(SplitterFindArgs* args) {
     if (args == nullptr || args->screen == nullptr || args->name == nullptr) return 0;
     SplitterList* list = splitter_list(args->screen);
     for (SplitterRecord* sp = list != nullptr ? list->first : nullptr; sp != nullptr; sp = sp->next) {
@@ -773,7 +773,7 @@ int splitter_hook_screen(int code, int argument, void* object) {
             auto* args = static_cast<SplitterWriteArgs*>(object);
             return args != nullptr ? write_records(args->file, args->screen) : 0;
         }
-        case SPL_FIND: return find(static_cast<SplitterFindArgs*>(object));
+        case SPL_FIND: return splitter_find(static_cast<SplitterFindArgs*>(object));
         case SPL_PROP_GET: return prop_get(static_cast<PropRequest*>(object));
         case SPL_PROP_SET: return prop_set(static_cast<PropRequest*>(object));
         case SPL_PANE_SHOW: return object != nullptr ? show_pane(static_cast<PaneRecord*>(object)) : -1;

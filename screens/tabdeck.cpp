@@ -68,13 +68,13 @@ ScreenRecord* deck_screen(const TabDeckExt* deck) {
     return deck != nullptr && deck->box != nullptr ? deck->box->header.owner : nullptr;
 }
 
-void notify(int operation, void* data) {
+void tabdeck_notify(int operation, void* data) {
     if (ControlHook hook = xi_control_hook()) hook(XI_TAB_DECK, operation, data);
 }
 
 void notify_card(int operation, int visible_index, TabCardExt* card) {
     TabDeckNotice notice{visible_index, card};
-    notify(operation, &notice);
+    tabdeck_notify(operation, &notice);
 }
 
 // Marks the cells of a rectangle of a screen for redrawing.
@@ -458,7 +458,7 @@ void setup_screen_decks(ScreenRecord* s) {
 
 // ---- Hooks of other modules --------------------------------------------------------------
 
-bool on_hidden_card(ScreenObject* object) { return tab_widget_is_hidden(object) != 0; }
+bool tabdeck_on_hidden_card(ScreenObject* object) { return tab_widget_is_hidden(object) != 0; }
 
 int deck_copy(BoxObject* to, BoxObject* from) { return tab_deck_copy_ext(from, to); }
 
@@ -750,7 +750,7 @@ int tab_card_select(FieldRecord* card_widget) {
     deck->current = index;
     mark_deck(deck);
     card_widget->header.owner->flags |= SCR_REPAINT_ELEMENTS;
-    notify(TAB_OP_CHANGED, deck->box);
+    tabdeck_notify(TAB_OP_CHANGED, deck->box);
     return 0;
 }
 
@@ -827,7 +827,7 @@ void tab_deck_layout(BoxObject* box) {
         }
         card->visible_index = now;
     }
-    notify(TAB_OP_CHANGED, box);
+    tabdeck_notify(TAB_OP_CHANGED, box);
     // The tabs moved: the element order and the tab order follow them.
     if (s != nullptr) {
         scr_fixup_structure(s);
@@ -1075,9 +1075,9 @@ void tab_hooks_install() {
     scr_write_part_set(SCR_WP_TAB_MEMBERS, write_members);
     scr_record_reader_set(SCR_REC_TAB_MEMBERS, read_members);
     scr_read_hooks().tab_decks = setup_screen_decks;
-    scr_display_hooks().on_hidden_card = on_hidden_card;
+    scr_display_hooks().on_hidden_card = tabdeck_on_hidden_card;
     ScrWidgetHooks& w = scr_widget_hooks();
-    w.on_hidden_card = on_hidden_card;
+    w.on_hidden_card = tabdeck_on_hidden_card;
     w.deck_copy = deck_copy;
     w.deck_layout = tab_deck_layout;
     w.deck_reattach = deck_reattach;

@@ -35,7 +35,7 @@ void mark_span(ScreenRecord* screen, int line, int column, int width) {
     if (screen != nullptr && width > 0 && hooks.mark_span != nullptr) hooks.mark_span(screen, line, column, width);
 }
 
-bool on_hidden_card(void* object) {
+bool widgetnew_on_hidden_card(void* object) {
     ScrWidgetHooks& hooks = scr_widget_hooks();
     return hooks.on_hidden_card != nullptr && hooks.on_hidden_card(obj_header(object));
 }
@@ -46,7 +46,7 @@ void object_deleted(void* object) {
     if (rw_event_hook != nullptr) rw_event_hook(OBJ_EV_DELETED, 0, object);
 }
 
-void font_sync(void* object) {
+void widgetnew_font_sync(void* object) {
     ScrWidgetHooks& hooks = scr_widget_hooks();
     if (hooks.font_sync != nullptr) hooks.font_sync(object);
 }
@@ -202,7 +202,8 @@ int button_set(ScreenRecord* screen, int code, int field_number, int occurrence)
     button_item_data(data, base, occurrence);
     const auto* existing = edit_find(screen->header.ext, code);
     if (*words.field != 0) {
-        button_repaint(screen, widgetnew_element_showing(screen, static_cast<int>(*words.field), *words.occurrence), tell);
+        button_repaint(screen, widgetnew_element_showing(screen, static_cast<int>(*words.field), *words.occurrence),
+                       tell);
     }
     if (*words.field != 0 && existing != nullptr && existing[0] == EDIT_BUTTON_ITEM) {
         // The record is overwritten in place.
@@ -350,7 +351,7 @@ TextArea* scr_text_area_copy(ScreenRecord* target, TextArea* area) {
     }
     widgetnew_notify(XI_TEXT_CREATED, 0, copy);
     scr_text_area_repaint(copy);
-    font_sync(copy);
+    widgetnew_font_sync(copy);
     return copy;
 }
 
@@ -389,7 +390,7 @@ TextArea* scr_text_area_find(ScreenRecord* screen, int skip_type, int line, int 
     for (TextArea** at = &screen->texts; *at != nullptr && (*at)->line <= line; at = &(*at)->next) {
         TextArea* area = *at;
         const bool counts = area->line == line && column >= area->column && column < area->column + area->length &&
-                            area->type != skip_type && !on_hidden_card(area);
+                            area->type != skip_type && !widgetnew_on_hidden_card(area);
         if (counts) found = area;
         if (area->line < line || area->column <= column) after = &area->next;
     }
@@ -509,7 +510,7 @@ BoxObject* scr_box_copy(ScreenRecord* target, BoxObject* box) {
     if ((copy->flags & BOX_GRID) != 0 && hooks.grid_copy != nullptr) hooks.grid_copy(copy, box);
     if ((copy->flags & BOX_CHART) != 0 && hooks.chart_copy != nullptr) hooks.chart_copy(copy, box);
     if ((copy->flags & BOX_TAB_DECK) != 0 && hooks.deck_copy != nullptr) hooks.deck_copy(copy, box);
-    font_sync(copy);
+    widgetnew_font_sync(copy);
     return copy;
 }
 
@@ -591,7 +592,7 @@ BoxObject* scr_box_at(ScreenRecord* screen, int line, int column) {
     for (BoxObject* box = screen->boxes; box != nullptr; box = box->next) {
         if ((box->flags & BOX_AFTER_FIELDS) != 0) continue;
         if (line < box->top || line > box->bottom || column < box->left || column > box->right) continue;
-        if (on_hidden_card(box)) continue;
+        if (widgetnew_on_hidden_card(box)) continue;
         found = box;
     }
     return found;
