@@ -93,12 +93,12 @@ int call_shown(CmObject* cm, int library_number, const char* member, int operati
     return cm_message(answer, g_options, g_message);
 }
 
-std::string temp_name(int type) {
+std::string cm_temp_name(int type) {
     char name[KV_NAME_MAX];
     return kv_temp_object_name(name, sizeof name, type) == 0 ? std::string(name) : std::string();
 }
 
-std::string with_extension(const std::string& path, const char* extension) {
+std::string cm_with_extension(const std::string& path, const char* extension) {
     char* made = fname_make(path.c_str(), nullptr, extension, FNAME_REPLACE_EXT);
     std::string result = made != nullptr ? made : "";
     sm_ffree(made);
@@ -130,7 +130,6 @@ int member_type(int library_number, const char* member) {
     return m != nullptr ? m->type : -1;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool starts_caseless(const char* text, const char* prefix, size_t n) {
     return txt_strnicmp(text, prefix, static_cast<int>(n)) == 0;
@@ -138,7 +137,7 @@ bool starts_caseless(const char* text, const char* prefix, size_t n) {
 
 // The rest of a line after a key: blanks, then its end or a comment.
 bool ends_or_comment(const char* p) {
-    while (is_blank(*p)) ++p;
+    while (txt_is_blank(*p)) ++p;
     return *p == '\0' || *p == '\n' || *p == '\r' || *p == '#' || (p[0] == '/' && (p[1] == '/' || p[1] == '*'));
 }
 
@@ -163,7 +162,7 @@ int hook_check_in(void* context, int library_number, const char* member) {
 int hook_cancel(void* context, int library_number, const char* member) {
     return cm_cancel(static_cast<CmObject*>(context), library_number, member);
 }
-int hook_fetch(void* context, int library_number, const char* member) {
+int cm_hook_fetch(void* context, int library_number, const char* member) {
     return cm_get(static_cast<CmObject*>(context), library_number, member);
 }
 int hook_convert(const char* member, const char* path, int type, int to_text) {
@@ -293,7 +292,7 @@ int cm_check_out(CmObject* cm, int library_number, const char* member) {
     cm_check(cm);
     int result = cm_call_checked(cm, library_number, member, CM_OP_QUERY_CHECK_OUT, nullptr, nullptr, nullptr);
     if (result != 0) return result;
-    const std::string path = temp_name(OBJ_TEXT);
+    const std::string path = cm_temp_name(OBJ_TEXT);
     if (path.empty()) return -1;
     result = call_shown(cm, library_number, member, CM_OP_CHECK_OUT, path.c_str());
     if (result == 0 && !library_binary(library_number) &&
@@ -337,7 +336,7 @@ int cm_get(CmObject* cm, int library_number, const char* member) { return cm_fet
 
 int cm_fetch(CmObject* cm, int library_number, const char* member, int mode) {
     cm_check(cm);
-    const std::string path = temp_name(OBJ_TEXT);
+    const std::string path = cm_temp_name(OBJ_TEXT);
     if (path.empty()) return -1;
     const int result = call_shown(cm, library_number, member, CM_OP_GET, path.c_str());
     if (result != 0) {
@@ -389,7 +388,7 @@ int cm_status(CmObject* cm, int library_number, const char* member, char* user, 
 namespace {
 
 // The object of an open library, loaded under a read lock; null when it has none.
-CmObject* object_of(int library_number) {
+CmObject* cm_object_of(int library_number) {
     KvLibrary* lib = kv_lib_find(library_number);
     if (lib == nullptr || lib_lock(lib, LIB_LOCK_READ) != 0) return nullptr;
     void* context = lib_refresh(lib) == 0 ? kv_lib_cm_context(lib) : nullptr;
@@ -400,13 +399,13 @@ CmObject* object_of(int library_number) {
 }  // namespace
 
 int cm_info(int library_number, const char* member, char* buffer) {
-    CmObject* cm = object_of(library_number);
+    CmObject* cm = cm_object_of(library_number);
     if (cm == nullptr) return -1;
     return cm_call_checked(cm, library_number, member, CM_OP_INFO, buffer, nullptr, nullptr);
 }
 
 int cm_history(int library_number, const char* member) {
-    CmObject* cm = object_of(library_number);
+    CmObject* cm = cm_object_of(library_number);
     if (cm == nullptr) return -1;
     return cm_call_checked(cm, library_number, member, CM_OP_HISTORY, nullptr, nullptr, nullptr);
 }
@@ -417,7 +416,7 @@ int cm_member_to_text(const char* member, const char* path, int object_type) {
     if (object_type == OBJ_TEXT) return 0;
     if (member == nullptr || path == nullptr) return -1;
     const std::string binary = path;
-    const std::string text = object_type == OBJ_ZEL ? with_extension(binary, "asc") : temp_name(OBJ_TEXT);
+    const std::string text = object_type == OBJ_ZEL ? cm_with_extension(binary, "asc") : cm_temp_name(OBJ_TEXT);
     if (text.empty()) return -1;
     std::string command;
     switch (object_type) {
@@ -436,7 +435,7 @@ int cm_member_to_text(const char* member, const char* path, int object_type) {
     std::remove(binary.c_str());
     std::string result = text;
     if (const char* tag = tag_of(object_type)) {
-        const std::string named = temp_name(OBJ_TEXT);
+        const std::string named = cm_temp_name(OBJ_TEXT);
         const int copied = named.empty() ? -1 : cm_tag_line_copy(text.c_str(), named.c_str(), tag, binary.c_str(), member);
         std::remove(text.c_str());
         if (copied != 0) {
@@ -460,10 +459,10 @@ int cm_text_to_member(const char* member, const char* path, int object_type) {
     const char* tag = tag_of(object_type);
     if (tag != nullptr) {
         // A copy whose name line names the file the converter is to write.
-        text = temp_name(OBJ_TEXT);
+        text = cm_temp_name(OBJ_TEXT);
         if (text.empty()) return -1;
     }
-    const std::string binary = with_extension(text, object_type == OBJ_ZEL ? "zel" : kv_type_extension(object_type));
+    const std::string binary = cm_with_extension(text, object_type == OBJ_ZEL ? "zel" : kv_type_extension(object_type));
     if (binary.empty() || binary == text) {
         if (tag != nullptr) std::remove(text.c_str());
         return -1;
@@ -524,7 +523,7 @@ int cm_tag_line_copy(const char* input, const char* output, const char* tag, con
         bool replace = false;
         if (whole_start && piece.size() >= tag_length && starts_caseless(piece.c_str(), tag, tag_length)) {
             key_at = tag_length;
-            while (key_at < piece.size() && is_blank(piece[key_at])) ++key_at;
+            while (key_at < piece.size() && txt_is_blank(piece[key_at])) ++key_at;
             replace = key_length > 0 && piece.size() - key_at >= key_length &&
                       starts_caseless(piece.c_str() + key_at, key, key_length) &&
                       ends_or_comment(piece.c_str() + key_at + key_length);
@@ -552,6 +551,6 @@ void cm_install() {
     hooks.check_out = hook_check_out;
     hooks.check_in = hook_check_in;
     hooks.cancel = hook_cancel;
-    hooks.fetch = hook_fetch;
+    hooks.fetch = cm_hook_fetch;
     hooks.convert = hook_convert;
 }

@@ -27,7 +27,7 @@ constexpr size_t kMapHead = 5;       // length, key, kind, value
 constexpr size_t kStyleHead = 3;     // length (2), number
 
 std::vector<NamedColour> g_named;
-std::vector<ColourMapEntry> g_map;
+std::vector<ColourMapEntry> g_colorfile_map;
 std::vector<BoxStyle> g_styles;
 std::array<std::unique_ptr<FontFamily>, FONT_FAMILY_SLOTS> g_families;
 int g_next_family = FONT_FAMILY_FIRST_OTHER;  // never reset while the program runs
@@ -124,7 +124,7 @@ bool read_named(const std::vector<uint8_t>& body, unsigned count) {
 }
 
 bool read_map(const std::vector<uint8_t>& body, unsigned count) {
-    g_map.reserve(count);
+    g_colorfile_map.reserve(count);
     size_t pos = 0;
     for (unsigned i = 0; i < count; ++i) {
         if (pos >= body.size()) return false;
@@ -142,7 +142,7 @@ bool read_map(const std::vector<uint8_t>& body, unsigned count) {
             m.name.assign(reinterpret_cast<const char*>(entry + kMapHead), static_cast<size_t>(name_len));
             m.has_name = true;
         }
-        g_map.push_back(std::move(m));
+        g_colorfile_map.push_back(std::move(m));
         pos += length;
     }
     return true;
@@ -227,7 +227,7 @@ int read_with(KvFile* file, void*) { return clr_font_file_parse(file); }
 }  // namespace
 
 const std::vector<NamedColour>& clr_named_colours() { return g_named; }
-const std::vector<ColourMapEntry>& clr_colour_map() { return g_map; }
+const std::vector<ColourMapEntry>& clr_colour_map() { return g_colorfile_map; }
 const std::vector<BoxStyle>& clr_box_styles() { return g_styles; }
 
 const FontFamily* clr_font_family(int number) {
@@ -238,8 +238,8 @@ const FontFamily* clr_font_family(int number) {
 void clr_font_tables_free() {
     g_named.clear();
     g_named.shrink_to_fit();
-    g_map.clear();
-    g_map.shrink_to_fit();
+    g_colorfile_map.clear();
+    g_colorfile_map.shrink_to_fit();
     g_styles.clear();
     g_styles.shrink_to_fit();
     for (auto& f : g_families) f.reset();
@@ -328,7 +328,7 @@ bool put_sizes(std::vector<uint8_t>& out, const std::vector<uint8_t>& sizes) {
 
 bool plain_text(const std::string& s) { return s.find('\0') == std::string::npos; }
 
-int write_record(KvFile* file, int type, unsigned count, const std::vector<uint8_t>& body) {
+int colorfile_write_record(KvFile* file, int type, unsigned count, const std::vector<uint8_t>& body) {
     if (body.empty()) return 0;
     KvRecordHeader rec{};
     rec.type = type;
@@ -408,10 +408,10 @@ int clr_font_file_write(KvFile* file, const ColourFileContent& content) {
 
     KvFileHeader header{COLOUR_FILE_VERSION, 0, COLOUR_FILE_KIND, 0};
     if (kv_file_header_write(file, &header) != 0) return -1;
-    if (write_record(file, CLR_REC_NAMED, static_cast<unsigned>(content.colours.size()), named) != 0 ||
-        write_record(file, CLR_REC_MAP, static_cast<unsigned>(content.map.size()), map) != 0 ||
-        write_record(file, CLR_REC_STYLES, static_cast<unsigned>(content.styles.size()), styles) != 0 ||
-        write_record(file, CLR_REC_FAMILIES, 0, families) != 0)
+    if (colorfile_write_record(file, CLR_REC_NAMED, static_cast<unsigned>(content.colours.size()), named) != 0 ||
+        colorfile_write_record(file, CLR_REC_MAP, static_cast<unsigned>(content.map.size()), map) != 0 ||
+        colorfile_write_record(file, CLR_REC_STYLES, static_cast<unsigned>(content.styles.size()), styles) != 0 ||
+        colorfile_write_record(file, CLR_REC_FAMILIES, 0, families) != 0)
         return -1;
     if (kv_rec_write_end(file, -1) != 0) return -1;
     return kv_file_error(file) != 0 ? -1 : 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/alloc.h"
+#include "foundation/errmsg.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/setup.h"
@@ -43,7 +44,6 @@
 
 namespace {
 
-constexpr int kMsgNoMemory = 32769;
 constexpr int kMsgNoFormChange = 33221;
 constexpr int kFormStackMenuMode = 2;
 
@@ -132,7 +132,7 @@ int exec_ctrl_set(CtrlBinding** list, int key, const char* label, const char* te
     if (!t.empty()) {
         if (t.size() + 1 + l.size() + 1 > EXEC_CTRL_MAX ||
             (block = binding_block(t, l, &label_at)) == nullptr) {
-            sm_fqui_msg(kMsgNoMemory, nullptr);
+            sm_fqui_msg(SM_MALLOC, nullptr);
             return -5;
         }
     }
@@ -152,7 +152,7 @@ int exec_ctrl_set(CtrlBinding** list, int key, const char* label, const char* te
     auto* grown = static_cast<CtrlBinding*>(sm_fmalloc((n + 2) * sizeof(CtrlBinding)));
     if (grown == nullptr) {
         sm_ffree(block);
-        sm_fqui_msg(kMsgNoMemory, nullptr);
+        sm_fqui_msg(SM_MALLOC, nullptr);
         return -5;
     }
     if (n > 0) std::memcpy(grown, *list, n * sizeof(CtrlBinding));
@@ -362,7 +362,7 @@ std::string choose_alternative(const std::string& list, long result) {
 
 // Runs a "^" control string; returns the next control string to run (empty
 // when none).
-std::string run_function(const char* text) {
+std::string executive_run_function(const char* text) {
     const char* p = text + 1;
     std::string alternatives;
     bool has_alternatives = false;
@@ -668,7 +668,7 @@ extern "C" int sm_xclose(void) {
 namespace {
 
 // Tells the debugger hook, when one is installed.
-void tell_debugger(int event, int detail, const void* data) {
+void executive_tell_debugger(int event, int detail, const void* data) {
     if (auto hook = scr_window_hooks().debugger; hook != nullptr) hook(event, detail, data);
 }
 
@@ -693,7 +693,7 @@ void run_control_string(std::string current) {
                 sm_xwindow(expanded(p).c_str());
                 break;
             case '^':
-                next = run_function(p);
+                next = executive_run_function(p);
                 break;
             default:
                 sm_xform(p);
@@ -709,9 +709,9 @@ void run_control_string(std::string current) {
 void exec_control_string(const char* text) {
     if (text == nullptr) return;
     const std::string copy(text, strnlen(text, EXEC_CTRL_TEXT_MAX));
-    tell_debugger(DBG_EV_CONTROL, 0, copy.c_str());
+    executive_tell_debugger(DBG_EV_CONTROL, 0, copy.c_str());
     run_control_string(copy);
-    tell_debugger(DBG_EV_CONTROL, 1, nullptr);
+    executive_tell_debugger(DBG_EV_CONTROL, 1, nullptr);
 }
 
 int exec_main_loop() {
@@ -855,7 +855,7 @@ extern "C" int sm_xtop(const char* screen) {
         if (rw_event_hook != nullptr) rw_event_hook(1, 0, nullptr);
         sm_menu_install(2, 1, "smsysmen", "sm_main_menu");
     }
-    tell_debugger(DBG_EV_START, ends, screen != nullptr ? screen : "");
+    executive_tell_debugger(DBG_EV_START, ends, screen != nullptr ? screen : "");
     // A start screen that does not open has said so through its open; the
     // loop runs all the same, without a screen.
     if (open_form && screen != nullptr && *screen != '\0') sm_xform(screen);

@@ -28,7 +28,7 @@ void fl_check(const FileLock* handle) {
 
 // One request over the whole file (offset 0, length 0: to the end and any
 // later growth) on the handle's own open file description; 0 or -1 (errno).
-int range_request(FileLock* handle, short type) {
+int filelock_range_request(FileLock* handle, short type) {
     const int level = type == F_WRLCK ? FLO_WRITE : type == F_RDLCK ? FLO_READ : FLO_NONE;
     const int result = fl_range_try(handle->stream, 0, 0, level);
     if (result == 1) errno = EAGAIN;
@@ -43,7 +43,7 @@ int range_acquire(FileLock* handle, int level) {
     int attempts = g_timing.timeout_ms / pause;
     if (attempts < 1) attempts = 1;
     for (int attempt = 1;; ++attempt) {
-        if (range_request(handle, type) == 0) return 0;
+        if (filelock_range_request(handle, type) == 0) return 0;
         if (!fl_is_conflict(errno) || attempt >= attempts) return -1;
         sys_sleep(static_cast<unsigned>(pause));
     }
@@ -51,15 +51,15 @@ int range_acquire(FileLock* handle, int level) {
 
 int range_change(FileLock* handle, int level) {
     const int old = handle->level;
-    if (level == FLO_NONE) return range_request(handle, F_UNLCK) == 0 ? 0 : -1;
+    if (level == FLO_NONE) return filelock_range_request(handle, F_UNLCK) == 0 ? 0 : -1;
     if (old == FLO_NONE) return range_acquire(handle, level);
     // Between read and write: convert in place when that goes through at once.
-    if (range_request(handle, level == FLO_WRITE ? F_WRLCK : F_RDLCK) == 0) return 0;
+    if (filelock_range_request(handle, level == FLO_WRITE ? F_WRLCK : F_RDLCK) == 0) return 0;
     if (!fl_is_conflict(errno)) return -1;
     // An upgrade that must wait lets the read lock go, so that two readers who
     // both want to write cannot hold each other up, and takes it back when the
     // write lock is not granted.
-    range_request(handle, F_UNLCK);
+    filelock_range_request(handle, F_UNLCK);
     if (range_acquire(handle, FLO_WRITE) == 0) return 0;
     const int saved_errno = errno;
     if (range_acquire(handle, FLO_READ) != 0) handle->level = FLO_NONE;

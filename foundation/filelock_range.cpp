@@ -24,7 +24,7 @@ struct flock range_of(long start, long length, short type) {
     return request;
 }
 
-int range_request(FILE* stream, long start, long length, short type) {
+int stream_range_request(FILE* stream, long start, long length, short type) {
     struct flock request = range_of(start, length, type);
     return fcntl(fileno(stream), F_OFD_SETLK, &request);
 }
@@ -49,7 +49,7 @@ bool fl_is_conflict(int err) { return err == EAGAIN || err == EACCES || err == E
 
 int fl_range_try(FILE* stream, long start, long length, int level) {
     const short type = level == FLO_WRITE ? F_WRLCK : level == FLO_READ ? F_RDLCK : F_UNLCK;
-    if (range_request(stream, start, length, type) == 0) return 0;
+    if (stream_range_request(stream, start, length, type) == 0) return 0;
     return fl_is_conflict(errno) ? 1 : -1;
 }
 

@@ -21,6 +21,7 @@
 
 #include "foundation/errmsg.h"
 #include "foundation/oshooks.h"
+#include "foundation/textutil.h"
 #include "interaction/fieldexit.h"
 #include "interaction/inputtimer.h"
 #include "interaction/keyhandler.h"
@@ -75,7 +76,7 @@ InstalledFunction slot_result{};
 std::array<InstalledFunction, 2> search_results{};
 int next_search_result = 0;
 
-int slot_index(int kind) {
+int install_slot_index(int kind) {
     if (kind >= kFirstLowSlot && kind <= kLastLowSlot) return kind - kFirstLowSlot;
     if (kind >= kFirstHighSlot && kind <= kLastHighSlot) return kLowSlotCount + kind - kFirstHighSlot;
     if (kind == IK_SUBMENU_OPENED) return kLowSlotCount + kHighSlotCount;
@@ -100,7 +101,6 @@ bool is_name_end(char c) {
     return c == '\0' || c == '(' || std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Scroll methods are started with (null request, operation 0); 0 means failure.
 bool scroll_method_starts(sm_ifunc function) {
@@ -137,7 +137,7 @@ void observers_follow(int kind, const HookSlot& slot) {
 }
 
 InstalledFunction* install_slot(int kind, const InstalledFunction* records, int* count) {
-    HookSlot& slot = slots[static_cast<size_t>(slot_index(kind))];
+    HookSlot& slot = slots[static_cast<size_t>(install_slot_index(kind))];
     if (count != nullptr && *count == -1) {
         *count = slot.used ? 1 : 0;
         if (!slot.used) return nullptr;
@@ -175,7 +175,7 @@ InstalledFunction* install_slot(int kind, const InstalledFunction* records, int*
     return &slot_result;
 }
 
-void list_append(FunctionList& list, int kind, const InstalledFunction* records, int n) {
+void install_list_append(FunctionList& list, int kind, const InstalledFunction* records, int n) {
     int old_count = list_count(list);
     try {
         std::vector<InstalledFunction> grown;
@@ -233,7 +233,7 @@ InstalledFunction* install_list(int kind, const InstalledFunction* records, int*
     }
     if (count != nullptr && *count > 0) {
         if (records == nullptr) return nullptr;
-        list_append(list, kind, records, *count);
+        install_list_append(list, kind, records, *count);
     } else {
         list_reduce(list);
     }
@@ -244,7 +244,7 @@ InstalledFunction* install_list(int kind, const InstalledFunction* records, int*
 
 // Sorts the list when the sentinel asks for it, then finds a record of that name
 // by binary search; null when there is none.
-const InstalledFunction* list_find(int kind, const char* name) {
+const InstalledFunction* install_list_find(int kind, const char* name) {
     FunctionList& list = list_of(kind);
     int count = list_count(list);
     if (count == 0) return nullptr;
@@ -274,12 +274,12 @@ bool falls_back_to_proto(int kind) {
 
 uint64_t inst_lists_generation = 1;
 
-bool inst_is_slot_kind(int kind) { return slot_index(kind) >= 0; }
+bool inst_is_slot_kind(int kind) { return install_slot_index(kind) >= 0; }
 
 bool inst_is_list_kind(int kind) { return kind >= kFirstList && kind <= kLastList; }
 
 const InstalledFunction* inst_hook_get(int kind) {
-    int index = slot_index(kind);
+    int index = install_slot_index(kind);
     if (index < 0 || !slots[static_cast<size_t>(index)].used) return nullptr;
     return &slots[static_cast<size_t>(index)].record;
 }
@@ -292,7 +292,7 @@ unsigned char inst_arg_mask(const char* name) {
     ++p;
     unsigned mask = 0;
     for (int k = 0; k < INST_MAX_ARGS; ++k) {
-        while (is_blank(*p)) ++p;
+        while (txt_is_blank(*p)) ++p;
         if (*p == 's' || *p == 'c') {
             mask |= 1u << k;
         } else if (*p != 'i') {
@@ -369,10 +369,10 @@ InstalledFunction* inst_list_search(int kind, const char* name) {
     next_search_result ^= 1;
 
     int found_kind = kind;
-    const InstalledFunction* found = list_find(kind, name);
+    const InstalledFunction* found = install_list_find(kind, name);
     if (found == nullptr && falls_back_to_proto(kind)) {
         found_kind = IK_PROTO_FUNCS;
-        found = list_find(IK_PROTO_FUNCS, name);
+        found = install_list_find(IK_PROTO_FUNCS, name);
     }
     if (found != nullptr) {
         *result = *found;

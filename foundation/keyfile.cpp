@@ -34,7 +34,6 @@ KeyLabelSet* push_set() {
     return set;
 }
 
-long header_size(const KvRecordHeader& rec) { return rec.short_form ? KV_REC_SHORT_SIZE : KV_REC_LONG_SIZE; }
 
 // Type 11: n items {key, s bytes}.
 bool read_entries(KeyLabelSet* set, const std::vector<uint8_t>& body, const KvRecordHeader& rec) {
@@ -93,7 +92,7 @@ bool read_settings(const std::vector<uint8_t>& body, const KvRecordHeader& rec) 
 }
 
 // Reads all records; false on a read error or damage.
-bool read_records(KvFile* file) {
+bool keyfile_read_records(KvFile* file) {
     KvFileHeader header{};
     if (kv_file_header_read(file, &header) != 0 || header.kind != KEY_FILE_KIND) return false;
     const long file_size = kv_file_size(file);
@@ -103,7 +102,7 @@ bool read_records(KvFile* file) {
         KvRecordHeader rec{};
         if (kv_rec_header_read(file, &rec) != 0 || kv_file_error(file) != 0) return false;
         if (rec.type == KV_REC_END) return true;
-        const long body_size = rec.length - header_size(rec);
+        const long body_size = rec.length - kv_rec_header_size(rec);
         if (body_size < 0 || file_size < 0 || rec.position + rec.length > file_size) return false;
         const bool known = rec.type == KEY_REC_ENTRIES || rec.type == KEY_REC_LABELS ||
                            rec.type == KEY_REC_NAME || rec.type == KEY_REC_SETTINGS;
@@ -143,7 +142,7 @@ bool read_records(KvFile* file) {
     }
 }
 
-int read_image(KvFile* file, void*) { return keyfile_read(file); }
+int keyfile_read_image(KvFile* file, void*) { return keyfile_read(file); }
 
 }  // namespace
 
@@ -212,7 +211,7 @@ int key_label_set_add(KeyLabelSet* set, const uint8_t* sequence, int length, int
 
 int keyfile_read(KvFile* file) {
     key_labels_free();
-    if (!read_records(file)) {
+    if (!keyfile_read_records(file)) {
         key_labels_free();
         return -1;
     }
@@ -221,7 +220,7 @@ int keyfile_read(KvFile* file) {
 
 int keyinit_memory(const void* image, long length) {
     if (image == nullptr) return -1;
-    if (length <= 0) return kv_with_memory_file(read_image, image, nullptr);
+    if (length <= 0) return kv_with_memory_file(keyfile_read_image, image, nullptr);
     KvFile* file = kv_memfile_open_data(image, length);
     if (file == nullptr) return -1;
     const int result = keyfile_read(file);
@@ -233,7 +232,7 @@ extern "C" int sm_n_keyinit(const char* name) {
     // The sets loaded before go first, also when the file cannot be found.
     key_labels_free();
     if (name == nullptr || *name == '\0') return -1;
-    return kv_with_object_file(read_image, name, OBJ_KEYS, nullptr);
+    return kv_with_object_file(keyfile_read_image, name, OBJ_KEYS, nullptr);
 }
 
 // ---- Writing ----
@@ -241,7 +240,7 @@ extern "C" int sm_n_keyinit(const char* name) {
 namespace {
 
 // Writes one record from a prepared body.
-int write_record(KvFile* file, int type, int subtype, unsigned count, const std::vector<uint8_t>& body) {
+int keyfile_write_record(KvFile* file, int type, int subtype, unsigned count, const std::vector<uint8_t>& body) {
     KvRecordHeader rec{};
     rec.type = type;
     rec.subtype = subtype;
@@ -273,7 +272,7 @@ int write_entries(KvFile* file, const KeyFileContent::Set& set) {
             be_put_s16(body.data(), i * item, static_cast<int16_t>(static_cast<uint16_t>(e.key)));
             std::memcpy(body.data() + i * item + 2, e.sequence.data(), e.sequence.size());
         }
-        if (write_record(file, KEY_REC_ENTRIES, static_cast<int>(s), static_cast<unsigned>(n), body) != 0)
+        if (keyfile_write_record(file, KEY_REC_ENTRIES, static_cast<int>(s), static_cast<unsigned>(n), body) != 0)
             return -1;
     }
     return 0;
@@ -302,7 +301,7 @@ int write_labels(KvFile* file, const KeyFileContent::Set& set) {
         }
         std::vector<uint8_t> body = pairs;
         body.insert(body.end(), area.begin(), area.end());
-        if (write_record(file, KEY_REC_LABELS, 0, static_cast<unsigned>(n), body) != 0) return -1;
+        if (keyfile_write_record(file, KEY_REC_LABELS, 0, static_cast<unsigned>(n), body) != 0) return -1;
         first += n;
     }
     return 0;
@@ -318,7 +317,7 @@ int keyfile_write(KvFile* file, const KeyFileContent& content) {
         std::vector<uint8_t> body(4);
         be_put_s16(body.data(), 0, KEY_SETTING_TIMEOUT);
         be_put_s16(body.data(), 2, content.timeout);
-        if (write_record(file, KEY_REC_SETTINGS, 0, 1, body) != 0) return -1;
+        if (keyfile_write_record(file, KEY_REC_SETTINGS, 0, 1, body) != 0) return -1;
     }
     for (size_t i = 0; i < content.sets.size(); ++i) {
         const auto& set = content.sets[i];
@@ -326,7 +325,7 @@ int keyfile_write(KvFile* file, const KeyFileContent& content) {
         if (!set.name.empty()) {
             std::vector<uint8_t> body(set.name.begin(), set.name.end());
             body.push_back(0);
-            if (write_record(file, KEY_REC_NAME, 0, 0, body) != 0) return -1;
+            if (keyfile_write_record(file, KEY_REC_NAME, 0, 0, body) != 0) return -1;
         } else if (i > 0) {
             return -1;
         }

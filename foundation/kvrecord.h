@@ -90,6 +90,11 @@ struct KvRecordHeader {
     unsigned count;   // 16-bit count field
 };
 
+// The size of a record's header: 6 bytes short, 12 long.
+inline long kv_rec_header_size(const KvRecordHeader& rec) {
+    return rec.short_form ? KV_REC_SHORT_SIZE : KV_REC_LONG_SIZE;
+}
+
 // The file-header record's content.
 struct KvFileHeader {
     unsigned version;   // 16-bit

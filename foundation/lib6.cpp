@@ -77,18 +77,17 @@ constexpr int TYPE_ENTRY = 4;
 constexpr int TYPE_KEEP = -1;             // type entry that leaves the type unknown
 constexpr int SUBTYPE_DELETED_1 = 1;      // subtypes of free space
 constexpr int SUBTYPE_DELETED_2 = 2;
-constexpr int STAMP_USER = 9;
+constexpr int LIB6_STAMP_USER = 9;
 constexpr int STAMP_TIME = 16;
-constexpr int STAMP_SIZE = STAMP_USER + STAMP_TIME;
+constexpr int STAMP_SIZE = LIB6_STAMP_USER + STAMP_TIME;
 constexpr int MEMBER_PREFIX = 2 * STAMP_SIZE;   // the two stamps before the name
 
 constexpr const char* kStampEdit = "n%4y%0m%0d %0h%0M%0s";
 constexpr const char* kStampEditShort = "n%2y/%0m/%0d@ %0h:%0M";
 
-Lib6Library* L(KvLibrary* lib) { return static_cast<Lib6Library*>(lib); }
+Lib6Library* lib6_of(KvLibrary* lib) { return static_cast<Lib6Library*>(lib); }
 
-long header_size(const KvRecordHeader& h) { return h.short_form ? KV_REC_SHORT_SIZE : KV_REC_LONG_SIZE; }
-long content_length(const KvRecordHeader& h) { return h.length - header_size(h); }
+long content_length(const KvRecordHeader& h) { return h.length - kv_rec_header_size(h); }
 bool deleted(int subtype) { return subtype == SUBTYPE_DELETED_1 || subtype == SUBTYPE_DELETED_2; }
 
 // Reads the record header at the file's position; a header that cannot be read
@@ -177,19 +176,20 @@ bool member_append(Lib6Library* l, KvLibMember* m) {
     return true;
 }
 
-int compare_members(const void* a, const void* b) {
+int lib6_compare_members(const void* a, const void* b) {
     return lib_member_compare(static_cast<const KvLibMember*>(a), static_cast<const KvLibMember*>(b));
 }
 
 // A stamp of the record layout: user (9 bytes) and date-time text (16 bytes).
 void stamp_read(const uint8_t* bytes, KvStamp* stamp) {
-    const std::string user(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), STAMP_USER));
+    const std::string user(reinterpret_cast<const char*>(bytes),
+                           strnlen(reinterpret_cast<const char*>(bytes), LIB6_STAMP_USER));
     if (user.empty()) {
         *stamp = KvStamp{};
         return;
     }
-    const std::string text(reinterpret_cast<const char*>(bytes + STAMP_USER),
-                           strnlen(reinterpret_cast<const char*>(bytes + STAMP_USER), STAMP_TIME));
+    const std::string text(reinterpret_cast<const char*>(bytes + LIB6_STAMP_USER),
+                           strnlen(reinterpret_cast<const char*>(bytes + LIB6_STAMP_USER), STAMP_TIME));
     int64_t seconds = -1;
     if (dt_parse(kStampEdit, text.c_str()) == 0 || dt_parse(kStampEditShort, text.c_str()) == 0) {
         seconds = dt_work_seconds();
@@ -309,7 +309,7 @@ int read_indexed(Lib6Library* l, long file_size) {
             m->type = kv_data_object_kind(probe, n, extent);
         }
     }
-    vec_sort_ptr(l->members, compare_members);
+    vec_sort_ptr(l->members, lib6_compare_members);
     return 0;
 }
 
@@ -320,7 +320,7 @@ bool name_known(Lib6Library* l, const char* name) {
     return false;
 }
 
-int read_records(Lib6Library* l, long file_size) {
+int lib6_read_records(Lib6Library* l, long file_size) {
     KvLibStats& st = l->stats;
     st.overhead = kv_file_seek(l->file, 0, 1);
     for (;;) {
@@ -382,14 +382,14 @@ int read_records(Lib6Library* l, long file_size) {
             if (deleted(h.subtype)) {
                 st.free += h.length;
             } else {
-                st.overhead += header_size(h);
+                st.overhead += kv_rec_header_size(h);
                 st.content += content_length(h);
                 l->cm_offset = static_cast<int32_t>(h.position);
             }
         } else if (h.type == REC_END) {
             st.overhead += h.length;
             l->trailer = static_cast<int32_t>(h.position);
-            vec_sort_ptr(l->members, compare_members);
+            vec_sort_ptr(l->members, lib6_compare_members);
             return 0;
         } else {
             lib_error(l, LIB_ERR_FORMAT);
@@ -401,10 +401,10 @@ int read_records(Lib6Library* l, long file_size) {
 
 // ---- Driver operations ---------------------------------------------------------------
 
-int lib6_mode(KvLibrary* lib) { return L(lib)->cm_offset != 0 ? LIB_CAP_CM : 0; }
+int lib6_mode(KvLibrary* lib) { return lib6_of(lib)->cm_offset != 0 ? LIB_CAP_CM : 0; }
 
 void lib6_release(KvLibrary* lib) {
-    auto* l = L(lib);
+    auto* l = lib6_of(lib);
     kv_lib_unregister(lib);
     if (l->members != nullptr) {
         for (unsigned i = 0; i < l->members->size; ++i) {
@@ -428,7 +428,7 @@ int lib6_write_begin(KvMemberFile* file) {
 int lib6_write_end(KvMemberFile*) { return 0; }
 
 int lib6_read_range(KvLibrary* lib, KvLibMember* m, long offset, long* length) {
-    auto* l = L(lib);
+    auto* l = lib6_of(lib);
     const long size = std::max<int32_t>(m->size, 0);
     const long at = std::clamp(offset, 0L, size);
     *length = std::clamp(*length, 0L, size - at);
@@ -436,7 +436,7 @@ int lib6_read_range(KvLibrary* lib, KvLibMember* m, long offset, long* length) {
 }
 
 int lib6_cm_string(KvLibrary* lib, int set, char* text, size_t size) {
-    auto* l = L(lib);
+    auto* l = lib6_of(lib);
     if (set != 0) return -1;
     if (l->cm_offset == 0) return 0;
     KvRecordHeader h{};
@@ -452,7 +452,7 @@ int lib6_reservation_set(KvLibrary*, KvLibMember*, const char*, int32_t) { retur
 int lib6_member_complete(KvLibrary*, KvLibMember*) { return 0; }
 
 int lib6_statistics(KvLibrary* lib, KvLibStats* stats) {
-    *stats = L(lib)->stats;
+    *stats = lib6_of(lib)->stats;
     return 0;
 }
 
@@ -509,7 +509,7 @@ KvLibrary* kv_lib6_open(KvFile* file, KvLibError* error) {
     const long file_size = kv_file_size(file);
     int read = -1;
     if (file_size < 0) lib_error(l, LIB_ERR_FILE);
-    else read = (l->layout & LIB6_RECORD_LAYOUT) ? read_records(l, file_size) : read_indexed(l, file_size);
+    else read = (l->layout & LIB6_RECORD_LAYOUT) ? lib6_read_records(l, file_size) : read_indexed(l, file_size);
     if (read != 0) {
         if (error != nullptr) *error = l->error;
         lib6_release(l);

@@ -90,7 +90,7 @@ constexpr int INFO_CREATED = 42;
 constexpr int INFO_MODIFIED = 54;
 constexpr int INFO_RESERVED = 66;
 constexpr int INFO_SERIAL = 78;
-constexpr int STAMP_USER = 8;
+constexpr int LIB8_STAMP_USER = 8;
 
 Lib8PointHook g_point_hook = nullptr;
 
@@ -98,7 +98,7 @@ void at_point(Lib8Point point) {
     if (g_point_hook != nullptr) g_point_hook(point);
 }
 
-Lib8Library* L(KvLibrary* lib) { return static_cast<Lib8Library*>(lib); }
+Lib8Library* lib8_of(KvLibrary* lib) { return static_cast<Lib8Library*>(lib); }
 
 int64_t round16(int64_t n) { return (n + 15) & ~static_cast<int64_t>(15); }
 
@@ -110,7 +110,7 @@ void put_long_header(uint8_t* b, int type, int64_t length) {
 }
 
 template <class T>
-T* slot_of(RtVector* v, unsigned i) {
+T* lib8_slot_of(RtVector* v, unsigned i) {
     return static_cast<T*>(vec_ptr_slots(v)[i]);
 }
 
@@ -192,15 +192,15 @@ bool read_record_header(Lib8Library* l, int64_t pos, int* type, int64_t* length)
 // ---- Stamps and file-info records -----------------------------------------------
 
 void put_stamp(uint8_t* b, size_t at, const KvStamp& stamp) {
-    std::memset(b + at, 0, STAMP_USER);
-    std::memcpy(b + at, stamp.user, strnlen(stamp.user, STAMP_USER));
-    be_put_u32(b, at + STAMP_USER, static_cast<uint32_t>(stamp.time));
+    std::memset(b + at, 0, LIB8_STAMP_USER);
+    std::memcpy(b + at, stamp.user, strnlen(stamp.user, LIB8_STAMP_USER));
+    be_put_u32(b, at + LIB8_STAMP_USER, static_cast<uint32_t>(stamp.time));
 }
 
 void get_stamp(const uint8_t* b, size_t at, KvStamp* stamp) {
-    std::memcpy(stamp->user, b + at, STAMP_USER);
-    stamp->user[STAMP_USER] = '\0';
-    stamp->time = be_get_s32(b, at + STAMP_USER);
+    std::memcpy(stamp->user, b + at, LIB8_STAMP_USER);
+    stamp->user[LIB8_STAMP_USER] = '\0';
+    stamp->time = be_get_s32(b, at + LIB8_STAMP_USER);
 }
 
 void encode_info(const KvLibMember* m, uint8_t* b) {
@@ -220,7 +220,7 @@ void encode_info(const KvLibMember* m, uint8_t* b) {
 
 KvAllocUnit* unit_at(Lib8Library* l, int index) {
     if (index < 0 || static_cast<unsigned>(index) >= l->au_table->size) return nullptr;
-    return slot_of<KvAllocUnit>(l->au_table, static_cast<unsigned>(index));
+    return lib8_slot_of<KvAllocUnit>(l->au_table, static_cast<unsigned>(index));
 }
 
 bool write_info(Lib8Library* l, KvLibMember* m) {
@@ -300,7 +300,7 @@ void drop_tables(Lib8Library* l) {
     }
     if (l->au_table != nullptr) l->au_table->size = 0;
     if (l->members != nullptr) {
-        for (unsigned i = 0; i < l->members->size; ++i) lib_member_free(slot_of<KvLibMember>(l->members, i));
+        for (unsigned i = 0; i < l->members->size; ++i) lib_member_free(lib8_slot_of<KvLibMember>(l->members, i));
         l->members->size = 0;
     }
     if (l->slots != nullptr) l->slots->size = 0;
@@ -333,7 +333,7 @@ int compare_units(const void* a, const void* b) {
     return x->start < y->start ? -1 : x->start > y->start ? 1 : 0;
 }
 
-int compare_members(const void* a, const void* b) {
+int lib8_compare_members(const void* a, const void* b) {
     return lib_member_compare(static_cast<const KvLibMember*>(a), static_cast<const KvLibMember*>(b));
 }
 
@@ -353,7 +353,7 @@ void free_unit(Lib8Library* l, KvAllocUnit* u, bool keep) {
     int pos = list_position(l, u);
     if (pos < 0) return;
     if (pos > 0) {
-        auto* before = slot_of<KvAllocUnit>(l->au_list, static_cast<unsigned>(pos - 1));
+        auto* before = lib8_slot_of<KvAllocUnit>(l->au_list, static_cast<unsigned>(pos - 1));
         if (before->kind == AU_FREE) {
             before->dirty = before->dirty || u->dirty;
             before->keep = before->keep || u->keep;
@@ -366,7 +366,7 @@ void free_unit(Lib8Library* l, KvAllocUnit* u, bool keep) {
         }
     }
     if (static_cast<unsigned>(pos + 1) < l->au_list->size) {
-        auto* after = slot_of<KvAllocUnit>(l->au_list, static_cast<unsigned>(pos + 1));
+        auto* after = lib8_slot_of<KvAllocUnit>(l->au_list, static_cast<unsigned>(pos + 1));
         if (after->kind == AU_FREE) {
             u->dirty = u->dirty || after->dirty;
             u->keep = u->keep || after->keep;
@@ -397,7 +397,7 @@ KvAllocUnit* alloc_unit(Lib8Library* l, int64_t n, int kind) {
     // First fit among free units not freed in this transaction.
     auto first_fit = [&]() -> KvAllocUnit* {
         for (unsigned i = 0; i < l->au_list->size; ++i) {
-            auto* u = slot_of<KvAllocUnit>(l->au_list, i);
+            auto* u = lib8_slot_of<KvAllocUnit>(l->au_list, i);
             if (u->kind == AU_FREE && !u->dirty && u->length >= size) return u;
         }
         return nullptr;
@@ -508,7 +508,7 @@ bool write_map(Lib8Library* l) {
     }
     be_put_u32(b, 0, static_cast<uint32_t>(l->trailer));
     for (unsigned i = 0; i < slots && i < l->au_table->size; ++i) {
-        auto* u = slot_of<KvAllocUnit>(l->au_table, i);
+        auto* u = lib8_slot_of<KvAllocUnit>(l->au_table, i);
         if (u != nullptr) be_put_u32(b, 4 + size_t{i} * LIB8_MAP_ENTRY, static_cast<uint32_t>(u->start) | static_cast<uint32_t>(u->kind));
     }
     bool ok = write_at(l, int64_t{map->start} + LIB8_LONG_HEADER, b, static_cast<long>(bytes));
@@ -519,7 +519,7 @@ bool write_map(Lib8Library* l) {
 
 bool write_unit_headers(Lib8Library* l, bool free_units) {
     for (unsigned i = 0; i < l->au_list->size; ++i) {
-        auto* u = slot_of<KvAllocUnit>(l->au_list, i);
+        auto* u = lib8_slot_of<KvAllocUnit>(l->au_list, i);
         if (!u->dirty || (u->kind == AU_FREE) != free_units) continue;
         uint8_t header[LIB8_LONG_HEADER];
         put_long_header(header, u->kind, u->length);
@@ -562,7 +562,7 @@ int commit(Lib8Library* l) {
     if (!write_at(l, l->header_data, header, sizeof header) || !flush(l)) return -1;
     at_point(Lib8Point::HeaderUpdated);
     if (!write_unit_headers(l, true) || !flush(l)) return -1;
-    for (unsigned i = 0; i < l->au_list->size; ++i) slot_of<KvAllocUnit>(l->au_list, i)->keep = false;
+    for (unsigned i = 0; i < l->au_list->size; ++i) lib8_slot_of<KvAllocUnit>(l->au_list, i)->keep = false;
     at_point(Lib8Point::Committed);
     return 0;
 }
@@ -571,7 +571,7 @@ int commit(Lib8Library* l) {
 
 // Reads the full name of a long-named member from its data record.
 int lib8_member_complete(KvLibrary* lib, KvLibMember* m) {
-    auto* l = L(lib);
+    auto* l = lib8_of(lib);
     if (m->flags & MEMBER_FULL_NAME) return 0;
     KvAllocUnit* u = unit_at(l, m->au_index);
     if (u == nullptr || u->kind != AU_MEMBER || m->name_length + LIB8_DATA_PREFIX > u->length) {
@@ -662,7 +662,7 @@ bool refresh_rewrite(Lib8Library* l, KvLibMember* m, bool write_locked) {
 bool check_private_copies(Lib8Library* l, bool write_locked) {
     unsigned i = 0;
     while (i < l->members->size) {
-        auto* m = slot_of<KvLibMember>(l->members, i);
+        auto* m = lib8_slot_of<KvLibMember>(l->members, i);
         if (!(m->flags & (MEMBER_ORIGINAL | MEMBER_PRIVATE))) {
             ++i;
             continue;
@@ -673,7 +673,7 @@ bool check_private_copies(Lib8Library* l, bool write_locked) {
             refresh_remove(l, m, write_locked);
             continue;
         }
-        KvLibMember* next = i + 1 < l->members->size ? slot_of<KvLibMember>(l->members, i + 1) : nullptr;
+        KvLibMember* next = i + 1 < l->members->size ? lib8_slot_of<KvLibMember>(l->members, i + 1) : nullptr;
         bool next_removed = false;
         if (next != nullptr && lib8_member_complete(l, next) != 0) {
             if (lib_error_blocked(l) && l->error.code != LIB_ERR_FORMAT) return false;
@@ -724,7 +724,7 @@ bool may_write_now(Lib8Library* l) {
 }
 
 // Reloads the cached tables from the file.
-int reload(Lib8Library* l) {
+int lib8_reload(Lib8Library* l) {
     drop_tables(l);
     l->untrusted = false;
     const bool write_locked = may_write_now(l);
@@ -810,13 +810,14 @@ int reload(Lib8Library* l) {
         return -1;
     }
     vec_sort_ptr(l->au_list, compare_units);
-    if (slot_of<KvAllocUnit>(l->au_list, 0)->start != l->first_au) {
+    if (lib8_slot_of<KvAllocUnit>(l->au_list, 0)->start != l->first_au) {
         lib_error(l, LIB_ERR_FORMAT);
         return -1;
     }
     for (unsigned i = 0; i < l->au_list->size; ++i) {
-        auto* u = slot_of<KvAllocUnit>(l->au_list, i);
-        int64_t end = i + 1 < l->au_list->size ? slot_of<KvAllocUnit>(l->au_list, i + 1)->start : int64_t{l->trailer};
+        auto* u = lib8_slot_of<KvAllocUnit>(l->au_list, i);
+        int64_t end =
+            i + 1 < l->au_list->size ? lib8_slot_of<KvAllocUnit>(l->au_list, i + 1)->start : int64_t{l->trailer};
         if (end <= u->start) {
             // Two units at one place, or a unit past the trailer.
             lib_error(l, LIB_ERR_FORMAT);
@@ -918,25 +919,25 @@ int reload(Lib8Library* l) {
     }
     sm_ffree(info);
 
-    vec_sort_ptr(l->members, compare_members);
+    vec_sort_ptr(l->members, lib8_compare_members);
     if (long_names) {
         // Neighbours that agree in the name bytes held in memory, one of them
         // cut short, are told apart by their full names.
         for (unsigned i = 0; i + 1 < l->members->size; ++i) {
-            auto* a = slot_of<KvLibMember>(l->members, i);
-            auto* b = slot_of<KvLibMember>(l->members, i + 1);
+            auto* a = lib8_slot_of<KvLibMember>(l->members, i);
+            auto* b = lib8_slot_of<KvLibMember>(l->members, i + 1);
             if ((!(a->flags & MEMBER_FULL_NAME) || !(b->flags & MEMBER_FULL_NAME)) && same_name_prefix(a, b)) {
                 if (lib8_member_complete(l, a) != 0 || lib8_member_complete(l, b) != 0) return -1;
             }
         }
-        vec_sort_ptr(l->members, compare_members);
+        vec_sort_ptr(l->members, lib8_compare_members);
     }
 
     // Units against members: orphans, unfinished entries, pending sizes.
     l->reserved_count = 0;
     unsigned i = 0;
     while (i < l->au_list->size) {
-        auto* u = slot_of<KvAllocUnit>(l->au_list, i);
+        auto* u = lib8_slot_of<KvAllocUnit>(l->au_list, i);
         const unsigned size_before = l->au_list->size;
         if (u->kind != AU_MEMBER) {
             ++i;
@@ -987,7 +988,7 @@ int reload(Lib8Library* l) {
             m->flags &= ~MEMBER_SIZE_PENDING;
             if (!refresh_rewrite(l, m, write_locked)) return -1;
         }
-        if (l->au_list->size == size_before && slot_of<KvAllocUnit>(l->au_list, i) == u) {
+        if (l->au_list->size == size_before && lib8_slot_of<KvAllocUnit>(l->au_list, i) == u) {
             if (u->member != nullptr && u->member->reserved.user[0] != '\0') ++l->reserved_count;
             ++i;
         } else {
@@ -998,7 +999,7 @@ int reload(Lib8Library* l) {
     }
     bool copies = false;
     for (unsigned k = 0; k < l->members->size && !copies; ++k) {
-        copies = (slot_of<KvLibMember>(l->members, k)->flags & (MEMBER_ORIGINAL | MEMBER_PRIVATE)) != 0;
+        copies = (lib8_slot_of<KvLibMember>(l->members, k)->flags & (MEMBER_ORIGINAL | MEMBER_PRIVATE)) != 0;
     }
     if (copies && !check_private_copies(l, write_locked)) return -1;
     vec_compact_ptr(l->members);
@@ -1013,13 +1014,13 @@ int reload(Lib8Library* l) {
 }
 
 int lib8_refresh(KvLibrary* lib) {
-    auto* l = L(lib);
+    auto* l = lib8_of(lib);
     // Open member files hold member records: the tables stay as they are.
     const bool in_use = lib->open_member_count > 0;
     if (lib->state_flags & LIB_STATE_MAP_LOADED) {
         // Repairs applied in memory only are written once writing is allowed.
         if (!l->untrusted || in_use || !may_write_now(l)) return 0;
-        if (reload(l) != 0) {
+        if (lib8_reload(l) != 0) {
             l->counter = 0;
             return -1;
         }
@@ -1061,7 +1062,7 @@ int lib8_refresh(KvLibrary* lib) {
         return -1;
     }
     l->first_au = static_cast<int32_t>(first);
-    if (reload(l) != 0) {
+    if (lib8_reload(l) != 0) {
         l->counter = 0;
         return -1;
     }
@@ -1071,7 +1072,7 @@ int lib8_refresh(KvLibrary* lib) {
 // ---- Driver operations ----------------------------------------------------------------
 
 int lib8_mode(KvLibrary* lib) {
-    auto* l = L(lib);
+    auto* l = lib8_of(lib);
     int caps = LIB_CAP_FORMAT_WRITABLE;
     if (l->file != nullptr && (kv_file_mode(l->file) & KV_MODE_WRITE)) caps |= LIB_CAP_WRITABLE;
     if (l->cm_index != LIB_NO_UNIT) caps |= LIB_CAP_CM;
@@ -1079,7 +1080,7 @@ int lib8_mode(KvLibrary* lib) {
 }
 
 void lib8_release(KvLibrary* lib) {
-    auto* l = L(lib);
+    auto* l = lib8_of(lib);
     kv_lib_unregister(lib);
     drop_tables(l);
     vec_free(l->au_list);
@@ -1091,7 +1092,7 @@ void lib8_release(KvLibrary* lib) {
 }
 
 KvLibMember* lib8_member_create(KvLibrary* lib, const char* name) {
-    auto* l = L(lib);
+    auto* l = lib8_of(lib);
     if (!can_write(l)) return nullptr;
     const size_t name_length = std::strlen(name);
     if (name_length == 0 || name_length > 0xFFFF) {
@@ -1127,7 +1128,8 @@ KvLibMember* lib8_member_create(KvLibrary* lib, const char* name) {
         }
         be_put_u16(b, 0, used_slots(l));
         for (unsigned i = 0; i < l->slots->size; ++i) {
-            if (auto* member = slot_of<KvLibMember>(l->slots, i)) encode_info(member, b + 2 + size_t{i} * LIB8_INFO);
+            if (auto* member = lib8_slot_of<KvLibMember>(l->slots, i))
+                encode_info(member, b + 2 + size_t{i} * LIB8_INFO);
         }
         bool ok = write_at(l, int64_t{dir->start} + LIB8_LONG_HEADER, b, dir->length - LIB8_LONG_HEADER);
         sm_ffree(b);
@@ -1184,7 +1186,7 @@ KvLibMember* lib8_member_create(KvLibrary* lib, const char* name) {
 }
 
 int lib8_member_delete(KvLibrary* lib, KvLibMember* m) {
-    auto* l = L(lib);
+    auto* l = lib8_of(lib);
     if (!can_write(l)) return -1;
     if (m->reserved.user[0] != '\0' && l->reserved_count > 0) --l->reserved_count;
     const int slot = m->slot;
@@ -1214,7 +1216,7 @@ bool write_prologue(Lib8Library* l, const KvAllocUnit* u, const KvLibMember* m) 
 }
 
 int lib8_write_begin(KvMemberFile* file) {
-    auto* l = L(file->lib);
+    auto* l = lib8_of(file->lib);
     KvLibMember* m = file->member;
     if (!(file->mode & MEMBER_MODE_WRITE)) {
         file->size = m->size;
@@ -1238,7 +1240,7 @@ int lib8_write_begin(KvMemberFile* file) {
 }
 
 int lib8_write_end(KvMemberFile* file) {
-    auto* l = L(file->lib);
+    auto* l = lib8_of(file->lib);
     KvLibMember* m = file->member;
     if (!(file->mode & MEMBER_MODE_WRITE)) return 0;
     KvAllocUnit* u = unit_at(l, m->new_unit);
@@ -1292,7 +1294,7 @@ int lib8_write_end(KvMemberFile* file) {
 }
 
 int lib8_read_range(KvLibrary* lib, KvLibMember* m, long offset, long* length) {
-    auto* l = L(lib);
+    auto* l = lib8_of(lib);
     const bool own = m->new_unit == LIB_NO_UNIT;
     KvAllocUnit* u = unit_at(l, own ? m->au_index : m->new_unit);
     if (u == nullptr || u->kind != AU_MEMBER || offset < 0) {
@@ -1327,7 +1329,7 @@ int lib8_read_range(KvLibrary* lib, KvLibMember* m, long offset, long* length) {
 }
 
 int lib8_cm_string(KvLibrary* lib, int set, char* text, size_t size) {
-    auto* l = L(lib);
+    auto* l = lib8_of(lib);
     if (set == 0) {
         KvAllocUnit* u = unit_at(l, l->cm_index);
         if (u == nullptr) return 0;
@@ -1366,7 +1368,7 @@ int lib8_cm_string(KvLibrary* lib, int set, char* text, size_t size) {
 }
 
 int lib8_reservation_set(KvLibrary* lib, KvLibMember* m, const char* user, int32_t time) {
-    auto* l = L(lib);
+    auto* l = lib8_of(lib);
     if (!can_write(l)) return -1;
     const bool was = m->reserved.user[0] != '\0';
     if (user == nullptr || *user == '\0') m->reserved = KvStamp{};
@@ -1379,11 +1381,11 @@ int lib8_reservation_set(KvLibrary* lib, KvLibMember* m, const char* user, int32
 }
 
 int lib8_statistics(KvLibrary* lib, KvLibStats* stats) {
-    auto* l = L(lib);
+    auto* l = lib8_of(lib);
     *stats = KvLibStats{};
     stats->overhead = l->first_au + LIB8_END_LENGTH;
     for (unsigned i = 0; i < l->au_table->size; ++i) {
-        auto* u = slot_of<KvAllocUnit>(l->au_table, i);
+        auto* u = lib8_slot_of<KvAllocUnit>(l->au_table, i);
         if (u == nullptr) {
             stats->index_used -= LIB8_MAP_ENTRY;
             stats->index_unused += LIB8_MAP_ENTRY;
@@ -1453,7 +1455,7 @@ bool copy_bytes(Lib8Library* source, Lib8Library* target, int64_t from, int64_t 
     return true;
 }
 
-bool append(Lib8Library* target, const void* bytes, long n) {
+bool lib8_append(Lib8Library* target, const void* bytes, long n) {
     if (kv_file_write(target->file, bytes, n) != n) {
         lib_error(target, LIB_ERR_FILE);
         return false;
@@ -1462,12 +1464,12 @@ bool append(Lib8Library* target, const void* bytes, long n) {
 }
 
 int lib8_copy_to(KvLibrary* lib, KvLibrary* target_lib) {
-    auto* s = L(lib);
+    auto* s = lib8_of(lib);
     if (target_lib->driver != lib8_driver()) {
         lib_error(target_lib, LIB_ERR_FORMAT);
         return -1;
     }
-    auto* t = L(target_lib);
+    auto* t = lib8_of(target_lib);
     if (lib8_refresh(s) != 0 || lib8_refresh(t) != 0 || !can_write(t)) return -1;
     // The units to copy, in the source's start order: members, then the
     // configuration-management string.
@@ -1479,7 +1481,7 @@ int lib8_copy_to(KvLibrary* lib, KvLibrary* target_lib) {
     KvAllocUnit* cm = nullptr;
     unsigned members = 0;
     for (unsigned i = 0; i < s->au_list->size; ++i) {
-        auto* u = slot_of<KvAllocUnit>(s->au_list, i);
+        auto* u = lib8_slot_of<KvAllocUnit>(s->au_list, i);
         if (u->kind == AU_MEMBER && u->member != nullptr) {
             if (lib8_member_complete(s, u->member) != 0 || vec_insert_ptr(order, u, order->size) != 0) {
                 vec_free(order);
@@ -1502,7 +1504,7 @@ int lib8_copy_to(KvLibrary* lib, KvLibrary* target_lib) {
     const int64_t dir_start = t->first_au;
     const int64_t map_start = dir_start + dir_length;
     int64_t trailer = map_start + map_length;
-    for (unsigned i = 0; i < order->size; ++i) trailer += slot_of<KvAllocUnit>(order, i)->length;
+    for (unsigned i = 0; i < order->size; ++i) trailer += lib8_slot_of<KvAllocUnit>(order, i)->length;
     bool ok = trailer <= LIB8_MAX_OFFSET && units <= LIB8_MAX_INDEX + 1;
     if (!ok) lib_error(t, LIB_ERR_FORMAT);
 
@@ -1512,58 +1514,58 @@ int lib8_copy_to(KvLibrary* lib, KvLibrary* target_lib) {
         put_long_header(header, AU_DIRECTORY, dir_length);
         uint8_t count[2];
         be_put_u16(count, 0, members);
-        ok = kv_file_seek(t->file, static_cast<long>(dir_start), 0) == dir_start && append(t, header, LIB8_LONG_HEADER) &&
-             append(t, count, 2);
+        ok = kv_file_seek(t->file, static_cast<long>(dir_start), 0) == dir_start &&
+             lib8_append(t, header, LIB8_LONG_HEADER) && lib8_append(t, count, 2);
         if (!ok && t->error.code == LIB_ERR_NONE) lib_error(t, LIB_ERR_FILE);
     }
     for (unsigned i = 0; ok && i < members; ++i) {
-        auto* u = slot_of<KvAllocUnit>(order, i);
+        auto* u = lib8_slot_of<KvAllocUnit>(order, i);
         KvLibMember copy = *u->member;
         copy.au_index = static_cast<int>(2 + i);
         copy.slot = static_cast<int>(i);
         uint8_t info[LIB8_INFO];
         encode_info(&copy, info);
-        ok = append(t, info, LIB8_INFO);
+        ok = lib8_append(t, info, LIB8_INFO);
     }
     if (ok && members == 0) {
         uint8_t info[LIB8_INFO] = {};
-        ok = append(t, info, LIB8_INFO);
+        ok = lib8_append(t, info, LIB8_INFO);
     }
     if (ok) {
         const int64_t written = LIB8_DIR_PREFIX + int64_t{std::max(members, 1u)} * LIB8_INFO;
         uint8_t zeros[16] = {};
-        ok = append(t, zeros, static_cast<long>(dir_length - written));
+        ok = lib8_append(t, zeros, static_cast<long>(dir_length - written));
     }
     // Map record.
     if (ok) {
         put_long_header(header, AU_MAP, map_length);
         uint8_t word[4];
         be_put_u32(word, 0, static_cast<uint32_t>(trailer));
-        ok = append(t, header, LIB8_LONG_HEADER) && append(t, word, 4);
+        ok = lib8_append(t, header, LIB8_LONG_HEADER) && lib8_append(t, word, 4);
         be_put_u32(word, 0, static_cast<uint32_t>(dir_start) | AU_DIRECTORY);
-        ok = ok && append(t, word, 4);
+        ok = ok && lib8_append(t, word, 4);
         be_put_u32(word, 0, static_cast<uint32_t>(map_start) | AU_MAP);
-        ok = ok && append(t, word, 4);
+        ok = ok && lib8_append(t, word, 4);
         int64_t start = map_start + map_length;
         for (unsigned i = 0; ok && i < order->size; ++i) {
-            auto* u = slot_of<KvAllocUnit>(order, i);
+            auto* u = lib8_slot_of<KvAllocUnit>(order, i);
             be_put_u32(word, 0, static_cast<uint32_t>(start) | static_cast<uint32_t>(u->kind));
-            ok = append(t, word, 4);
+            ok = lib8_append(t, word, 4);
             start += u->length;
         }
         const int64_t written = LIB8_MAP_PREFIX + int64_t{units} * LIB8_MAP_ENTRY;
         uint8_t zeros[16] = {};
-        ok = ok && append(t, zeros, static_cast<long>(map_length - written));
+        ok = ok && lib8_append(t, zeros, static_cast<long>(map_length - written));
     }
     // The units' bytes.
     for (unsigned i = 0; ok && i < order->size; ++i) {
-        auto* u = slot_of<KvAllocUnit>(order, i);
+        auto* u = lib8_slot_of<KvAllocUnit>(order, i);
         ok = copy_bytes(s, t, u->start, u->length);
     }
     vec_free(order);
     if (ok) {
         uint8_t end[LIB8_END_LENGTH] = {LIB8_END_TYPE, 0, 0, LIB8_END_LENGTH, 0, 0};
-        ok = append(t, end, LIB8_END_LENGTH) && kv_file_truncate(t->file, -1) == 0;
+        ok = lib8_append(t, end, LIB8_END_LENGTH) && kv_file_truncate(t->file, -1) == 0;
         if (!ok && t->error.code == LIB_ERR_NONE) lib_error(t, LIB_ERR_FILE);
     }
     // The header last: it publishes the copy.
@@ -1581,10 +1583,10 @@ int lib8_copy_to(KvLibrary* lib, KvLibrary* target_lib) {
     return ok ? 0 : -1;
 }
 
-int32_t lib8_serial(KvLibrary* lib, KvLibMember* m) { return m != nullptr ? m->serial : L(lib)->counter; }
+int32_t lib8_serial(KvLibrary* lib, KvLibMember* m) { return m != nullptr ? m->serial : lib8_of(lib)->counter; }
 
 int lib8_entry_commit(KvLibrary* lib, KvLibMember* m) {
-    auto* l = L(lib);
+    auto* l = lib8_of(lib);
     if (!can_write(l) || !write_info(l, m)) return -1;
     return commit(l);
 }

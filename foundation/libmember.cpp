@@ -23,7 +23,7 @@ enum class Request { Reserve, CheckIn, Cancel };
 // Chunk of the copies between files.
 constexpr long COPY_CHUNK = 8192;
 
-KvLibMember* member_at(const KvLibrary* lib, unsigned i) {
+KvLibMember* libmember_member_at(const KvLibrary* lib, unsigned i) {
     return static_cast<KvLibMember*>(vec_ptr_slots(lib->members)[i]);
 }
 
@@ -55,7 +55,7 @@ int search(KvLibrary* lib, const char* name, int rank_key, bool names_only, int*
     *failed = false;
     while (lo < hi) {
         unsigned mid = lo + (hi - lo) / 2;
-        KvLibMember* m = member_at(lib, mid);
+        KvLibMember* m = libmember_member_at(lib, mid);
         if (!complete(lib, m)) {
             *failed = true;
             return -1;
@@ -554,7 +554,7 @@ int lib_member_compare(const KvLibMember* a, const KvLibMember* b) {
 
 bool lib_members_in_order(const KvLibrary* lib) {
     for (unsigned i = 1; i < lib->members->size; ++i) {
-        if (lib_member_compare(member_at(lib, i - 1), member_at(lib, i)) >= 0) return false;
+        if (lib_member_compare(libmember_member_at(lib, i - 1), libmember_member_at(lib, i)) >= 0) return false;
     }
     return true;
 }
@@ -564,7 +564,7 @@ int lib_member_insert_sorted(KvLibrary* lib, KvLibMember* member) {
     unsigned hi = lib->members->size;
     while (lo < hi) {
         unsigned mid = lo + (hi - lo) / 2;
-        if (lib_member_compare(member, member_at(lib, mid)) < 0) hi = mid;
+        if (lib_member_compare(member, libmember_member_at(lib, mid)) < 0) hi = mid;
         else lo = mid + 1;
     }
     return vec_insert_ptr(lib->members, member, lo);
@@ -608,9 +608,11 @@ KvLibMember* kv_lib_member_find(KvLibrary* lib, const char* name, int* position)
         if (position != nullptr) *position = insert;
         return nullptr;
     }
-    KvLibMember* m = member_at(lib, static_cast<unsigned>(i));
+    KvLibMember* m = libmember_member_at(lib, static_cast<unsigned>(i));
     const unsigned size = lib->members->size;
-    auto same_name = [&](unsigned k) { return k < size && std::strcmp(member_at(lib, k)->name, m->name) == 0; };
+    auto same_name = [&](unsigned k) {
+        return k < size && std::strcmp(libmember_member_at(lib, k)->name, m->name) == 0;
+    };
     int result = i;
     if (m->flags & MEMBER_ORIGINAL) {
         if (user_is(lib, m->reserved.user)) result = static_cast<unsigned>(i + 1) < size ? i + 1 : -1;
@@ -627,7 +629,7 @@ KvLibMember* kv_lib_member_find(KvLibrary* lib, const char* name, int* position)
         return nullptr;
     }
     if (position != nullptr) *position = result;
-    KvLibMember* found = member_at(lib, static_cast<unsigned>(result));
+    KvLibMember* found = libmember_member_at(lib, static_cast<unsigned>(result));
     return complete(lib, found) ? found : nullptr;
 }
 
@@ -674,7 +676,7 @@ KvLibMember* kv_lib_entries_next(KvEntryIterator* iterator) {
         start = i >= 0 ? static_cast<unsigned>(i + 1) : static_cast<unsigned>(insert);
     }
     for (unsigned k = start; k < lib->members->size; ++k) {
-        KvLibMember* m = member_at(lib, k);
+        KvLibMember* m = libmember_member_at(lib, k);
         if (!kv_type_accepts(m->type, iterator->filter)) continue;
         const bool visible = !(m->flags & (MEMBER_ORIGINAL | MEMBER_PRIVATE)) || lib->user_name[0] == '\0' ||
                              ((m->flags & MEMBER_ORIGINAL) && !user_is(lib, m->reserved.user)) ||
@@ -1078,14 +1080,15 @@ int kv_lib_reserved_count(KvLibrary* lib, int recount) {
                 result = -1;
             } else {
                 for (unsigned i = 0; i < lib->members->size && result == 0; ++i) {
-                    if (kv_lib_member_status(lib, member_at(lib, i), nullptr) < 0) result = -1;
+                    if (kv_lib_member_status(lib, libmember_member_at(lib, i), nullptr) < 0) result = -1;
                 }
                 lib_lock(lib, LIB_LOCK_POP);
             }
         }
         if (result == 0) {
             int count = 0;
-            for (unsigned i = 0; i < lib->members->size; ++i) count += member_at(lib, i)->reserved.user[0] != '\0' ? 1 : 0;
+            for (unsigned i = 0; i < lib->members->size; ++i)
+                count += libmember_member_at(lib, i)->reserved.user[0] != '\0' ? 1 : 0;
             lib->reserved_count = count;
             result = count;
         }
@@ -1205,7 +1208,7 @@ int kv_lib_cm_sync(KvLibrary* lib) {
             // Names first: a refresh of content may change the member vector.
             RtVector* names = vec_new(sizeof(void*));
             for (unsigned i = 0; names != nullptr && i < lib->members->size; ++i) {
-                KvLibMember* m = member_at(lib, i);
+                KvLibMember* m = libmember_member_at(lib, i);
                 if (!(m->flags & (MEMBER_ORIGINAL | MEMBER_PRIVATE))) vec_insert_ptr(names, sm_strdup(m->name), names->size);
             }
             if (names == nullptr) {
@@ -1255,7 +1258,7 @@ KvLibMember* service_member(int library_number, const char* member, KvLibrary** 
     return m;
 }
 
-char* temp_name(int type) {
+char* libmember_temp_name(int type) {
     char name[KV_NAME_MAX];
     if (kv_temp_object_name(name, sizeof name, type) != 0) return nullptr;
     return sm_strdup(name);
@@ -1272,7 +1275,7 @@ char* lib_cm_export_temp(int library_number, const char* member) {
     KvLibrary* lib = nullptr;
     KvLibMember* m = service_member(library_number, member, &lib);
     if (m == nullptr) return nullptr;
-    char* path = temp_name(m->type);
+    char* path = libmember_temp_name(m->type);
     if (path != nullptr && kv_lib_member_file_copy(lib, m, path, 0) != 0) {
         std::remove(path);
         sm_ffree(path);
@@ -1299,7 +1302,7 @@ int lib_cm_after_checkin(int library_number, const char* member, const char* tem
         if (m->flags & MEMBER_PRIVATE) {
             m->flags &= ~MEMBER_PRIVATE;
             int index = vec_find_ptr(lib->members, m);
-            KvLibMember* before = index > 0 ? member_at(lib, static_cast<unsigned>(index - 1)) : nullptr;
+            KvLibMember* before = index > 0 ? libmember_member_at(lib, static_cast<unsigned>(index - 1)) : nullptr;
             result = current == MEMBER_STATUS_FREE ? 0 : -1;
             if (lib->driver->entry_commit(lib, m) != 0) result = -1;
             if (result == 0 && before != nullptr && (before->flags & MEMBER_ORIGINAL) &&
@@ -1314,7 +1317,7 @@ int lib_cm_after_checkin(int library_number, const char* member, const char* tem
     return result;
 }
 
-char* lib_cm_text_temp_name() { return temp_name(OBJ_TEXT); }
+char* lib_cm_text_temp_name() { return libmember_temp_name(OBJ_TEXT); }
 
 int lib_cm_import(int library_number, const char* member, const char* path, int command) {
     KvLibrary* lib = nullptr;
@@ -1374,7 +1377,7 @@ int lib_cm_drop_private(int library_number, const char* member) {
     if (m == nullptr) return -1;
     int result = 0;
     int index = vec_find_ptr(lib->members, m);
-    KvLibMember* before = index > 0 ? member_at(lib, static_cast<unsigned>(index - 1)) : nullptr;
+    KvLibMember* before = index > 0 ? libmember_member_at(lib, static_cast<unsigned>(index - 1)) : nullptr;
     if (before != nullptr && (before->flags & MEMBER_ORIGINAL) && std::strcmp(before->name, m->name) == 0) {
         before->flags &= ~MEMBER_ORIGINAL;
         result = lib->driver->entry_commit(lib, before);

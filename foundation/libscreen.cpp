@@ -92,7 +92,7 @@ KvFile* find_library_file(const char* name, int mode) {
     return file;
 }
 
-int open_by_name(const char* name, int request) {
+int libscreen_open_by_name(const char* name, int request) {
     if (name == nullptr || *name == '\0') return -1;
     char* expanded = fname_build(nullptr, name, "", nullptr, 0);
     if (expanded == nullptr) return -1;
@@ -204,11 +204,11 @@ LibReportHooks& lib_report_hooks() {
     return hooks;
 }
 
-extern "C" int sm_l_open(const char* name) { return open_by_name(name, OPEN_READ); }
+extern "C" int sm_l_open(const char* name) { return libscreen_open_by_name(name, OPEN_READ); }
 
-extern "C" int sm_l_open_syslib(const char* name) { return open_by_name(name, OPEN_SYSLIB); }
+extern "C" int sm_l_open_syslib(const char* name) { return libscreen_open_by_name(name, OPEN_SYSLIB); }
 
-extern "C" int sm_l_open_write(const char* name) { return open_by_name(name, OPEN_WRITE); }
+extern "C" int sm_l_open_write(const char* name) { return libscreen_open_by_name(name, OPEN_WRITE); }
 
 extern "C" int sm_l_open_memlib(const char* bytes, size_t count, int system) {
     KvFile* file = kv_memfile_new();

@@ -62,13 +62,13 @@ constexpr int kContinuationIndent = 8;
 constexpr int kDefaultTimeout = 10;
 constexpr int kTimeoutDigitsMax = 19;
 constexpr int kWindowTextColumn = 3;
-constexpr int kWrapMax = 78;
+constexpr int kMsgdisplayWrapMax = 78;
 constexpr int kButtonLabelMax = 27;
 constexpr uint32_t kCursorOffFlag = 0x800;
 // Values of ER_KEYUSE and ER_SP_WIND.
 constexpr int kAckUse = 1;          // ER_USE: the next key acknowledges and acts
 constexpr int kHelpWindowOn = 1;    // ER_YES_SPWIND
-constexpr int kShowBusyNow = 2;
+constexpr int kMsgdisplayShowBusyNow = 2;
 // The OK button of a one-button message window answers EXIT, which ends the wait.
 constexpr uint8_t kOkButtonKey[] = {EXIT >> 8, EXIT & 0xFF};
 
@@ -432,7 +432,7 @@ int msg_window_show(const char* label, const char* text, int row, int col, int t
         row = 1;
         col = 0;
     }
-    const int width = std::min(screen_columns() - 2, kWrapMax) - kWindowTextColumn;
+    const int width = std::min(screen_columns() - 2, kMsgdisplayWrapMax) - kWindowTextColumn;
     const std::string first = label != nullptr ? label : "";
     const std::string body = text != nullptr && *text != '\0' ? text : " ";
     int result = 0;
@@ -626,7 +626,7 @@ int msg_display(const char* text, int labelled, int number) {
     } else if (!handled) {
         show_and_wait(label, labelled != 0, d, restore_status, updates);
         if (ControlHook control = xi_control_hook()) {
-            if (restore_status) sm_delay_cursor(kShowBusyNow);
+            if (restore_status) sm_delay_cursor(kMsgdisplayShowBusyNow);
             control(PI_CTL_MSGDLG_CLOSE, 0, nullptr);
         } else {
             msg_window_close();

@@ -9,12 +9,12 @@
 
 #include "foundation/alloc.h"
 #include "foundation/textscan.h"
+#include "foundation/textutil.h"
 #include "screens/datetime.h"
 #include "sm_msgs.h"
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // ---- Compiler ------------------------------------------------------------------
 
@@ -195,10 +195,10 @@ private:
     // A decimal number at pattern_[*j]; RX_E_DIGIT without a digit, RX_E_NUMBER for
     // 256 or more.
     int read_number(size_t* j, int* value) {
-        if (!is_digit(pattern_[*j])) return fail(RX_E_DIGIT, *j);
+        if (!txt_is_digit(pattern_[*j])) return fail(RX_E_DIGIT, *j);
         const size_t start = *j;
         int n = 0;
-        while (is_digit(pattern_[*j])) {
+        while (txt_is_digit(pattern_[*j])) {
             if (n < 1000) n = n * 10 + (pattern_[*j] - '0');
             ++*j;
         }
@@ -220,7 +220,7 @@ private:
         if (pattern_[j] == ',') {
             ++j;
             maximum = RX_NO_MAXIMUM;
-            if (is_digit(pattern_[j])) {
+            if (txt_is_digit(pattern_[j])) {
                 const size_t max_at = j;
                 code = read_number(&j, &maximum);
                 if (code != RX_OK) return code;
@@ -421,7 +421,7 @@ bool is_default_format_token(int index) { return index >= DT_DEFAULT_FIRST && in
 
 // Appends a piece to out when it fits within limit characters; false (and nothing
 // appended) when it does not, so that no token or keyword is ever cut in half.
-bool append(std::string& out, size_t limit, const char* text, size_t length) {
+bool regex_append(std::string& out, size_t limit, const char* text, size_t length) {
     if (out.size() + length > limit) return false;
     out.append(text, length);
     return true;
@@ -479,13 +479,13 @@ int date_tokens_to_local(const char* format, char* out, size_t size) {
          t = tok_next(nullptr, &length)) {
         if (cut) break;
         if (length == 0) {
-            cut |= !append(built, limit, t, 1);  // a literal, or the "%" of "%%"
+            cut |= !regex_append(built, limit, t, 1);  // a literal, or the "%" of "%%"
             continue;
         }
         const int index = tok_lookup(dt_tokens, t, length);
         if (index < 0) continue;
         const char* keyword = g_keywords[index];
-        cut |= !append(built, limit, keyword, std::strlen(keyword));
+        cut |= !regex_append(built, limit, keyword, std::strlen(keyword));
     }
     return finish_text(built, out, size, cut);
 }
@@ -514,13 +514,13 @@ int date_local_to_tokens(const char* text, char* out, size_t size) {
         }
         if (found >= 0) {
             const std::string token = std::string("%") + dt_tokens[found];
-            cut = !append(built, limit, token.c_str(), token.size());
+            cut = !regex_append(built, limit, token.c_str(), token.size());
             p += found_length;
         } else if (*p == '%') {
-            cut = !append(built, limit, "%%", 2);
+            cut = !regex_append(built, limit, "%%", 2);
             ++p;
         } else {
-            cut = !append(built, limit, p, 1);
+            cut = !regex_append(built, limit, p, 1);
             ++p;
         }
     }

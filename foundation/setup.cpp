@@ -36,6 +36,7 @@
 #include "foundation/objsearch.h"
 #include "foundation/osfile.h"
 #include "foundation/startup.h"
+#include "foundation/textutil.h"
 #include "pi/pihooks.h"
 #include "screens/appoptions.h"
 #include "screens/bits.h"
@@ -115,11 +116,10 @@ const PresetSlot kPresets[SETUP_PRESETS] = {
     {"SMTPINIT", PresetTarget::string_option, SO_TPINIT},
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_list_separator(char c) { return c == '|' || c == ';'; }
 
-const char* skip_blanks(const char* p) {
-    while (is_blank(*p)) ++p;
+const char* setup_skip_blanks(const char* p) {
+    while (txt_is_blank(*p)) ++p;
     return p;
 }
 
@@ -187,8 +187,8 @@ void terminal_from_table(bool final_step) {
 // rest after its parentheses (blanks skipped), or null when it does not apply.
 // A text without parentheses, or with empty ones, applies to every terminal.
 const char* text_for_terminal(const char* text, const char* term) {
-    if (*text != '(') return skip_blanks(text);
-    if (text[1] == ')') return skip_blanks(text + 2);
+    if (*text != '(') return setup_skip_blanks(text);
+    if (text[1] == ')') return setup_skip_blanks(text + 2);
     const char* close = std::strchr(text, ')');
     if (close == nullptr) return nullptr;
     const size_t term_len = std::strlen(term);
@@ -198,7 +198,7 @@ const char* text_for_terminal(const char* text, const char* term) {
         while (end < close && !is_list_separator(*end)) ++end;
         if (static_cast<size_t>(end - name) == term_len && term_len > 0 &&
             std::memcmp(name, term, term_len) == 0)
-            return skip_blanks(close + 1);
+            return setup_skip_blanks(close + 1);
         name = end + 1;
     }
     return nullptr;
@@ -207,7 +207,7 @@ const char* text_for_terminal(const char* text, const char* term) {
 FILE* console_in() { return g_console_in != nullptr ? g_console_in : stdin; }
 FILE* console_out() { return g_console_out != nullptr ? g_console_out : stdout; }
 
-const char* message_or(int number, const char* fallback) {
+const char* setup_message_or(int number, const char* fallback) {
     const char* text = sm_msgfind(number);
     return text != nullptr ? text : fallback;
 }
@@ -239,13 +239,13 @@ void ask_terminal() {
     char answer[kAnswerBuffer];
     for (;;) {
         const bool more = shown < offered.size();
-        const char* prompt = more ? message_or(kMsgTermPromptList, kTermPromptFallback)
-                                  : message_or(kMsgTermPrompt, kTermPromptFallback);
+        const char* prompt = more ? setup_message_or(kMsgTermPromptList, kTermPromptFallback)
+                                  : setup_message_or(kMsgTermPrompt, kTermPromptFallback);
         std::fprintf(console_out(), "%s ", prompt);
         std::fflush(console_out());
         if (std::fgets(answer, sizeof answer, console_in()) == nullptr) answer[0] = '\0';
         char* text = answer;
-        while (is_blank(*text)) ++text;
+        while (txt_is_blank(*text)) ++text;
         size_t len = std::strlen(text);
         if (len > 0 && text[len - 1] == '\n') text[--len] = '\0';
         if (len > 0 && text[len - 1] == '\r') text[--len] = '\0';
@@ -611,7 +611,7 @@ const char* setup_preset_get(int slot) {
 
 const char* setup_select(const char* value, bool no_prompt) {
     if (value == nullptr) return nullptr;
-    const char* start = skip_blanks(value);
+    const char* start = setup_skip_blanks(value);
     if (*start == '\0') return nullptr;
     if (*start != '(') return start;
     bool asked = false;
@@ -629,7 +629,7 @@ const char* setup_select(const char* value, bool no_prompt) {
         }
         if (no_prompt) return nullptr;
         terminal_set({}, SetupTermSource::none);
-        std::fprintf(console_out(), "%s\n", message_or(kMsgTermUnknown, kTermUnknownFallback));
+        std::fprintf(console_out(), "%s\n", setup_message_or(kMsgTermUnknown, kTermUnknownFallback));
     }
 }
 
@@ -638,12 +638,12 @@ int setup_list_foreach(const char* text, int (*fn)(const char* item, void* conte
     int result = 0;
     const char* p = text;
     for (;;) {
-        while (is_blank(*p) || is_list_separator(*p)) ++p;
+        while (txt_is_blank(*p) || is_list_separator(*p)) ++p;
         if (*p == '\0') break;
         const char* end = p;
         while (*end != '\0' && !is_list_separator(*end)) ++end;
         const char* last = end;
-        while (last > p && is_blank(last[-1])) --last;
+        while (last > p && txt_is_blank(last[-1])) --last;
         if (last > p) {
             std::string item(p, last);
             if (int r = fn(item.c_str(), context); r != 0) result = r;

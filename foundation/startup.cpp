@@ -72,7 +72,7 @@ namespace {
 constexpr int kClassSm = 8;
 constexpr int kClassDm = 13;
 // Display attribute of plain text.
-constexpr int kNormalAttribute = 7;
+constexpr int kStartupNormalAttribute = 7;
 // Operations of the hooks told at shut-down.
 constexpr int kRwEventReset = 20;
 constexpr int kDbiResetAll = 6;
@@ -89,7 +89,7 @@ constexpr int kKindMessages = 8;
 constexpr int kKindVideo = 16;
 constexpr int kKindKeys = 32;
 
-struct ManagerState {
+struct StartupManagerState {
     bool active = false;
     bool initialised_once = false;
     int flags = 0;
@@ -103,25 +103,25 @@ struct ManagerState {
     SmStartHooks upper;
 };
 
-ManagerState& st() {
-    static ManagerState state;
+StartupManagerState& startup_state() {
+    static StartupManagerState state;
     return state;
 }
 
 // The screen manager is active or not; its busy word (inquiry I_BSNESS) says
 // so to the presentation driver, which shows printed text in its output
 // window while it is set and in message boxes otherwise.
-void set_active(ManagerState& s, bool on) {
+void set_active(StartupManagerState& s, bool on) {
     s.active = on;
     inq_integer(I_BSNESS) = on ? 1 : 0;
 }
 
-int device(int operation, int value, void* data = nullptr) {
+int startup_device(int operation, int value, void* data = nullptr) {
     return os_hooks.device != nullptr ? os_hooks.device(operation, value, data) : 0;
 }
 
 void tell_terminal_state(int operation) {
-    if (st().terminal_state != nullptr) st().terminal_state(operation, 0);
+    if (startup_state().terminal_state != nullptr) startup_state().terminal_state(operation, 0);
 }
 
 // Runs one of the upper libraries' steps when the program installed it.
@@ -164,7 +164,7 @@ std::string setup_files_tried() {
 // that is the cause: the line names the variable that leads to it and the
 // files tried.
 [[noreturn]] void missing_name(const char* variable) {
-    const int result = st().setup_result;
+    const int result = startup_state().setup_result;
     if (result == 0) startup_fatal(SE_NO_VARIABLE, variable);
     if (result > 0) startup_fatal(-result, "SMSETUP");
     if (setup_getenv("SMVARS") == nullptr && setup_getenv("SMBASE") == nullptr) {
@@ -253,7 +253,7 @@ void load_messages() {
             kv_file_close(file, 0);
         }
     }
-    const bool dm_wanted = (st().flags & RT_FLAG_DM_MESSAGES) != 0 && !sm_msg_hastype(kClassDm);
+    const bool dm_wanted = (startup_state().flags & RT_FLAG_DM_MESSAGES) != 0 && !sm_msg_hastype(kClassDm);
     std::string dm_own = dm_wanted ? message_file_name(SI_DMMSGS) : std::string();
     const bool shared_needed = !sm_msg_hastype(kClassSm) || (dm_wanted && dm_own.empty());
 
@@ -315,7 +315,7 @@ void load_video_and_keys() {
 // ---- The screen-manager start-up ---------------------------------------------------------
 
 void first_time_startup() {
-    ManagerState& s = st();
+    StartupManagerState& s = startup_state();
     run_upper(s.upper.first_start);
     int count = -1;
     if (InstalledFunction* hook = sm_install(IK_STARTUP, nullptr, &count); hook != nullptr && count == 1 &&
@@ -364,27 +364,27 @@ void first_time_startup() {
 }
 
 int rt_initcrt(const char* path) {
-    ManagerState& s = st();
+    StartupManagerState& s = startup_state();
     kv_lib8_register();
     kv_lib6_register();
     cm_install();
     if (os_hooks.device == nullptr) startup_fatal(SE_NO_TERMINAL, nullptr);
-    device(TIO_STARTUP, 0);
+    startup_device(TIO_STARTUP, 0);
     s.search_path = path != nullptr ? path : "";
-    kv_search_hooks().init_search_path = [] { return st().search_path.c_str(); };
+    kv_search_hooks().init_search_path = [] { return startup_state().search_path.c_str(); };
     if (!s.initialised_once) first_time_startup();
 
-    if (!output_suppressed()) device(TIO_ENTER, 0);
-    device(TIO_CONTROL, TIO_C_START);
+    if (!output_suppressed()) startup_device(TIO_ENTER, 0);
+    startup_device(TIO_CONTROL, TIO_C_START);
     tell_terminal_state(0);
 
-    sm_setbkstat("", kNormalAttribute);
-    dsp_attr_put(kNormalAttribute);
+    sm_setbkstat("", kStartupNormalAttribute);
+    dsp_attr_put(kStartupNormalAttribute);
     scr_display_leave(false);
     scr_display_clear();
 
     sb_create();
-    msgl_put_full("", kNormalAttribute);
+    msgl_put_full("", kStartupNormalAttribute);
     if (ControlHook control = xi_control_hook()) control(PI_CTL_DISPLAY_FLUSH, 0, nullptr);
 
     set_active(s, true);
@@ -435,10 +435,10 @@ void call_hook_slot(int kind, int argument) {
 }
 
 int rt_resetcrt() {
-    ManagerState& s = st();
+    StartupManagerState& s = startup_state();
     if (rw_event_hook != nullptr) rw_event_hook(kRwEventReset, 0, nullptr);
     if (!s.active) {
-        if (os_hooks.device != nullptr) device(TIO_LEAVE, 0);
+        if (os_hooks.device != nullptr) startup_device(TIO_LEAVE, 0);
         return 0;
     }
     set_active(s, false);
@@ -463,24 +463,24 @@ int rt_resetcrt() {
     slib_free_all();
     if (inp_mouse_hook() != nullptr) mouse(kMouseStop);
 
-    sm_setbkstat("", kNormalAttribute);
+    sm_setbkstat("", kStartupNormalAttribute);
     scr_display_suspend(false);
     scr_display_leave(false);
-    msgl_put_full("", kNormalAttribute);
+    msgl_put_full("", kStartupNormalAttribute);
     scr_clear_display();
 
     call_hook_slot(IK_INSERT_TOGGLE, 0);
 
-    device(TIO_CONTROL, TIO_C_CURSOR_ON);
-    dsp_attr_put(kNormalAttribute);
+    startup_device(TIO_CONTROL, TIO_C_CURSOR_ON);
+    dsp_attr_put(kStartupNormalAttribute);
     tell_terminal_state(1);
-    device(TIO_CONTROL, TIO_C_LEAVE);
-    device(TIO_DISCARD_INPUT, 0);
-    device(TIO_LEAVE, 0);
+    startup_device(TIO_CONTROL, TIO_C_LEAVE);
+    startup_device(TIO_DISCARD_INPUT, 0);
+    startup_device(TIO_LEAVE, 0);
     os_hooks.startup_finished = false;
 
     call_hook_slot(IK_RESET, 0);
-    device(TIO_FLUSH, 0);
+    startup_device(TIO_FLUSH, 0);
 
     run_upper(s.upper.presentation_ending);
     if (ControlHook control = xi_control_hook()) control(PI_CTL_QUIT, 0, nullptr);
@@ -492,20 +492,20 @@ int rt_resetcrt() {
 
 // ---- State -----------------------------------------------------------------------------
 
-int rt_active() { return st().active ? 1 : 0; }
+int rt_active() { return startup_state().active ? 1 : 0; }
 
-void rt_startup_flags_set(int flags) { st().flags |= flags; }
-int rt_startup_flags() { return st().flags; }
+void rt_startup_flags_set(int flags) { startup_state().flags |= flags; }
+int rt_startup_flags() { return startup_state().flags; }
 
 RtTerminalStateHook rt_terminal_state_hook_set(RtTerminalStateHook hook) {
-    RtTerminalStateHook previous = st().terminal_state;
-    st().terminal_state = hook;
+    RtTerminalStateHook previous = startup_state().terminal_state;
+    startup_state().terminal_state = hook;
     return previous;
 }
 
 SmStartHooks sm_start_hooks_set(const SmStartHooks& hooks) {
-    const SmStartHooks previous = st().upper;
-    st().upper = hooks;
+    const SmStartHooks previous = startup_state().upper;
+    startup_state().upper = hooks;
     return previous;
 }
 
@@ -523,7 +523,7 @@ extern "C" int sm_xinitcrt(const char* path) {
 extern "C" int sm_xresetcrt(void) { return rt_resetcrt(); }
 
 extern "C" void sm_leave(void) {
-    ManagerState& s = st();
+    StartupManagerState& s = startup_state();
     if (xi_control_hook() != nullptr || output_suppressed()) {
         set_active(s, false);
         return;
@@ -534,12 +534,12 @@ extern "C" void sm_leave(void) {
     scr_clear_display();
     dsp_refresh_lines();
     crs_put(0, 0);
-    dsp_attr_put(kNormalAttribute);
-    device(TIO_CONTROL, TIO_C_CURSOR_ON);
+    dsp_attr_put(kStartupNormalAttribute);
+    startup_device(TIO_CONTROL, TIO_C_CURSOR_ON);
     tell_terminal_state(1);
-    device(TIO_CONTROL, TIO_C_LEAVE);
-    device(TIO_LEAVE, 0);
-    device(TIO_FLUSH, 0);
+    startup_device(TIO_CONTROL, TIO_C_LEAVE);
+    startup_device(TIO_LEAVE, 0);
+    startup_device(TIO_FLUSH, 0);
     set_active(s, false);
     for (ScreenRecord* w = screen; w != nullptr; w = w->below) w->flags &= ~SCR_REPAINT_WINDOW;
     // Until sm_return the terminal belongs to another program: clearing the
@@ -548,14 +548,14 @@ extern "C" void sm_leave(void) {
 }
 
 extern "C" int sm_return(void) {
-    ManagerState& s = st();
+    StartupManagerState& s = startup_state();
     if (xi_control_hook() != nullptr || output_suppressed()) {
         set_active(s, true);
         return 0;
     }
     scr_display_leave(false);
-    device(TIO_ENTER, 0);
-    device(TIO_CONTROL, TIO_C_START);
+    startup_device(TIO_ENTER, 0);
+    startup_device(TIO_CONTROL, TIO_C_START);
     tell_terminal_state(0);
     dsp_terminal_state_forget();
     scr_full_redraw() = true;
@@ -632,8 +632,8 @@ const char* startup_file_error_text(int kind, int code) {
 void startup_error_report(int code, const char* name) {
     const int saved_errno = errno;
     const char* text = startup_error_text(code, name);
-    if (st().printer != nullptr) {
-        st().printer(text, name);
+    if (startup_state().printer != nullptr) {
+        startup_state().printer(text, name);
         return;
     }
     if (text != nullptr) {
@@ -647,43 +647,43 @@ void startup_error_report(int code, const char* name) {
 }
 
 StartupFatalHook startup_set_fatal_hook(StartupFatalHook hook) {
-    StartupFatalHook previous = st().fatal != nullptr ? st().fatal : startup_error_report;
-    st().fatal = hook;
+    StartupFatalHook previous = startup_state().fatal != nullptr ? startup_state().fatal : startup_error_report;
+    startup_state().fatal = hook;
     return previous;
 }
 
 StartupPrintHook startup_set_print_hook(StartupPrintHook hook) {
-    StartupPrintHook previous = st().printer;
-    st().printer = hook;
+    StartupPrintHook previous = startup_state().printer;
+    startup_state().printer = hook;
     return previous;
 }
 
 StartupExitFn startup_set_exit(StartupExitFn fn) {
-    StartupExitFn previous = st().exit_fn;
-    st().exit_fn = fn;
+    StartupExitFn previous = startup_state().exit_fn;
+    startup_state().exit_fn = fn;
     return previous;
 }
 
 void startup_fatal(int code, const char* name) {
-    ManagerState& s = st();
+    StartupManagerState& s = startup_state();
     (s.fatal != nullptr ? s.fatal : startup_error_report)(code, name);
     // The terminal goes back to the state the program found it in.
     if (os_hooks.device != nullptr) {
-        device(TIO_CONTROL, TIO_C_LEAVE);
-        device(TIO_LEAVE, 0);
-        device(TIO_FLUSH, 0);
+        startup_device(TIO_CONTROL, TIO_C_LEAVE);
+        startup_device(TIO_LEAVE, 0);
+        startup_device(TIO_FLUSH, 0);
     }
     set_active(s, false);
     startup_exit(2);
 }
 
 void startup_at_end(void (*fn)()) {
-    std::vector<void (*)()>& ends = st().end_functions;
+    std::vector<void (*)()>& ends = startup_state().end_functions;
     if (fn != nullptr && std::find(ends.begin(), ends.end(), fn) == ends.end()) ends.push_back(fn);
 }
 
 void startup_run_end_functions() {
-    std::vector<void (*)()>& ends = st().end_functions;
+    std::vector<void (*)()>& ends = startup_state().end_functions;
     // An end function may register another; each is taken off before it runs.
     while (!ends.empty()) {
         void (*fn)() = ends.back();
@@ -694,6 +694,6 @@ void startup_run_end_functions() {
 
 void startup_exit(int status) {
     startup_run_end_functions();
-    if (st().exit_fn != nullptr) st().exit_fn(status);
+    if (startup_state().exit_fn != nullptr) startup_state().exit_fn(status);
     std::exit(status);
 }

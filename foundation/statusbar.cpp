@@ -27,10 +27,10 @@ constexpr const char* kElapsedFormat = "n%0h:%0M:%0s";
 constexpr int kSecondsPerDay = 86400;
 
 StatusBar* g_bar = nullptr;
-std::vector<StatusBar*> g_saved;  // the newest last
+std::vector<StatusBar*> g_statusbar_saved;  // the newest last
 bool g_timer_installed = false;
 
-char* copy_text(const char* text) {
+char* statusbar_copy_text(const char* text) {
     if (text == nullptr) return nullptr;
     const size_t n = std::strlen(text) + 1;
     char* copy = static_cast<char*>(sm_fmalloc(n));
@@ -176,8 +176,8 @@ void sb_display_resized() {
 void sb_destroy() {
     bar_free(g_bar);
     g_bar = nullptr;
-    for (StatusBar* saved : g_saved) bar_free(saved);
-    g_saved.clear();
+    for (StatusBar* saved : g_statusbar_saved) bar_free(saved);
+    g_statusbar_saved.clear();
 }
 
 StatusBar* sb_current() { return g_bar; }
@@ -207,7 +207,7 @@ int sb_section_put(int position, int offset, int length, const char* text) {
     const int to = std::min(end + 1, from + length);
     if (from > end + 1 || to < from) return -1;
     if (offset == 0 && text != g_bar->sections[position].text) {
-        char* copy = copy_text(text);
+        char* copy = statusbar_copy_text(text);
         if (copy == nullptr) return -1;
         sm_ffree(g_bar->sections[position].text);
         g_bar->sections[position].text = copy;
@@ -244,7 +244,7 @@ extern "C" int sm_sb_insert(int position, int type, int width) {
     if (type >= SBS_INSERT) width = kIndicatorWidth;
     StatusBarSection section{width, type, nullptr, nullptr, -1, 0};
     if (type == SBS_CLOCK || type == SBS_ELAPSED) {
-        section.format = copy_text(type == SBS_CLOCK ? kClockFormat : kElapsedFormat);
+        section.format = statusbar_copy_text(type == SBS_CLOCK ? kClockFormat : kElapsedFormat);
         if (section.format == nullptr) return -1;
         section.start_time = now_seconds();
     }
@@ -282,7 +282,7 @@ extern "C" int sm_sb_format(int position, const char* format) {
     if (format == nullptr || !valid_position(g_bar, position)) return -1;
     StatusBarSection& s = g_bar->sections[position];
     if (s.type != SBS_CLOCK && s.type != SBS_ELAPSED) return 0;
-    char* copy = copy_text(format);
+    char* copy = statusbar_copy_text(format);
     if (copy == nullptr) return -1;
     sm_ffree(s.format);
     s.format = copy;
@@ -314,7 +314,7 @@ extern "C" int sm_sb_push(void) {
     if (g_bar == nullptr) return 0;
     StatusBar* fresh = bar_new();
     if (fresh == nullptr) return -1;
-    g_saved.push_back(g_bar);
+    g_statusbar_saved.push_back(g_bar);
     g_bar = fresh;
     bar_layout(g_bar);
     bar_redraw_all();
@@ -322,10 +322,10 @@ extern "C" int sm_sb_push(void) {
 }
 
 extern "C" int sm_sb_pop(void) {
-    if (g_saved.empty()) return -1;
+    if (g_statusbar_saved.empty()) return -1;
     bar_free(g_bar);
-    g_bar = g_saved.back();
-    g_saved.pop_back();
+    g_bar = g_statusbar_saved.back();
+    g_statusbar_saved.pop_back();
     bar_layout(g_bar);
     bar_redraw_all();
     return 0;

@@ -21,7 +21,6 @@ namespace {
 constexpr int kNameCompareLimit = 4000;
 
 bool is_space(char c) { return txt_is_space(static_cast<unsigned char>(c)); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 // A character that ends a name: the end, white space, or punctuation other than
@@ -41,9 +40,9 @@ int locale_decimal_point() {
 
 // Reads decimal digits at p into *value, stopping the growth above INT_MAX so that
 // long runs cannot overflow; returns the position after the digits.
-const char* read_decimal(const char* p, long long* value) {
+const char* textutil_read_decimal(const char* p, long long* value) {
     long long n = 0;
-    while (is_digit(*p)) {
+    while (txt_is_digit(*p)) {
         if (n <= INT_MAX) n = n * 10 + (*p - '0');
         ++p;
     }
@@ -149,10 +148,10 @@ int txt_parse_int(const char** cursor) {
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     unsigned value = 0;  // wraps like a 32-bit register on absurdly long numbers
-    while (is_digit(*p)) value = value * 10 + static_cast<unsigned>(*p++ - '0');
+    while (txt_is_digit(*p)) value = value * 10 + static_cast<unsigned>(*p++ - '0');
     if (*p != '\0' && static_cast<unsigned char>(*p) == amt_decimal_char(nullptr)) {
         ++p;
-        while (is_digit(*p)) ++p;
+        while (txt_is_digit(*p)) ++p;
     }
     *cursor = p;
     return static_cast<int>(negative ? 0u - value : value);
@@ -160,7 +159,7 @@ int txt_parse_int(const char** cursor) {
 
 int txt_parse_int_or_ref(const char** cursor, int field, int occurrence) {
     const char* p = txt_skip_blanks(*cursor);
-    if (*p == '+' || *p == '-' || is_digit(*p)) {
+    if (*p == '+' || *p == '-' || txt_is_digit(*p)) {
         *cursor = p;
         return txt_parse_int(cursor);
     }
@@ -208,11 +207,11 @@ int txt_number_length(const char* text) {
         while (is_hex_digit(*p)) ++p;
     } else {
         int digits = 0;
-        while (is_digit(*p)) ++p, ++digits;
+        while (txt_is_digit(*p)) ++p, ++digits;
         int c = static_cast<unsigned char>(*p);
         if (c != 0 && (c == amt_decimal_char(nullptr) || c == locale_decimal_point())) {
             ++p;
-            while (is_digit(*p)) ++p, ++digits;
+            while (txt_is_digit(*p)) ++p, ++digits;
         }
         if (digits == 0) return 0;
     }
@@ -221,7 +220,7 @@ int txt_number_length(const char* text) {
 }
 
 int txt_name_length(const char* text) {
-    if (text == nullptr || is_digit(*text)) return 0;
+    if (text == nullptr || txt_is_digit(*text)) return 0;
     int n = 0;
     while (!ends_name(text[n])) ++n;
     return n;
@@ -237,9 +236,9 @@ int txt_parse_name_or_number(const char** cursor, char* buffer, int base) {
         int sign = 0;
         if (*p == '+') sign = 1, ++p;
         else if (*p == '-') sign = -1, ++p;
-        if (!is_digit(*p)) return -1;
+        if (!txt_is_digit(*p)) return -1;
         long long n = 0;
-        p = read_decimal(p, &n);
+        p = textutil_read_decimal(p, &n);
         if (!ends_name(*p)) return -1;
         if (sign == 0 && n == 0) return -1;
         long long number = sign == 0 ? n : base + sign * n;
@@ -275,9 +274,9 @@ int txt_parse_window_ref(const char** cursor, char* buffer) {
         if (*p == '+') return -1;
         bool below_top = *p == '-';
         if (below_top) ++p;
-        if (!is_digit(*p)) return -1;
+        if (!txt_is_digit(*p)) return -1;
         long long n = 0;
-        p = read_decimal(p, &n);
+        p = textutil_read_decimal(p, &n);
         if (!ends_name(*p)) return -1;
         int top = sm_wcount();
         if (top < 0) return -1;

@@ -61,6 +61,11 @@ inline bool txt_is_space(unsigned char c) {
     return std::isspace(c) != 0;
 }
 
+// A blank: a space or a tab.
+inline bool txt_is_blank(char c) { return c == ' ' || c == '\t'; }
+// A decimal digit of ASCII.
+inline bool txt_is_digit(int c) { return c >= '0' && c <= '9'; }
+
 // The first character of text that is not white space; null for a null text.
 const char* txt_skip_blanks(const char* text);
 

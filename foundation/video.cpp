@@ -24,11 +24,11 @@
 
 namespace {
 
-constexpr int kNoMemory = -6;
-constexpr unsigned kFixedAttr = 4112;
+constexpr int kVideoNoMemory = -6;
+constexpr unsigned kVideoFixedAttr = 4112;
 constexpr size_t kCompanionByte = 8;
 constexpr int kBuiltinSize = 254;
-constexpr size_t kCharTableSize = 512;
+constexpr size_t kVideoCharTableSize = 512;
 
 // The byte strings of the built-in texts; each ends with a NUL.
 const uint8_t kEmptyText[] = {0};
@@ -46,7 +46,7 @@ const uint8_t kBuiltinStatusAttr[] = {0x87, 0x87, 0};
 const uint8_t kBuiltinBell[] = "7";
 const uint8_t kBuiltinMouse[] = "PI";
 
-struct Table {
+struct VideoTable {
     std::unique_ptr<uint8_t[]> area;  // the string area and a guard NUL
     size_t area_size = 0;
     std::array<VideoValue, VIDEO_ENTRIES> entries{};
@@ -93,7 +93,7 @@ const EntryName kEntryNames[] = {
     {VID_SCALE_GLYPHS, "scale_glyphs"},
 };
 
-Table g_video;
+VideoTable g_video;
 VideoDerived g_derived{};
 
 template <size_t N>
@@ -112,7 +112,7 @@ unsigned value_word(const VideoValue& v) {
 }
 
 // The entry's text up to its NUL (never past the bytes it has).
-std::string_view value_text(const VideoValue& v) {
+std::string_view video_value_text(const VideoValue& v) {
     if (v.bytes == nullptr) return {};
     const auto* p = static_cast<const uint8_t*>(std::memchr(v.bytes, 0, v.size));
     size_t n = p != nullptr ? static_cast<size_t>(p - v.bytes) : v.size;
@@ -122,7 +122,7 @@ std::string_view value_text(const VideoValue& v) {
 // The lines left for screens on a display of `lines` lines: less the terminal
 // lines the status line keeps (entry 50), less one when the status line has no
 // line of its own.
-int usable_lines_of(const Table& t, int lines) {
+int usable_lines_of(const VideoTable& t, int lines) {
     const auto& e = t.entries;
     int usable = lines;
     if (!value_empty(e[VID_STATUS_LINES])) {
@@ -136,12 +136,12 @@ int usable_lines_of(const Table& t, int lines) {
 // The bits of the derived flag word that the parameters give: bit 0x02 of
 // entry 26's flag set, which besides its attribute bits widens the zoom
 // window's border allowance.
-unsigned flag_word_of(const Table& t) {
+unsigned flag_word_of(const VideoTable& t) {
     return static_cast<unsigned>(value_byte(t.entries[VID_ATTR_FLAGS], 0)) & VIDEO_FLAG_WIDE_ZOOM_BORDER;
 }
 
 // Computes the derived values and fills the defaults of empty entries.
-void derive(Table& t, VideoDerived& d) {
+void derive(VideoTable& t, VideoDerived& d) {
     auto& e = t.entries;
     d = VideoDerived{};
     d.loaded = true;
@@ -155,7 +155,7 @@ void derive(Table& t, VideoDerived& d) {
     d.normal_flags = static_cast<unsigned>(value_byte(e[VID_ATTRIBUTES], kCompanionByte));
     d.second_attr = value_word(e[VID_COLOURS]);
     d.second_flags = static_cast<unsigned>(value_byte(e[VID_COLOURS], kCompanionByte));
-    d.fixed_attr = kFixedAttr;
+    d.fixed_attr = kVideoFixedAttr;
     const int flags = value_byte(e[VID_ATTR_FLAGS], 0);
     unsigned& word = (flags & 4) ? d.second_attr : d.normal_attr;
     if (flags & 1) word |= 0x0007;
@@ -174,20 +174,21 @@ void derive(Table& t, VideoDerived& d) {
     if (value_empty(e[VID_SCALE_GLYPHS])) e[VID_SCALE_GLYPHS] = text_value(kDefaultScaleGlyphs);
     if (value_empty(e[VID_SELECTED_MARK])) e[VID_SELECTED_MARK] = text_value(kDefaultSelected);
     if (value_empty(e[VID_UNSELECTED_MARK])) e[VID_UNSELECTED_MARK] = text_value(kDefaultUnselected);
-    if (value_text(e[VID_CURSOR_OVERTYPE]) == value_text(e[VID_CURSOR_OFF])) e[VID_CURSOR_OVERTYPE] = empty_value();
+    if (video_value_text(e[VID_CURSOR_OVERTYPE]) == video_value_text(e[VID_CURSOR_OFF]))
+        e[VID_CURSOR_OVERTYPE] = empty_value();
 }
 
 // Hands the character table to the key tables and rebuilds them. 0 or -6.
 int rebuild_key_tables() {
     const VideoValue chars = g_video.entries[VID_CHAR_TABLE];
-    if (chars.bytes != nullptr && chars.size >= kCharTableSize)
-        key_char_table_set(chars.bytes, kCharTableSize);
+    if (chars.bytes != nullptr && chars.size >= kVideoCharTableSize)
+        key_char_table_set(chars.bytes, kVideoCharTableSize);
     else
         key_char_table_set(nullptr, 0);
-    return key_tables_init() != 0 ? kNoMemory : 0;
+    return key_tables_init() != 0 ? kVideoNoMemory : 0;
 }
 
-int read_image(KvFile* file, void*) { return video_file_read(file); }
+int video_read_image(KvFile* file, void*) { return video_file_read(file); }
 
 // The attribute words and their companion bytes become the inquiry words that
 // the display masks its attributes with; an application may change them.
@@ -258,7 +259,7 @@ void video_display_taken(int lines, int columns, bool presentation) {
 }
 
 std::string video_format(int number, int p1, int p2) {
-    const std::string_view pattern = value_text(video_entry(number));
+    const std::string_view pattern = video_value_text(video_entry(number));
     std::string out;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '%' && i + 1 < pattern.size()) {
@@ -291,9 +292,9 @@ int video_file_read(KvFile* file) {
     const long header_size = rec.short_form ? KV_REC_SHORT_SIZE : KV_REC_LONG_SIZE;
     const long area_size = rec.length - header_size;
     if (area_size < 0 || file_size < 0 || rec.position + rec.length > file_size) return -1;
-    Table table;
+    VideoTable table;
     table.area.reset(new (std::nothrow) uint8_t[static_cast<size_t>(area_size) + 1]);
-    if (!table.area) return kNoMemory;
+    if (!table.area) return kVideoNoMemory;
     table.area_size = static_cast<size_t>(area_size);
     table.area[table.area_size] = 0;
     if (area_size > 0 && kv_file_read(file, table.area.get(), area_size) != area_size) return -1;
@@ -326,23 +327,23 @@ int video_file_read(KvFile* file) {
     g_video = std::move(table);
     g_derived = derived;
     attribute_words_load();
-    if (rebuild_key_tables() != 0) return kNoMemory;
+    if (rebuild_key_tables() != 0) return kVideoNoMemory;
     dsp_charset_init();
     return 0;
 }
 
 int video_load_image(const void* image, long length) {
     if (image == nullptr) return -1;
-    if (length <= 0) return kv_with_memory_file(read_image, image, nullptr);
+    if (length <= 0) return kv_with_memory_file(video_read_image, image, nullptr);
     KvFile* file = kv_memfile_open_data(image, length);
-    if (file == nullptr) return kNoMemory;
+    if (file == nullptr) return kVideoNoMemory;
     const int result = video_file_read(file);
     kv_file_close(file, 0);
     return result;
 }
 
 int video_builtin_params() {
-    Table table;
+    VideoTable table;
     table.entries.fill(empty_value());
     table.entries[VID_LINES] = text_value(kBuiltinSize254);
     table.entries[VID_COLUMNS] = text_value(kBuiltinSize254);
@@ -365,13 +366,13 @@ int video_builtin_params() {
 }
 
 void video_free() {
-    g_video = Table{};
+    g_video = VideoTable{};
     g_derived = VideoDerived{};
 }
 
 extern "C" int sm_n_vinit(const char* name) {
     if (name == nullptr || *name == '\0') return -1;
-    return kv_with_object_file(read_image, name, OBJ_VIDEO, nullptr);
+    return kv_with_object_file(video_read_image, name, OBJ_VIDEO, nullptr);
 }
 
 extern "C" int sm_vinit(const void* image) { return video_load_image(image, 0); }

@@ -34,18 +34,18 @@ constexpr int kMsgBackground = 32992;
 constexpr int kConfirmOptions = SM_MB_YESNO | SM_MB_ICONQUESTION;
 constexpr const char* kSystemScreen = "ixsyswi";
 constexpr const char* kGoFormScreen = "ixgfrmwi";
-constexpr const char* kSystemScript = "smsysmen";
+constexpr const char* kXcommandsSystemScript = "smsysmen";
 constexpr const char* kMainMenu = "sm_main_menu";
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
+bool xcommands_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The text after the first word (the command's name), blanks skipped.
 const char* after_name(const char* text) {
     if (text == nullptr) return "";
     const char* p = text;
-    while (blank(*p)) ++p;
-    while (*p != '\0' && !blank(*p) && *p != '(') ++p;
-    while (blank(*p)) ++p;
+    while (xcommands_blank(*p)) ++p;
+    while (*p != '\0' && !xcommands_blank(*p) && *p != '(') ++p;
+    while (xcommands_blank(*p)) ++p;
     return p;
 }
 
@@ -59,10 +59,10 @@ int open_internal(const char* name) {
 }
 
 int menu_item_active(const char* item) {
-    return sm_n_mnitem_get_int(MNL_APPLIC, kSystemScript, kMainMenu, item, MNI_ACTIVE);
+    return sm_n_mnitem_get_int(MNL_APPLIC, kXcommandsSystemScript, kMainMenu, item, MNI_ACTIVE);
 }
 void menu_item_activate(const char* item, int on) {
-    sm_n_mnitem_change(MNL_APPLIC, kSystemScript, kMainMenu, item, MNI_ACTIVE, on, nullptr);
+    sm_n_mnitem_change(MNL_APPLIC, kXcommandsSystemScript, kMainMenu, item, MNI_ACTIVE, on, nullptr);
 }
 
 int wselect_command(int n) { return sm_wselect(n); }
@@ -200,7 +200,7 @@ int ix_keys(const char* text) {
     const char* p = after_name(text);
     std::vector<int> keys;
     while (*p != '\0' && static_cast<int>(keys.size()) < XCMD_KEYS_MAX) {
-        while (blank(*p)) ++p;
+        while (xcommands_blank(*p)) ++p;
         if (*p == '\0') break;
         if (*p == '"' || *p == '\'' || *p == '`') {
             const char quote = *p++;
@@ -213,7 +213,7 @@ int ix_keys(const char* text) {
             continue;
         }
         std::string word;
-        while (*p != '\0' && !blank(*p)) word += *p++;
+        while (*p != '\0' && !xcommands_blank(*p)) word += *p++;
         const int key = sm_key_integer(word.c_str());
         if (key > 0) keys.push_back(key);
     }

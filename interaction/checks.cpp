@@ -8,6 +8,7 @@
 
 #include "foundation/errmsg.h"
 #include "foundation/msgtable.h"
+#include "foundation/textutil.h"
 #include "interaction/cursormove.h"
 #include "interaction/dispflush.h"
 #include "interaction/editmask.h"
@@ -36,10 +37,9 @@
 
 namespace {
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // The cursor goes to a field's occurrence after a failed check.
-void cursor_to_occurrence(int field_number, int occurrence) {
+void checks_cursor_to_occurrence(int field_number, int occurrence) {
     if (field_number <= 0) return;
     sm_o_gofield(field_number, occurrence);
 }
@@ -76,16 +76,16 @@ bool text_reads_as_number(const char* text, int length, const unsigned char* edi
     if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
     if (placement == 'l') take_currency();
     bool digits = false;
-    while (i < length && (is_digit(text[i]) || (digits && separator != 0 && text[i] == separator))) {
-        digits = digits || is_digit(text[i]);
+    while (i < length && (txt_is_digit(text[i]) || (digits && separator != 0 && text[i] == separator))) {
+        digits = digits || txt_is_digit(text[i]);
         ++i;
     }
     if (i < length && text[i] == decimal) {
         ++i;
-        while (i < length && is_digit(text[i])) ++i;
+        while (i < length && txt_is_digit(text[i])) ++i;
     } else if (placement == 'm' && !currency.empty()) {
         take_currency();
-        while (i < length && is_digit(text[i])) ++i;
+        while (i < length && txt_is_digit(text[i])) ++i;
     }
     if (placement == 'r') {
         skip_padding();
@@ -181,10 +181,10 @@ int mask_class_at(const ElementRecord* element, int column) {
 // ---- Range check ----------------------------------------------------------------------
 
 // The digits of a text.
-std::string digits_of(const char* text) {
+std::string checks_digits_of(const char* text) {
     std::string out;
     for (const char* p = text; *p != '\0'; ++p) {
-        if (is_digit(*p)) out += *p;
+        if (txt_is_digit(*p)) out += *p;
     }
     return out;
 }
@@ -203,7 +203,7 @@ Decimal decimal_of(const char* text, char point) {
             d.negative = true;
         } else if (*p == point && !in_fraction) {
             in_fraction = true;
-        } else if (is_digit(*p)) {
+        } else if (txt_is_digit(*p)) {
             (in_fraction ? d.fraction : d.whole) += *p;
         }
     }
@@ -242,7 +242,7 @@ bool item_value_equals(const char* value, int value_length, const char* text, in
 }
 
 // Hidden widgets and widgets on a card that is not showing are never found.
-bool widget_hidden(const FieldRecord* field) {
+bool checks_widget_hidden(const FieldRecord* field) {
     return (field->widget_flags & WIDGET_HIDDEN_MASK) != 0 || tab_widget_is_hidden(&field->header) != 0;
 }
 
@@ -311,7 +311,7 @@ int chk_char_validate(int c, int select_flag) {
         for (int k = from; k < to; ++k) {
             if (text[static_cast<size_t>(k)] == ' ') return refuse_char(SM_POSN_ERR);
         }
-        if (!is_digit(c)) return refuse_char(SM_DIG_ERR);
+        if (!txt_is_digit(c)) return refuse_char(SM_DIG_ERR);
         break;
     }
     case EDIT_N_YES_NO: {
@@ -330,7 +330,7 @@ int chk_char_validate(int c, int select_flag) {
         unsigned char amount[AMT_EDIT_SIZE];
         const bool has_amount = fld_amount_edit_of(field, amount);
         const int decimal = amt_decimal_char(has_amount ? amount : nullptr);
-        if (c != '+' && c != '-' && !is_digit(c) && c != decimal) return refuse_char(SM_NUM_ERR);
+        if (c != '+' && c != '-' && !txt_is_digit(c) && c != decimal) return refuse_char(SM_NUM_ERR);
         if (!text_reads_as_number(text.data(), length, has_amount ? amount : nullptr, decimal)) {
             return refuse_char(SM_POSN_ERR);
         }
@@ -341,7 +341,7 @@ int chk_char_validate(int c, int select_flag) {
         if (c != ' ' && !sm_isalnum(c)) return refuse_char(SM_ANUM_ERR);
         break;
     case '9':
-        if (!is_digit(c)) return refuse_char(SM_DIG_ERR);
+        if (!txt_is_digit(c)) return refuse_char(SM_DIG_ERR);
         break;
     default:
         break;
@@ -357,7 +357,7 @@ int chk_ckdigit_text(const char* text, int modulus, int min_digits) {
     int sum = 0;
     int digits = 0;
     for (size_t i = std::strlen(text); i-- > 0;) {
-        if (!is_digit(text[i])) continue;
+        if (!txt_is_digit(text[i])) continue;
         const int d = text[i] - '0';
         int product = 0;
         if (modulus == 10) {
@@ -389,7 +389,7 @@ extern "C" int sm_ckdigit(int field_number, const char* text, int occurrence, in
     const int outcome = chk_ckdigit_text(text, modulus, min_digits);
     if (outcome == 0) return 0;
     if (field_number > 0) {
-        cursor_to_occurrence(field_number, occurrence);
+        checks_cursor_to_occurrence(field_number, occurrence);
         inp_error_message(outcome == 1 ? SM_TOO_FEW_DIGITS : SM_CKDIGIT);
     }
     return -1;
@@ -404,8 +404,8 @@ int chk_range_compare(const char* a, const char* b, uint8_t char_edit, const uns
                          (amount_edit != nullptr && (char_edit == EDIT_N_ALL || char_edit == EDIT_N_FCMASK ||
                                                      char_edit == EDIT_N_EDITMASK));
     if (char_edit == EDIT_N_DIGIT) {
-        const std::string x = digits_of(a);
-        const std::string y = digits_of(b);
+        const std::string x = checks_digits_of(a);
+        const std::string y = checks_digits_of(b);
         if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
         const int c = x.compare(y);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -461,7 +461,7 @@ int chk_range(const char* text, int field_number, int occurrence) {
         if (limits[i].high ? compare(limits[i].text) <= 0 : compare(limits[i].text) >= 0) return 0;
         ++i;
     }
-    cursor_to_occurrence(field_number, occurrence);
+    checks_cursor_to_occurrence(field_number, occurrence);
     inp_error_message(SM_OUTRANGE);
     return -1;
 }
@@ -479,7 +479,7 @@ int chk_regex(int field_number, const char* text, const uint8_t* program, int pr
     ScreenRecord* screen = scr_current();
     ElementRecord* element = screen != nullptr ? scr_element_of(screen, field_number) : nullptr;
     if (element != nullptr) {
-        cursor_to_occurrence(field_number, occurrence);
+        checks_cursor_to_occurrence(field_number, occurrence);
         int offset = result.position;
         if ((element->protect & PROT_RTJUST) != 0) {
             // Counted from the field's right end: the text stands at the end.
@@ -513,7 +513,7 @@ int chk_item_search(const char* text, int* occurrence, int length) {
         ElementRecord* element = scr_element_of(screen, n);
         if (element == nullptr || element->field == nullptr) continue;
         FieldRecord* field = element->field;
-        if (widget_hidden(field)) continue;
+        if (checks_widget_hidden(field)) continue;
         const bool menu = (element->input & INPUT_MENU) != 0;
         if (field->scroll != nullptr) {
             // A scrolling array: once, through its occurrences.
@@ -580,7 +580,7 @@ int chk_table_lookup(int field_number, int occurrence, const char* text, const c
     crs_forget();
     inp_field_function_pop();
     if (found) return 0;
-    cursor_to_occurrence(field_number, occurrence);
+    checks_cursor_to_occurrence(field_number, occurrence);
     inp_error_message(SM_TABLOOK);
     return -1;
 }

@@ -36,14 +36,14 @@ constexpr int kClassScreenBackground = 1;
 constexpr int kClassScreenBorder = 15;
 constexpr int kClassStaticLabel = 11;
 
-bool char_menu_shown() {
+bool colours_char_menu_shown() {
     const DisplayHooks& h = scr_display_hooks();
     return h.char_menu_shown != nullptr && h.char_menu_shown();
 }
 
 bool is_ldb(const ScreenRecord* screen) { return screen != nullptr && (screen->flags & SCR_LDB) != 0; }
 
-int control(int operation, int value, void* data) {
+int colours_control(int operation, int value, void* data) {
     ControlHook hook = xi_control_hook();
     return hook != nullptr ? hook(operation, value, data) : 0;
 }
@@ -125,11 +125,11 @@ bool named_resolve(std::string* name, uint32_t* attribute) {
     return false;
 }
 
-struct Rect {
+struct ColoursRect {
     int top, left, bottom, right;
 };
 
-bool object_rect(ScreenObject* object, Rect* out) {
+bool object_rect(ScreenObject* object, ColoursRect* out) {
     switch (object->kind) {
         case OBJ_KIND_WIDGET: {
             auto* field = reinterpret_cast<FieldRecord*>(object);
@@ -161,7 +161,7 @@ long box_area(const BoxObject* box) {
 }
 
 // The innermost enclosing box of a rectangle, not counting `self`.
-BoxObject* container_at(ScreenRecord* screen, const Rect& r, const void* self) {
+BoxObject* container_at(ScreenRecord* screen, const ColoursRect& r, const void* self) {
     if (screen == nullptr || (screen->flags & SCR_BOX_COLOURS) == 0) return nullptr;
     BoxObject* best = nullptr;
     long best_area = 0;
@@ -374,7 +374,7 @@ uint32_t clr_element_attr(ElementRecord* element) {
     for (int i = 0; i < field->element_count; ++i) {
         ElementRecord& e = field->elements[i];
         if (e.state & STATE_ATTR_COMPUTED) continue;
-        const Rect r{e.line, e.column, e.line, e.column + field->length - 1};
+        const ColoursRect r{e.line, e.column, e.line, e.column + field->length - 1};
         BoxObject* box = container_at(screen, r, nullptr);
         const uint32_t from = box != nullptr ? box->attribute : static_cast<uint32_t>(screen->background);
         e.attribute = (((e.attribute & mask) | add) & ~kBackgroundPart) | (from & kBackgroundPart);
@@ -390,7 +390,7 @@ void clr_element_attr_set(ElementRecord* element, uint32_t attribute) {
     ScreenRecord* screen = element->field != nullptr ? element->field->header.owner : nullptr;
     if (!is_ldb(screen)) {
         FldAttrNotice notice{element, previous, 0};
-        control(CTL_FIELD_ATTRIBUTE, 0, &notice);
+        colours_control(CTL_FIELD_ATTRIBUTE, 0, &notice);
     }
     element->state &= static_cast<uint8_t>(~STATE_PAINT_VALID);
 }
@@ -402,14 +402,14 @@ void clr_element_override_set(ElementRecord* element, uint32_t attribute) {
     ScreenRecord* screen = element->field != nullptr ? element->field->header.owner : nullptr;
     if (!is_ldb(screen)) {
         FldAttrNotice notice{element, previous, 1};
-        control(CTL_FIELD_ATTRIBUTE, 0, &notice);
+        colours_control(CTL_FIELD_ATTRIBUTE, 0, &notice);
     }
     element->state &= static_cast<uint8_t>(~STATE_PAINT_VALID);
 }
 
 BoxObject* clr_container_of(ScreenObject* object) {
     if (object == nullptr) return nullptr;
-    Rect r{};
+    ColoursRect r{};
     if (!object_rect(object, &r)) return nullptr;
     return container_at(object->owner, r, object);
 }
@@ -457,7 +457,7 @@ void clr_screen_refresh(ScreenRecord* screen) {
         attribute = (attribute & ~static_cast<uint32_t>(BLANK)) | (old_background & BLANK);
         screen->background = static_cast<int32_t>(attribute);
     }
-    control(XI_SCREEN_COLOURS, 0, screen);
+    colours_control(XI_SCREEN_COLOURS, 0, screen);
     if (static_cast<uint32_t>(screen->background) != old_background || clr_screen_border_attr(screen) != old_border)
         screen->flags |= SCR_REDRAW;
 
@@ -486,7 +486,7 @@ void clr_screen_refresh(ScreenRecord* screen) {
     for (const auto& [box, old] : boxes) {
         if (box->attribute & B_INHERITED)
             box->attribute = (box->attribute & ~kBackgroundPart) | inherited_background(&box->header, screen);
-        control(XI_BOX_COLOURS, 0, box);
+        colours_control(XI_BOX_COLOURS, 0, box);
         if (box->attribute != old) mark_box_rows(box);
     }
 
@@ -514,7 +514,7 @@ void clr_screen_refresh(ScreenRecord* screen) {
         if (attribute & B_INHERITED)
             attribute = (attribute & ~kBackgroundPart) | inherited_background(&label->header, screen);
         label->attribute = attribute;
-        control(XI_LABEL_COLOURS, 0, label);
+        colours_control(XI_LABEL_COLOURS, 0, label);
         if (attribute != old) dsp_mark_dirty_span(screen, label->line, label->column, label->length);
     }
 }
@@ -522,13 +522,13 @@ void clr_screen_refresh(ScreenRecord* screen) {
 // ---- Window emphasis ----------------------------------------------------------------------
 
 void scr_emphasis_on(ScreenRecord* screen) {
-    if (screen == nullptr || char_menu_shown()) return;
+    if (screen == nullptr || colours_char_menu_shown()) return;
     screen->flags |= SCR_EMPHASIS;
     emphasis_repaint(screen);
 }
 
 void scr_emphasis_off(ScreenRecord* screen) {
-    if (screen == nullptr || char_menu_shown()) return;
+    if (screen == nullptr || colours_char_menu_shown()) return;
     screen->flags &= ~SCR_EMPHASIS;
     emphasis_repaint(screen);
 }
@@ -539,7 +539,7 @@ void scr_emphasis_move(ScreenRecord* to, ScreenRecord* from) {
 }
 
 int scr_is_emphasised(ScreenRecord* screen) {
-    if (screen == nullptr || opt_get(EMPHASIS) == 0 || char_menu_shown()) return 0;
+    if (screen == nullptr || opt_get(EMPHASIS) == 0 || colours_char_menu_shown()) return 0;
     if (screen->flags & SCR_EMPHASIS) return 1;
     const ScreenRecord* above = screen->above;
     if (above == nullptr) return 1;
@@ -548,7 +548,7 @@ int scr_is_emphasised(ScreenRecord* screen) {
 
 uint32_t scr_emphasis_attr(uint32_t attribute, int active, int kinds) {
     const int option = opt_get(EMPHASIS);
-    if ((option & kinds) == 0 || char_menu_shown()) return attribute;
+    if ((option & kinds) == 0 || colours_char_menu_shown()) return attribute;
     if (!active) {
         if (option & kinds & ~kEmphasisActiveBit) return apply_pair(attribute, VID_EMPHASIS_INACTIVE);
     } else if ((option & kEmphasisActiveBit) && (kinds & kEmphasisActiveBit)) {

@@ -15,33 +15,33 @@
 
 namespace {
 
-using Spot = InpCurrent;
+using CuakeysSpot = InpCurrent;
 
 // The current element when it has a text to move in.
-Spot current_spot() {
-    Spot s = inp_current();
+CuakeysSpot current_spot() {
+    CuakeysSpot s = inp_current();
     if (s.element != nullptr && s.element->text == nullptr) s.element = nullptr;
     return s;
 }
 
 // The element's data length: its shifting length when it shifts, less the box
 // of a radio button or check box.
-int data_length(const ElementRecord* e) {
+int cuakeys_data_length(const ElementRecord* e) {
     int length = fld_display_length(e->field);
     if (e->field->widget_type == WT_RADIO_BUTTON || e->field->widget_type == WT_CHECK_BOX) length -= 4;
     return length < 0 ? 0 : length;
 }
 
-bool blank(const ElementRecord* e, int p) { return e->text[p] == ' ' || e->text[p] == '\0'; }
+bool cuakeys_blank(const ElementRecord* e, int p) { return e->text[p] == ' ' || e->text[p] == '\0'; }
 bool literal(const ElementRecord* e, int p) { return mask_position_is_literal(e, p) != 0; }
-bool word_char(const ElementRecord* e, int p) { return !blank(e, p) && !literal(e, p); }
+bool word_char(const ElementRecord* e, int p) { return !cuakeys_blank(e, p) && !literal(e, p); }
 
 int menu_flag(const ScreenRecord* s) { return (s->flags & SCR_MENU_MODE) != 0 ? NAV_MENU : 0; }
 
 // The start or end of the text in an element (BOLN / EOLN); -1 when it has
 // no editable position.
 int line_target(const ElementRecord* e, int key) {
-    const int n = data_length(e);
+    const int n = cuakeys_data_length(e);
     if (n <= 0) return -1;
     const bool start = key == BOLN;
     const int step = start ? 1 : -1;
@@ -49,14 +49,14 @@ int line_target(const ElementRecord* e, int key) {
     const bool skip = start == right;
     auto inside = [n](int p) { return p >= 0 && p < n; };
     int p = start ? 0 : n - 1;
-    if (skip && blank(e, p)) {
-        while (inside(p + step) && blank(e, p + step)) p += step;
+    if (skip && cuakeys_blank(e, p)) {
+        while (inside(p + step) && cuakeys_blank(e, p + step)) p += step;
     }
     while (inside(p) && literal(e, p)) p += step;
     if (!inside(p)) return -1;
     if (!skip) return p;
     int found = p;
-    for (int q = p; inside(q) && blank(e, q); q += step) {
+    for (int q = p; inside(q) && cuakeys_blank(e, q); q += step) {
         if (!literal(e, q)) found = q;
     }
     return found;
@@ -65,7 +65,7 @@ int line_target(const ElementRecord* e, int key) {
 // The start of the word before column `from` (LWRD) or of the word after the one
 // at `from` (RWRD) within the element; -1 when there is none.
 int word_target(const ElementRecord* e, int from, int key) {
-    const int n = data_length(e);
+    const int n = cuakeys_data_length(e);
     if (key == RWRD) {
         int p = from;
         while (p < n && word_char(e, p)) ++p;
@@ -81,14 +81,14 @@ int word_target(const ElementRecord* e, int from, int key) {
 
 // The first and last editable columns of an element.
 int first_editable(const ElementRecord* e) {
-    const int n = data_length(e);
+    const int n = cuakeys_data_length(e);
     for (int p = 0; p < n; ++p) {
         if (!literal(e, p)) return p;
     }
     return 0;
 }
 int last_editable(const ElementRecord* e) {
-    for (int p = data_length(e) - 1; p >= 0; --p) {
+    for (int p = cuakeys_data_length(e) - 1; p >= 0; --p) {
         if (!literal(e, p)) return p;
     }
     return 0;
@@ -101,8 +101,8 @@ int last_editable(const ElementRecord* e) {
 bool enter_word(ElementRecord* e, int key) {
     int target;
     if (key == LWRD) {
-        target = word_target(e, data_length(e), LWRD);
-    } else if (blank(e, 0) || literal(e, 0)) {
+        target = word_target(e, cuakeys_data_length(e), LWRD);
+    } else if (cuakeys_blank(e, 0) || literal(e, 0)) {
         target = word_target(e, 0, RWRD);
     } else {
         target = 0;
@@ -118,7 +118,7 @@ bool enter_word(ElementRecord* e, int key) {
 
 // Step 2 of the word movement: into the array's neighbouring elements, then
 // its further occurrences. True when the cursor moved.
-bool word_across_array(const Spot& at, int key) {
+bool word_across_array(const CuakeysSpot& at, int key) {
     FieldRecord* field = at.field;
     const int holding = fld_widget_num_occurs(field);
     const int occurrence = fld_elem_occurrence(at.element);
@@ -143,7 +143,7 @@ bool word_across_array(const Spot& at, int key) {
         ScreenRecord* s = scr_current();
         if (s == nullptr || s->current_element == nullptr) return true;
         ElementRecord* e = s->current_element;
-        const int target = key == LWRD ? word_target(e, data_length(e), LWRD) : word_target(e, 0, RWRD);
+        const int target = key == LWRD ? word_target(e, cuakeys_data_length(e), LWRD) : word_target(e, 0, RWRD);
         const bool starts_word = key == RWRD && word_char(e, 0);
         if (target >= 0 || starts_word) {
             sm_off_gofield(e->field_number, starts_word ? 0 : target);
@@ -156,14 +156,14 @@ bool word_across_array(const Spot& at, int key) {
 }  // namespace
 
 void cua_line_start_end(int key) {
-    const Spot at = current_spot();
+    const CuakeysSpot at = current_spot();
     if (at.element == nullptr) return;
     const int target = line_target(at.element, key);
     if (target >= 0) sm_off_gofield(at.element->field_number, target);
 }
 
 void cua_field_start_end(int key) {
-    const Spot at = current_spot();
+    const CuakeysSpot at = current_spot();
     if (at.element == nullptr) return;
     FieldRecord* field = at.field;
     const int first = field->elements[0].field_number;
@@ -190,7 +190,7 @@ void cua_field_start_end(int key) {
 }
 
 void cua_word(int key) {
-    const Spot at = current_spot();
+    const CuakeysSpot at = current_spot();
     if (at.element == nullptr) return;
     ElementRecord* e = at.element;
     const int cursor = fld_cursor_data_column(at.field);

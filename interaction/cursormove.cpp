@@ -40,14 +40,12 @@ namespace {
 // Application property: sm_n_gofield goes to occurrence 1 (scrolling the array).
 constexpr int kPropGofieldScroll = 518;
 
-ShiftRecord* shift_record(const FieldRecord* field) {
+ShiftRecord* cursormove_shift_record(const FieldRecord* field) {
     if ((field->widget_flags & WIDGET_SHIFTING) == 0) return nullptr;
     return reinterpret_cast<ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT));
 }
 
-bool menu_mode(const ScreenRecord* s) { return (s->flags & SCR_MENU_MODE) != 0; }
 
-bool word_wrapped(const ElementRecord* e) { return (e->input & INPUT_WRAP) != 0; }
 
 bool scrolls(const FieldRecord* field) { return field->scroll != nullptr && fld_has_scroll_store(field); }
 
@@ -82,12 +80,12 @@ void overlaps_mark(ScreenRecord* s, const FieldRecord* field) {
 }
 
 // The movement flags of a key: its routing option bits and the menu bit.
-int key_flags(ScreenRecord* s, int key) {
+int cursormove_key_flags(ScreenRecord* s, int key) {
     int route = key_route_get(key);
-    return (route < 0 ? 0 : route & VF_ROUTE) | (menu_mode(s) ? NAV_MENU : 0);
+    return (route < 0 ? 0 : route & VF_ROUTE) | (scr_menu_mode(s) ? NAV_MENU : 0);
 }
 
-int current_index(const ScreenRecord* s) {
+int cursormove_current_index(const ScreenRecord* s) {
     return s->current_element != nullptr ? s->current_element->field_number - 1 : -1;
 }
 
@@ -105,7 +103,7 @@ void go_found(int index, int occurrence, bool at_end) {
 // IN_WRAP a field found by wrapping round the list is refused.
 int order_search(int direction, int flags, bool test, bool at_end_when_backward) {
     ScreenRecord* s = scr_current();
-    const int start = current_index(s);
+    const int start = cursormove_current_index(s);
     int occurrence = s->current_element != nullptr ? fld_elem_occurrence(s->current_element) : 0;
     const int index = nav_next_field(start, &occurrence, flags, direction);
     if (index < 0) return -1;
@@ -332,7 +330,7 @@ int vertical_within(ElementRecord* e, int direction, int flags) {
 // Widget types whose text the horizontal arrows move through.
 bool text_widget(const ScreenRecord* s, const FieldRecord* field) {
     switch (field->widget_type) {
-        case WT_TEXT: return !menu_mode(s) && s->current_group == 0;
+        case WT_TEXT: return !scr_menu_mode(s) && s->current_group == 0;
         case 2:
         case 3:
         case WT_COMBO_BOX:
@@ -350,7 +348,7 @@ int text_position(ElementRecord* e, int direction) {
     const int from = fld_cursor_data_column(field);
     const char* text = e->text;
     auto blank = [&](int p) { return text == nullptr || text[p] == ' '; };
-    if (word_wrapped(e)) {
+    if (elem_word_wrapped(e)) {
         int used = end;
         while (used > 0 && blank(used - 1)) --used;
         for (int p = from + direction; p >= 0 && p < end; p += direction)
@@ -376,7 +374,7 @@ int text_position(ElementRecord* e, int direction) {
 // shifting field by its increment until the position shows.
 void text_position_go(ScreenRecord* s, ElementRecord* e, int position) {
     FieldRecord* field = e->field;
-    ShiftRecord* shift = shift_record(field);
+    ShiftRecord* shift = cursormove_shift_record(field);
     int offset = fld_shift_offset(field);
     if (shift != nullptr) {
         const int most = shift->length > field->length ? shift->length - field->length : 0;
@@ -460,7 +458,7 @@ void nav_cursor_column_reset(ElementRecord* element) {
         case WT_HSCALE:
         case WT_VSCALE: column = 0; break;
         default: {
-            ShiftRecord* shift = shift_record(field);
+            ShiftRecord* shift = cursormove_shift_record(field);
             if ((element->protect & PROT_RTJUST) != 0) {
                 if (shift != nullptr)
                     shift_to(element, shift, shift->length > field->length ? shift->length - field->length : 0);
@@ -584,7 +582,7 @@ extern "C" int sm_home(void) {
     ScreenRecord* s = scr_current();
     if (s == nullptr) return 0;
     int occurrence = 0;
-    const int index = nav_next_field(-1, &occurrence, menu_mode(s) ? NAV_MENU : 0, NAV_FORWARD);
+    const int index = nav_next_field(-1, &occurrence, scr_menu_mode(s) ? NAV_MENU : 0, NAV_FORWARD);
     if (index >= 0) {
         if (occurrence != 0) sm_o_gofield(index + 1, occurrence);
         else sm_gofield(index + 1);
@@ -600,7 +598,7 @@ extern "C" int sm_home(void) {
 
 // ---- Backtab ---------------------------------------------------------------------------------
 
-int nav_key_flags(int key) { return key_flags(scr_current(), key); }
+int nav_key_flags(int key) { return cursormove_key_flags(scr_current(), key); }
 
 bool nav_backtab_stays_inside(int flags) {
     ScreenRecord* s = scr_current();
@@ -610,7 +608,7 @@ bool nav_backtab_stays_inside(int flags) {
     if ((flags & NAV_MENU) != 0 || s->current_group != 0 || (e->protect & PROT_RTJUST) != 0) return false;
     if ((scr_fld_occ_protected(s, e->field_number, 0, PROT_TPROTECT) & PROT_TPROTECT) != 0) return false;
     if (field->widget_type == WT_RADIO_BUTTON || field->widget_type == WT_CHECK_BOX) return false;
-    if (word_wrapped(e) && fld_elem_occurrence(e) != 1 && (flags & VF_WWRAP_1FIELD) != 0) return false;
+    if (elem_word_wrapped(e) && fld_elem_occurrence(e) != 1 && (flags & VF_WWRAP_1FIELD) != 0) return false;
     return fld_shift_offset(field) > 0 || fld_cursor_column(field) > fld_first_input_column(e);
 }
 
@@ -636,7 +634,7 @@ int nav_backtab(int flags) {
 extern "C" int sm_backtab(void) {
     ScreenRecord* s = scr_current();
     if (s == nullptr) return -1;
-    return nav_backtab(key_flags(s, BACK));
+    return nav_backtab(cursormove_key_flags(s, BACK));
 }
 
 // ---- Arrows ----------------------------------------------------------------------------------
@@ -645,14 +643,14 @@ int nav_vertical_move(int key, int flags) {
     ScreenRecord* s = scr_current();
     if (s == nullptr) return -1;
     crs_screen_cursor_update(s);
-    const bool menu = menu_mode(s);
+    const bool menu = scr_menu_mode(s);
     const int option = opt_get(IN_VARROW);
     const int direction = key == DARR || key == EXTD ? 1 : -1;
     const bool extending = key == EXTD || key == EXTU;
     if (option == OK_RESTRICT && !menu && inp_entered(s).group == 0) return -1;
     ElementRecord* e = s->current_element;
     const bool free = e == nullptr || (!menu && option == OK_FREE);
-    if (e != nullptr && !(word_wrapped(e) && opt_get(WW_COMPATIBLE) == 0)) {
+    if (e != nullptr && !(elem_word_wrapped(e) && opt_get(WW_COMPATIBLE) == 0)) {
         if (inp_field_exit(K_ARROW, opt_get(IN_VALID) != 0) != 0) return 0;
         s = scr_current();
         if (s == nullptr) return -1;
@@ -678,7 +676,7 @@ int nav_horizontal_move(int key, int flags) {
     ScreenRecord* s = scr_current();
     if (s == nullptr) return -1;
     crs_screen_cursor_update(s);
-    const bool menu = menu_mode(s);
+    const bool menu = scr_menu_mode(s);
     const int option = opt_get(IN_HARROW);
     const int direction = key == RARR ? 1 : -1;
     ElementRecord* e = s->current_element;
@@ -693,7 +691,7 @@ int nav_horizontal_move(int key, int flags) {
                     return 0;
                 }
             }
-        } else if (shift_record(field) != nullptr && fld_shift_by_key(e, key) != 0) {
+        } else if (cursormove_shift_record(field) != nullptr && fld_shift_by_key(e, key) != 0) {
             return 0;
         }
     }
@@ -702,7 +700,7 @@ int nav_horizontal_move(int key, int flags) {
         const int found = horizontal_search(direction, flags, true);
         if (found < 0) return found;
     }
-    if (e != nullptr && word_wrapped(e) && opt_get(WW_COMPATIBLE) == 0) {
+    if (e != nullptr && elem_word_wrapped(e) && opt_get(WW_COMPATIBLE) == 0) {
         FieldRecord* field = e->field;
         for (int k = fld_elem_index(e) - 1 + direction; k >= 0 && k < field->element_count; k += direction) {
             ElementRecord* c = &field->elements[k];

@@ -20,9 +20,8 @@ namespace {
 
 constexpr int kWindowLimit = 4096;
 
-bool viewport_set(const ScreenRecord* s) { return s->view_first_line != VIEWPORT_UNSET; }
 
-const ShiftRecord* shift_of(const FieldRecord* field) {
+const ShiftRecord* dirty_shift_of(const FieldRecord* field) {
     if ((field->widget_flags & WIDGET_SHIFTING) == 0) return nullptr;
     return reinterpret_cast<const ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT));
 }
@@ -76,7 +75,7 @@ void dsp_mark_dirty_run(int row, int column, int width) {
 }
 
 void dsp_mark_dirty_span(ScreenRecord* screen, int row, int column, int width) {
-    if (screen == nullptr || width <= 0 || !viewport_set(screen)) return;
+    if (screen == nullptr || width <= 0 || !scr_has_viewport(screen)) return;
     if ((screen->border_flags & SCR_BORDER) != 0) {
         if (row == 0) row = screen->view_first_line;
         else if (row == screen->lines - 1) row = screen->view_last_line;
@@ -160,7 +159,7 @@ ElementBounds dsp_element_bounds(const ElementRecord* element) {
         if (first && (type == WT_OPTION_MENU || type == WT_COMBO_BOX)) b.last_column += 1;
         uint8_t flags = 0;
         const bool scrolling = scroll_flags(field, &flags);
-        const ShiftRecord* shift = shift_of(field);
+        const ShiftRecord* shift = dirty_shift_of(field);
         if (opt_get(IND_OPTIONS) != 0) {
             if (scrolling && (flags & SCROLL_BAR_MODE) == 0) {
                 if (first) b.first_line -= 1;
@@ -207,7 +206,7 @@ void dsp_field_invalidate(FieldRecord* field) {
 
 void dsp_screen_invalidate(ScreenRecord* screen) {
     if (screen == nullptr) return;
-    if (viewport_set(screen)) {
+    if (scr_has_viewport(screen)) {
         dsp_mark_dirty_rect(screen->view_first_line + screen->line_offset,
                             screen->view_first_column + screen->column_offset,
                             screen->view_last_line + screen->line_offset,
@@ -232,7 +231,7 @@ int dsp_screen_repaint(ScreenRecord* screen, int only_clear) {
     int marked = 0;
     if (screen->flags & (SCR_CURSOR_MOVED | SCR_REDRAW)) crs_screen_cursor_update(screen);
     if (screen->flags & SCR_REDRAW) {
-        if (!only_clear && viewport_set(screen)) {
+        if (!only_clear && scr_has_viewport(screen)) {
             dsp_mark_dirty_rect(screen->view_first_line + screen->line_offset,
                                 screen->view_first_column + screen->column_offset,
                                 screen->view_last_line + screen->line_offset,
@@ -257,7 +256,7 @@ int dsp_screen_repaint(ScreenRecord* screen, int only_clear) {
 int dsp_field_repaint(FieldRecord* field, int only_clear) {
     if (field == nullptr || field->element_count == 0 || field->elements == nullptr) return 0;
     ScreenRecord* screen = field->header.owner;
-    if ((field->indicator_flags & REPAINT_SHIFT_MARKS) && shift_of(field) != nullptr)
+    if ((field->indicator_flags & REPAINT_SHIFT_MARKS) && dirty_shift_of(field) != nullptr)
         fld_shift_indicators_update(field);
     if (field->indicator_flags & REPAINT_SCROLL_MARKS) {
         WindowStack& ws = scr_window_stack();

@@ -31,16 +31,16 @@
 
 namespace {
 
-constexpr int kUnknown = -1;
+constexpr int kDispflushUnknown = -1;
 constexpr int kStatusCursorRow = 255;
 constexpr int kKeyNameMax = 6;
 constexpr int kHexDigits = 4;
 
 struct CursorState {
-    int row = kUnknown;            // position sent last
-    int column = kUnknown;
-    int visible = kUnknown;        // visibility sent last
-    int insert = kUnknown;         // insert mode sent last
+    int row = kDispflushUnknown;            // position sent last
+    int column = kDispflushUnknown;
+    int visible = kDispflushUnknown;        // visibility sent last
+    int insert = kDispflushUnknown;         // insert mode sent last
     int status_column = 0;
     bool enabled = true;           // the global cursor switch
     bool bell_pending = false;
@@ -53,18 +53,17 @@ struct ClearState {
 };
 ClearState g_clears;
 
-int device(int operation, int value, void* data) {
+int dispflush_device(int operation, int value, void* data) {
     return os_hooks.device != nullptr ? os_hooks.device(operation, value, data) : -1;
 }
 
-int control(int operation, int value, void* data) {
+int dispflush_control(int operation, int value, void* data) {
     ControlHook hook = xi_control_hook();
     return hook != nullptr ? hook(operation, value, data) : 0;
 }
 
-bool presentation() { return xi_control_hook() != nullptr; }
+bool dispflush_presentation() { return xi_control_hook() != nullptr; }
 
-bool viewport_set(const ScreenRecord* s) { return s->view_first_line != VIEWPORT_UNSET; }
 
 // ---- Cursor visibility -----------------------------------------------------------------
 
@@ -78,30 +77,30 @@ void cursor_visibility_sync() {
     bool sent = false;
     if (shapes) {
         if (insert != g_cursor.insert) {
-            device(TIO_CONTROL, insert ? TIO_C_CURSOR_INSERT : TIO_C_CURSOR_OVERTYPE, nullptr);
-            control(XI_INSERT_MODE, insert, nullptr);
+            dispflush_device(TIO_CONTROL, insert ? TIO_C_CURSOR_INSERT : TIO_C_CURSOR_OVERTYPE, nullptr);
+            dispflush_control(XI_INSERT_MODE, insert, nullptr);
         }
         if (visible != g_cursor.visible) {
-            device(TIO_CONTROL, visible ? TIO_C_CURSOR_ON : TIO_C_CURSOR_OFF, nullptr);
+            dispflush_device(TIO_CONTROL, visible ? TIO_C_CURSOR_ON : TIO_C_CURSOR_OFF, nullptr);
             sent = true;
         }
     } else if (visible != g_cursor.visible) {
         if (visible) {
-            device(TIO_CONTROL, insert && has_insert ? TIO_C_CURSOR_INSERT : TIO_C_CURSOR_ON, nullptr);
+            dispflush_device(TIO_CONTROL, insert && has_insert ? TIO_C_CURSOR_INSERT : TIO_C_CURSOR_ON, nullptr);
             sent = true;
         } else if (g_cursor.visible != 0) {
             // An unknown state counts as shown: the terminal starts with its cursor on.
-            device(TIO_CONTROL, TIO_C_CURSOR_OFF, nullptr);
+            dispflush_device(TIO_CONTROL, TIO_C_CURSOR_OFF, nullptr);
             sent = true;
         }
     }
     if (sent) {
-        control(XI_CURSOR_VISIBLE, visible, nullptr);
-        control(XI_INSERT_MODE, insert, nullptr);
+        dispflush_control(XI_CURSOR_VISIBLE, visible, nullptr);
+        dispflush_control(XI_INSERT_MODE, insert, nullptr);
     } else if (!shapes && insert != g_cursor.insert) {
         // Without cursor shapes in the video file the terminal shows no
         // mode, but a presentation layer still draws its caret by it.
-        control(XI_INSERT_MODE, insert, nullptr);
+        dispflush_control(XI_INSERT_MODE, insert, nullptr);
     }
     g_cursor.visible = visible;
     g_cursor.insert = insert;
@@ -109,11 +108,11 @@ void cursor_visibility_sync() {
 
 // ---- Window clears ---------------------------------------------------------------------
 
-struct Rect {
+struct DispflushRect {
     int top, left, bottom, right;
 };
 
-Rect displayed_rect(const ScreenRecord* s) {
+DispflushRect dispflush_displayed_rect(const ScreenRecord* s) {
     return {s->view_first_line + s->line_offset, s->view_first_column + s->column_offset,
             s->view_last_line + s->line_offset, s->view_last_column + s->column_offset};
 }
@@ -124,16 +123,16 @@ bool default_attributes(const ScreenRecord* s) {
 }
 
 bool covered_by_window_above(const ScreenRecord* s) {
-    const Rect r = displayed_rect(s);
+    const DispflushRect r = dispflush_displayed_rect(s);
     for (const ScreenRecord* above = s->above; above != nullptr; above = above->above) {
-        if (!viewport_set(above) || (static_cast<uint32_t>(above->background) & BLANK) != 0) continue;
-        const Rect a = displayed_rect(above);
+        if (!scr_has_viewport(above) || (static_cast<uint32_t>(above->background) & BLANK) != 0) continue;
+        const DispflushRect a = dispflush_displayed_rect(above);
         if (a.top <= r.top && a.bottom >= r.bottom && a.left <= r.left && a.right >= r.right) return true;
     }
     return false;
 }
 
-void clear_rect(const Rect& r, bool default_attrs, uint32_t attribute) {
+void clear_rect(const DispflushRect& r, bool default_attrs, uint32_t attribute) {
     const DisplayGeometry& g = scr_display_geometry();
     const int left = std::max(r.left, 0);
     const int right = std::min(r.right, g.columns - 1);
@@ -142,10 +141,10 @@ void clear_rect(const Rect& r, bool default_attrs, uint32_t attribute) {
     for (int row = std::max(r.top, 0); row <= r.bottom && row < g.highest_line; ++row) {
         if (default_attrs && right == g.columns - 1) {
             TioPosition at{row, left};
-            device(TIO_CONTROL, TIO_C_CLEAR_LINE, &at);
+            dispflush_device(TIO_CONTROL, TIO_C_CLEAR_LINE, &at);
         } else {
             TioRun run{row, left, right - left + 1, default_attrs ? ATTR_NORMAL : attribute, dsp_attr_put};
-            device(TIO_CONTROL, TIO_C_CLEAR_RUN, &run);
+            dispflush_device(TIO_CONTROL, TIO_C_CLEAR_RUN, &run);
         }
     }
     crs_forget();
@@ -174,7 +173,7 @@ bool refresh_size(int* lines, int* columns) {
     return true;
 }
 
-void refresh_request() { inq_integer(I_TOUCH) = 1; }
+void dispflush_refresh_request() { inq_integer(I_TOUCH) = 1; }
 
 }  // namespace
 
@@ -187,7 +186,7 @@ bool dsp_refresh_lines_until(bool (*stop)()) {
     if (!scr_image_ready()) return false;
     // In character mode the repaint flags become dirty spans first, so that
     // a line's span is known before it is written.
-    if (!presentation()) dsp_repaint_pending(0);
+    if (!dispflush_presentation()) dsp_repaint_pending(0);
     const int highest = scr_display_geometry().highest_line;
     for (int line = 0; line <= highest; ++line) {
         const bool dirty = scr_dirty_first()[line] <= scr_dirty_last()[line];
@@ -210,7 +209,7 @@ void dsp_cursor_output() {
         if (row == kStatusCursorRow) {
             row = scr_status_row();
             column = g_cursor.status_column;
-        } else if (!presentation() && viewport_set(s)) {
+        } else if (!dispflush_presentation() && scr_has_viewport(s)) {
             row += s->line_offset;
             column += s->column_offset;
         }
@@ -228,7 +227,7 @@ void dsp_cursor_output() {
 }
 
 void dsp_output_cursor() {
-    if (!presentation()) dsp_refresh_lines();
+    if (!dispflush_presentation()) dsp_refresh_lines();
     dsp_cursor_output();
 }
 
@@ -243,7 +242,7 @@ bool dsp_bell_take() {
 extern "C" void sm_flush(void) {
     dsp_refresh_lines();
     dsp_cursor_output();
-    control(XI_FLUSH_END, 0, nullptr);
+    dispflush_control(XI_FLUSH_END, 0, nullptr);
 }
 
 extern "C" void sm_m_flush(void) {
@@ -263,7 +262,7 @@ extern "C" void sm_bel(void) {
     // Without a video file the bell is on.
     if (v->loaded && video_entry_empty(VID_BELL)) return;
     dsp_graphics_reset();
-    device(TIO_CONTROL, TIO_C_BELL, nullptr);
+    dispflush_device(TIO_CONTROL, TIO_C_BELL, nullptr);
 }
 
 extern "C" void sm_c_on(void) {
@@ -307,7 +306,7 @@ extern "C" int sm_cl_unprot(void) { return scr_fields_clear(false); }
 
 int crs_put(int row, int column) {
     if (column < 0) column = 0;
-    const bool pi = presentation();
+    const bool pi = dispflush_presentation();
     if (!pi && scr_image_ready()) {
         const DisplayGeometry& g = scr_display_geometry();
         row = std::clamp(row, 0, g.highest_line);
@@ -317,28 +316,28 @@ int crs_put(int row, int column) {
     g_cursor.row = row;
     g_cursor.column = column;
     TioPosition at{row, column};
-    if (pi) control(XI_CARET, 0, &at);
-    else device(TIO_CONTROL, TIO_C_CURSOR_MOVE, &at);
+    if (pi) dispflush_control(XI_CARET, 0, &at);
+    else dispflush_device(TIO_CONTROL, TIO_C_CURSOR_MOVE, &at);
     return row;
 }
 
 void crs_forget() {
-    g_cursor.row = kUnknown;
-    g_cursor.column = kUnknown;
+    g_cursor.row = kDispflushUnknown;
+    g_cursor.column = kDispflushUnknown;
 }
 
 void dsp_terminal_state_forget() {
     crs_forget();
-    g_cursor.visible = kUnknown;
-    g_cursor.insert = kUnknown;
+    g_cursor.visible = kDispflushUnknown;
+    g_cursor.insert = kDispflushUnknown;
     dsp_attr_forget();
 }
 
 void crs_status_position_set(int column) { g_cursor.status_column = std::max(column, 0); }
 
 void crs_hide_for_output() {
-    if (presentation() || g_cursor.visible == 0) return;
-    device(TIO_CONTROL, TIO_C_CURSOR_OFF, nullptr);
+    if (dispflush_presentation() || g_cursor.visible == 0) return;
+    dispflush_device(TIO_CONTROL, TIO_C_CURSOR_OFF, nullptr);
     g_cursor.visible = 0;
 }
 
@@ -348,9 +347,9 @@ void dsp_window_repaint_mark(ScreenRecord* screen) {
     if (screen == nullptr || (screen->border_style & SCR_NO_CLEAR) != 0) return;
     screen->flags |= SCR_REPAINT_WINDOW;
     g_clears.pending = true;
-    if (!viewport_set(screen) || !scr_image_ready()) return;
+    if (!scr_has_viewport(screen) || !scr_image_ready()) return;
     // The window's columns leave the dirty spans of its lines.
-    const Rect r = displayed_rect(screen);
+    const DispflushRect r = dispflush_displayed_rect(screen);
     uint8_t* first = scr_dirty_first();
     uint8_t* last = scr_dirty_last();
     for (int row = std::max(r.top, 0); row <= r.bottom && row < scr_display_geometry().highest_line; ++row) {
@@ -371,14 +370,14 @@ void dsp_window_clears_run() {
     if (!g_clears.pending || g_clears.hold) return;
     g_clears.pending = false;
     WindowStack& ws = scr_window_stack();
-    if (presentation() || !scr_image_ready()) {
+    if (dispflush_presentation() || !scr_image_ready()) {
         for (ScreenRecord* s = ws.base; s != nullptr; s = s->above) s->flags &= ~SCR_REPAINT_WINDOW;
         return;
     }
     const DisplayGeometry& g = scr_display_geometry();
     for (ScreenRecord* s = ws.base; s != nullptr; s = s->above) {
-        if ((s->flags & SCR_REPAINT_WINDOW) == 0 || !viewport_set(s) || !default_attributes(s)) continue;
-        const Rect r = displayed_rect(s);
+        if ((s->flags & SCR_REPAINT_WINDOW) == 0 || !scr_has_viewport(s) || !default_attributes(s)) continue;
+        const DispflushRect r = dispflush_displayed_rect(s);
         if (r.top <= 0 && r.left <= 0 && r.bottom >= g.lines - 1 && r.right >= g.columns - 1) {
             scr_display_clear_raw();
             dsp_mark_all_dirty();
@@ -389,8 +388,8 @@ void dsp_window_clears_run() {
     for (ScreenRecord* s = ws.top; s != nullptr; s = s->below) {
         if ((s->flags & SCR_REPAINT_WINDOW) == 0) continue;
         s->flags &= ~SCR_REPAINT_WINDOW;
-        if (!viewport_set(s) || covered_by_window_above(s)) continue;
-        clear_rect(displayed_rect(s), default_attributes(s), static_cast<uint32_t>(s->background) & 0xFFFF);
+        if (!scr_has_viewport(s) || covered_by_window_above(s)) continue;
+        clear_rect(dispflush_displayed_rect(s), default_attributes(s), static_cast<uint32_t>(s->background) & 0xFFFF);
         s->flags |= SCR_REDRAW;
     }
 }
@@ -580,7 +579,7 @@ void dsp_hooks_install() {
     h.emphasis_off = scr_emphasis_off;
     h.window_repaint_mark = dsp_window_repaint_mark;
     h.screen_invalidate = dsp_screen_invalidate;
-    h.refresh_request = refresh_request;
+    h.refresh_request = dispflush_refresh_request;
     h.cursor_update = crs_screen_cursor_update;
     h.viewport = sm_viewport;
     h.viewport_follow_cursor = scr_viewport_follow_cursor;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/alloc.h"
+#include "foundation/textutil.h"
 #include "interaction/fieldnav.h"
 #include "props/objhdr.h"
 #include "screens/fieldaccess.h"
@@ -17,19 +18,17 @@ namespace {
 
 constexpr char kInputFlag = '1';
 constexpr char kLiteralFlag = '0';
-constexpr uint8_t kCharEditMask = 7;
 
 bool pair_is_input(const char* pairs, int index) { return (static_cast<unsigned char>(pairs[2 * index]) & 1) != 0; }
 char pair_char(const char* pairs, int index) { return pairs[2 * index + 1]; }
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Whether a character fits an input class; blanks always fit.
 bool class_accepts(char cls, unsigned char c) {
     if (c == ' ') return true;
     switch (cls) {
     case '9':
-        return is_digit(c);
+        return txt_is_digit(c);
     case 'A':
         return sm_isalnum(c) != 0;
     case 'X':
@@ -39,7 +38,6 @@ bool class_accepts(char cls, unsigned char c) {
     }
 }
 
-bool right_justified(const ElementRecord* element) { return (element->protect & PROT_RTJUST) != 0; }
 
 // The element of an item reference of an element or occurrence, with its mask;
 // null when the reference is of another kind or has no mask.
@@ -47,7 +45,7 @@ const char* ref_mask(const ItemRef* ref, const ElementRecord** element_out) {
     if (ref == nullptr || ref->data == nullptr) return nullptr;
     const int kind = ref_kind(ref->kind);
     if (kind != REF_ELEMENT && kind != REF_SHOWN_OCC && kind != REF_STORED_OCC) return nullptr;
-    if ((ref->edit & EDIT_CHAR_MASK) != kCharEditMask) return nullptr;
+    if ((ref->edit & EDIT_CHAR_MASK) != EDIT_N_EDMASK) return nullptr;
     const auto* element = static_cast<const ElementRecord*>(ref->object);
     if (element == nullptr || element->field == nullptr) return nullptr;
     const char* pairs = mask_pairs_of(element->field);
@@ -124,7 +122,7 @@ const char* mask_pairs_of(const FieldRecord* field) {
 }
 
 const char* mask_of_element(const ElementRecord* element) {
-    if (element == nullptr || (element->edit & EDIT_CHAR_MASK) != kCharEditMask) return nullptr;
+    if (element == nullptr || (element->edit & EDIT_CHAR_MASK) != EDIT_N_EDMASK) return nullptr;
     return mask_pairs_of(element->field);
 }
 
@@ -187,7 +185,7 @@ int mask_strip(ItemRef* ref) {
     const char* pairs = ref_mask(ref, &element);
     if (pairs == nullptr || ref->length == 0) return 0;
     std::vector<char> out(ref->length);
-    mask_strip_text(pairs, right_justified(element), ref->data, ref->length, out.data());
+    mask_strip_text(pairs, elem_right_justified(element), ref->data, ref->length, out.data());
     return ref_replace_value(ref, out.data(), ref->length);
 }
 
@@ -196,7 +194,7 @@ int mask_merge(ItemRef* ref) {
     const char* pairs = ref_mask(ref, &element);
     if (pairs == nullptr || ref->length == 0) return 0;
     std::vector<char> out(ref->length);
-    mask_merge_text(pairs, right_justified(element), ref->data, ref->length, out.data());
+    mask_merge_text(pairs, elem_right_justified(element), ref->data, ref->length, out.data());
     if (ref_replace_value(ref, out.data(), ref->length) != 0) return -1;
     const bool private_copy = (ref->kind & REF_PRIVATE) != 0;
     if (ref_kind(ref->kind) != REF_STORED_OCC && !private_copy && element->text != nullptr) {
@@ -212,7 +210,7 @@ namespace {
 bool element_data_form(const ElementRecord* element, int length, char* out) {
     const char* pairs = element != nullptr && element->text != nullptr ? mask_of_element(element) : nullptr;
     if (pairs == nullptr || length <= 0) return false;
-    mask_strip_text(pairs, right_justified(element), element->text, length, out);
+    mask_strip_text(pairs, elem_right_justified(element), element->text, length, out);
     return true;
 }
 
@@ -235,7 +233,7 @@ int mask_validate(const ItemRef* ref) {
     const ElementRecord* element = nullptr;
     const char* pairs = ref_mask(ref, &element);
     if (pairs == nullptr) return 0;
-    return mask_validate_text(pairs, right_justified(element), ref->data, ref->length);
+    return mask_validate_text(pairs, elem_right_justified(element), ref->data, ref->length);
 }
 
 int mask_value_is_filled(const ItemRef* ref) {
@@ -247,7 +245,7 @@ int mask_value_is_filled(const ItemRef* ref) {
         return std::memchr(ref->data, ' ', static_cast<size_t>(n)) == nullptr ? 1 : 0;
     }
     const int count = mask_pair_count(pairs);
-    const bool right = right_justified(element);
+    const bool right = elem_right_justified(element);
     // Literals among the first n positions; positions without a pair count too.
     int literals = 0;
     int paired = 0;
@@ -289,7 +287,7 @@ int mask_position_is_literal(const ElementRecord* element, int column) {
     const char* pairs = mask_of_element(element);
     if (pairs == nullptr) return 0;
     const int count = mask_pair_count(pairs);
-    const int pair = right_justified(element) ? column - (mask_data_length(element) - count) : column;
+    const int pair = elem_right_justified(element) ? column - (mask_data_length(element) - count) : column;
     if (pair < 0 || pair >= count) return -1;
     return pair_is_input(pairs, pair) ? 0 : -1;
 }
@@ -300,7 +298,7 @@ int mask_literal_count(const ElementRecord* element, int n) {
     if (n > length) n = length;
     int literals = 0;
     for (int k = 0; k < n; ++k) {
-        const int column = right_justified(element) ? length - 1 - k : k;
+        const int column = elem_right_justified(element) ? length - 1 - k : k;
         if (mask_position_is_literal(element, column) != 0) ++literals;
     }
     return literals;
@@ -314,7 +312,7 @@ int mask_column_to_offset(const ElementRecord* element, int column) {
     if (pairs == nullptr) return column;
     const int count = mask_pair_count(pairs);
     int inputs = 0;
-    if (!right_justified(element)) {
+    if (!elem_right_justified(element)) {
         const int n = column < count ? column : count;
         for (int i = 0; i < n; ++i) inputs += pair_is_input(pairs, i) ? 1 : 0;
         return inputs;
@@ -326,7 +324,7 @@ int mask_column_to_offset(const ElementRecord* element, int column) {
 }
 
 int mask_cursor_to_offset(const ElementRecord* element, int column) {
-    if (element != nullptr && right_justified(element)) return mask_column_to_offset(element, column + 1) - 1;
+    if (element != nullptr && elem_right_justified(element)) return mask_column_to_offset(element, column + 1) - 1;
     return mask_column_to_offset(element, column);
 }
 
@@ -335,7 +333,7 @@ int mask_offset_to_column(const ElementRecord* element, int offset) {
     if (pairs == nullptr) return offset;
     const int count = mask_pair_count(pairs);
     const int length = mask_data_length(element);
-    if (!right_justified(element)) {
+    if (!elem_right_justified(element)) {
         int index = 0;
         int last = -1;
         const int n = count < length ? count : length;
@@ -407,7 +405,7 @@ int fld_char_shift(int operation, int store) {
     // The value is read in its data form, which the shift works on, and is
     // stored back into the mask.
     const char* pairs = mask_of_element(element);
-    const bool right = right_justified(element);
+    const bool right = elem_right_justified(element);
     const int column = fld_cursor_column(field) + fld_shift_offset(field);
     int offset = mask_cursor_to_offset(element, column);
     if (offset < 0) offset = 0;

@@ -33,7 +33,6 @@
 
 namespace {
 
-bool word_wrapped(const ElementRecord* e) { return (e->input & INPUT_WRAP) != 0; }
 
 // The chain goes on after a step while the step succeeded, or while it only
 // leaves: the screen is the same and more than the field is to be left. On
@@ -89,7 +88,7 @@ int inp_exit_to(int context, int only_field, ElementRecord* target, int validate
     if (s == nullptr) return 0;
     if (zoom_left && target != nullptr) target = zoom_map_element(target);
     InpEntered entered = inp_entered(s);
-    if (target != nullptr && entered.field != 0 && word_wrapped(target) && opt_get(WW_COMPATIBLE) != 1) {
+    if (target != nullptr && entered.field != 0 && elem_word_wrapped(target) && opt_get(WW_COMPATIBLE) != 1) {
         ElementRecord* in = scr_element_of(s, entered.field);
         if (in != nullptr && in->field == target->field) {
             if (zoom_left) zoom_resume();

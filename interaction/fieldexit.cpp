@@ -78,7 +78,6 @@ bool text_like(const FieldRecord* field) {
     return field->widget_type < WT_PUSH_BUTTON || field->widget_type > WT_VSCALE;
 }
 
-bool word_wrapped(const ElementRecord* e) { return (e->input & INPUT_WRAP) != 0; }
 
 // The screen is still the one we started on.
 bool still_current(uint32_t window_id) {
@@ -87,7 +86,7 @@ bool still_current(uint32_t window_id) {
 }
 
 // The occurrence the current element shows, 0 without one.
-int current_occurrence(const ScreenRecord* s) {
+int fieldexit_current_occurrence(const ScreenRecord* s) {
     return s->current_element != nullptr ? fld_elem_occurrence(s->current_element) : 0;
 }
 
@@ -120,7 +119,7 @@ ElementRecord* widget_element_again(const FieldRecord* widget, int occurrence) {
 bool g_cursor_kept = false;
 
 // Puts the cursor on an occurrence of a field (occurrence 0: the element).
-void cursor_to_occurrence(int field_number, int occurrence) {
+void fieldexit_cursor_to_occurrence(int field_number, int occurrence) {
     if (g_cursor_kept) return;
     ScreenRecord* s = scr_current();
     if (s == nullptr) return;
@@ -135,7 +134,7 @@ void cursor_to_occurrence(int field_number, int occurrence) {
 
 // The data of an attribute item of a widget (after the length and code bytes)
 // and its size; null when the widget has none.
-const uint8_t* attr_data(const FieldRecord* field, int code, int* size) {
+const uint8_t* fieldexit_attr_data(const FieldRecord* field, int code, int* size) {
     const uint8_t* item = edit_find(field->header.ext, code);
     if (item == nullptr || item[0] < 2) return nullptr;
     if (size != nullptr) *size = item[0] - 2;
@@ -143,7 +142,7 @@ const uint8_t* attr_data(const FieldRecord* field, int code, int* size) {
 }
 
 // The text of an attribute into buffer; false when the widget has none.
-bool attr_text(const FieldRecord* field, int code, char* buffer, size_t size) {
+bool fieldexit_attr_text(const FieldRecord* field, int code, char* buffer, size_t size) {
     return edit_text(field->header.ext, code, buffer, size) >= 0;
 }
 
@@ -157,7 +156,7 @@ bool occurrence_ref(ItemRef* ref, int field_number, int occurrence) {
 }
 
 // The trimmed text of an occurrence into buffer (kTextSize bytes).
-void occurrence_text(int field_number, int occurrence, char* buffer) {
+void fieldexit_occurrence_text(int field_number, int occurrence, char* buffer) {
     buffer[0] = '\0';
     ItemRef ref;
     if (occurrence_ref(&ref, field_number, occurrence)) fld_ref_get_text(buffer, &ref);
@@ -178,15 +177,15 @@ int occurrence_bits(int field_number, int occurrence) {
 
 // Runs an installed entry (or a Zel procedure of that name) for an occurrence
 // with the argument record; the result as the callers of fieldexit.h see it.
-int run_function(InstalledFunction* entry, int field_number, int occurrence, int context) {
+int fieldexit_run_function(InstalledFunction* entry, int field_number, int occurrence, int context) {
     ScreenRecord* s = scr_current();
     if (s == nullptr) return -1;
     const uint32_t window = s->window_id;
     ElementRecord* const element_before = s->current_element;
-    const int occurrence_before = current_occurrence(s);
+    const int occurrence_before = fieldexit_current_occurrence(s);
 
     char contents[kTextSize];
-    occurrence_text(field_number, occurrence, contents);
+    fieldexit_occurrence_text(field_number, occurrence, contents);
     FieldFunctionRecord record{field_number, contents, occurrence, context, g_record};
     g_record = &record;
     UfnWord words[4] = {field_number, reinterpret_cast<UfnWord>(contents), occurrence, context};
@@ -196,22 +195,22 @@ int run_function(InstalledFunction* entry, int field_number, int occurrence, int
     if (!still_current(window)) return -1;
     s = scr_current();
     if (result != 0) {
-        if (result != 1) cursor_to_occurrence(field_number, occurrence);
+        if (result != 1) fieldexit_cursor_to_occurrence(field_number, occurrence);
         result = (context & (K_ENTRY | K_EXIT)) != 0 ? 0 : -2;
     }
-    if (s->current_element != element_before || current_occurrence(s) != occurrence_before) result += 1;
+    if (s->current_element != element_before || fieldexit_current_occurrence(s) != occurrence_before) result += 1;
     return result;
 }
 
 // The function an attribute of the widget names, run; 0 when it names none.
 int run_attribute_function(const FieldRecord* widget, int code, int field_number, int occurrence, int context) {
     char name[kTextSize];
-    if (!attr_text(widget, code, name, sizeof name) || name[0] == '\0') return 0;
+    if (!fieldexit_attr_text(widget, code, name, sizeof name) || name[0] == '\0') return 0;
     InstalledFunction* found = ufn_lookup(IK_FIELD_FUNCS, name);
     if (found == nullptr) return 0;
     InstalledFunction entry = *found;
     entry.name = name;
-    return run_function(&entry, field_number, occurrence, context);
+    return fieldexit_run_function(&entry, field_number, occurrence, context);
 }
 
 // The default field function, run; 0 when none is installed or the screen
@@ -222,14 +221,14 @@ int run_default_function(int field_number, int occurrence, int context) {
     const InstalledFunction* installed = inst_hook_get(IK_DEFAULT_FIELD);
     if (installed == nullptr) return 0;
     InstalledFunction entry = *installed;
-    return run_function(&entry, field_number, occurrence, context);
+    return fieldexit_run_function(&entry, field_number, occurrence, context);
 }
 
 // ---- Validation checks -------------------------------------------------------------------
 
 // Shows a check's message with the cursor on the occurrence; -1.
 int check_failed(int msgno, int field_number, int occurrence) {
-    cursor_to_occurrence(field_number, occurrence);
+    fieldexit_cursor_to_occurrence(field_number, occurrence);
     inp_error_message(msgno);
     return -1;
 }
@@ -239,7 +238,7 @@ int check_failed(int msgno, int field_number, int occurrence) {
 // whose input positions are blank, or the character edit's rule.
 bool value_is_empty(ItemRef* ref, ElementRecord* e) {
     if (fld_ref_is_null(ref) == 1) return true;
-    if (word_wrapped(e)) {
+    if (elem_word_wrapped(e)) {
         ItemRef whole;
         fld_ref_init(&whole);
         int used = fld_ref_for_widget_occ(&whole, e->field, 1, REF_WHOLE) != nullptr ? fld_ref_num_occurs(&whole) : 0;
@@ -278,11 +277,11 @@ int builtin_checks(int field_number, int occurrence, ElementRecord* e) {
         const int char_edit = ref.edit & EDIT_CHAR_MASK;
         int size = 0;
         const uint8_t* program = nullptr;
-        if (char_edit == EDIT_N_FCMASK && (program = attr_data(widget, ATTR_CCMASK, &size)) != nullptr &&
+        if (char_edit == EDIT_N_FCMASK && (program = fieldexit_attr_data(widget, ATTR_CCMASK, &size)) != nullptr &&
             chk_regex(field_number, text, program, size, RX_CHECK_CHAR_MASK, occ) != 0) {
             result = -1;
         }
-        if (result == 0 && (program = attr_data(widget, ATTR_FLDCMASK, &size)) != nullptr &&
+        if (result == 0 && (program = fieldexit_attr_data(widget, ATTR_FLDCMASK, &size)) != nullptr &&
             chk_regex(field_number, text, program, size, RX_CHECK_FIELD, occ) != 0) {
             result = -1;
         }
@@ -294,12 +293,12 @@ int builtin_checks(int field_number, int occurrence, ElementRecord* e) {
             fld_ref_free(&data, 0);
             if (!fits) result = check_failed(SM_RX1, field_number, occ);
         }
-        if (result == 0 && (attr_data(widget, ATTR_RANGEL, nullptr) != nullptr ||
-                            attr_data(widget, ATTR_RANGEH, nullptr) != nullptr)) {
+        if (result == 0 && (fieldexit_attr_data(widget, ATTR_RANGEL, nullptr) != nullptr ||
+                            fieldexit_attr_data(widget, ATTR_RANGEH, nullptr) != nullptr)) {
             if (chk_range(text, field_number, occ) != 0) result = -1;
         }
         char digits[kTextSize];
-        if (result == 0 && attr_text(widget, ATTR_CKDIGIT, digits, sizeof digits)) {
+        if (result == 0 && fieldexit_attr_text(widget, ATTR_CKDIGIT, digits, sizeof digits)) {
             const int modulus = std::atoi(digits);
             const int minimum = std::strlen(digits) > 3 ? std::atoi(digits + 3) : 0;
             int failed;
@@ -312,11 +311,11 @@ int builtin_checks(int field_number, int occurrence, ElementRecord* e) {
             }
             if (failed != 0) result = -1;
         }
-        int date_code = attr_data(widget, kAttrDate, nullptr) != nullptr       ? kAttrDate
-                        : attr_data(widget, kAttrUserDate, nullptr) != nullptr ? kAttrUserDate
+        int date_code = fieldexit_attr_data(widget, kAttrDate, nullptr) != nullptr       ? kAttrDate
+                        : fieldexit_attr_data(widget, kAttrUserDate, nullptr) != nullptr ? kAttrUserDate
                                                                                : 0;
         char edit[kTextSize];
-        if (result == 0 && date_code != 0 && attr_text(widget, date_code, edit, sizeof edit)) {
+        if (result == 0 && date_code != 0 && fieldexit_attr_text(widget, date_code, edit, sizeof edit)) {
             int message = 0;
             const char* formatted = nullptr;
             if (dt_entry_check(text, edit, date_code == kAttrDate, &message, &formatted) != 0) {
@@ -328,13 +327,13 @@ int builtin_checks(int field_number, int occurrence, ElementRecord* e) {
             }
         }
         char screen_name[kTextSize];
-        if (result == 0 && attr_text(widget, kAttrTableLookup, screen_name, sizeof screen_name)) {
+        if (result == 0 && fieldexit_attr_text(widget, kAttrTableLookup, screen_name, sizeof screen_name)) {
             if (chk_table_lookup(field_number, occ, text, screen_name, fld_value_length(widget)) != 0) result = -1;
         }
     }
     if (result == 0 && !validated) {
         int size = 0;
-        if (const uint8_t* data = attr_data(widget, ATTR_CURRED, &size); data != nullptr) {
+        if (const uint8_t* data = fieldexit_attr_data(widget, ATTR_CURRED, &size); data != nullptr) {
             unsigned char amount[AMT_EDIT_SIZE] = {};
             std::memcpy(amount, data, static_cast<size_t>(size) < AMT_EDIT_SIZE ? static_cast<size_t>(size) : AMT_EDIT_SIZE);
             fld_amount_edit_load(amount);
@@ -431,7 +430,7 @@ int validate_screen_element(ElementRecord* e, int context, std::vector<const Fie
         return 0;
     }
     const bool own_skipped = (e->input & INPUT_MENU) != 0 || inp_button_unvalidated(widget);
-    if (word_wrapped(e) && opt_get(WW_COMPATIBLE) != 1) {
+    if (elem_word_wrapped(e) && opt_get(WW_COMPATIBLE) != 1) {
         if (own_skipped) return 0;
         for (const FieldRecord* done : wrapped_done)
             if (done == widget) return 0;
@@ -673,8 +672,9 @@ int inp_field_validate(int field_number, int occurrence, int context) {
     if (text_like(widget) && builtin_checks(field_number, occurrence, e) != 0) return -1;
     if (!still_current(window) || element_again(field_number, widget) == nullptr) return -1;
 
-    const int call_context = context | occurrence_bits(word_wrapped(e) ? widget->elements[0].field_number : field_number,
-                                                       word_wrapped(e) ? 1 : occurrence);
+    const int call_context =
+        context | occurrence_bits(elem_word_wrapped(e) ? widget->elements[0].field_number : field_number,
+                                  elem_word_wrapped(e) ? 1 : occurrence);
     const bool tolerate_moves = pr_app_int_get(kPropGofieldContinueVal) != 0;
     int accumulated = 0;
     struct CursorKeep {
@@ -708,21 +708,21 @@ int inp_field_validate(int field_number, int occurrence, int context) {
 
     if (const uint8_t* zel = edit_find(widget->header.ext, ATTR_ZELTEXT); zel != nullptr) {
         char contents[kTextSize];
-        occurrence_text(field_number, occurrence, contents);
+        fieldexit_occurrence_text(field_number, occurrence, contents);
         FieldFunctionRecord record{field_number, contents, occurrence, call_context, nullptr};
         inp_field_function_push(&record);
         int r = zel_call_field_text(zel, field_number, contents, occurrence, call_context);
         inp_field_function_pop();
         if (!still_current(window)) return -1;
         if (r != 0) {
-            if (r != 1) cursor_to_occurrence(field_number, occurrence);
+            if (r != 1) fieldexit_cursor_to_occurrence(field_number, occurrence);
             return -1;
         }
         if (element_again(field_number, widget) == nullptr) return -1;
     }
 
     char calc[kTextSize];
-    if (has_attributes(widget) && attr_text(widget, ATTR_CALC, calc, sizeof calc)) {
+    if (has_attributes(widget) && fieldexit_attr_text(widget, ATTR_CALC, calc, sizeof calc)) {
         debugger_field(DBG_FIELD_MATH, &field_number);
         int error_position = 0;
         int message = calc_math_edit(field_number, occurrence, calc, &error_position);
@@ -736,7 +736,7 @@ int inp_field_validate(int field_number, int occurrence, int context) {
     if (!still_current(window)) return -1;
     if (tm_request_hook != nullptr) {
         char text[kTextSize];
-        occurrence_text(field_number, occurrence, text);
+        fieldexit_occurrence_text(field_number, occurrence, text);
         if (tm_request_hook(TM_REQ_FIELD_VALIDATE, call_context, field_number, occurrence, text) != 0) return -1;
         if (!still_current(window) || element_again(field_number, widget) == nullptr) return -1;
     }

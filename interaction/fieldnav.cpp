@@ -93,7 +93,6 @@ ElementRecord* element_at(ScreenRecord* screen, int index) {
 bool field_scrolls(const FieldRecord* field) { return field != nullptr && fld_has_scroll_store(field); }
 
 int first_index_of(const FieldRecord* field) { return field->elements[0].field_number - 1; }
-int last_index_of(const FieldRecord* field) { return field->elements[field->element_count - 1].field_number - 1; }
 
 // The index of the element showing occurrence k of a field, or -1 when no
 // element shows it.
@@ -110,15 +109,14 @@ int protection_of(ScreenRecord* screen, const ElementRecord* element, int occurr
     return scr_fld_occ_protected(screen, element->field_number, occurrence, PROT_ALL);
 }
 
-bool menu_mode(const ScreenRecord* screen) { return (screen->flags & SCR_MENU_MODE) != 0; }
 
-ControlHook control_hook() { return xi_control_hook(); }
+ControlHook fieldnav_control_hook() { return xi_control_hook(); }
 
 // A candidate of the search.
-struct Spot {
+struct FieldnavSpot {
     int index = -1;
     int occurrence = 0;
-    bool operator==(const Spot& other) const { return index == other.index && occurrence == other.occurrence; }
+    bool operator==(const FieldnavSpot& other) const { return index == other.index && occurrence == other.occurrence; }
 };
 
 // The arrays that scroll in step with a field's array form its ring; the ring's
@@ -153,10 +151,10 @@ bool same_ring(const FieldRecord* a, const FieldRecord* b) {
 
 // The spot of occurrence k of a field: the element showing it, else (off
 // screen) the field's first or last element, on the side where k lies.
-Spot spot_of(const FieldRecord* field, int occurrence) {
+FieldnavSpot spot_of(const FieldRecord* field, int occurrence) {
     if (const int index = index_showing(field, occurrence); index >= 0) return {index, 0};
     const bool before = occurrence < fld_first_shown_occurrence(field);
-    return {before ? first_index_of(field) : last_index_of(field), occurrence};
+    return {before ? first_index_of(field) : fld_last_index(field), occurrence};
 }
 
 // The neighbour of a candidate in a direction: the next element (wrapping at
@@ -166,12 +164,12 @@ Spot spot_of(const FieldRecord* field, int occurrence) {
 // the ring's next array, and from the ring's last array to the next occurrence
 // of its first (backward the other way round); past the occurrences the search
 // leaves the ring for the neighbouring element.
-Spot neighbour(ScreenRecord* screen, Spot at, int flags, int direction) {
+FieldnavSpot neighbour(ScreenRecord* screen, FieldnavSpot at, int flags, int direction) {
     const int count = screen->element_count;
     ElementRecord* element = element_at(screen, at.index);
     if ((flags & VF_OFFSCREEN) != 0 && element != nullptr && field_scrolls(element->field)) {
         const FieldRecord* field = element->field;
-        const int edge = direction > 0 ? last_index_of(field) : first_index_of(field);
+        const int edge = direction > 0 ? fld_last_index(field) : first_index_of(field);
         const int shown = at.occurrence != 0 ? at.occurrence : fld_elem_occurrence(element);
         if (at.occurrence != 0 || at.index == edge) {
             const FieldRecord* first = ring_first(field);
@@ -214,7 +212,7 @@ int step_limit(ScreenRecord* screen, int flags) {
 
 // Resolves one field reference of a next- or previous-field attribute relative
 // to an element into a candidate; false when it names nothing on the screen.
-bool resolve_field_reference(ScreenRecord* screen, const char* text, const ElementRecord* element, Spot* out) {
+bool resolve_field_reference(ScreenRecord* screen, const char* text, const ElementRecord* element, FieldnavSpot* out) {
     while (*text == ' ') ++text;
     if (*text == '\0') return false;
     char reference[REF_VALUE_MAX + 2];
@@ -249,7 +247,7 @@ void mode_follows_target(ScreenRecord* screen, int index, int occurrence) {
     ElementRecord* element = element_at(screen, index);
     if (element == nullptr) return;
     const bool menu_item = element_is_menu_item(element);
-    if (menu_mode(screen)) {
+    if (scr_menu_mode(screen)) {
         if (!menu_item) sm_mnutogl(IN_DATA);
     } else if (menu_item && (protection_of(screen, element, occurrence) & PROT_TPROTECT) != 0) {
         sm_mnutogl(IN_MENU);
@@ -350,7 +348,7 @@ int nav_can_enter(int index, int occurrence, int flags) {
         if (scr_fld_button_state(element, occurrence, BUTTON_QUERY) != 1) return -1;
         const int self = element->field_number - 1;
         const int rest = flags & ~VF_LABEL;
-        const Spot next = neighbour(screen, {self, 0}, rest, 1);
+        const FieldnavSpot next = neighbour(screen, {self, 0}, rest, 1);
         if (next.index == self) return -1;
         return nav_can_enter(next.index, next.occurrence, rest) == 1 ? 1 : -1;
     }
@@ -428,13 +426,13 @@ int nav_next_by_attr(int code, int flags, int index, int* occurrence) {
     char* alternative = std::strchr(text, '|');
     if (alternative != nullptr) *alternative++ = '\0';
     const int test_flags = (flags & NAV_MENU) | NAV_ENCLOSING_HIDDEN | VF_OFFSCREEN;
-    Spot first;
+    FieldnavSpot first;
     const bool first_resolved = resolve_field_reference(screen, text, element, &first);
     if (first_resolved && nav_can_enter(first.index, first.occurrence, test_flags) == 1) {
         if (occurrence != nullptr) *occurrence = first.occurrence;
         return first.index;
     }
-    Spot second;
+    FieldnavSpot second;
     bool second_resolved = false;
     if (alternative != nullptr) {
         second_resolved = resolve_field_reference(screen, alternative, element, &second);
@@ -445,7 +443,7 @@ int nav_next_by_attr(int code, int flags, int index, int* occurrence) {
     }
     if ((flags & NAV_NO_ATTRIBUTES) != 0) return -1;
     // A reference that resolved but cannot be entered: the search goes on from it.
-    const Spot* from = first_resolved ? &first : (second_resolved ? &second : nullptr);
+    const FieldnavSpot* from = first_resolved ? &first : (second_resolved ? &second : nullptr);
     if (from == nullptr) return -1;
     if (occurrence != nullptr) *occurrence = from->occurrence;
     return -from->index - 2;
@@ -463,7 +461,7 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
     const bool once = direction == NAV_FORWARD_ONCE || direction == NAV_BACKWARD_ONCE;
     const int code = dir > 0 ? ATTR_NEXTFLD : ATTR_PREVFLD;
 
-    auto finish = [&](Spot target) {
+    auto finish = [&](FieldnavSpot target) {
         // A key that takes a word-wrapped text as one stop lands on its first line.
         if (const ElementRecord* element = element_at(screen, target.index);
             (working & VF_WWRAP_1FIELD) != 0 && element != nullptr && (element->input & INPUT_WRAP) != 0 &&
@@ -482,7 +480,7 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
     const bool group_change = (working & (VF_GROUP | VF_CHANGE)) == (VF_GROUP | VF_CHANGE);
 
     // The candidate test: the element index to end at, or -1 to go on.
-    auto take = [&](Spot candidate) -> int {
+    auto take = [&](FieldnavSpot candidate) -> int {
         if (nav_can_enter(candidate.index, candidate.occurrence, working) != 1) return -1;
         ElementRecord* element = element_at(screen, candidate.index);
         if ((working & NAV_CARD_ONLY) != 0 &&
@@ -513,7 +511,7 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
         return found;
     };
 
-    Spot origin;
+    FieldnavSpot origin;
     if (start < 0 || start >= count) {
         // Afresh: the first (or last) element is the first candidate.
         origin.index = dir > 0 ? 0 : count - 1;
@@ -521,7 +519,7 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
         if ((working & VF_OFFSCREEN) != 0 && element != nullptr && field_scrolls(element->field)) {
             const int occurrence = dir > 0 ? 1 : fld_occurrence_count(element);
             const int shown = index_showing(element->field, occurrence);
-            origin = shown >= 0 ? Spot{shown, 0} : Spot{origin.index, occurrence};
+            origin = shown >= 0 ? FieldnavSpot{shown, 0} : FieldnavSpot{origin.index, occurrence};
         }
         if (const int found = take(origin); found >= 0) return found;
         if (once) return -1;
@@ -545,7 +543,8 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
             if ((flags & VF_OFFSCREEN) != 0 && occurrence_io != nullptr && *occurrence_io > 0 &&
                 field_scrolls(element->field)) {
                 const int shown = index_showing(element->field, *occurrence_io);
-                origin = shown >= 0 ? Spot{shown, 0} : Spot{first_index_of(element->field), *occurrence_io};
+                origin =
+                    shown >= 0 ? FieldnavSpot{shown, 0} : FieldnavSpot{first_index_of(element->field), *occurrence_io};
             }
         }
     }
@@ -554,10 +553,10 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
     bool attributes = (flags & NAV_NO_ATTRIBUTES) == 0;
     bool followed_attribute = false;
     for (int round = 0; round < 2; ++round) {
-        Spot at = origin;
-        Spot previous{-2, 0};
+        FieldnavSpot at = origin;
+        FieldnavSpot previous{-2, 0};
         for (int steps = 1;; ++steps) {
-            Spot candidate;
+            FieldnavSpot candidate;
             bool have = false;
             if (attributes) {
                 int occurrence = 0;
@@ -672,7 +671,7 @@ extern "C" int sm_tab(void) {
     ScreenRecord* screen = scr_current();
     if (screen == nullptr) return -1;
     const int route = key_route_get(TAB);
-    const int flags = (route > 0 ? route & VF_ROUTE : 0) | (menu_mode(screen) ? NAV_MENU : 0);
+    const int flags = (route > 0 ? route & VF_ROUTE : 0) | (scr_menu_mode(screen) ? NAV_MENU : 0);
     return nav_move_forward(flags);
 }
 
@@ -693,7 +692,7 @@ extern "C" int sm_nl(void) {
         return 0;
     }
     const int route = key_route_get(NL);
-    const int flags = (route > 0 ? route & VF_ROUTE : 0) | (menu_mode(screen) ? NAV_MENU : 0) | NAV_NO_ATTRIBUTES;
+    const int flags = (route > 0 ? route & VF_ROUTE : 0) | (scr_menu_mode(screen) ? NAV_MENU : 0) | NAV_NO_ATTRIBUTES;
     int occurrence = 0;
     const int at = nav_field_at_position(screen, row, 255);
     const int start = at > 0 ? at - 1 : ~at - 1;
@@ -729,7 +728,7 @@ extern "C" int sm_off_gofield(int field_number, int offset) {
     nav_current_field_set(screen, element);
     if (old != nullptr) fld_elem_invalidate(old);
     fld_elem_invalidate(element);
-    ControlHook hook = control_hook();
+    ControlHook hook = fieldnav_control_hook();
     int column;
     const int fixed = fixed_cursor_offset(field->widget_type);
     if (fixed >= 0) {

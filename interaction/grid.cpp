@@ -28,12 +28,11 @@ constexpr int kRowNumberDigitsMax = 5;
 constexpr uint32_t kBoxHidden = 0x8000;
 constexpr int kSingleLineText = 2;
 
-bool in_edit_mode(const ScreenRecord* screen) { return screen != nullptr && (screen->flags & SCR_EDIT_MODE) != 0; }
 
 int box_height(const BoxObject* box) { return box->bottom - box->top + 1; }
 int box_width(const BoxObject* box) { return box->right - box->left + 1; }
 
-int digits_of(long value) {
+int grid_digits_of(long value) {
     int digits = 1;
     while (value >= 10 && digits < kRowNumberDigitsMax) {
         value /= 10;
@@ -84,7 +83,7 @@ bool columns_reserve(GridRecord* grid) {
 
 void row_title_width_update(GridRecord* grid) {
     if (grid->row_titles == GRID_ROW_NUMBERS) {
-        grid->row_title_width = digits_of(grid->maximum);
+        grid->row_title_width = grid_digits_of(grid->maximum);
     } else if (grid->row_titles == GRID_ROW_FIRST_COLUMN && grid->column_count > 0) {
         grid->row_title_width = grid->columns[0].field->length;
     } else {
@@ -92,7 +91,7 @@ void row_title_width_update(GridRecord* grid) {
     }
 }
 
-GridRecord* record_new(BoxObject* box) {
+GridRecord* grid_record_new(BoxObject* box) {
     auto* grid = reinterpret_cast<GridRecord*>(ext_new(EXT_GRID, sizeof(GridRecord)));
     if (grid == nullptr) return nullptr;
     grid->grid = box;
@@ -171,7 +170,7 @@ void gw_settings_to_item(const GridRecord* grid, uint8_t* out) {
 int gw_grid_new(BoxObject* box) {
     if (box == nullptr) return -1;
     if (gw_record(box) != nullptr) return 0;
-    GridRecord* grid = record_new(box);
+    GridRecord* grid = grid_record_new(box);
     if (grid == nullptr) return -1;
     int length = 0;
     const uint8_t* item = edit_get(box->header.ext, 93, &length);
@@ -198,7 +197,7 @@ int gw_grid_copy(GridRecord* source, BoxObject* new_grid) {
     if (source == nullptr || new_grid == nullptr) return -1;
     GridRecord* grid = gw_record(new_grid);
     if (grid == nullptr) {
-        grid = record_new(new_grid);
+        grid = grid_record_new(new_grid);
         if (grid == nullptr) return -1;
         grid->width = -1;
     }
@@ -665,7 +664,7 @@ bool gw_grid_hidden(const FieldRecord* field) {
 }
 
 bool gw_column_hidden(const FieldRecord* field) {
-    return field != nullptr && field->widget_flags >= WIDGET_INACTIVE && !in_edit_mode(field->header.owner);
+    return field != nullptr && field->widget_flags >= WIDGET_INACTIVE && !scr_in_edit_mode(field->header.owner);
 }
 
 bool gw_grid_has_cursor(const GridRecord* grid) {

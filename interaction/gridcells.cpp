@@ -33,7 +33,7 @@ constexpr int kRowNumberModulus = 100000;
 bool mode2(const GridRecord* grid) { return grid->row_titles == GRID_ROW_FIRST_COLUMN; }
 
 // The column entry of a field, or null.
-const GridColumn* column_of(const GridRecord* grid, const FieldRecord* field) {
+const GridColumn* gridcells_column_of(const GridRecord* grid, const FieldRecord* field) {
     for (int i = 0; i < grid->column_count; ++i)
         if (grid->columns[i].field == field) return &grid->columns[i];
     return nullptr;
@@ -54,7 +54,7 @@ bool is_fixed(const GridRecord* grid, const FieldRecord* field) {
 }
 
 // The text of a column's occurrence, blank-padded to width, into out.
-void occurrence_text(FieldRecord* field, int occurrence, int width, char* out) {
+void gridcells_occurrence_text(FieldRecord* field, int occurrence, int width, char* out) {
     std::memset(out, ' ', static_cast<size_t>(width));
     out[width] = '\0';
     const ScrollArray* array = field->scroll;
@@ -105,7 +105,7 @@ int thumb_of(const GridRecord* grid) {
     return 0;
 }
 
-ScreenRecord* screen_of(const GridRecord* grid) { return grid->grid->header.owner; }
+ScreenRecord* gridcells_screen_of(const GridRecord* grid) { return grid->grid->header.owner; }
 
 }  // namespace
 
@@ -123,7 +123,7 @@ void gw_cell_maps(GridRecord* grid) {
     const int first = mode2(grid) && grid->displayed_count > 0 ? 1 : 0;
     const int scrolling = first_scrolling_index(grid);
     for (int d = first; d < grid->displayed_count && i < width; ++d) {
-        const GridColumn* c = column_of(grid, grid->display_order[d]);
+        const GridColumn* c = gridcells_column_of(grid, grid->display_order[d]);
         const int number = d + 1 - first + (mode2(grid) ? 1 : 0);
         if (c == nullptr || c->width == 0) continue;
         int first_offset = 0;
@@ -178,7 +178,7 @@ int gw_row_title_text(const GridRecord* grid, int row, char* buffer) {
     } else if (grid->row_titles == GRID_ROW_NUMBERS) {
         std::snprintf(buffer, static_cast<size_t>(width) + 1, "%*ld", width, static_cast<long>(row % kRowNumberModulus));
     } else if (grid->column_count > 0) {
-        occurrence_text(grid->columns[0].field, row, width, buffer);
+        gridcells_occurrence_text(grid->columns[0].field, row, width, buffer);
     } else {
         std::memset(buffer, ' ', static_cast<size_t>(width));
         buffer[width] = '\0';
@@ -302,7 +302,7 @@ void gw_hscroll(GridRecord* grid, int forward) {
     if (forward != 0) {
         offset = grid->max_offset;
         for (int d = from; d < grid->displayed_count; ++d) {
-            const GridColumn* c = column_of(grid, grid->display_order[d]);
+            const GridColumn* c = gridcells_column_of(grid, grid->display_order[d]);
             if (c != nullptr && c->width > 0 && c->start > position) {
                 offset = std::min(c->start - grid->fixed_width, grid->max_offset);
                 break;
@@ -311,7 +311,7 @@ void gw_hscroll(GridRecord* grid, int forward) {
     } else {
         offset = 0;
         for (int d = from; d < grid->displayed_count; ++d) {
-            const GridColumn* c = column_of(grid, grid->display_order[d]);
+            const GridColumn* c = gridcells_column_of(grid, grid->display_order[d]);
             if (c != nullptr && c->width > 0 && c->start < position) offset = c->start - grid->fixed_width;
         }
     }
@@ -322,7 +322,7 @@ void gw_hscroll(GridRecord* grid, int forward) {
     gw_scroll_area_mark(grid);
     gw_cell_maps(grid);
     grid->thumb = -thumb_of(grid);
-    if (ScreenRecord* screen = screen_of(grid); screen != nullptr) screen->flags |= SCR_CURSOR_MOVED;
+    if (ScreenRecord* screen = gridcells_screen_of(grid); screen != nullptr) screen->flags |= SCR_CURSOR_MOVED;
 }
 
 void gw_follow_cursor(ElementRecord* element) {
@@ -331,9 +331,9 @@ void gw_follow_cursor(ElementRecord* element) {
     if (grid == nullptr || grid->thumb > 0) return;
     gw_current_row_follow(element);
     FieldRecord* field = element->field;
-    const GridColumn* c = column_of(grid, field);
+    const GridColumn* c = gridcells_column_of(grid, field);
     if (c == nullptr || c->width == 0 || is_fixed(grid, field)) return;
-    const ScreenRecord* screen = screen_of(grid);
+    const ScreenRecord* screen = gridcells_screen_of(grid);
     const bool edit = screen != nullptr && (screen->flags & SCR_EDIT_MODE) != 0;
     const int visible_from = grid->fixed_width + grid->offset;
     const int visible_to = visible_from + grid->scroll_width;  // one past the last visible position
@@ -352,7 +352,7 @@ void gw_follow_cursor(ElementRecord* element) {
         offset = c->start - grid->fixed_width;
     } else if (c->start + c->width > visible_to) {
         for (int d = first_scrolling_index(grid); d < grid->displayed_count; ++d) {
-            const GridColumn* from = column_of(grid, grid->display_order[d]);
+            const GridColumn* from = gridcells_column_of(grid, grid->display_order[d]);
             if (from != nullptr && from->width > 0 && c->start + c->width - from->start <= grid->scroll_width) {
                 offset = from->start - grid->fixed_width;
                 break;
@@ -375,7 +375,7 @@ void gw_follow_cursor(ElementRecord* element) {
 int gw_cell_column_to_screen(const ElementRecord* element, int offset) {
     const GridRecord* grid = element != nullptr ? gw_field_grid(element->field) : nullptr;
     if (grid == nullptr) return element != nullptr ? element->column + offset : 0;
-    const GridColumn* c = column_of(grid, element->field);
+    const GridColumn* c = gridcells_column_of(grid, element->field);
     if (c == nullptr) return element->column - 1;
     int position = c->start + offset;
     if (!is_fixed(grid, element->field)) {
@@ -391,7 +391,7 @@ int gw_cell_screen_column(const ElementRecord* element, int screen_column) {
     const GridRecord* grid = element != nullptr ? gw_field_grid(element->field) : nullptr;
     if (grid == nullptr) return screen_column;
     if (screen_column < element->column) return element->column;
-    const GridColumn* c = column_of(grid, element->field);
+    const GridColumn* c = gridcells_column_of(grid, element->field);
     if (c == nullptr) return element->column;
     const int first = gw_cell_column_to_screen(element, 0);
     const int shift = is_fixed(grid, element->field) ? 0 : grid->offset;
@@ -405,7 +405,7 @@ int gw_cell_screen_column(const ElementRecord* element, int screen_column) {
 int gw_cell_visible_offset(const ElementRecord* element, int screen_column) {
     const GridRecord* grid = element != nullptr ? gw_field_grid(element->field) : nullptr;
     if (grid == nullptr) return element != nullptr ? screen_column - element->column : 0;
-    const GridColumn* c = column_of(grid, element->field);
+    const GridColumn* c = gridcells_column_of(grid, element->field);
     if (c == nullptr || c->width == 0) return 0;
     const int shift = is_fixed(grid, element->field) ? 0 : grid->offset;
     const int cell_start = element->column + c->start - shift;
@@ -418,7 +418,7 @@ void gw_cell_span(const ElementRecord* element, int* line, int* first, int* last
     if (element == nullptr) return;
     if (line != nullptr) *line = element->line;
     const GridRecord* grid = gw_field_grid(element->field);
-    const GridColumn* c = grid != nullptr ? column_of(grid, element->field) : nullptr;
+    const GridColumn* c = grid != nullptr ? gridcells_column_of(grid, element->field) : nullptr;
     if (c == nullptr) {
         if (first != nullptr) *first = element->column;
         if (last != nullptr) *last = element->column + element->field->length - 1;
@@ -473,7 +473,7 @@ int gw_data_width(const GridRecord* grid) {
 void gw_row_titles_mark(FieldRecord* field) {
     const GridRecord* grid = gw_field_grid(field);
     if (grid == nullptr || field->element_count == 0) return;
-    ScreenRecord* screen = screen_of(grid);
+    ScreenRecord* screen = gridcells_screen_of(grid);
     if (screen == nullptr) return;
     const int left = grid->grid->left;
     for (int i = 0; i < field->element_count; ++i) {
@@ -485,7 +485,7 @@ void gw_row_titles_mark(FieldRecord* field) {
 
 void gw_scroll_area_mark(GridRecord* grid) {
     if (grid == nullptr) return;
-    ScreenRecord* screen = screen_of(grid);
+    ScreenRecord* screen = gridcells_screen_of(grid);
     if (screen == nullptr) return;
     const BoxObject* box = grid->grid;
     const int left = box->left + 1 + grid->fixed_width;

@@ -52,7 +52,7 @@ FieldRecord* map_field(const GridRecord* grid, int c) {
 }
 
 // True when position p of a row holds a column separator.
-bool is_separator(const GridRecord* grid, int p) {
+bool griddraw_is_separator(const GridRecord* grid, int p) {
     const int c = grid->column_map[p];
     if (c == 0) return grid->row_titles == GRID_ROW_NUMBERS && grid->row_title_width > 0 && p == grid->row_title_width;
     const FieldRecord* field = map_field(grid, c);
@@ -87,7 +87,7 @@ bool frame_cell(const GridLine& g, int p, int last, uint32_t blank_attr) {
         draw_row_fill(g.x0, g.x1, g.inner_left + p, ' ', 1, blank_attr);
         return true;
     }
-    if (!is_separator(g.grid, p)) return false;
+    if (!griddraw_is_separator(g.grid, p)) return false;
     separator_cell(g, p);
     return true;
 }
@@ -268,7 +268,7 @@ void gw_separators_draw(const GridRecord* grid, int first, int last, int charact
     const ScreenRecord* screen = grid->grid->header.owner;
     const int inner_left = grid->grid->left + 1 + (screen != nullptr ? screen->column_offset : 0);
     for (int p = 0; p < grid->width; ++p) {
-        if (is_separator(grid, p)) draw_row_fill(first, last, inner_left + p, character, 1, attribute);
+        if (griddraw_is_separator(grid, p)) draw_row_fill(first, last, inner_left + p, character, 1, attribute);
     }
 }
 

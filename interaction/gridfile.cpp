@@ -45,10 +45,10 @@
 
 namespace {
 
-constexpr long kBadData = -1;
-constexpr long kNoMemory = -5;
+constexpr long kGridfileBadData = -1;
+constexpr long kGridfileNoMemory = -5;
 
-int write_item(BoxObject* box, uint8_t* out) {
+int gridfile_write_item(BoxObject* box, uint8_t* out) {
     const GridRecord* grid = gw_record(box);
     if (grid == nullptr) return 0;
     gw_settings_to_item(grid, out);
@@ -72,23 +72,24 @@ int tail_write(KvFile* file, BoxObject* box) {
 }
 
 long tail_read(ScreenRecord* screen, BoxObject* box, const uint8_t* bytes, long length) {
-    if (gw_grid_new(box) != 0) return kNoMemory;
+    if (gw_grid_new(box) != 0) return kGridfileNoMemory;
     if (length < 2) return 0;
     const long count = (bytes[0] << 8) | bytes[1];
-    if (2 + 2 * count > length) return kBadData;
+    if (2 + 2 * count > length) return kGridfileBadData;
     GridRecord* grid = gw_record(box);
     long result = 2 + 2 * count;
     gw_sync_building(true);
     for (long i = 0; i < count && result > 0; ++i) {
         const int number = ((bytes[2 + 2 * i] << 8) | bytes[3 + 2 * i]) + 1;
         FieldRecord* field = scr_field_of(screen, number);
-        if (field == nullptr || gw_field_grid(field) != nullptr || gw_field_join(grid, field, 0) != 0) result = kBadData;
+        if (field == nullptr || gw_field_grid(field) != nullptr || gw_field_join(grid, field, 0) != 0)
+            result = kGridfileBadData;
     }
     gw_sync_building(false);
     return result;
 }
 
-const ScrBoxPart kGridPart = {write_item, tail_size, tail_write, tail_read};
+const ScrBoxPart kGridPart = {gridfile_write_item, tail_size, tail_write, tail_read};
 
 // ---- Widget hooks ----------------------------------------------------------------------
 

@@ -46,7 +46,7 @@ namespace {
 constexpr int P_COLUMN_CLICK_FUNC = 144;
 constexpr int P_COLUMN_CLICK_ACTION = 147;
 constexpr int PV_SORT = 1;
-constexpr int PV_CUSTOM = 10;
+constexpr int GRIDMOUSE_PV_CUSTOM = 10;
 constexpr int kMaxColumnWidth = 255;
 constexpr int kDragMark = '*';
 
@@ -102,12 +102,12 @@ void marks_clear(const GridRecord* grid) {
 }
 
 // The first element's field number of a field.
-int first_number(const FieldRecord* field) {
+int gridmouse_first_number(const FieldRecord* field) {
     return field->elements != nullptr ? field->elements[0].field_number : 0;
 }
 
 // The member shown at a character position of the visible width, or null.
-FieldRecord* member_at(const GridRecord* grid, int position, int* offset) {
+FieldRecord* gridmouse_member_at(const GridRecord* grid, int position, int* offset) {
     if (grid->column_map == nullptr || position < 0 || position >= grid->width) return nullptr;
     const int c = grid->column_map[position];
     if (c < 1 || c > grid->displayed_count) return nullptr;
@@ -216,7 +216,7 @@ int grid_mouse_press() {
         if (at.column <= box->left || at.column >= box->right || at.line == box->top || grid->column_titles == 0)
             return 0;
         int offset = 0;
-        FieldRecord* field = member_at(grid, at.column - box->left - 1, &offset);
+        FieldRecord* field = gridmouse_member_at(grid, at.column - box->left - 1, &offset);
         if (field == nullptr || is_row_title_column(grid, field)) return 0;
         int first_data_line = 0;
         gw_data_origin(grid, &first_data_line, nullptr);
@@ -234,7 +234,7 @@ bool grid_row_bar_press(GridRecord* grid, int line, int column) {
     if (grid == nullptr || grid->column_count == 0 || column != grid->grid->right) return false;
     FieldRecord* first = grid->columns[0].field;
     ScrollArray* array = first->scroll;
-    const int number = first_number(first);
+    const int number = gridmouse_first_number(first);
     if (array == nullptr || number == 0) return false;
     int first_line = 0;
     gw_data_origin(grid, &first_line, nullptr);
@@ -309,7 +309,7 @@ int grid_occurrence_at(const ElementRecord* element, int column) {
     const GridRecord* grid = element != nullptr ? gw_field_grid(element->field) : nullptr;
     if (grid == nullptr) return -1;
     int offset = 0;
-    const FieldRecord* field = member_at(grid, column - grid->grid->left - 1, &offset);
+    const FieldRecord* field = gridmouse_member_at(grid, column - grid->grid->left - 1, &offset);
     if (field != element->field || offset >= field->length) return -1;
     return offset;
 }
@@ -324,7 +324,7 @@ bool grid_column_drag(GridRecord* grid, FieldRecord* column, int title_mode, Gri
     int mark_start = start;
     if (title_mode != 0) {
         for (int p = 0; p < grid->width; ++p) {
-            if (member_at(grid, p, nullptr) == column) {
+            if (gridmouse_member_at(grid, p, nullptr) == column) {
                 mark_start = box->left + 1 + p;
                 break;
             }
@@ -343,9 +343,9 @@ bool grid_column_drag(GridRecord* grid, FieldRecord* column, int title_mode, Gri
     if (title_mode == 0) {
         changed = column_resize(column, moved);
     } else if (moved != 0) {
-        changed = column_move(grid, column, member_at(grid, end - box->left - 1, nullptr));
+        changed = column_move(grid, column, gridmouse_member_at(grid, end - box->left - 1, nullptr));
     } else if (on_click != nullptr) {
-        on_click(first_number(column));
+        on_click(gridmouse_first_number(column));
     }
     grid_redraw(grid);
     return changed;
@@ -370,7 +370,7 @@ int grid_column_click(int field_number) {
     std::string name;
     if (action == PV_SORT) {
         name = "sm_obj_sort_auto";
-    } else if (action == PV_CUSTOM) {
+    } else if (action == GRIDMOUSE_PV_CUSTOM) {
         const char* function = sm_prop_get_str(id, P_COLUMN_CLICK_FUNC);
         if (function == nullptr) {
             quiet(sm_prop_error());

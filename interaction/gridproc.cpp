@@ -50,18 +50,20 @@ int event_note(int op, GridRecord* grid, ElementRecord* element, int row, int fl
     return hook != nullptr ? hook(op, grid->grid, element, row, flags) : 0;
 }
 
-ElementRecord* first_element(const GridRecord* grid) {
+ElementRecord* gridproc_first_element(const GridRecord* grid) {
     if (grid->column_count == 0) return nullptr;
     FieldRecord* field = grid->columns[0].field;
     return field->elements != nullptr ? &field->elements[0] : nullptr;
 }
 
-int first_field_number(const GridRecord* grid) {
-    const ElementRecord* e = first_element(grid);
+int gridproc_first_field_number(const GridRecord* grid) {
+    const ElementRecord* e = gridproc_first_element(grid);
     return e != nullptr ? e->field_number : 0;
 }
 
-bool has_attribute(const GridRecord* grid, int code) { return edit_find(grid->grid->header.ext, code) != nullptr; }
+bool gridproc_has_attribute(const GridRecord* grid, int code) {
+    return edit_find(grid->grid->header.ext, code) != nullptr;
+}
 
 // The cell the cursor is in, for telling whether a function moved it.
 struct CellNote {
@@ -138,7 +140,7 @@ int grid_validate(ElementRecord* element, int flags) {
     ElementRecord* e = element;
     int row = 0;
     if (flags == kWholeGrid) {
-        e = first_element(grid);
+        e = gridproc_first_element(grid);
         if (e == nullptr) return 0;
     } else {
         row = fld_elem_occurrence(element);
@@ -152,7 +154,8 @@ int grid_validate(ElementRecord* element, int flags) {
 
     debug_note(grid, kStepValidate, row);
     if (event_note(GRID_EV_VALIDATE, grid, e, row, flags) < 0) return -1;
-    if (has_attribute(grid, ED_CPROG) && grid_fn_call(grid, ED_CPROG, e->field_number, row, flags, 0) < 0) return -1;
+    if (gridproc_has_attribute(grid, ED_CPROG) && grid_fn_call(grid, ED_CPROG, e->field_number, row, flags, 0) < 0)
+        return -1;
     if (const uint8_t* zel = edit_find(grid->grid->header.ext, ED_ZEL_SOURCE); zel != nullptr) {
         if (zel_call_grid_text(zel, e->field_number, row, flags) != 0) return -1;
     }
@@ -180,10 +183,11 @@ int grid_entry(int flags, int) {
     s->current_grid = grid;
     debug_note(grid, kStepEntry, 0);
     flags |= K_ENTRY;
-    ElementRecord* first = first_element(grid);
+    ElementRecord* first = gridproc_first_element(grid);
     const int hooked = event_note(GRID_EV_ENTRY, grid, first, first != nullptr ? fld_elem_occurrence(first) : 0, flags);
     int answer = 0;
-    if (has_attribute(grid, ED_FE_CPROG)) answer = grid_fn_call(grid, ED_FE_CPROG, first_field_number(grid), 0, flags, 0);
+    if (gridproc_has_attribute(grid, ED_FE_CPROG))
+        answer = grid_fn_call(grid, ED_FE_CPROG, gridproc_first_field_number(grid), 0, flags, 0);
     return hooked != 0 ? hooked : answer;
 }
 
@@ -199,9 +203,9 @@ int grid_row_entry(int flags, int) {
     flags |= K_ENTRY;
     const int hooked = event_note(GRID_EV_ROW_ENTRY, grid, e, row, flags);
     int answer = 0;
-    if (has_attribute(grid, kAttrRowEntry)) {
+    if (gridproc_has_attribute(grid, kAttrRowEntry)) {
         gw_current_row_set(grid, e->field, row);
-        const int field_number = first_field_number(grid);
+        const int field_number = gridproc_first_field_number(grid);
         if (tm_request_hook != nullptr) tm_request_hook(TM_REQ_FIELD_ENTRY, flags, field_number, row, nullptr);
         answer = grid_fn_call(grid, kAttrRowEntry, field_number, row, flags, 1);
     }
@@ -214,14 +218,15 @@ int grid_exit(int flags, int validate) {
     GridRecord* grid = s->current_grid;
     int result = 0;
     if ((s->flags & SCR_EDIT_MODE) == 0) {
-        if (validate != 0 && first_element(grid) != nullptr) {
-            result = grid_validate(first_element(grid), flags);
+        if (validate != 0 && gridproc_first_element(grid) != nullptr) {
+            result = grid_validate(gridproc_first_element(grid), flags);
             if (result == -2) return result;
         }
         debug_note(grid, kStepExit, 0);
         flags |= K_EXIT;
-        if (has_attribute(grid, ED_FX_CPROG)) grid_fn_call(grid, ED_FX_CPROG, first_field_number(grid), 0, flags, 0);
-        ElementRecord* first = first_element(grid);
+        if (gridproc_has_attribute(grid, ED_FX_CPROG))
+            grid_fn_call(grid, ED_FX_CPROG, gridproc_first_field_number(grid), 0, flags, 0);
+        ElementRecord* first = gridproc_first_element(grid);
         event_note(GRID_EV_EXIT, grid, first, first != nullptr ? fld_elem_occurrence(first) : 0, flags);
     }
     if (scr_current() == s) s->current_grid = nullptr;
@@ -238,8 +243,9 @@ int grid_row_exit(int flags, int) {
     debug_note(grid, kStepRowExit, row);
     flags |= K_EXIT;
     int answer = 0;
-    if (has_attribute(grid, kAttrRowExit)) answer = grid_fn_call(grid, kAttrRowExit, first_field_number(grid), row, flags, 1);
-    ElementRecord* e = grid_of_element(s->current_element) == grid ? s->current_element : first_element(grid);
+    if (gridproc_has_attribute(grid, kAttrRowExit))
+        answer = grid_fn_call(grid, kAttrRowExit, gridproc_first_field_number(grid), row, flags, 1);
+    ElementRecord* e = grid_of_element(s->current_element) == grid ? s->current_element : gridproc_first_element(grid);
     const int hooked = event_note(GRID_EV_ROW_EXIT, grid, e, row, flags);
     return answer != 0 ? answer : hooked;
 }

@@ -50,9 +50,7 @@
 
 namespace {
 
-constexpr int kBadData = -1;
-constexpr int kNoMemory = -5;
-constexpr int kEntryHead = 5;
+constexpr int kGrptableEntryHead = 5;
 
 // The widget whose first element sits at an element index, or null.
 FieldRecord* first_field_at(const ScreenRecord* s, int index) {
@@ -62,7 +60,6 @@ FieldRecord* first_field_at(const ScreenRecord* s, int index) {
     return e->field;
 }
 
-int last_index_of(const FieldRecord* field) { return field->elements[field->element_count - 1].field_number - 1; }
 
 bool is_member_of(const FieldRecord* field, const GroupRecord* group) {
     const GroupMembership* m = grp_membership(field);
@@ -188,7 +185,7 @@ int grp_member_add(GroupRecord* group, FieldRecord* field) {
     if (const GroupMembership* m = grp_membership(field); m != nullptr) return m->group == group ? 0 : -1;
     if (grp_membership_set(field, group) == nullptr) return -1;
     group->first_member = std::min(group->first_member, field->elements[0].field_number - 1);
-    group->last_member = std::max(group->last_member, last_index_of(field));
+    group->last_member = std::max(group->last_member, fld_last_index(field));
     ++group->member_count;
     grp_member_counts(group);
     return 0;
@@ -243,7 +240,7 @@ GroupRecord* grp_by_number(int number) {
 
 int grp_table_read(ScrReadContext* c, const KvRecordHeader* record) {
     ScreenRecord* s = c->screen;
-    if (s == nullptr) return record->count == 0 ? 0 : kBadData;
+    if (s == nullptr) return record->count == 0 ? 0 : SCR_READ_BAD_DATA;
     grp_module_init();
     uint8_t* body = nullptr;
     long length = 0;
@@ -253,7 +250,7 @@ int grp_table_read(ScrReadContext* c, const KvRecordHeader* record) {
     auto* table = static_cast<GroupRecord**>(mem_zalloc(static_cast<size_t>(count + 1) * sizeof(GroupRecord*)));
     if (table == nullptr) {
         sm_ffree(body);
-        return kNoMemory;
+        return SCR_READ_NO_MEMORY;
     }
     table_clear(s);
     sm_ffree(s->groups);
@@ -263,39 +260,40 @@ int grp_table_read(ScrReadContext* c, const KvRecordHeader* record) {
     int result = 0;
     long at = 0;
     for (int g = 1; result == 0 && g <= count; ++g) {
-        if (length - at < kEntryHead) {
-            result = kBadData;
+        if (length - at < kGrptableEntryHead) {
+            result = SCR_READ_BAD_DATA;
             break;
         }
         const long entry = static_cast<uint16_t>(be_get_s16(body, static_cast<size_t>(at)));
         const long members = static_cast<uint16_t>(be_get_s16(body, static_cast<size_t>(at + 2)));
-        const long items_at = kEntryHead + 2 * members;
+        const long items_at = kGrptableEntryHead + 2 * members;
         if (entry > length - at || entry < items_at + 1) {
-            result = kBadData;
+            result = SCR_READ_BAD_DATA;
             break;
         }
         GroupRecord* group = grp_new(s);
         if (group == nullptr) {
-            result = kNoMemory;
+            result = SCR_READ_NO_MEMORY;
             break;
         }
         table[g] = group;
         group->number = g;
         group->flags = body[at + 4];
         for (long j = 0; result == 0 && j < members; ++j) {
-            const int number = static_cast<uint16_t>(be_get_s16(body, static_cast<size_t>(at + kEntryHead + 2 * j)));
+            const int number =
+                static_cast<uint16_t>(be_get_s16(body, static_cast<size_t>(at + kGrptableEntryHead + 2 * j)));
             ElementRecord* e = number >= 1 && number <= s->element_count ? s->elements[number - 1] : nullptr;
             if (e == nullptr || e->field == nullptr) {
-                result = kBadData;
+                result = SCR_READ_BAD_DATA;
             } else if (const GroupMembership* m = grp_membership(e->field); m != nullptr && m->group != group) {
-                result = kBadData;   // one field in two groups
+                result = SCR_READ_BAD_DATA;   // one field in two groups
             } else if (m == nullptr) {
                 FieldRecord* field = e->field;
                 if (grp_membership_set(field, group) == nullptr) {
-                    result = kNoMemory;
+                    result = SCR_READ_NO_MEMORY;
                 } else {
                     group->first_member = std::min(group->first_member, field->elements[0].field_number - 1);
-                    group->last_member = std::max(group->last_member, last_index_of(field));
+                    group->last_member = std::max(group->last_member, fld_last_index(field));
                     ++group->member_count;
                 }
             }
@@ -304,9 +302,9 @@ int grp_table_read(ScrReadContext* c, const KvRecordHeader* record) {
         grp_member_counts(group);
         const size_t items = edit_list_measure(body + at + items_at, static_cast<size_t>(entry - items_at));
         if (items == 0) {
-            result = kBadData;
+            result = SCR_READ_BAD_DATA;
         } else if (items > 1 && edit_list_set(&group->header.ext, body + at + items_at, items) != 0) {
-            result = kNoMemory;
+            result = SCR_READ_NO_MEMORY;
         }
         at += entry;
     }
@@ -330,7 +328,7 @@ int grp_table_write(ScrWriteContext* c) {
             members = members_of(group);
             items = edit_list_of(group->header.ext);
         }
-        const long entry = kEntryHead + 2L * static_cast<long>(members.size()) +
+        const long entry = kGrptableEntryHead + 2L * static_cast<long>(members.size()) +
                            static_cast<long>(edit_list_length(items));
         if (entry > 0xFFFF) {
             kv_file_set_error(f, KV_EINVAL);
@@ -428,7 +426,7 @@ int grp_selections_read(ScrReadContext* c, const KvRecordHeader* record) {
     if (s == nullptr) return 0;
     uint8_t* body = nullptr;
     long length = 0;
-    if (scr_record_body_read(c->file, record, &body, &length) != 0) return kBadData;
+    if (scr_record_body_read(c->file, record, &body, &length) != 0) return SCR_READ_BAD_DATA;
     ScrCurrentScope on(s);
     BitReader bits{body, length};
     bool rebuild = false;
@@ -439,7 +437,7 @@ int grp_selections_read(ScrReadContext* c, const KvRecordHeader* record) {
         if ((group->flags & GP_SINGLE) != 0) {
             bits.align();
             if (length - bits.at < 2) {
-                result = kBadData;
+                result = SCR_READ_BAD_DATA;
                 break;
             }
             const int item = static_cast<uint16_t>(be_get_s16(body, static_cast<size_t>(bits.at)));
@@ -457,7 +455,7 @@ int grp_selections_read(ScrReadContext* c, const KvRecordHeader* record) {
             const int items = grp_membership(field)->items;
             for (int k = 1; result == 0 && k <= items; ++k) {
                 const int bit = bits.get();
-                if (bit < 0) result = kBadData;
+                if (bit < 0) result = SCR_READ_BAD_DATA;
                 else if (bit == 1) fld_elem_bitop(field, k, BIT_SET, N_SELECTED);
             }
             if (result != 0) break;
@@ -522,7 +520,7 @@ void grp_table_rebuild(ScreenRecord* s) {
                 if (edit_find(group->header.ext, GP_ATTR_CKBOX) != nullptr) group->flags |= GP_BOX;
             }
             ++group->member_count;
-            group->last_member = last_index_of(field);
+            group->last_member = fld_last_index(field);
             if ((group->flags & GP_SINGLE) != 0) grp_single_check(group, &field->elements[0]);
             group->item_count = saturating_add(group->item_count, m->items);
         } else if (field->widget_type == WT_RADIO_BUTTON) {

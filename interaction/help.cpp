@@ -47,7 +47,7 @@ constexpr uint8_t kHighlight = 0x10;      // the highlight bit of a display attr
 constexpr uint8_t kNoHighlight = 0x08;    // an attribute with this bit is left alone
 constexpr uint32_t kHelpDisplayFlag = SCR_FROM_FILE;  // restored on the calling window
 // The system menu's options item, disabled while help runs.
-constexpr const char* kSystemScript = "smsysmen";
+constexpr const char* kHelpSystemScript = "smsysmen";
 constexpr const char* kSystemMainMenu = "sm_main_menu";
 constexpr const char* kOptionsItem = "sm_options";
 
@@ -74,7 +74,7 @@ struct HelpState {
 
 // A deque: a help opened from inside another adds a level while the outer
 // one's loop still holds its own; that level must stay where it is.
-std::deque<HelpState> g_levels;
+std::deque<HelpState> g_help_levels;
 
 // ---- Attributes -----------------------------------------------------------------------
 
@@ -126,7 +126,7 @@ bool ref_text(const std::string& reference, int field, int occurrence, std::stri
 int current_field_number(ScreenRecord* s) {
     return s != nullptr && s->current_element != nullptr ? s->current_element->field_number : 0;
 }
-int current_occurrence(ScreenRecord* s) {
+int help_current_occurrence(ScreenRecord* s) {
     return s != nullptr && s->current_element != nullptr ? fld_elem_occurrence(s->current_element) : 0;
 }
 
@@ -136,7 +136,7 @@ void transfers_collect(HelpState& level) {
     if (level.transfers.empty()) level.transfers.push_back({"#+0", "#+0", ""});
     ScreenRecord* help = scr_current();
     const int field = current_field_number(help);
-    const int occurrence = current_occurrence(help);
+    const int occurrence = help_current_occurrence(help);
     for (TransferItem& item : level.transfers) {
         if (!ref_text(item.source, field, occurrence, &item.value)) item.value.clear();
     }
@@ -169,7 +169,7 @@ int highlight_function(int field_number, char* contents, int occurrence, int con
 // the first saved one, walking down the levels, that is not the highlight
 // function itself.
 const InstalledFunction* previous_default() {
-    for (auto it = g_levels.rbegin(); it != g_levels.rend(); ++it) {
+    for (auto it = g_help_levels.rbegin(); it != g_help_levels.rend(); ++it) {
         if (!it->had_default) return nullptr;
         if (it->default_field.function != ufn_from(highlight_function)) return &it->default_field;
     }
@@ -182,8 +182,8 @@ int highlight_function(int field_number, char* contents, int occurrence, int con
     int result = 0;
     if (const InstalledFunction* before = previous_default(); before != nullptr && before->function != nullptr)
         result = ufn_as<int (*)(int, char*, int, int)>(before->function)(field_number, contents, occurrence, context);
-    if (g_levels.empty() || (context & (K_ENTRY | K_EXIT)) == 0) return result;
-    HelpState& level = g_levels.back();
+    if (g_help_levels.empty() || (context & (K_ENTRY | K_EXIT)) == 0) return result;
+    HelpState& level = g_help_levels.back();
     ScreenRecord* s = scr_current();
     if (s == nullptr || s->window_id == level.caller_window) return result;
     for (const TransferItem& item : level.transfers) {
@@ -419,7 +419,7 @@ void close_above(ScreenRecord* caller) {
 
 }  // namespace
 
-int help_level() { return static_cast<int>(g_levels.size()); }
+int help_level() { return static_cast<int>(g_help_levels.size()); }
 
 struct HelpNestingSaved::Saved {
     std::deque<HelpState> levels;
@@ -427,25 +427,25 @@ struct HelpNestingSaved::Saved {
 };
 
 HelpNestingSaved::HelpNestingSaved() : saved_(std::make_unique<Saved>()) {
-    if (!g_levels.empty() &&
-        sm_n_mnitem_get_int(MNL_APPLIC, kSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE) > 0) {
-        sm_n_mnitem_change(MNL_APPLIC, kSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE, 0, nullptr);
+    if (!g_help_levels.empty() &&
+        sm_n_mnitem_get_int(MNL_APPLIC, kHelpSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE) > 0) {
+        sm_n_mnitem_change(MNL_APPLIC, kHelpSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE, 0, nullptr);
         saved_->options_disabled = true;
     }
     // The vector's buffer moves with it: the open levels' records stay where
     // their help_open calls hold them.
-    saved_->levels = std::move(g_levels);
-    g_levels.clear();
+    saved_->levels = std::move(g_help_levels);
+    g_help_levels.clear();
 }
 
 HelpNestingSaved::~HelpNestingSaved() {
-    g_levels = std::move(saved_->levels);
+    g_help_levels = std::move(saved_->levels);
     if (saved_->options_disabled)
-        sm_n_mnitem_change(MNL_APPLIC, kSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE, 1, nullptr);
+        sm_n_mnitem_change(MNL_APPLIC, kHelpSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE, 1, nullptr);
 }
 
 int help_open(const char* screen_name, bool item_selection, ElementRecord* calling) {
-    if (g_levels.size() >= static_cast<size_t>(HELP_LEVELS_MAX)) {
+    if (g_help_levels.size() >= static_cast<size_t>(HELP_LEVELS_MAX)) {
         sm_fquiet_err(SM_HELP_NESTED, nullptr);
         return HELP_REFUSED;
     }
@@ -464,17 +464,17 @@ int help_open(const char* screen_name, bool item_selection, ElementRecord* calli
     const uint32_t caller_flag = caller != nullptr ? caller->flags & kHelpDisplayFlag : 0;
     if (item_selection) default_function_install(state);
     state.options_enabled =
-        sm_n_mnitem_get_int(MNL_APPLIC, kSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE) > 0;
+        sm_n_mnitem_get_int(MNL_APPLIC, kHelpSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE) > 0;
     if (state.options_enabled)
-        sm_n_mnitem_change(MNL_APPLIC, kSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE, 0, nullptr);
-    g_levels.push_back(std::move(state));
+        sm_n_mnitem_change(MNL_APPLIC, kHelpSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE, 0, nullptr);
+    g_help_levels.push_back(std::move(state));
 
     int result = HELP_REFUSED;
     const int opened_rc = ctl_hook_window(screen_name);
     if (opened_rc == 0 && scr_current() != caller) {
         ScreenRecord* help = scr_current();
         const uint32_t help_id = help->window_id;
-        HelpState& level = g_levels.back();
+        HelpState& level = g_help_levels.back();
         ElementRecord* value_field = nullptr;
         const HelpMode mode = help_mode(help, item_selection, calling != nullptr, &value_field);
         if (mode == kSelection && !level.calling_text.empty())
@@ -502,11 +502,11 @@ int help_open(const char* screen_name, bool item_selection, ElementRecord* calli
             }
         }
     }
-    const HelpState done = std::move(g_levels.back());
-    g_levels.pop_back();
+    const HelpState done = std::move(g_help_levels.back());
+    g_help_levels.pop_back();
     if (item_selection) default_function_restore(done);
     if (done.options_enabled)
-        sm_n_mnitem_change(MNL_APPLIC, kSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE, 1, nullptr);
+        sm_n_mnitem_change(MNL_APPLIC, kHelpSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE, 1, nullptr);
     return result;
 }
 
@@ -614,11 +614,11 @@ extern "C" int sm_transfer_s(const char* text) {
         if (word.size() > static_cast<size_t>(HELP_WORD_MAX)) bad = true;
     }
     if (bad || depth != 0) {
-        if (!g_levels.empty()) g_levels.back().transfers.clear();
+        if (!g_help_levels.empty()) g_help_levels.back().transfers.clear();
         return -2;
     }
-    if (g_levels.empty()) return 0;
-    HelpState& level = g_levels.back();
+    if (g_help_levels.empty()) return 0;
+    HelpState& level = g_help_levels.back();
     for (size_t k = 0; k + 1 < words.size(); k += 2)
         level.transfers.insert(level.transfers.begin(), TransferItem{words[k], words[k + 1], ""});
     return 0;

@@ -76,7 +76,7 @@ struct LoopState {
     uint32_t refused_window = 0;
     int refused_group = 0;
 };
-LoopState g;
+LoopState g_inputloop;
 
 void tables_enable(bool word_wrap, bool option_menu) {
     key_label_set_enable(kWordWrapTable, word_wrap ? 1 : 0);
@@ -91,7 +91,7 @@ bool arrows_off() { return opt_get(IN_VARROW) != 0 && opt_get(IN_HARROW) != 0; }
 // refused with the cursor left in the group.
 bool group_settled(ScreenRecord* s, const InpTarget& t) {
     if (inp_entered(s).group == t.group) return true;
-    return t.group != 0 && g.refused_group == t.group && g.refused_window == s->window_id;
+    return t.group != 0 && g_inputloop.refused_group == t.group && g_inputloop.refused_window == s->window_id;
 }
 
 bool same_target(ScreenRecord* s, const InpTarget& t) {
@@ -112,7 +112,7 @@ ScreenRecord* window_below(uint32_t id) {
 // mode suits it the screen falls back to data entry.
 void menu_mode_settle() {
     for (;;) {
-        const int search = g.first ? 0 : 1;
+        const int search = g_inputloop.first ? 0 : 1;
         if (inp_menu_mode_place(search)) break;
         sm_mnutogl(IN_TOGL);
         if (inp_menu_mode_place(search)) break;
@@ -121,7 +121,7 @@ void menu_mode_settle() {
             break;
         }
         sm_mnutogl(IN_TOGL);
-        g.first = false;
+        g_inputloop.first = false;
     }
 }
 
@@ -140,7 +140,7 @@ bool settle_on_element(ScreenRecord* s, ElementRecord* e) {
             if ((protect & PROT_EPROTECT) != 0) s->flags |= SCR_MENU_MODE;
         }
     }
-    g.menu_bit = menu_bit(s);
+    g_inputloop.menu_bit = menu_bit(s);
     tables_enable(false, false);
     s->flags &= ~SCR_CURSOR_OFF;
 
@@ -207,7 +207,7 @@ bool settle_on_element(ScreenRecord* s, ElementRecord* e) {
             cursor_off = true;
             break;
     }
-    g.handler = handler;
+    g_inputloop.handler = handler;
     if (cursor_off) s->flags |= SCR_CURSOR_OFF;
 
     if (!keeps_cursor) {
@@ -235,7 +235,7 @@ bool settle_on_element(ScreenRecord* s, ElementRecord* e) {
 
     ScreenRecord* now = scr_current();
     if (now == nullptr || now->current_element == nullptr) return false;
-    g.protection = scr_fld_occ_protected(now, now->current_element->field_number, 0, PROT_ALL);
+    g_inputloop.protection = scr_fld_occ_protected(now, now->current_element->field_number, 0, PROT_ALL);
     fld_elem_invalidate(now->current_element);
     if (inp_select_flag() != 0) msgl_refresh();
 
@@ -244,7 +244,7 @@ bool settle_on_element(ScreenRecord* s, ElementRecord* e) {
         // is searched for even in the first processing of the call, as for a
         // submenu opened by a key (else, with menu items refused in data
         // entry, it would stay without a current item).
-        g.first = false;
+        g_inputloop.first = false;
         return true;
     }
     return false;
@@ -274,9 +274,9 @@ int route_of(int key, int index) {
 int handlers_run(KeyEvent* event) {
     int result = inp_key_default_button(event);
     if (result == KH_NOT_MINE) result = inp_key_cancel_button(event);
-    g.last_key = event->key;
+    g_inputloop.last_key = event->key;
     if (result == KH_NOT_MINE) result = inp_key_tabcard(event);
-    if (result == KH_NOT_MINE && g.handler != nullptr) result = g.handler(event);
+    if (result == KH_NOT_MINE && g_inputloop.handler != nullptr) result = g_inputloop.handler(event);
     if (result == KH_NOT_MINE) result = inp_key_default(event);
     return result;
 }
@@ -290,22 +290,22 @@ int key_loop(int mode) {
         return key;
     }
     if (sm_mnutogl(mode & 0x3FFF) < 0) return -1;
-    g.window = 0;
-    g.first = true;
+    g_inputloop.window = 0;
+    g_inputloop.first = true;
     const uint32_t stay_on = (mode & IN_FORM_MASK) != 0 ? s->window_id : 0;
     const int form_change = (mode & IN_FORM_CHANGE) != 0 ? 1 : 0;
 
     KeyEvent event{0, 0, 0, 0};
     while ((event.route & KEY_RETURN) == 0) {
         const int settled = inp_entry_exit(stay_on, form_change);
-        g.first = false;
+        g_inputloop.first = false;
         if (settled < 0) {
             event.key = KEY_FORM_GONE;
             break;
         }
         int key = inp_input_getkey();
         if (key >= LOGICAL_KEY_FIRST && key <= LOGICAL_KEY_LAST) key = key_logical_map_get(key);
-        g.last_key = key;
+        g_inputloop.last_key = key;
         if (inp_entry_exit(stay_on, form_change) < 0) {
             if (key != 0) inp_push_key(key);
             event.key = KEY_FORM_GONE;
@@ -359,7 +359,7 @@ int key_loop(int mode) {
     s = scr_current();
     if (s != nullptr && (s->flags & SCR_MENU_MODE) != 0 && opt_get(IN_SUBMENU) == 0) sm_submenu_close();
     tables_enable(false, false);
-    g.window = 0;
+    g_inputloop.window = 0;
     return event.key;
 }
 
@@ -369,16 +369,16 @@ bool returns_from_zoom(int key) { return key == CLWIN || key == EXIT || key == X
 
 // ---- Noted state ------------------------------------------------------------------------
 
-int inp_context() { return g.context; }
-void inp_context_set(int context) { g.context = context; }
-int inp_last_key() { return g.last_key; }
-int inp_protection() { return g.protection; }
-KeyHandler inp_field_kind_handler() { return g.handler; }
-void inp_forget_processed() { g.window = 0; }
+int inp_context() { return g_inputloop.context; }
+void inp_context_set(int context) { g_inputloop.context = context; }
+int inp_last_key() { return g_inputloop.last_key; }
+int inp_protection() { return g_inputloop.protection; }
+KeyHandler inp_field_kind_handler() { return g_inputloop.handler; }
+void inp_forget_processed() { g_inputloop.window = 0; }
 
 void inp_protection_note() {
     ScreenRecord* s = scr_current();
-    g.protection = s != nullptr && s->current_element != nullptr
+    g_inputloop.protection = s != nullptr && s->current_element != nullptr
                        ? scr_fld_occ_protected(s, s->current_element->field_number, 0, PROT_ALL)
                        : 0;
 }
@@ -403,9 +403,9 @@ InpTarget inp_target_of(ScreenRecord* screen, ElementRecord* element) {
 
 const InpTarget& inp_target_note() {
     ScreenRecord* s = scr_current();
-    g.target = s != nullptr ? inp_target_of(s, s->current_element) : InpTarget{};
-    if (s != nullptr && s->current_element != nullptr) g.target.group = static_cast<int>(s->current_group);
-    return g.target;
+    g_inputloop.target = s != nullptr ? inp_target_of(s, s->current_element) : InpTarget{};
+    if (s != nullptr && s->current_element != nullptr) g_inputloop.target.group = static_cast<int>(s->current_group);
+    return g_inputloop.target;
 }
 
 // ---- Entry/exit processing ----------------------------------------------------------------
@@ -414,8 +414,8 @@ int inp_entry_exit(uint32_t stay_on, int form_change) {
     ScreenRecord* s = scr_current();
     if (s == nullptr) return -1;
     inp_target_note();
-    if (s->window_id == g.window && s->current_element != nullptr && menu_bit(s) == g.menu_bit &&
-        same_target(s, g.target) && scr_submenu_state() == g.submenu_flag)
+    if (s->window_id == g_inputloop.window && s->current_element != nullptr && menu_bit(s) == g_inputloop.menu_bit &&
+        same_target(s, g_inputloop.target) && scr_submenu_state() == g_inputloop.submenu_flag)
         return 0;
 
     bool zoom_suspended = false;
@@ -427,9 +427,9 @@ int inp_entry_exit(uint32_t stay_on, int form_change) {
     for (;;) {
         s = scr_current();
         if (s == nullptr) return -1;
-        if (s->window_id != g.window) {
-            g.window = s->window_id;
-            g.menu_bit = -1;
+        if (s->window_id != g_inputloop.window) {
+            g_inputloop.window = s->window_id;
+            g_inputloop.menu_bit = -1;
         }
         if (stay_on != 0 && s->window_id != stay_on) {
             if (form_change != 0 || window_below(stay_on) == nullptr) {
@@ -441,17 +441,18 @@ int inp_entry_exit(uint32_t stay_on, int form_change) {
             zoom_leave_if_moved();
             zoom_suspended = true;
         }
-        if (menu_bit(s) != g.menu_bit) {
+        if (menu_bit(s) != g_inputloop.menu_bit) {
             menu_mode_settle();
             s = scr_current();
             if (s == nullptr) return -1;
-            g.menu_bit = menu_bit(s);
+            g_inputloop.menu_bit = menu_bit(s);
         }
 
         // Exits, innermost first.
         const InpTarget& t = inp_target_note();
-        if (g.refused_group != 0 && g.refused_window == s->window_id && g.refused_group != t.group)
-            g.refused_group = 0;
+        if (g_inputloop.refused_group != 0 && g_inputloop.refused_window == s->window_id &&
+            g_inputloop.refused_group != t.group)
+            g_inputloop.refused_group = 0;
         InpEntered in = inp_entered(s);
         if (in.field != 0 && (in.field != t.field || in.occurrence != t.occurrence)) {
             ElementRecord* entered_element = scr_element_of(s, in.field);
@@ -471,7 +472,7 @@ int inp_entry_exit(uint32_t stay_on, int form_change) {
             continue;
         }
         if (in.group != 0 && in.group != t.group) {
-            grp_exit_pending_run(g.last_key, 0);
+            grp_exit_pending_run(g_inputloop.last_key, 0);
             continue;
         }
         if (in.grid != nullptr && in.grid != t.grid) {
@@ -480,7 +481,8 @@ int inp_entry_exit(uint32_t stay_on, int form_change) {
             continue;
         }
         if (in.card != nullptr && in.card != t.card) {
-            if (tab_card_hide_chain(in.card, t.card, g.last_key) == 0 && scr_current() == s) in.card = nullptr;
+            if (tab_card_hide_chain(in.card, t.card, g_inputloop.last_key) == 0 && scr_current() == s)
+                in.card = nullptr;
             continue;
         }
         if (tab_screen_card_exit_entry() != 0) continue;
@@ -488,11 +490,11 @@ int inp_entry_exit(uint32_t stay_on, int form_change) {
         ElementRecord* e = s->current_element;
         if (e == nullptr) {
             resume();
-            g.handler = nullptr;
+            g_inputloop.handler = nullptr;
             if (arrows_off()) s->flags |= SCR_CURSOR_OFF;
             else s->flags &= ~SCR_CURSOR_OFF;
             msgl_refresh();
-            g.submenu_flag = scr_submenu_state();
+            g_inputloop.submenu_flag = scr_submenu_state();
             return 0;
         }
 
@@ -513,8 +515,8 @@ int inp_entry_exit(uint32_t stay_on, int form_change) {
             // again at once: the cursor stays, outside the group's entry.
             if (refused < 0 && scr_current() == s && s->current_element == before &&
                 static_cast<int>(s->current_group) == t.group) {
-                g.refused_window = s->window_id;
-                g.refused_group = t.group;
+                g_inputloop.refused_window = s->window_id;
+                g_inputloop.refused_group = t.group;
             }
             continue;
         }
@@ -546,7 +548,7 @@ int inp_entry_exit(uint32_t stay_on, int form_change) {
             else if (edit_find(e->field->header.ext, ATTR_HARDHLP) != nullptr) inp_push_key(HARD_HELP);
         }
     }
-    g.submenu_flag = scr_submenu_state();
+    g_inputloop.submenu_flag = scr_submenu_state();
     return 1;
 }
 
@@ -591,7 +593,7 @@ extern "C" int sm_mnutogl(int mode) {
 
 extern "C" int sm_input(int mode) {
     zoom_resume();
-    g.context = K_NORMAL;
+    g_inputloop.context = K_NORMAL;
     int key;
     for (;;) {
         key = key_loop(mode);
@@ -696,7 +698,7 @@ void inp_hooks_install() {
 
 // ---- The system menu ------------------------------------------------------------------------
 
-bool inp_system_menu_active() { return g.system_menu; }
+bool inp_system_menu_active() { return g_inputloop.system_menu; }
 
 int inp_system_menu() {
     ScreenRecord* s = scr_current();
@@ -712,8 +714,8 @@ int inp_system_menu() {
     const int opened = sm_r_window(kSystemMenuScreen, line, column);
     if (opened != 0) return opened;
 
-    const bool was_active = g.system_menu;
-    g.system_menu = true;
+    const bool was_active = g_inputloop.system_menu;
+    g_inputloop.system_menu = true;
     ScreenRecord* menu = scr_current();
     const uint32_t menu_id = menu->window_id;
     menu->flags |= SCR_RUNTIME_POPUP;
@@ -767,7 +769,7 @@ int inp_system_menu() {
         if (key < 0) break;
     }
     if (ScreenRecord* now = scr_current(); now != nullptr && now->window_id == menu_id) sm_close_window();
-    g.system_menu = was_active;
+    g_inputloop.system_menu = was_active;
     if (mdbl_route >= 0) sm_keyoption(MDBL, KEY_ROUTING, mdbl_route);
     msgl_refresh();
     return 0;

@@ -50,6 +50,9 @@ struct KeyEvent {
 constexpr uint32_t SCR_MENU_MODE = 0x2;          // menu mode (else data entry)
 constexpr uint32_t SCR_RUNTIME_POPUP = 0x1000;   // a pop-up window of the runtime (system menu)
 
+// Whether the screen is in menu mode.
+inline bool scr_menu_mode(const ScreenRecord* s) { return (s->flags & SCR_MENU_MODE) != 0; }
+
 // Key sent back by sm_input when entry processing fails or the form changed.
 constexpr int KEY_FORM_GONE = 4100;
 // The close request of a window, treated like EXIT.

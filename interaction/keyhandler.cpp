@@ -78,9 +78,8 @@ using Current = InpCurrent;
 
 Current current() { return inp_current(); }
 
-bool right_justified(const ElementRecord* e) { return (e->protect & PROT_RTJUST) != 0; }
 bool is_char_key(int key) { return key >= 1 && key <= 255; }
-bool menu_mode(const ScreenRecord* s) { return s != nullptr && (s->flags & SCR_MENU_MODE) != 0; }
+bool keyhandler_menu_mode(const ScreenRecord* s) { return s != nullptr && (s->flags & SCR_MENU_MODE) != 0; }
 int protection() { return inp_protection(); }
 
 // True when a key carries Alt: its modifier bit, or an Alt letter of the
@@ -97,13 +96,13 @@ int without_alt(int key) {
 int alt_bit(int key) { return (key & XK_FKEY) != 0 ? XK_ALT_2 : XK_ALT_1; }
 
 // The movement flags of a key: its routing byte's option bits and the menu bit.
-int key_flags(int key) {
+int keyhandler_key_flags(int key) {
     const int route = key_route_get(key);
-    return (route > 0 ? route & VF_ROUTE : 0) | (menu_mode(scr_current()) ? NAV_MENU : 0);
+    return (route > 0 ? route & VF_ROUTE : 0) | (keyhandler_menu_mode(scr_current()) ? NAV_MENU : 0);
 }
 
 // The length of the element's data (its shifting length when it shifts).
-int data_length(const ElementRecord* e) { return fld_display_length(e->field); }
+int keyhandler_data_length(const ElementRecord* e) { return fld_display_length(e->field); }
 
 // The data column under the cursor.
 int cursor_position(const ElementRecord* e) { return fld_cursor_data_column(e->field); }
@@ -113,7 +112,7 @@ bool literal_at(const ElementRecord* e, int position) { return mask_position_is_
 // The next position after `from` (before it for step -1) that is not a
 // literal, or -1.
 int next_input_position(const ElementRecord* e, int from, int step) {
-    const int length = data_length(e);
+    const int length = keyhandler_data_length(e);
     for (int p = from + step; p >= 0 && p < length; p += step) {
         if (!literal_at(e, p)) return p;
     }
@@ -122,19 +121,19 @@ int next_input_position(const ElementRecord* e, int from, int step) {
 
 // Puts the cursor on a data column of the current element, shifting the field
 // so that the column shows.
-void cursor_to(ElementRecord* e, int position) { inp_show_offset(e, position); }
+void keyhandler_cursor_to(ElementRecord* e, int position) { inp_show_offset(e, position); }
 
 // True when the element's text is blank.
 bool text_blank(const ElementRecord* e) {
     if (e->text == nullptr) return true;
-    const int length = data_length(e);
+    const int length = keyhandler_data_length(e);
     for (int k = 0; k < length; ++k) {
         if (e->text[k] != ' ') return false;
     }
     return true;
 }
 
-bool has_null_edit(const FieldRecord* field) {
+bool keyhandler_has_null_edit(const FieldRecord* field) {
     NullEdit null_edit{};
     return fld_widget_null_edit(field, &null_edit);
 }
@@ -143,7 +142,7 @@ bool has_null_edit(const FieldRecord* field) {
 // editing key: one blank when the field has a null edit, else cleared from the
 // cursor when no presentation layer shows the selection.
 void clear_selected_contents(const Current& c) {
-    if (has_null_edit(c.field)) {
+    if (keyhandler_has_null_edit(c.field)) {
         sm_putfield(c.element->field_number, " ");
     } else if (xi_control_hook() == nullptr) {
         nav_cursor_sync(c.screen);
@@ -174,7 +173,7 @@ int move_to_previous_item(int flags) {
 
 // Stores the element's text with character c put at a data column.
 void store_typed(const Current& c, int position, int ch) {
-    const int length = data_length(c.element);
+    const int length = keyhandler_data_length(c.element);
     std::string text(c.element->text, static_cast<size_t>(length));
     text[static_cast<size_t>(position)] = static_cast<char>(ch);
     // A masked field's value is put in its data form.
@@ -182,13 +181,13 @@ void store_typed(const Current& c, int position, int ch) {
     if (const char* pairs = mask_of_element(c.element); pairs != nullptr) {
         // Built through the mask: every literal stands at its position.
         const int count = mask_pair_count(pairs);
-        const int first = right_justified(c.element) ? length - count : 0;
+        const int first = elem_right_justified(c.element) ? length - count : 0;
         for (int k = 0; k < count; ++k) {
             const int at = first + k;
             if (at >= 0 && at < length && (pairs[2 * k] & 1) == 0) text[static_cast<size_t>(at)] = pairs[2 * k + 1];
         }
         value.assign(static_cast<size_t>(length), ' ');
-        mask_strip_text(pairs, right_justified(c.element), text.data(), length, value.data());
+        mask_strip_text(pairs, elem_right_justified(c.element), text.data(), length, value.data());
     }
     if (ControlHook hook = xi_control_hook(); hook != nullptr) {
         FldUpdateNotice notice{c.element, position};
@@ -217,8 +216,8 @@ int delete_key(const Current& c, int key) {
     if (xi_control_hook() != nullptr) {
         if (inp_selection_delete(c.element) > 0) return KH_HANDLED;
     }
-    const bool right = right_justified(c.element);
-    const int length = data_length(c.element);
+    const bool right = elem_right_justified(c.element);
+    const int length = keyhandler_data_length(c.element);
     const int cursor = cursor_position(c.element);
     int position = cursor;
     if (right && inp_insert_mode() == 0 && position < length - 1) --position;
@@ -229,14 +228,14 @@ int delete_key(const Current& c, int key) {
     } else if (literal_at(c.element, position)) {
         return KH_REFUSED;
     }
-    cursor_to(c.element, position);
+    keyhandler_cursor_to(c.element, position);
     fld_char_delete();
     if (right) {
         // The text closed up from the left: the cursor goes back to where it
         // stood, past literals to the right.
         int back = cursor;
         while (back < length - 1 && literal_at(c.element, back)) ++back;
-        cursor_to(c.element, back);
+        keyhandler_cursor_to(c.element, back);
     }
     return KH_HANDLED;
 }
@@ -361,7 +360,7 @@ int list_arrow_key(const Current& c, int key) {
     const bool one_of = mode == GRP_MODE_EXACTLY_ONE;
     if (!one_of && !(multiple_list(c.field) && inp_add_mode() == 0)) return KH_NOT_MINE;
     const int before = fld_elem_occurrence(c.element);
-    nav_vertical_move(key, key_flags(key));
+    nav_vertical_move(key, keyhandler_key_flags(key));
     const Current now = current();
     if (now.element == nullptr) return KH_CONSUMED;
     if (now.element == c.element && fld_elem_occurrence(now.element) == before) return KH_HANDLED;
@@ -382,7 +381,8 @@ int list_arrow_key(const Current& c, int key) {
 // cursor moves and the selection stretches from the anchor to it.
 int list_extend_key(const Current& c, int key) {
     if (!multiple_list(c.field)) return KH_NOT_MINE;
-    const int moved = key == EXTD || key == EXTU ? nav_vertical_move(key, key_flags(key)) : nav_list_move(key);
+    const int moved =
+        key == EXTD || key == EXTU ? nav_vertical_move(key, keyhandler_key_flags(key)) : nav_list_move(key);
     if (moved < 0) return KH_REFUSED;
     if (inp_entry_exit(0, 0) != 1) return KH_CONSUMED;
     const Current now = current();
@@ -435,7 +435,7 @@ int inp_field_select_on_entry(ElementRecord* element) {
     if (element == nullptr || element != c.element) return 0;
     const int type = element->field->widget_type;
     if (type != WT_TEXT && type != 2 && type != 3 && type != WT_COMBO_BOX) return 0;
-    if (has_null_edit(element->field)) {
+    if (keyhandler_has_null_edit(element->field)) {
         ItemRef ref;
         if (fld_ref_for_element(&ref, element, 0, REF_READ) != nullptr) {
             const int null = fld_ref_is_null(&ref);
@@ -451,7 +451,7 @@ int inp_field_select_on_entry(ElementRecord* element) {
     if (g_select_flag == 0 || ((element->edit & EDIT_CLRINP) == 0 && !windows_entry) || text_blank(element)) return 0;
     if (inp_last_key() == MOUS && pr_app_int_get(PROP_CLICK_SELECT_ON_ENTRY) == 0) return 1;
     const int column = fld_cursor_column(element->field);
-    const int edge = right_justified(element) ? fld_last_input_column(element) : fld_first_input_column(element);
+    const int edge = elem_right_justified(element) ? fld_last_input_column(element) : fld_first_input_column(element);
     return column == edge ? 1 : 0;
 }
 
@@ -460,7 +460,7 @@ int inp_field_select_on_entry(ElementRecord* element) {
 int inp_exit_for_key(int key, int context, int validate) {
     ScreenRecord* screen = scr_current();
     if (screen == nullptr || inp_entered(screen).field == 0) return 0;
-    if (menu_mode(screen)) validate = 0;
+    if (keyhandler_menu_mode(screen)) validate = 0;
     int result = inp_field_exit(context, validate);
     if (result >= 0) {
         const int route = key_route_get(key);
@@ -505,11 +505,11 @@ int inp_leave_forward(KeyEvent* event, int validate) {
     switch (key) {
     case ' ':
     case RARR:
-        nav_move_forward(key_flags(key));
+        nav_move_forward(keyhandler_key_flags(key));
         break;
     case BKSP:
     case LARR:
-        move_to_previous_item(key_flags(key));
+        move_to_previous_item(keyhandler_key_flags(key));
         break;
     case NL:
         sm_nl();
@@ -518,7 +518,7 @@ int inp_leave_forward(KeyEvent* event, int validate) {
         sm_tab();
         break;
     default:
-        if (nav_move_forward(key_flags(TAB)) < 0) sm_tab();
+        if (nav_move_forward(keyhandler_key_flags(TAB)) < 0) sm_tab();
         break;
     }
     return KH_HANDLED;
@@ -552,8 +552,8 @@ int inp_type_char(KeyEvent* event) {
         return KH_HANDLED;
     }
     // 3. The position.
-    const bool right = right_justified(c.element);
-    const int length = data_length(c.element);
+    const bool right = elem_right_justified(c.element);
+    const int length = keyhandler_data_length(c.element);
     if (length <= 0 || c.element->text == nullptr) return KH_REFUSED;
     int position = cursor_position(c.element);
     if ((c.element->edit & EDIT_CHAR_MASK) == EDIT_N_YES_NO) position = right ? length - 1 : 0;
@@ -581,7 +581,7 @@ int inp_type_char(KeyEvent* event) {
     const bool opens = insert || (right && position == length - 1);
     if (opens) {
         const int saved = fld_cursor_column(c.field);
-        cursor_to(c.element, position);
+        keyhandler_cursor_to(c.element, position);
         if (fld_char_insert(1) != 0 && opt_get(IN_ENDCHAR) != 0 && insert) {
             fld_cursor_column_set(c.field, saved);
             return KH_REFUSED;
@@ -596,15 +596,15 @@ int inp_type_char(KeyEvent* event) {
     if (right) {
         // The text grows from the right: the cursor stays at the last position
         // and the field is left when it is full.
-        cursor_to(c.element, position);
+        keyhandler_cursor_to(c.element, position);
         if (!notab && position == length - 1 && !blank_can_open()) return inp_leave_forward(event, 1);
         return KH_HANDLED;
     }
     if (next >= 0) {
-        cursor_to(c.element, next);
+        keyhandler_cursor_to(c.element, next);
         return KH_HANDLED;
     }
-    cursor_to(c.element, position);
+    keyhandler_cursor_to(c.element, position);
     if (!notab) return inp_leave_forward(event, 1);
     return KH_HANDLED;
 }
@@ -619,7 +619,7 @@ int inp_selection_delete(ElementRecord* element) {
     const int selected = hook(CTL_SELECTION_GET, element->field_number, &start);
     int removed = -1;
     if (selected >= 0 && element->text != nullptr) {
-        const int length = data_length(element);
+        const int length = keyhandler_data_length(element);
         int first = start < 0 ? 0 : start;
         int end = start + selected;
         if (end > length) end = length;
@@ -627,7 +627,7 @@ int inp_selection_delete(ElementRecord* element) {
         if (first < end) {
             std::string text(element->text, static_cast<size_t>(length));
             const char* pairs = mask_of_element(element);
-            const bool right = right_justified(element);
+            const bool right = elem_right_justified(element);
             const bool punct_stays = mask_has_char_edit(element);
             std::string kept;
             for (int k = 0; k < length; ++k) {
@@ -665,7 +665,7 @@ int inp_selection_delete(ElementRecord* element) {
             if (right) {
                 while (cursor < length - 1 && literal_at(element, cursor)) ++cursor;
             }
-            if (stack.current == saved) cursor_to(element, cursor);
+            if (stack.current == saved) keyhandler_cursor_to(element, cursor);
         }
         hook(CTL_SELECTION_CLEAR, element->field_number, nullptr);
     }
@@ -676,7 +676,7 @@ int inp_selection_delete(ElementRecord* element) {
 void inp_show_offset(ElementRecord* element, int offset) {
     if (element == nullptr || element->field == nullptr) return;
     FieldRecord* field = element->field;
-    const int limit = data_length(element);
+    const int limit = keyhandler_data_length(element);
     if (offset >= limit) offset = limit - 1;
     if (offset < 0) offset = 0;
     nav_element_at_column(element, offset - fld_shift_to_show(field, element, offset));
@@ -684,11 +684,11 @@ void inp_show_offset(ElementRecord* element, int offset) {
 
 int inp_text_end(ElementRecord* element, int offset) {
     if (element == nullptr || element->text == nullptr) return offset;
-    const int length = data_length(element);
+    const int length = keyhandler_data_length(element);
     if (offset >= length) offset = length - 1;
     if (offset < 0) offset = 0;
     const char* text = element->text;
-    if (right_justified(element)) {
+    if (elem_right_justified(element)) {
         for (int k = 0; k < offset; ++k) {
             if (text[k] != ' ') return offset;
         }
@@ -706,7 +706,7 @@ int inp_text_end(ElementRecord* element, int offset) {
 
 int inp_submenu_key(int key) {
     ScreenRecord* screen = scr_current();
-    if (!menu_mode(screen)) return KH_NOT_MINE;
+    if (!keyhandler_menu_mode(screen)) return KH_NOT_MINE;
     WindowStack& stack = scr_window_stack();
     switch (submenu_action(key, stack.submenu_count)) {
     case SubmenuAction::none:
@@ -816,7 +816,7 @@ int inp_key_default(KeyEvent* event) {
     }
     if (exit < 0) return exit;
     // 2. The keys themselves.
-    const int flags = key_flags(key);
+    const int flags = keyhandler_key_flags(key);
     switch (key) {
     case SYSMN:
         inp_system_menu();
@@ -947,7 +947,7 @@ int inp_key_text(KeyEvent* event) {
     case DELE:
         return delete_key(c, key);
     case BACK:
-        if (!nav_backtab_stays_inside(key_flags(BACK))) return KH_NOT_MINE;
+        if (!nav_backtab_stays_inside(keyhandler_key_flags(BACK))) return KH_NOT_MINE;
         sm_gofield(c.element->field_number);
         inp_select_flag_clear();
         return KH_HANDLED;
@@ -1008,7 +1008,7 @@ int inp_key_menu(KeyEvent* event) {
     // 2. Space moves to the next item.
     const bool activating_space = key == ' ' && (type == WT_LIST_BOX || type == WT_PUSH_BUTTON);
     if (key == ' ' && !activating_space) {
-        nav_move_forward(key_flags(key));
+        nav_move_forward(keyhandler_key_flags(key));
         return KH_HANDLED;
     }
     // 3. Activation.
@@ -1040,7 +1040,7 @@ int inp_key_menu(KeyEvent* event) {
     // 4. Moving between items and submenus.
     switch (key) {
     case BKSP:
-        move_to_previous_item(key_flags(key));
+        move_to_previous_item(keyhandler_key_flags(key));
         return KH_HANDLED;
     case LARR:
     case RARR:
@@ -1236,7 +1236,7 @@ int inp_key_tabcard(KeyEvent* event) {
     // The cursor goes to the card's first field that takes it under the
     // key's movement options, else onto the card's tab.
     tab_card_select(widget);
-    if (!inp_tab_card_first_field(s, widget, key_flags(key))) sm_gofield(widget->elements[0].field_number);
+    if (!inp_tab_card_first_field(s, widget, keyhandler_key_flags(key))) sm_gofield(widget->elements[0].field_number);
     return KH_HANDLED;
 }
 

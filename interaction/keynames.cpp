@@ -60,8 +60,8 @@ constexpr int kModifierWordMax = 6;   // longest modifier word read
 constexpr int kKeyWordMax = 9;        // longest key word read
 
 bool is_fkey(int key) { return (key & XK_FKEY) != 0; }
-bool is_lower(int c) { return c >= 'a' && c <= 'z'; }
-bool is_upper(int c) { return c >= 'A' && c <= 'Z'; }
+bool keynames_is_lower(int c) { return c >= 'a' && c <= 'z'; }
+bool keynames_is_upper(int c) { return c >= 'A' && c <= 'Z'; }
 
 int family(int base) { return base & kFamilyMask; }
 bool is_pf(int base) { return family(base) == kFamilyPf && (base & kPfFlag) != 0; }
@@ -73,11 +73,11 @@ int app_number(int base) { return ((base >> 8) & 0x3F) ^ 0x20; }
 int alt_family_char(int base) { return (base >> 8) & 0x7F; }
 // A function-family code of an ALT letter (A to Z), modifiers removed.
 bool is_alt_letter(int base) {
-    return is_fkey(base) && family(base) == kFamilyAlt && is_upper(alt_family_char(base));
+    return is_fkey(base) && family(base) == kFamilyAlt && keynames_is_upper(alt_family_char(base));
 }
 int alt_code(int c) { return kFamilyAlt + ((c & 0x5F) << 8); }
 
-bool is_separator(char c) { return c == '-' || c == '+' || c == '&'; }
+bool keynames_is_separator(char c) { return c == '-' || c == '+' || c == '&'; }
 
 }  // namespace
 
@@ -118,11 +118,11 @@ int key_normalize(int key) {
     }
     int mods = 0;
     int c = key_split(key, &mods);
-    if (mods == XK_ALT_1 && is_lower(c)) return alt_code(c);
-    if ((mods & XK_SHFT_1) != 0 && is_lower(c)) {
+    if (mods == XK_ALT_1 && keynames_is_lower(c)) return alt_code(c);
+    if ((mods & XK_SHFT_1) != 0 && keynames_is_lower(c)) {
         c -= 'a' - 'A';
         mods &= ~XK_SHFT_1;
-    } else if ((mods & XK_SHFT_1) != 0 && is_upper(c)) {
+    } else if ((mods & XK_SHFT_1) != 0 && keynames_is_upper(c)) {
         mods &= ~XK_SHFT_1;
     }
     if ((mods & XK_CTRL_1) != 0 && c >= 64 && c <= 126) {
@@ -145,10 +145,10 @@ int key_decompose(int key) {
     }
     int mods = 0;
     int c = key_split(key, &mods);
-    if (is_upper(c)) return (c + ('a' - 'A')) | mods | XK_SHFT_1;
+    if (keynames_is_upper(c)) return (c + ('a' - 'A')) | mods | XK_SHFT_1;
     if (c >= 0 && c < 32) {
         int letter = c + 64;
-        if (is_upper(letter)) letter += 'a' - 'A';
+        if (keynames_is_upper(letter)) letter += 'a' - 'A';
         return letter | mods | XK_CTRL_1;
     }
     return key;
@@ -202,7 +202,7 @@ extern "C" int sm_key_integer(const char* text) {
         char word[kModifierWordMax + 1];
         int n = 0;
         const char* q = p;
-        while (n < kModifierWordMax && *q != '\0' && !is_separator(*q))
+        while (n < kModifierWordMax && *q != '\0' && !keynames_is_separator(*q))
             word[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*q++)));
         if (n == kModifierWordMax || *q == '\0') break;
         word[n] = '\0';

@@ -40,7 +40,7 @@ namespace {
 constexpr int kDebuggerKey = -3;
 
 // What a poll of the sources answers: the source that has a key.
-enum Source : int {
+enum KeysourceSource : int {
     SRC_NONE = 0,
     SRC_ABORT = 2,
     SRC_PUSHBACK = 3,
@@ -67,10 +67,10 @@ constexpr int kStatusInsertSection = 5;
 
 // ---- State -----------------------------------------------------------------------
 
-std::vector<int> g_stack;
+std::vector<int> g_keysource_stack;
 int g_abort = ABT_DISABLE;
 int g_playback_key = 0;
-MouseHook g_mouse = nullptr;
+MouseHook g_keysource_mouse = nullptr;
 const ScreenRecord* g_mouse_screen = nullptr;
 const ElementRecord* g_mouse_element = nullptr;
 int g_insert_mode = 0;
@@ -123,7 +123,7 @@ int g_virtual_key_drop = 0;  // codes of a dropped three-code key still to come
 
 // ---- Helpers ---------------------------------------------------------------------
 
-int device(int operation, int value = 0, void* data = nullptr) {
+int keysource_device(int operation, int value = 0, void* data = nullptr) {
     return os_hooks.device != nullptr ? os_hooks.device(operation, value, data) : -1;
 }
 
@@ -138,8 +138,8 @@ int call_int(sm_ifunc function, int argument) { return ufn_as<int (*)(int)>(func
 int call_void(sm_ifunc function) { return ufn_as<int (*)()>(function)(); }
 
 int pop_key() {
-    int key = g_stack.back();
-    g_stack.pop_back();
+    int key = g_keysource_stack.back();
+    g_keysource_stack.pop_back();
     return key;
 }
 
@@ -167,7 +167,7 @@ int replay_next() {
 
 // Whether any source could still deliver a key without one being pushed.
 bool input_possible() {
-    return os_hooks.device != nullptr || g_mouse != nullptr || replaying() || g_playback_key != 0 ||
+    return os_hooks.device != nullptr || g_keysource_mouse != nullptr || replaying() || g_playback_key != 0 ||
            hook_function(IK_KEY_PLAYBACK) != nullptr;
 }
 
@@ -248,7 +248,7 @@ Translation sequence_fail() {
 }
 
 // Translates one raw code c and pushes what it yields.
-Translation translate(int c) {
+Translation keysource_translate(int c) {
     if (c < 0 || c >= 256) {
         // A key code ends a sequence under way; the codes held for it come
         // first, then this one.
@@ -334,22 +334,22 @@ Translation translate(int c) {
 // Raw input: whether a byte or code can be read within wait tenths.
 // An unlimited wait, too, waits for input to be there, so that a timer that
 // hears of a key arriving hears of it only when one has.
-Source raw_poll(int wait) {
+KeysourceSource raw_poll(int wait) {
     if (replaying()) return SRC_RAW;
-    if (g_mouse != nullptr) {
+    if (g_keysource_mouse != nullptr) {
         int w = wait;
-        int r = g_mouse(MOUSE_WAIT, &w);
+        int r = g_keysource_mouse(MOUSE_WAIT, &w);
         if (r == 0) return SRC_NONE;
         if (r == 1) return SRC_RAW;
     }
     if (os_hooks.device == nullptr) return SRC_NONE;
     // The wait goes by its address, as the hook reads it (and as the integer).
-    return device(TIO_WAIT, wait, &wait) > 0 ? SRC_RAW : SRC_NONE;
+    return keysource_device(TIO_WAIT, wait, &wait) > 0 ? SRC_RAW : SRC_NONE;
 }
 
-Source sources_poll(int wait) {
+KeysourceSource sources_poll(int wait) {
     if (g_abort == ABT_ON) return SRC_ABORT;
-    if (!g_stack.empty()) return SRC_PUSHBACK;
+    if (!g_keysource_stack.empty()) return SRC_PUSHBACK;
     if (g_playback_key != 0) return SRC_PLAYBACK;
     if (key_filter_active()) {
         if (sm_ifunc playback = hook_function(IK_KEY_PLAYBACK)) {
@@ -375,7 +375,7 @@ bool is_event_key(int key) { return key >= KEY_EVENT_FIRST && key <= KEY_EVENT_L
 
 // Under DW_OPTIONS the writing of display lines stops for a key typed ahead;
 // the source that answered is kept for the wait.
-Source g_typed_ahead = SRC_NONE;
+KeysourceSource g_typed_ahead = SRC_NONE;
 bool typed_ahead() {
     if (opt_get(DW_OPTIONS) == 0) return false;
     g_typed_ahead = sources_poll(0);
@@ -386,12 +386,12 @@ bool typed_ahead() {
 // the changed lines, one by one; then, unless the last key was a presentation
 // event and the cursor stands where it was put, the cursor and the output
 // flush. SRC_NONE, or the source of a key typed while lines were written.
-Source display_before_wait() {
+KeysourceSource display_before_wait() {
     if (ScreenRecord* screen = scr_current()) scr_viewport_follow_cursor(screen);
     if (xi_control_hook() == nullptr) {
         g_typed_ahead = SRC_NONE;
         if (dsp_refresh_lines_until(typed_ahead)) return g_typed_ahead;
-        if (g_mouse != nullptr) g_mouse(MOUSE_SHOW, nullptr);
+        if (g_keysource_mouse != nullptr) g_keysource_mouse(MOUSE_SHOW, nullptr);
     }
     if (!(is_event_key(g_last_key) && g_cursor_placed)) {
         dsp_cursor_output();
@@ -401,8 +401,8 @@ Source display_before_wait() {
 }
 
 // Waits up to wait tenths (-1 without limit) for a source; its answer, or 0.
-Source sources_wait(int wait) {
-    Source answer = sources_poll(0);
+KeysourceSource sources_wait(int wait) {
+    KeysourceSource answer = sources_poll(0);
     if (answer != SRC_NONE || wait == 0) return answer;
     const int token = inp_timers_prepare();
     int remaining = wait;
@@ -438,13 +438,13 @@ int mouse_pending_resolve(int key) {
 }
 
 // The key a source yields, or 0 when it yields none now.
-int source_take(Source source, int read_operation, bool* popped) {
+int source_take(KeysourceSource source, int read_operation, bool* popped) {
     *popped = false;
     switch (source) {
         case SRC_ABORT:
             return ABORT;
         case SRC_PUSHBACK: {
-            if (g_stack.empty()) return 0;
+            if (g_keysource_stack.empty()) return 0;
             *popped = true;
             return mouse_pending_resolve(pop_key());
         }
@@ -458,11 +458,11 @@ int source_take(Source source, int read_operation, bool* popped) {
             if (replaying()) {
                 c = replay_next();
             } else {
-                if (g_mouse != nullptr) c = g_mouse(MOUSE_READ, nullptr);
-                if (c == -1) c = device(read_operation);
+                if (g_keysource_mouse != nullptr) c = g_keysource_mouse(MOUSE_READ, nullptr);
+                if (c == -1) c = keysource_device(read_operation);
             }
             if (c == -1) return 0;
-            Translation t = translate(c);
+            Translation t = keysource_translate(c);
             if (t == SEQ_HOLD) return 0;
             if (t == SEQ_LONGER) {
                 const int timeout = key_sequence_timeout();
@@ -474,7 +474,7 @@ int source_take(Source source, int read_operation, bool* popped) {
                     return 0;
                 }
             }
-            return g_stack.empty() ? 0 : pop_key();
+            return g_keysource_stack.empty() ? 0 : pop_key();
         }
         default:
             return 0;
@@ -498,7 +498,7 @@ bool immediate_key(int key) {
         case DBUG:
             // The debugger, when one is installed, takes over here.
             if (auto hook = scr_window_hooks().debugger; hook != nullptr)
-                hook(kDebuggerKey, static_cast<int>(g_stack.size()), nullptr);
+                hook(kDebuggerKey, static_cast<int>(g_keysource_stack.size()), nullptr);
             break;
         case ADDM:
             key_add_mode_toggle();
@@ -572,12 +572,12 @@ int menu_steps(int key) {
 
 // Reads the source that answered and pushes the key it yields, after the
 // menu, key-change, key-record and immediate-key steps. True when a key was pushed.
-bool source_read(Source source, int read_operation) {
+bool keysource_source_read(KeysourceSource source, int read_operation) {
     bool popped = false;
     int key = source_take(source, read_operation, &popped);
     if (key == 0) return false;
-    if ((source == SRC_PLAYBACK || source == SRC_RAW) && g_mouse != nullptr) {
-        g_mouse(MOUSE_TRANSLATE, &key);
+    if ((source == SRC_PLAYBACK || source == SRC_RAW) && g_keysource_mouse != nullptr) {
+        g_keysource_mouse(MOUSE_TRANSLATE, &key);
         if (key == 0) return false;
         // A pop-up request still waiting when a processed mouse key comes is
         // served after that key, in character mode: the pop-up key is put
@@ -639,8 +639,8 @@ int read_key(int read_operation) {
     // pop-up key pushed back opens its menu and an accelerator pushed back
     // acts. Whatever a source pushes is then the key read.
     for (;;) {
-        Source answer = SRC_PUSHBACK;
-        if (g_stack.empty()) {
+        KeysourceSource answer = SRC_PUSHBACK;
+        if (g_keysource_stack.empty()) {
             // The key reader waits: what touched the windows has been seen.
             inq_integer(I_TOUCH) = 0;
             answer = sources_wait(-1);
@@ -652,10 +652,10 @@ int read_key(int read_operation) {
                 continue;
             }
         }
-        if (source_read(answer, read_operation)) break;
+        if (keysource_source_read(answer, read_operation)) break;
     }
     int key = pop_key();
-    debugger_key_event(0, nullptr, static_cast<int>(g_stack.size()));
+    debugger_key_event(0, nullptr, static_cast<int>(g_keysource_stack.size()));
     if (key >= 0 && key < 256)
         if (const unsigned char* map = fld_xlate_table(XLATE_KEYS)) key = map[key];
     g_last_key = key;
@@ -672,16 +672,16 @@ extern "C" int sm_getkey(void) { return read_key(TIO_READ_KEY); }
 int inp_input_getkey() { return read_key(TIO_READ_INPUT_KEY); }
 
 extern "C" int sm_ungetkey(int key) {
-    debugger_key_event(1, &key, static_cast<int>(g_stack.size()));
+    debugger_key_event(1, &key, static_cast<int>(g_keysource_stack.size()));
     return inp_push_key(key) == 0 ? key : -1;
 }
 
 extern "C" int sm_keyhit(int wait) {
-    if (!g_stack.empty()) return 1;
+    if (!g_keysource_stack.empty()) return 1;
     for (;;) {
-        Source answer = sources_wait(wait);
-        if (answer != SRC_NONE && answer != SRC_PUSHBACK) source_read(answer, TIO_READ_KEY);
-        if (!g_stack.empty()) return 1;
+        KeysourceSource answer = sources_wait(wait);
+        if (answer != SRC_NONE && answer != SRC_PUSHBACK) keysource_source_read(answer, TIO_READ_KEY);
+        if (!g_keysource_stack.empty()) return 1;
         if (wait >= 0) return 0;
         if (answer == SRC_NONE && !input_possible()) return 0;
     }
@@ -695,36 +695,37 @@ extern "C" int sm_isabort(int value) {
 
 int inp_push_key(int key) {
     try {
-        if (g_stack.size() == g_stack.capacity()) g_stack.reserve(g_stack.size() + kStackStep);
-        g_stack.push_back(key);
+        if (g_keysource_stack.size() == g_keysource_stack.capacity())
+            g_keysource_stack.reserve(g_keysource_stack.size() + kStackStep);
+        g_keysource_stack.push_back(key);
     } catch (const std::bad_alloc&) {
         return -1;
     }
     return 0;
 }
 
-int inp_pushback_depth() { return static_cast<int>(g_stack.size()); }
+int inp_pushback_depth() { return static_cast<int>(g_keysource_stack.size()); }
 
-int inp_pushback_pop() { return g_stack.empty() ? 0 : pop_key(); }
+int inp_pushback_pop() { return g_keysource_stack.empty() ? 0 : pop_key(); }
 
 void inp_input_reset() {
-    g_stack.clear();
+    g_keysource_stack.clear();
     g_playback_key = 0;
     sequence_reset();
     g_virtual_key_drop = 0;
     g_replay_count = 0;
-    if (g_mouse != nullptr) g_mouse(MOUSE_DISCARD, nullptr);
-    device(TIO_DISCARD_INPUT);
+    if (g_keysource_mouse != nullptr) g_keysource_mouse(MOUSE_DISCARD, nullptr);
+    keysource_device(TIO_DISCARD_INPUT);
     debugger_key_event(0, nullptr, 0);
 }
 
 MouseHook inp_mouse_hook_set(MouseHook hook) {
-    MouseHook previous = g_mouse;
-    g_mouse = hook;
+    MouseHook previous = g_keysource_mouse;
+    g_keysource_mouse = hook;
     return previous;
 }
 
-MouseHook inp_mouse_hook() { return g_mouse; }
+MouseHook inp_mouse_hook() { return g_keysource_mouse; }
 
 void inp_mouse_key_origin_set(const ScreenRecord* screen, const ElementRecord* element) {
     g_mouse_screen = screen;

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kStackLimit = 256;
+constexpr int kLclprintStackLimit = 256;
 
 void put_rule(std::FILE* out, int width) {
     for (int i = 0; i < width; ++i) std::fputc('-', out);
@@ -93,7 +93,7 @@ void lclprint_screen() {
     // out as a full redraw would show them; the marks this leaves make the
     // next refresh send the same lines to the terminal.
     int guard = 0;
-    for (ScreenRecord* s = scr_window_stack().base; s != nullptr && guard < kStackLimit; s = s->above, ++guard)
+    for (ScreenRecord* s = scr_window_stack().base; s != nullptr && guard < kLclprintStackLimit; s = s->above, ++guard)
         dsp_screen_invalidate(s);
     dsp_repaint_pending(0);
     const uint8_t* chars = scr_image_text();

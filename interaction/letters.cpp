@@ -25,17 +25,17 @@ namespace {
 
 MatchSettings g_settings;
 
-bool is_lower(int c) { return std::islower(c) != 0; }
-bool is_upper(int c) { return std::isupper(c) != 0; }
-bool is_letter(int c) { return std::isalpha(c) != 0; }
-bool is_digit(int c) { return std::isdigit(c) != 0; }
+bool letters_is_lower(int c) { return std::islower(c) != 0; }
+bool letters_is_upper(int c) { return std::isupper(c) != 0; }
+bool letters_is_letter(int c) { return std::isalpha(c) != 0; }
+bool letters_is_digit(int c) { return std::isdigit(c) != 0; }
 
 // The typed character in its other case, as the case mode allows (the
 // character itself when it has none).
 int alternative_case(int ch, int mode) {
     if (mode == 0) return ch;
-    if (is_lower(ch) && mode != 4) return std::toupper(ch);
-    if (is_upper(ch) && mode != 2) return std::tolower(ch);
+    if (letters_is_lower(ch) && mode != 4) return std::toupper(ch);
+    if (letters_is_upper(ch) && mode != 2) return std::tolower(ch);
     return ch;
 }
 
@@ -46,8 +46,9 @@ int compared_char(const char* text, int offset, int ch, int mode) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     while (*p != '\0') {
         const int c = *p;
-        const bool skip = c == ' ' || (mode == 2 && is_lower(c)) || (mode == 4 && is_upper(c)) ||
-                          (is_digit(ch) && std::ispunct(c) != 0) || (is_letter(ch) && !is_letter(c));
+        const bool skip = c == ' ' || (mode == 2 && letters_is_lower(c)) || (mode == 4 && letters_is_upper(c)) ||
+                          (letters_is_digit(ch) && std::ispunct(c) != 0) ||
+                          (letters_is_letter(ch) && !letters_is_letter(c));
         if (!skip) break;
         ++p;
     }

@@ -480,7 +480,6 @@ constexpr int kAttrStatus = 6;
 constexpr int kAttrHelp = 9;
 constexpr int kAttrEntry = 19;
 constexpr int kAttrExit = 22;
-constexpr int kAttrTitle = 36;
 constexpr int kAttrKeyCode = 39;
 constexpr int kAttrSubmenu = 41;
 constexpr int kAttrMnemonic = 56;
@@ -610,7 +609,7 @@ std::vector<uint8_t> mnd_image_build(const MenuDef* menu, int style) {
     if (menu != nullptr) {
         Bytes attrs;
         unsigned count = 0;
-        const std::pair<int, const char*> list[] = {{kAttrTitle, menu->title},
+        const std::pair<int, const char*> list[] = {{ATTR_CODE_TITLE, menu->title},
                                                     {kAttrHelp, menu->help_tag},
                                                     {kAttrExtHelp, menu->ext_help_tag},
                                                     {kAttrEntry, menu->entry_fnc},
@@ -971,7 +970,7 @@ int level_of_current() {
     return std::clamp(scr_window_stack().submenu_count, 1, kMaxLevels - 1);
 }
 
-CachedImage* entry_for(ScreenRecord* screen) {
+CachedImage* menudrv_entry_for(ScreenRecord* screen) {
     if (screen == nullptr) return nullptr;
     if (screen == d.bar_window) return d.bar;
     return d.shown[level_of_current()];
@@ -983,7 +982,7 @@ CachedImage* entry_for(ScreenRecord* screen) {
 int pulldown_open() {
     if (inp_submenu_open() == 0) return -1;
     d.level = level_of_current();
-    if (CachedImage* entry = entry_for(scr_current())) cursor_to_first(*entry);
+    if (CachedImage* entry = menudrv_entry_for(scr_current())) cursor_to_first(*entry);
     return 0;
 }
 
@@ -994,7 +993,7 @@ int pulldown_open() {
 bool pulldown_settle(int key) {
     ScreenRecord* s = scr_current();
     if (s == nullptr || s == d.bar_window || s->current_element != nullptr) return false;
-    CachedImage* entry = entry_for(s);
+    CachedImage* entry = menudrv_entry_for(s);
     if (entry == nullptr) return false;
     cursor_to_first(*entry);
     if ((key_route_get(key) & (KEY_PROCESS | KEY_RETURN)) != KEY_PROCESS) return false;
@@ -1002,7 +1001,7 @@ bool pulldown_settle(int key) {
     return true;
 }
 
-int current_index() {
+int menudrv_current_index() {
     ScreenRecord* s = scr_current();
     return s != nullptr && s->current_element != nullptr ? s->current_element->field_number - 1 : -1;
 }
@@ -1012,7 +1011,7 @@ int current_index() {
 // that ends the bar, or 0 to go on reading.
 int choose(int index, int* done) {
     *done = 0;
-    CachedImage* entry = entry_for(scr_current());
+    CachedImage* entry = menudrv_entry_for(scr_current());
     if (entry == nullptr || index < 0 || index >= static_cast<int>(entry->items.size())) return 0;
     const MenuShownItem& s = entry->items[static_cast<size_t>(index)];
     if (!s.active) return 0;
@@ -1033,7 +1032,7 @@ int choose(int index, int* done) {
 
 // The item whose mnemonic is the key in the current menu, or -1.
 int mnemonic_index(int key) {
-    CachedImage* entry = entry_for(scr_current());
+    CachedImage* entry = menudrv_entry_for(scr_current());
     if (entry == nullptr) return -1;
     int modifiers = 0;
     const int wanted = key_split(key_decompose(key), &modifiers);
@@ -1075,7 +1074,7 @@ int bar_run() {
         if (pulldown_settle(key)) continue;
         int done = 0;
         if (key == XCTL) {
-            result = choose(current_index(), &done);
+            result = choose(menudrv_current_index(), &done);
             if (done) break;
             continue;
         }
@@ -1093,7 +1092,7 @@ int bar_run() {
         }
         // Transmit chooses the current item: on the bar its pull-down opens.
         if (key == XMIT || ((key == DARR || key == NL) && scr_current() == d.bar_window)) {
-            result = choose(current_index(), &done);
+            result = choose(menudrv_current_index(), &done);
             if (done) break;
             continue;
         }
@@ -1150,8 +1149,8 @@ namespace {
 // Operation 2: the image of a submenu opened by name from the current item.
 const void* image_for_name(const char* name) {
     const MenuDef* menu = nullptr;
-    CachedImage* entry = entry_for(scr_current());
-    const int index = current_index();
+    CachedImage* entry = menudrv_entry_for(scr_current());
+    const int index = menudrv_current_index();
     if (entry != nullptr && index >= 0 && index < static_cast<int>(entry->items.size())) {
         const MenuItemDef* item = entry->items[static_cast<size_t>(index)].item;
         if (item == nullptr) item = &system_item();
@@ -1223,7 +1222,7 @@ int popup_run() {
     for (;;) {
         const int key = sm_input(IN_AUTO);
         int done = 0;
-        const int index = key == XCTL ? current_index() : key > 0 && key < 256 ? mnemonic_index(key) : -1;
+        const int index = key == XCTL ? menudrv_current_index() : key > 0 && key < 256 ? mnemonic_index(key) : -1;
         if (index >= 0) {
             result = choose(index, &done);
             if (done) break;
@@ -1294,7 +1293,7 @@ void mnu_bar_lines_reserve() {
 }
 
 namespace {
-bool char_menu_active() { return d.level >= 0; }
+bool menudrv_char_menu_active() { return d.level >= 0; }
 const void* char_menu_image(const char* name) { return image_for_name(name); }
 bool menu_bar_shown() { return d.hook != nullptr && !d.placing_bar && bar_menu() != nullptr; }
 const ScreenRecord* menu_bar_window() { return d.bar_window != nullptr ? d.bar_window : d.resting; }
@@ -1307,10 +1306,10 @@ extern "C" int sm_mncrinit6(void) {
         // images through the memory-resident forms.
         memform_search_install();
         ScrWindowHooks& h = scr_window_hooks();
-        h.char_menu_active = char_menu_active;
+        h.char_menu_active = menudrv_char_menu_active;
         h.char_menu_image = char_menu_image;
         DisplayHooks& display = scr_display_hooks();
-        display.char_menu_shown = char_menu_active;
+        display.char_menu_shown = menudrv_char_menu_active;
         display.menu_bar_shown = menu_bar_shown;
         display.menu_bar_window = menu_bar_window;
     }

@@ -182,7 +182,7 @@ int read_data(KvFile* file, const KvRecordHeader& header, uint8_t** out, long* l
     return MNF_OK;
 }
 
-int read_records(KvFile* file, MenuScript* script) {
+int menufile_read_records(KvFile* file, MenuScript* script) {
     MenuDef* current = nullptr;
     for (;;) {
         KvRecordHeader header{};
@@ -215,7 +215,7 @@ int read_records(KvFile* file, MenuScript* script) {
 bool fits(const char* text) { return text == nullptr || std::strlen(text) <= MNF_STRING_MAX; }
 
 // Signed 16-bit fields hold -32767 to 32767 (the most negative value is never stored).
-bool fits16(int value) { return value >= -32767 && value <= 32767; }
+bool menufile_fits16(int value) { return value >= -32767 && value <= 32767; }
 
 // Whether every string and number of the script has room in the format.
 bool script_fits(const MenuScript* script) {
@@ -225,7 +225,9 @@ bool script_fits(const MenuScript* script) {
             if (!fits(*menu_tag_field(const_cast<MenuDef*>(m), tag))) return false;
         }
         for (const MenuItemDef* i = m->items; i != nullptr; i = i->next) {
-            if (!fits16(i->type) || !fits16(i->mnemonic) || !fits16(i->accel) || !fits16(i->order)) return false;
+            if (!menufile_fits16(i->type) || !menufile_fits16(i->mnemonic) || !menufile_fits16(i->accel) ||
+                !menufile_fits16(i->order))
+                return false;
             for (int tag = MNF_ITAG_NAME; tag <= MNF_ITAG_TOOLBAR_NAME; ++tag) {
                 char** field = item_tag_field(const_cast<MenuItemDef*>(i), tag);
                 if (field != nullptr && !fits(*field)) return false;
@@ -270,7 +272,7 @@ long item_size(const MenuItemDef* item) {
     return size;
 }
 
-bool write_item(KvFile* file, const MenuItemDef* item) {
+bool menufile_write_item(KvFile* file, const MenuItemDef* item) {
     if (kv_file_write_s16(file, item->type) != 0 || kv_file_write_s16(file, item->mnemonic) != 0 ||
         kv_file_write_s16(file, item->accel) != 0 || kv_file_write_u16(file, item->flags & 0xFFFFu) != 0) {
         return false;
@@ -299,7 +301,7 @@ bool write_items(KvFile* file, const MenuDef* menu) {
     if (kv_rec_begin(file, &header) != 0) return false;
     for (const MenuItemDef* item = menu->items; item != nullptr; item = item->next) {
         if (kv_rec_split_if_long(file, &header, item_size(item)) < 0) return false;
-        if (!write_item(file, item)) return false;
+        if (!menufile_write_item(file, item)) return false;
         kv_rec_count_item(file, &header);
     }
     return kv_rec_end(file, &header) == 0;
@@ -311,7 +313,7 @@ int mnf_read(KvFile* file, MenuScript* script) {
     KvFileHeader file_header{};
     if (kv_file_header_read(file, &file_header) != 0 || file_header.kind != OBJ_MENU) return MNF_E_HEADER;
     if (file_header.version < MNF_VERSION_MIN) return MNF_E_VERSION;
-    const int result = read_records(file, script);
+    const int result = menufile_read_records(file, script);
     if (result != MNF_OK) {
         mnu_script_clear(script);
         return result;

@@ -33,20 +33,20 @@
 namespace {
 
 // Attributes that name a field's pop-up menu: its menu script and menu name.
-constexpr int kAttrMenuScript = 18;
-constexpr int kAttrMenuName = 25;
+constexpr int kMenuinstAttrMenuScript = 18;
+constexpr int kMenuinstAttrMenuName = 25;
 
-uint8_t g_map[256] = {};
+uint8_t g_menuinst_map[256] = {};
 const InstalledMenu* g_shown_entry = nullptr;
 const MenuDef* g_shown_menu = nullptr;
 
-void notify(int operation, int value, void* data) {
+void menuinst_notify(int operation, int value, void* data) {
     if (ControlHook hook = xi_control_hook()) hook(operation, value, data);
 }
 
 void notify_item(int operation, int value, MenuDef* menu, MenuItemDef* item) {
     MenuNotice notice{menu, item};
-    notify(operation, value, &notice);
+    menuinst_notify(operation, value, &notice);
 }
 
 // ---- Instance trees ------------------------------------------------------------------------
@@ -232,7 +232,7 @@ void link_free(MenuLink* link, bool whole) {
         }
     }
     if (MenuInstance* instance = mni_link_instance(link)) toolbar_drop(instance, link, nullptr, !whole);
-    notify(MNU_CTL_LINK_FREED, 0, link);
+    menuinst_notify(MNU_CTL_LINK_FREED, 0, link);
     link_unlist(link);
     sm_ffree(link);
 }
@@ -293,7 +293,7 @@ void mni_instance_free(MenuInstance* instance) {
         instance->toolbar = e->next;
         sm_ffree(e);
     }
-    notify(MNU_CTL_INSTANCE_FREED, 0, instance);
+    menuinst_notify(MNU_CTL_INSTANCE_FREED, 0, instance);
     sm_ffree(instance);
 }
 
@@ -303,7 +303,7 @@ void mni_item_unbind(MenuDef*, MenuItemDef* item) {
 
 void mni_menu_links_drop(MenuDef* menu) {
     while (MenuLink* link = menu->links) {
-        notify(MNU_CTL_MENU_FREED, 0, link);
+        menuinst_notify(MNU_CTL_MENU_FREED, 0, link);
         if (MenuInstance* instance = mni_link_instance(link)) toolbar_drop(instance, link, nullptr, false);
         if (link->owner != nullptr) {
             if (owner_is_instance(link->owner)) {
@@ -364,15 +364,15 @@ int mni_item_mnemonic_key(const char* label, int mnemonic) {
 }
 
 void mni_mnemonic_map_build(const MenuDef* menu) {
-    std::memset(g_map, 0, sizeof g_map);
+    std::memset(g_menuinst_map, 0, sizeof g_menuinst_map);
     for (const MenuItemDef* i = menu != nullptr ? menu->items : nullptr; i != nullptr; i = i->next) {
         const int key = mni_item_mnemonic_key(i->label, i->mnemonic);
         if (key <= 0 || key >= 256) continue;
-        g_map[key] = (i->flags & ITEM_FLAG_ACTIVE) != 0 ? MNI_MAP_ACTIVE : MNI_MAP_INACTIVE;
+        g_menuinst_map[key] = (i->flags & ITEM_FLAG_ACTIVE) != 0 ? MNI_MAP_ACTIVE : MNI_MAP_INACTIVE;
     }
 }
 
-uint8_t mni_mnemonic_map_get(int key) { return key > 0 && key < 256 ? g_map[key] : MNI_MAP_NONE; }
+uint8_t mni_mnemonic_map_get(int key) { return key > 0 && key < 256 ? g_menuinst_map[key] : MNI_MAP_NONE; }
 
 void mni_bar_shown(InstalledMenu* top, bool changed) {
     const MenuDef* menu = top != nullptr ? top->menu : nullptr;
@@ -384,7 +384,7 @@ void mni_bar_shown(InstalledMenu* top, bool changed) {
     g_shown_menu = menu;
     mni_mnemonic_map_build(menu);
     if (MenuDriverHook driver = mnd_hook_get()) driver(3, 0, nullptr);
-    notify(MNU_CTL_MENU_BAR, 0, top != nullptr ? top->instance : nullptr);
+    menuinst_notify(MNU_CTL_MENU_BAR, 0, top != nullptr ? top->instance : nullptr);
 }
 
 namespace {
@@ -415,8 +415,8 @@ InstalledMenu* field_popup(ScreenRecord* screen) {
     }
     char script[256] = "";
     char menu[256] = "";
-    const bool has_script = edit_text(field->ext, kAttrMenuScript, script, sizeof script) > 0;
-    const bool has_menu = edit_text(field->ext, kAttrMenuName, menu, sizeof menu) > 0;
+    const bool has_script = edit_text(field->ext, kMenuinstAttrMenuScript, script, sizeof script) > 0;
+    const bool has_menu = edit_text(field->ext, kMenuinstAttrMenuName, menu, sizeof menu) > 0;
     if (!has_script && !has_menu) return nullptr;
     if (mnu_manager(MNU_OP_HOLDER_ATTACH, 0, field) != MNERR_OK) return nullptr;
     const char* script_name = has_script ? script : nullptr;
@@ -476,13 +476,13 @@ int mnu_accel_key(int key) {
 }
 
 namespace {
-bool screen_menu_remove(ScreenRecord* screen) { return mnu_screen_menu_remove(screen) == MNERR_OK; }
+bool menuinst_screen_menu_remove(ScreenRecord* screen) { return mnu_screen_menu_remove(screen) == MNERR_OK; }
 void menu_restore() { mnu_screen_menu_restore(); }
 }  // namespace
 
 void mnu_system_init() {
     ScrWindowHooks& h = scr_window_hooks();
     h.field_menus_remove = mnu_field_menus_remove;
-    h.screen_menu_remove = screen_menu_remove;
+    h.screen_menu_remove = menuinst_screen_menu_remove;
     h.menu_restore = menu_restore;
 }

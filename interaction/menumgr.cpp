@@ -20,7 +20,7 @@ namespace {
 
 // ---- Manager state ------------------------------------------------------------------------
 
-struct ManagerState {
+struct MenumgrManagerState {
     MenuManagerHook hook = nullptr;
     MenuScript* applic_scripts = nullptr;
     InstalledMenu* scopes[MNS_SCOPES] = {};
@@ -36,7 +36,7 @@ struct ManagerState {
     MenuPopupCell popup_cell{};
 };
 
-ManagerState g;
+MenumgrManagerState g_menumgr;
 
 bool valid_scope(int scope) { return scope >= 0 && scope < MNS_SCOPES; }
 
@@ -47,7 +47,7 @@ bool same_text(const char* a, const char* b) {
     return std::strcmp(a, b) == 0;
 }
 
-bool name_is(const char* name, const char* wanted) { return name != nullptr && std::strcmp(name, wanted) == 0; }
+bool menumgr_name_is(const char* name, const char* wanted) { return name != nullptr && std::strcmp(name, wanted) == 0; }
 
 // Replaces *field with a copy of value (null clears). Nothing changes when the
 // value is already there or the copy cannot be made.
@@ -64,7 +64,7 @@ int string_set(char** field, const char* value, bool* changed) {
     return MNERR_OK;
 }
 
-int flag_set(uint32_t* flags, uint32_t bit, int value, bool* changed) {
+int menumgr_flag_set(uint32_t* flags, uint32_t bit, int value, bool* changed) {
     if (value != 0 && value != 1) return MNERR_DATA;
     const uint32_t updated = value != 0 ? (*flags | bit) : (*flags & ~bit);
     if (updated != *flags) {
@@ -231,7 +231,7 @@ uint32_t menu_flag_bit(int property) {
 
 // ---- Notifications --------------------------------------------------------------------
 
-void notify(int operation, int value, MenuDef* menu, MenuItemDef* item) {
+void menumgr_notify(int operation, int value, MenuDef* menu, MenuItemDef* item) {
     ControlHook hook = xi_control_hook();
     if (hook == nullptr) return;
     MenuNotice notice{menu, item};
@@ -275,9 +275,9 @@ void screen_holders_release(ScreenRecord* screen) {
 // The object's holder of that number, attached when missing; null when memory
 // runs out.
 MenuHolder* holder_get_or_add(ScreenObject* object, int number) {
-    if (!g.release_registered) {
+    if (!g_menumgr.release_registered) {
         if (scr_record_release_add(screen_holders_release) != 0) return nullptr;
-        g.release_registered = true;
+        g_menumgr.release_registered = true;
     }
     return reinterpret_cast<MenuHolder*>(ext_get_or_add(object, number, sizeof(MenuHolder)));
 }
@@ -286,7 +286,7 @@ MenuHolder* holder_get_or_add(ScreenObject* object, int number) {
 // field locations need a holder already.
 int location_list(int location, bool create, MenuScript*** out) {
     if (location == MNL_APPLIC) {
-        *out = &g.applic_scripts;
+        *out = &g_menumgr.applic_scripts;
         return MNERR_OK;
     }
     if (location != MNL_SCREEN && location != MNL_FIELD) return MNERR_LOCATION;
@@ -308,7 +308,7 @@ int find_script(int location, const char* name, MenuScript** out) {
     const int error = location_list(location, false, &list);
     if (error != MNERR_OK) return error;
     for (MenuScript* s = *list; s != nullptr; s = s->next) {
-        if (name == nullptr || name_is(s->name, name)) {
+        if (name == nullptr || menumgr_name_is(s->name, name)) {
             *out = s;
             return MNERR_OK;
         }
@@ -316,7 +316,9 @@ int find_script(int location, const char* name, MenuScript** out) {
     return MNERR_SCRIPT;
 }
 
-bool menu_matches(const MenuDef* menu, const char* name) { return name == nullptr || name_is(menu->name, name); }
+bool menu_matches(const MenuDef* menu, const char* name) {
+    return name == nullptr || menumgr_name_is(menu->name, name);
+}
 
 // A menu by script and menu name. With a script name only that script is
 // searched; without, every script of the location, passing over external
@@ -355,7 +357,7 @@ int find_request_menu(const MenuRequest* request, MenuScript** script, MenuDef**
     return find_menu(request->location, request->script, request->menu, script, menu);
 }
 
-int find_item(const MenuDef* menu, const MenuRequest* request, MenuItemDef** out) {
+int menumgr_find_item(const MenuDef* menu, const MenuRequest* request, MenuItemDef** out) {
     MenuItemDef* item =
         request->item != nullptr ? mnu_item_find(menu, request->item) : mnu_item_at(menu, request->item_number);
     if (item == nullptr) return MNERR_ITEM;
@@ -375,7 +377,7 @@ void installed_free(InstalledMenu* entry) {
 
 // Takes an entry out of every scope stack it lies in.
 void installed_forget(InstalledMenu* entry) {
-    for (InstalledMenu*& top : g.scopes) {
+    for (InstalledMenu*& top : g_menumgr.scopes) {
         for (InstalledMenu** p = &top; *p != nullptr; p = &(*p)->next) {
             if (*p == entry) {
                 *p = entry->next;
@@ -384,7 +386,7 @@ void installed_forget(InstalledMenu* entry) {
         }
     }
     for (int scope = 0; scope < MNS_SCOPES; ++scope) {
-        if (g.scopes[scope] == nullptr && g.shown_scope == scope) g.shown_scope = -1;
+        if (g_menumgr.scopes[scope] == nullptr && g_menumgr.shown_scope == scope) g_menumgr.shown_scope = -1;
     }
 }
 
@@ -394,15 +396,15 @@ void installed_forget(InstalledMenu* entry) {
 // installation then rebuilds the mnemonic map and tells the character-mode
 // driver and the presentation layer when the bar changed.
 void bar_refresh() {
-    if (g.refresh_held) return;
-    int want = g.scopes[MNS_OVERRIDE] != nullptr  ? MNS_OVERRIDE
-               : g.sysmenu_switch != 0            ? MNS_SYSTEM
-               : g.scopes[MNS_SCREEN] != nullptr  ? MNS_SCREEN
+    if (g_menumgr.refresh_held) return;
+    int want = g_menumgr.scopes[MNS_OVERRIDE] != nullptr  ? MNS_OVERRIDE
+               : g_menumgr.sysmenu_switch != 0            ? MNS_SYSTEM
+               : g_menumgr.scopes[MNS_SCREEN] != nullptr  ? MNS_SCREEN
                                                   : MNS_APPLIC;
-    if (g.scopes[want] == nullptr) want = MNS_SYSTEM;
-    const bool changed = want != g.shown_scope;
-    g.shown_scope = want;
-    mni_bar_shown(g.scopes[want], changed);
+    if (g_menumgr.scopes[want] == nullptr) want = MNS_SYSTEM;
+    const bool changed = want != g_menumgr.shown_scope;
+    g_menumgr.shown_scope = want;
+    mni_bar_shown(g_menumgr.scopes[want], changed);
 }
 
 // The holder that owns the entries of scope 1, 3 or 5 for the current screen
@@ -428,24 +430,24 @@ bool scope_is_owned(int scope) { return scope == MNS_SCREEN || scope == MNS_FIEL
 
 int scope_remove(int scope) {
     if (!valid_scope(scope)) return MNERR_NOT_SUPPORTED;
-    InstalledMenu* top = g.scopes[scope];
+    InstalledMenu* top = g_menumgr.scopes[scope];
     if (top == nullptr) return MNERR_EMPTY_SCOPE;
     if (!scope_is_owned(scope)) {
-        g.scopes[scope] = top->next;
+        g_menumgr.scopes[scope] = top->next;
         installed_free(top);
     } else {
         MenuHolder* holder = scope_holder(scope, false);
         if (holder != nullptr && holder->installed == top) {
             holder->installed = nullptr;
-            g.scopes[scope] = top->next;
+            g_menumgr.scopes[scope] = top->next;
             installed_free(top);
         } else {
             // Another screen's or field's entry: it stays with its holder.
-            g.scopes[scope] = nullptr;
+            g_menumgr.scopes[scope] = nullptr;
         }
     }
-    if (g.scopes[scope] != nullptr) g.scopes[scope]->flags |= INSTALLED_CHANGED;
-    if (g.scopes[scope] == nullptr && g.shown_scope == scope) g.shown_scope = -1;
+    if (g_menumgr.scopes[scope] != nullptr) g_menumgr.scopes[scope]->flags |= INSTALLED_CHANGED;
+    if (g_menumgr.scopes[scope] == nullptr && g_menumgr.shown_scope == scope) g_menumgr.shown_scope = -1;
     bar_refresh();
     return MNERR_OK;
 }
@@ -461,15 +463,15 @@ bool installed_still_valid(const InstalledMenu* entry) {
 
 // Drops the scope tops whose script or menu is gone, then refreshes the bar.
 void installed_validate() {
-    g.refresh_held = true;
+    g_menumgr.refresh_held = true;
     for (int scope = 0; scope < MNS_SCOPES; ++scope) {
-        while (g.scopes[scope] != nullptr && !installed_still_valid(g.scopes[scope])) {
-            InstalledMenu* before = g.scopes[scope];
+        while (g_menumgr.scopes[scope] != nullptr && !installed_still_valid(g_menumgr.scopes[scope])) {
+            InstalledMenu* before = g_menumgr.scopes[scope];
             scope_remove(scope);
-            if (g.scopes[scope] == before) break;
+            if (g_menumgr.scopes[scope] == before) break;
         }
     }
-    g.refresh_held = false;
+    g_menumgr.refresh_held = false;
     bar_refresh();
 }
 
@@ -484,7 +486,7 @@ int scope_install(int scope, const MenuRequest* request) {
     if ((screen_scope && scr_current() == nullptr) || (scope == MNS_FIELD && location_object(MNL_FIELD) == nullptr))
         mask = 0;
     if (request->script == nullptr && request->menu == nullptr) return MNERR_SCRIPT;
-    if (scope != MNS_OVERRIDE && g.scopes[scope] != nullptr) scope_remove(scope);
+    if (scope != MNS_OVERRIDE && g_menumgr.scopes[scope] != nullptr) scope_remove(scope);
     if (mask == 0) return MNERR_LOCATION;
 
     int error = MNERR_MENU;
@@ -520,7 +522,7 @@ int scope_install(int scope, const MenuRequest* request) {
     }
     // The instance and its root link, or nothing at all; a tree bound only in
     // part stays installed and the shortage is reported.
-    const int bound = mni_instance_make(entry, scope, g.sequence);
+    const int bound = mni_instance_make(entry, scope, g_menumgr.sequence);
     if (entry->instance == nullptr) {
         installed_free(entry);
         return MNERR_MALLOC;
@@ -540,10 +542,10 @@ int scope_install(int scope, const MenuRequest* request) {
         }
         holder->installed = entry;
     }
-    entry->next = g.scopes[scope];
-    g.scopes[scope] = entry;
+    entry->next = g_menumgr.scopes[scope];
+    g_menumgr.scopes[scope] = entry;
     bar_refresh();
-    ++g.sequence;
+    ++g_menumgr.sequence;
     return bound;
 }
 
@@ -561,18 +563,18 @@ void screen_scope_restore() {
             break;
         }
     }
-    g.scopes[MNS_SCREEN] = own;
+    g_menumgr.scopes[MNS_SCREEN] = own;
     if (own != nullptr) own->flags |= INSTALLED_CHANGED;
-    if (own == nullptr && g.shown_scope == MNS_SCREEN) g.shown_scope = -1;
+    if (own == nullptr && g_menumgr.shown_scope == MNS_SCREEN) g_menumgr.shown_scope = -1;
     bar_refresh();
 }
 
 // Operation 47: the screen's own pop-up menu (scope 5) is removed.
-int screen_menu_remove(ScreenRecord* screen) {
+int menumgr_screen_menu_remove(ScreenRecord* screen) {
     if (screen == nullptr) return MNERR_NULL;
     MenuHolder* holder = holder_of(&screen->header, EXT_MENU_DATA);
     if (holder == nullptr || holder->installed == nullptr) return MNERR_OK;
-    if (g.scopes[MNS_SCRN_POPUP] == holder->installed) {
+    if (g_menumgr.scopes[MNS_SCRN_POPUP] == holder->installed) {
         WindowStack& stack = scr_window_stack();
         ScreenRecord* current = stack.current;
         stack.current = screen;
@@ -623,7 +625,7 @@ int script_load(int location, const char* file) {
         return MNERR_DATA;
     }
     for (MenuScript* s = *list; s != nullptr; s = s->next) {
-        if (name_is(s->name, file)) {
+        if (menumgr_name_is(s->name, file)) {
             script_unlink_free(list, s);
             installed_validate();
             break;
@@ -642,7 +644,7 @@ int script_unload(int location, const char* name) {
     int result = MNERR_SCRIPT;
     if (name != nullptr) {
         for (MenuScript* s = *list; s != nullptr; s = s->next) {
-            if (name_is(s->name, name)) {
+            if (menumgr_name_is(s->name, name)) {
                 script_unlink_free(list, s);
                 result = MNERR_OK;
                 break;
@@ -710,7 +712,7 @@ int menu_change(const MenuRequest* request) {
     if (error != MNERR_OK || !changed) return error;
     menu->state |= MENU_STATE_CHANGED;
     bar_refresh();
-    notify(MNU_CTL_MENU_PROPERTY, request->property, menu, nullptr);
+    menumgr_notify(MNU_CTL_MENU_PROPERTY, request->property, menu, nullptr);
     return MNERR_OK;
 }
 
@@ -746,7 +748,7 @@ int menu_get(MenuRequest* request) {
 // Takes an item out of its menu and frees it, telling the presentation layer.
 void item_delete(MenuDef* menu, MenuItemDef* item) {
     mni_item_unbind(menu, item);
-    notify(MNU_CTL_ITEMS_LEAVE, MNU_CTL_ITEM_DELETED, menu, item);
+    menumgr_notify(MNU_CTL_ITEMS_LEAVE, MNU_CTL_ITEM_DELETED, menu, item);
     mni_toolbar_leave(menu, item);
     for (MenuItemDef** p = &menu->items; *p != nullptr; p = &(*p)->next) {
         if (*p == item) {
@@ -792,7 +794,7 @@ int menu_delete(const MenuRequest* request) {
     return MNERR_OK;
 }
 
-int item_create(const MenuRequest* request) {
+int menumgr_item_create(const MenuRequest* request) {
     if (!creatable_type(request->int_value)) return MNERR_DATA;
     MenuScript* script = nullptr;
     MenuDef* menu = nullptr;
@@ -801,7 +803,7 @@ int item_create(const MenuRequest* request) {
     const char* name = request->string_value != nullptr ? request->string_value : "";
     if (mnu_item_find(menu, name) != nullptr) return MNERR_DATA;
     MenuItemDef* before = nullptr;
-    error = find_item(menu, request, &before);
+    error = menumgr_find_item(menu, request, &before);
     if (error == MNERR_ITEM) {
         before = nullptr;
     } else if (error != MNERR_OK) {
@@ -812,7 +814,7 @@ int item_create(const MenuRequest* request) {
     if (error != MNERR_OK) return error;
     menu->state |= MENU_STATE_CHANGED;
     bar_refresh();
-    notify(MNU_CTL_ITEMS_JOIN, MNU_CTL_ITEM_CREATED, menu, item);
+    menumgr_notify(MNU_CTL_ITEMS_JOIN, MNU_CTL_ITEM_CREATED, menu, item);
     return MNERR_OK;
 }
 
@@ -820,7 +822,7 @@ int item_create(const MenuRequest* request) {
 MenuDef* script_submenu(const MenuScript* script, const char* name) {
     if (name == nullptr) return nullptr;
     for (MenuDef* m = script->menus; m != nullptr; m = m->next) {
-        if ((m->flags & MENU_FLAG_EXTERNAL) == 0 && name_is(m->name, name)) return m;
+        if ((m->flags & MENU_FLAG_EXTERNAL) == 0 && menumgr_name_is(m->name, name)) return m;
     }
     return nullptr;
 }
@@ -831,7 +833,7 @@ int item_change(const MenuRequest* request) {
     int error = find_request_menu(request, &script, &menu);
     if (error != MNERR_OK) return error;
     MenuItemDef* item = nullptr;
-    error = find_item(menu, request, &item);
+    error = menumgr_find_item(menu, request, &item);
     if (error != MNERR_OK) return error;
     const uint32_t old_flags = item->flags;
     bool changed = false;
@@ -847,18 +849,18 @@ int item_change(const MenuRequest* request) {
                                     ((item->flags & ~old_flags) & ITEM_FLAG_ON_TOOLBAR ? MNU_CTL_ON_TOOLBAR : 0);
             const uint32_t left = ((item->flags & ~old_flags) & ITEM_FLAG_NOT_IN_MENU ? MNU_CTL_IN_MENU : 0) |
                                   ((old_flags & ~item->flags) & ITEM_FLAG_ON_TOOLBAR ? MNU_CTL_ON_TOOLBAR : 0);
-            if (joined != 0) notify(MNU_CTL_ITEMS_JOIN, static_cast<int>(joined), menu, item);
-            if (left != 0) notify(MNU_CTL_ITEMS_LEAVE, static_cast<int>(left), menu, item);
+            if (joined != 0) menumgr_notify(MNU_CTL_ITEMS_JOIN, static_cast<int>(joined), menu, item);
+            if (left != 0) menumgr_notify(MNU_CTL_ITEMS_LEAVE, static_cast<int>(left), menu, item);
             if (off_toolbar) mni_toolbar_leave(menu, item);
             break;
         }
         case MNI_ORDER:
             if ((item->flags & ITEM_FLAG_ON_TOOLBAR) != 0) {
-                notify(MNU_CTL_ITEMS_LEAVE, MNU_CTL_ON_TOOLBAR, menu, item);
+                menumgr_notify(MNU_CTL_ITEMS_LEAVE, MNU_CTL_ON_TOOLBAR, menu, item);
                 mni_toolbar_resort(menu, item);
-                notify(MNU_CTL_ITEMS_JOIN, MNU_CTL_ON_TOOLBAR, menu, item);
+                menumgr_notify(MNU_CTL_ITEMS_JOIN, MNU_CTL_ON_TOOLBAR, menu, item);
             } else {
-                notify(MNU_CTL_ITEM_PROPERTY, request->property, menu, item);
+                menumgr_notify(MNU_CTL_ITEM_PROPERTY, request->property, menu, item);
             }
             break;
         case MNI_SUBMENU:
@@ -866,10 +868,10 @@ int item_change(const MenuRequest* request) {
             mni_item_rebind(menu, item);
             // The old submenu's links went with the bindings; a window
             // system's menu then attaches the new submenu to the item's entry.
-            notify(MNU_CTL_ITEM_PROPERTY, request->property, menu, item);
+            menumgr_notify(MNU_CTL_ITEM_PROPERTY, request->property, menu, item);
             break;
         default:
-            notify(MNU_CTL_ITEM_PROPERTY, request->property, menu, item);
+            menumgr_notify(MNU_CTL_ITEM_PROPERTY, request->property, menu, item);
             break;
     }
     bar_refresh();
@@ -882,7 +884,7 @@ int item_get(MenuRequest* request) {
     int error = find_request_menu(request, &script, &menu);
     if (error != MNERR_OK) return error;
     MenuItemDef* item = nullptr;
-    error = find_item(menu, request, &item);
+    error = menumgr_find_item(menu, request, &item);
     if (error != MNERR_OK) return error;
     int int_value = 0;
     const char* str_value = nullptr;
@@ -891,13 +893,13 @@ int item_get(MenuRequest* request) {
     return request_answer(request, mnu_property_kind(request->property), int_value, str_value);
 }
 
-int item_remove(const MenuRequest* request) {
+int menumgr_item_remove(const MenuRequest* request) {
     MenuScript* script = nullptr;
     MenuDef* menu = nullptr;
     int error = find_request_menu(request, &script, &menu);
     if (error != MNERR_OK) return error;
     MenuItemDef* item = nullptr;
-    error = find_item(menu, request, &item);
+    error = menumgr_find_item(menu, request, &item);
     if (error != MNERR_OK) return error;
     item_delete(menu, item);
     bar_refresh();
@@ -911,30 +913,30 @@ bool scope_refuses_handout(int scope) { return !valid_scope(scope) || scope == M
 // ---- Hook and state ---------------------------------------------------------------------
 
 MenuManagerHook mnu_hook_set(MenuManagerHook hook) {
-    MenuManagerHook previous = g.hook;
-    g.hook = hook;
+    MenuManagerHook previous = g_menumgr.hook;
+    g_menumgr.hook = hook;
     return previous;
 }
 
-MenuManagerHook mnu_hook_get() { return g.hook; }
+MenuManagerHook mnu_hook_get() { return g_menumgr.hook; }
 
 void mnu_request_init(MenuRequest* request) {
     std::memset(request, 0, sizeof *request);
     request->item_number = -1;
 }
 
-MenuScript* mnu_applic_scripts() { return g.applic_scripts; }
+MenuScript* mnu_applic_scripts() { return g_menumgr.applic_scripts; }
 
-InstalledMenu* mnu_scope_top(int scope) { return valid_scope(scope) ? g.scopes[scope] : nullptr; }
+InstalledMenu* mnu_scope_top(int scope) { return valid_scope(scope) ? g_menumgr.scopes[scope] : nullptr; }
 
-int mnu_shown_scope() { return g.shown_scope; }
+int mnu_shown_scope() { return g_menumgr.shown_scope; }
 
-int mnu_sysmenu_switch() { return g.sysmenu_switch; }
+int mnu_sysmenu_switch() { return g_menumgr.sysmenu_switch; }
 
-void mnu_selected_item_set(MenuItemDef* item) { g.selected_item = item; }
-MenuItemDef* mnu_selected_item() { return g.selected_item; }
+void mnu_selected_item_set(MenuItemDef* item) { g_menumgr.selected_item = item; }
+MenuItemDef* mnu_selected_item() { return g_menumgr.selected_item; }
 
-MenuPopupCell& mnu_popup_cell() { return g.popup_cell; }
+MenuPopupCell& mnu_popup_cell() { return g_menumgr.popup_cell; }
 
 int mnu_menu_lookup(int location, const char* script_name, const char* menu_name, MenuScript** script_out,
                     MenuDef** out) {
@@ -951,21 +953,21 @@ void mnu_field_menus_remove(ScreenRecord* screen) {
 }
 
 void mnu_reset() {
-    while (g.applic_scripts != nullptr) script_unlink_free(&g.applic_scripts, g.applic_scripts);
+    while (g_menumgr.applic_scripts != nullptr) script_unlink_free(&g_menumgr.applic_scripts, g_menumgr.applic_scripts);
     for (int scope = 0; scope < MNS_SCOPES; ++scope) {
-        while (g.scopes[scope] != nullptr) {
-            InstalledMenu* top = g.scopes[scope];
-            g.scopes[scope] = top->next;
+        while (g_menumgr.scopes[scope] != nullptr) {
+            InstalledMenu* top = g_menumgr.scopes[scope];
+            g_menumgr.scopes[scope] = top->next;
             // Entries of scopes 1, 3 and 5 belong to their holders.
             if (!scope_is_owned(scope)) installed_free(top);
         }
     }
-    g.shown_scope = -1;
-    g.sysmenu_switch = 0;
-    g.selected_item = nullptr;
-    g.sysmenu_saved = 0;
-    g.sequence = 0;
-    g.popup_cell = MenuPopupCell{};
+    g_menumgr.shown_scope = -1;
+    g_menumgr.sysmenu_switch = 0;
+    g_menumgr.selected_item = nullptr;
+    g_menumgr.sysmenu_saved = 0;
+    g_menumgr.sequence = 0;
+    g_menumgr.popup_cell = MenuPopupCell{};
     // No bar is shown any more: the character-mode driver lets its window go.
     if (MenuDriverHook driver = mnd_hook_get()) driver(3, 0, nullptr);
 }
@@ -982,17 +984,17 @@ int mnu_manager(int operation, int argument, void* data) {
         case MNU_OP_BAR_REFRESH: screen_scope_restore(); return MNERR_OK;
         case MNU_OP_SYSMENU_TOGGLE:
             // Not while a character-mode menu is open: the bar under it stays.
-            if (g.sysmenu_switch >= 0 && mnd_level() < 0 && g.shown_scope <= MNS_SYSTEM) {
-                g.sysmenu_switch = g.sysmenu_switch == 0 ? 1 : 0;
+            if (g_menumgr.sysmenu_switch >= 0 && mnd_level() < 0 && g_menumgr.shown_scope <= MNS_SYSTEM) {
+                g_menumgr.sysmenu_switch = g_menumgr.sysmenu_switch == 0 ? 1 : 0;
                 bar_refresh();
             }
             return MNERR_OK;
         case MNU_OP_SYSMENU_LOCK:
             if (argument != 0) {
-                g.sysmenu_saved = g.sysmenu_switch;
-                g.sysmenu_switch = argument;
+                g_menumgr.sysmenu_saved = g_menumgr.sysmenu_switch;
+                g_menumgr.sysmenu_switch = argument;
             } else {
-                g.sysmenu_switch = g.sysmenu_saved;
+                g_menumgr.sysmenu_switch = g_menumgr.sysmenu_saved;
             }
             bar_refresh();
             return MNERR_OK;
@@ -1001,34 +1003,34 @@ int mnu_manager(int operation, int argument, void* data) {
         case MNU_OP_MENU_CHANGE: return menu_change(request);
         case MNU_OP_MENU_GET: return menu_get(request);
         case MNU_OP_MENU_DELETE: return menu_delete(request);
-        case MNU_OP_ITEM_CREATE: return item_create(request);
+        case MNU_OP_ITEM_CREATE: return menumgr_item_create(request);
         case MNU_OP_ITEM_CHANGE: return item_change(request);
         case MNU_OP_ITEM_GET: return item_get(request);
-        case MNU_OP_ITEM_DELETE: return item_remove(request);
+        case MNU_OP_ITEM_DELETE: return menumgr_item_remove(request);
         case MNU_OP_INSTALL: return scope_install(argument, request);
         case MNU_OP_REMOVE: return scope_remove(argument);
         case MNU_OP_SCOPE_TOP:
             request->installed = nullptr;
             if (scope_refuses_handout(argument)) return MNERR_NOT_SUPPORTED;
-            if (g.scopes[argument] == nullptr) return MNERR_EMPTY_SCOPE;
-            request->installed = g.scopes[argument];
+            if (g_menumgr.scopes[argument] == nullptr) return MNERR_EMPTY_SCOPE;
+            request->installed = g_menumgr.scopes[argument];
             return MNERR_OK;
         case MNU_OP_SCOPE_PUSH:
             if (scope_refuses_handout(argument)) return MNERR_NOT_SUPPORTED;
             if (request->installed == nullptr) return MNERR_NULL;
-            request->installed->next = g.scopes[argument];
+            request->installed->next = g_menumgr.scopes[argument];
             request->installed->flags |= INSTALLED_CHANGED;
-            g.scopes[argument] = request->installed;
+            g_menumgr.scopes[argument] = request->installed;
             bar_refresh();
             return MNERR_OK;
         case MNU_OP_SCOPE_POP: {
             if (scope_refuses_handout(argument)) return MNERR_NOT_SUPPORTED;
-            InstalledMenu* top = g.scopes[argument];
+            InstalledMenu* top = g_menumgr.scopes[argument];
             if (top == nullptr) return MNERR_EMPTY_SCOPE;
-            g.scopes[argument] = top->next;
+            g_menumgr.scopes[argument] = top->next;
             top->next = nullptr;
-            if (g.scopes[argument] != nullptr) g.scopes[argument]->flags |= INSTALLED_CHANGED;
-            if (g.scopes[argument] == nullptr && g.shown_scope == argument) g.shown_scope = -1;
+            if (g_menumgr.scopes[argument] != nullptr) g_menumgr.scopes[argument]->flags |= INSTALLED_CHANGED;
+            if (g_menumgr.scopes[argument] == nullptr && g_menumgr.shown_scope == argument) g_menumgr.shown_scope = -1;
             bar_refresh();
             return MNERR_OK;
         }
@@ -1037,7 +1039,7 @@ int mnu_manager(int operation, int argument, void* data) {
             installed_free(request->installed);
             request->installed = nullptr;
             return MNERR_OK;
-        case MNU_OP_SCREEN_MENU_REMOVE: return screen_menu_remove(static_cast<ScreenRecord*>(data));
+        case MNU_OP_SCREEN_MENU_REMOVE: return menumgr_screen_menu_remove(static_cast<ScreenRecord*>(data));
         case MNU_OP_HOLDER_ATTACH: {
             auto* object = static_cast<ScreenObject*>(data);
             if (object == nullptr) return MNERR_NULL;
@@ -1086,7 +1088,7 @@ void mnu_item_free(MenuItemDef* item) {
         if (char** field = item_string_field(item, property)) sm_ffree(*field);
     }
     sm_ffree(item->extra);
-    if (g.selected_item == item) g.selected_item = nullptr;
+    if (g_menumgr.selected_item == item) g_menumgr.selected_item = nullptr;
     sm_ffree(item);
 }
 
@@ -1141,7 +1143,7 @@ MenuItemDef* mnu_item_append(MenuDef* menu, int type, uint32_t flags) {
 MenuDef* mnu_menu_find(const MenuScript* script, const char* name) {
     if (name == nullptr) return nullptr;
     for (MenuDef* m = script->menus; m != nullptr; m = m->next) {
-        if (name_is(m->name, name)) return m;
+        if (menumgr_name_is(m->name, name)) return m;
     }
     return nullptr;
 }
@@ -1149,7 +1151,7 @@ MenuDef* mnu_menu_find(const MenuScript* script, const char* name) {
 MenuItemDef* mnu_item_find(const MenuDef* menu, const char* name) {
     if (name == nullptr) return nullptr;
     for (MenuItemDef* i = menu->items; i != nullptr; i = i->next) {
-        if (name_is(i->name, name)) return i;
+        if (menumgr_name_is(i->name, name)) return i;
     }
     return nullptr;
 }
@@ -1166,7 +1168,7 @@ void mnu_script_resolve_submenus(MenuScript* script) {
         if ((target->flags & MENU_FLAG_EXTERNAL) != 0 || target->name == nullptr) continue;
         for (MenuDef* m = script->menus; m != nullptr; m = m->next) {
             for (MenuItemDef* i = m->items; i != nullptr; i = i->next) {
-                if (i->type == MI_SUBMENU && i->submenu == nullptr && name_is(i->submenu_name, target->name)) {
+                if (i->type == MI_SUBMENU && i->submenu == nullptr && menumgr_name_is(i->submenu_name, target->name)) {
                     i->submenu = target;
                 }
             }
@@ -1186,7 +1188,8 @@ int mnu_menu_create_in(MenuScript* script, const char* name, MenuDef** out) {
     menu->name = copy;
     for (MenuDef* m = script->menus; m != nullptr; m = m->next) {
         for (MenuItemDef* i = m->items; i != nullptr; i = i->next) {
-            if (i->type == MI_SUBMENU && i->submenu == nullptr && name_is(i->submenu_name, name)) i->submenu = menu;
+            if (i->type == MI_SUBMENU && i->submenu == nullptr && menumgr_name_is(i->submenu_name, name))
+                i->submenu = menu;
         }
     }
     if (out != nullptr) *out = menu;
@@ -1272,7 +1275,7 @@ int mnu_menu_property_set(MenuDef* menu, int property, int int_value, const char
     if (property == MNI_SEP_STYLE) return sep_style_set(&menu->flags, int_value, changed);
     const uint32_t bit = menu_flag_bit(property);
     if (bit == 0) return MNERR_DATA;
-    return flag_set(&menu->flags, bit, int_value, changed);
+    return menumgr_flag_set(&menu->flags, bit, int_value, changed);
 }
 
 int mnu_menu_property_get(const MenuDef* menu, int property, int* int_value, const char** str_value) {
@@ -1323,7 +1326,7 @@ int mnu_item_property_set(MenuItemDef* item, int property, int int_value, const 
         default: {
             const uint32_t bit = item_flag_bit(property);
             if (bit == 0) return MNERR_DATA;
-            return flag_set(&item->flags, bit, int_value, changed);
+            return menumgr_flag_set(&item->flags, bit, int_value, changed);
         }
     }
 }

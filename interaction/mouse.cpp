@@ -58,22 +58,22 @@ struct MouseSupport {
     int help_saved_attr = 0;
 };
 
-MouseSupport g_mouse;
+MouseSupport g_mouse_support;
 MouseLastEvent g_event{};
 MouseClickState g_click{};
 
-bool presentation() { return xi_control_hook() != nullptr; }
+bool mouse_presentation() { return xi_control_hook() != nullptr; }
 
-int control(int operation, int value, void* data) {
+int mouse_control(int operation, int value, void* data) {
     ControlHook hook = xi_control_hook();
     return hook != nullptr ? hook(operation, value, data) : 0;
 }
 
 int driver_call(int operation, void* argument = nullptr) {
-    return g_mouse.driver != nullptr ? g_mouse.driver(operation, argument) : -1;
+    return g_mouse_support.driver != nullptr ? g_mouse_support.driver(operation, argument) : -1;
 }
 
-bool usable() { return g_mouse.driver != nullptr && !g_mouse.suspended; }
+bool usable() { return g_mouse_support.driver != nullptr && !g_mouse_support.suspended; }
 
 // The configured driver name and its argument: the video file's mouse entry,
 // "PI" when it is empty.
@@ -112,55 +112,55 @@ void sequence_register() {
 
 // ---- The software pointer ------------------------------------------------------------
 
-bool software_pointer() { return (g_mouse.caps & MDRV_CAP_OWN_POINTER) == 0 && !presentation(); }
+bool software_pointer() { return (g_mouse_support.caps & MDRV_CAP_OWN_POINTER) == 0 && !mouse_presentation(); }
 
 void soft_pointer_draw(int line, int column) {
-    g_mouse.soft_line = line;
-    g_mouse.soft_column = column;
+    g_mouse_support.soft_line = line;
+    g_mouse_support.soft_column = column;
     dsp_mark_dirty_run(line, column, 1);
 }
 
 void soft_pointer_erase() {
-    if (g_mouse.soft_line < 0) return;
-    dsp_mark_dirty_run(g_mouse.soft_line, g_mouse.soft_column, 1);
-    g_mouse.soft_line = g_mouse.soft_column = -1;
+    if (g_mouse_support.soft_line < 0) return;
+    dsp_mark_dirty_run(g_mouse_support.soft_line, g_mouse_support.soft_column, 1);
+    g_mouse_support.soft_line = g_mouse_support.soft_column = -1;
 }
 
 void pointer_show() {
-    if (g_mouse.shown) return;
-    if (g_mouse.confined) {
+    if (g_mouse_support.shown) return;
+    if (g_mouse_support.confined) {
         driver_call(MDRV_SHOW_CONFINED);
     } else if (!software_pointer()) {
         driver_call(MDRV_SHOW);
     } else {
         soft_pointer_draw(g_event.line, g_event.column);
     }
-    g_mouse.shown = true;
+    g_mouse_support.shown = true;
 }
 
 void pointer_hide() {
-    if (!g_mouse.shown) return;
+    if (!g_mouse_support.shown) return;
     if (software_pointer()) {
         soft_pointer_erase();
     } else {
         driver_call(MDRV_HIDE);
     }
-    g_mouse.shown = false;
+    g_mouse_support.shown = false;
 }
 
 void pointer_confine(const int* cells) {
-    if (cells == nullptr || software_pointer() || !(g_mouse.shown || g_mouse.confined)) return;
-    const int ld = g_mouse.line_divisor;
-    const int cd = g_mouse.column_divisor;
+    if (cells == nullptr || software_pointer() || !(g_mouse_support.shown || g_mouse_support.confined)) return;
+    const int ld = g_mouse_support.line_divisor;
+    const int cd = g_mouse_support.column_divisor;
     int pixels[4] = {cells[0] * ld, cells[1] * cd, cells[2] * ld + ld - 1, cells[3] * cd + cd - 1};
     driver_call(MDRV_CONFINE, pixels);
-    g_mouse.confined = true;
+    g_mouse_support.confined = true;
 }
 
 // The display flush composes `line`: the pointer's cell changes its look.
 void pointer_overlay(int line) {
-    if (!g_mouse.shown || g_mouse.soft_line != line || g_mouse.soft_column < 0) return;
-    const int column = g_mouse.soft_column;
+    if (!g_mouse_support.shown || g_mouse_support.soft_line != line || g_mouse_support.soft_column < 0) return;
+    const int column = g_mouse_support.soft_column;
     if (column >= scr_display_geometry().columns) return;
     if (const int ch = opt_get(MOUS_CRSR_CHAR); ch != 0) scr_image_text()[column] = static_cast<uint8_t>(ch);
     uint32_t& attr = scr_image_attrs()[column];
@@ -170,26 +170,27 @@ void pointer_overlay(int line) {
 // ---- Reading an event ------------------------------------------------------------------
 
 // Reads the driver's state into the last event; true when anything changed.
-bool event_read() {
+bool mouse_event_read() {
     MouseDriverState st{};
-    st.pixel_line = g_mouse.line_divisor;
-    st.pixel_column = g_mouse.column_divisor;
+    st.pixel_line = g_mouse_support.line_divisor;
+    st.pixel_column = g_mouse_support.column_divisor;
     if (driver_call(MDRV_STATE, &st) != 0) return false;  // no event after all
     const DisplayGeometry& g = scr_display_geometry();
-    if (!presentation()) {
+    if (!mouse_presentation()) {
         // The terminal's lines: the screens', the status line's and the key labels'.
         const VideoDerived* video = video_derived();
         const int lines = video != nullptr && video->loaded && video->lines > 0 ? video->lines : g.highest_line + 1;
-        st.pixel_line = std::clamp(st.pixel_line, 0, std::max(lines * g_mouse.line_divisor - 1, 0));
+        st.pixel_line = std::clamp(st.pixel_line, 0, std::max(lines * g_mouse_support.line_divisor - 1, 0));
         const int columns = video != nullptr && video->loaded && video->columns > 0 ? video->columns : g.columns;
-        st.pixel_column = std::clamp(st.pixel_column, 0, std::max(columns * g_mouse.column_divisor - 1, 0));
+        st.pixel_column = std::clamp(st.pixel_column, 0, std::max(columns * g_mouse_support.column_divisor - 1, 0));
     }
-    g_mouse.pixel_line = st.pixel_line;
-    g_mouse.pixel_column = st.pixel_column;
-    const int line = st.pixel_line / g_mouse.line_divisor;
-    const int column = st.pixel_column / g_mouse.column_divisor;
+    g_mouse_support.pixel_line = st.pixel_line;
+    g_mouse_support.pixel_column = st.pixel_column;
+    const int line = st.pixel_line / g_mouse_support.line_divisor;
+    const int column = st.pixel_column / g_mouse_support.column_divisor;
     const bool moved = !g_event.valid || line != g_event.line || column != g_event.column || st.element != g_event.element;
-    if (g_mouse.shown && software_pointer() && (line != g_mouse.soft_line || column != g_mouse.soft_column)) {
+    if (g_mouse_support.shown && software_pointer() &&
+        (line != g_mouse_support.soft_line || column != g_mouse_support.soft_column)) {
         soft_pointer_erase();
         soft_pointer_draw(line, column);
     }
@@ -209,7 +210,7 @@ bool event_read() {
         } else if (down) {
             b.held = b.pressed = true;
             changed = true;
-            control(PI_CTL_MOUSE_CAPTURE, 0, st.element);
+            mouse_control(PI_CTL_MOUSE_CAPTURE, 0, st.element);
         }
     }
     g_event.valid = true;
@@ -304,7 +305,7 @@ int hot_key_at(int column) {
     bool pressed = false;
     for (const MouseButtonState& b : g_event.buttons) pressed = pressed || b.pressed;
     if (!pressed) return MOUS;
-    for (const StatusClickRegion& r : g_mouse.hot)
+    for (const StatusClickRegion& r : g_mouse_support.hot)
         if (r.column <= column) return r.key;
     return MOUS;
 }
@@ -324,17 +325,17 @@ bool is_window_of_bar_chain(const ScreenRecord* window) {
 
 int translate_event() {
     if (g_click.state == MOUSE_CLICK_DOUBLE) g_event.buttons[0].held = true;
-    const bool changed = event_read();
-    if (presentation() && g_click.state == MOUSE_CLICK_DOUBLE && g_event.window == nullptr) {
+    const bool changed = mouse_event_read();
+    if (mouse_presentation() && g_click.state == MOUSE_CLICK_DOUBLE && g_event.window == nullptr) {
         for (MouseButtonState& b : g_event.buttons) b = MouseButtonState{};
         g_click.state = MOUSE_CLICK_IDLE;
     }
     if (!changed) return 0;
 
     ScreenRecord* window = g_event.window;
-    if (window == nullptr && (g_mouse.caps & MDRV_CAP_NO_WINDOW) != 0) {
+    if (window == nullptr && (g_mouse_support.caps & MDRV_CAP_NO_WINDOW) != 0) {
         // In character mode a window's border lines belong to it.
-        if (!presentation()) window = scr_window_border_at_cell(g_event.line, g_event.column);
+        if (!mouse_presentation()) window = scr_window_border_at_cell(g_event.line, g_event.column);
         if (window == nullptr) window = scr_window_at_cell(g_event.line, g_event.column);
     }
     g_event.window = window;
@@ -345,11 +346,11 @@ int translate_event() {
         g_event.window_line = g_event.line - (window->line_offset == VIEWPORT_UNSET ? 0 : window->line_offset);
         g_event.window_column =
             g_event.column - (window->column_offset == VIEWPORT_UNSET ? 0 : window->column_offset);
-        if (g_event.element == nullptr && (g_mouse.caps & MDRV_CAP_NO_ELEMENT) != 0)
+        if (g_event.element == nullptr && (g_mouse_support.caps & MDRV_CAP_NO_ELEMENT) != 0)
             mouse_zone_at(window, g_event.window_line, g_event.window_column);
         else if (g_event.element != nullptr)
             g_event.zone = MZONE_DATA;  // the driver named the widget under the pointer
-        if (!presentation() && character_menu) {
+        if (!mouse_presentation() && character_menu) {
             const int level = mnd_level();
             // The open menus: submenu windows, the menu opened at the pop-up
             // cell, and the bar while it runs (its pull-downs are its own). A
@@ -359,24 +360,24 @@ int translate_event() {
             if (b1.pressed && ((level > 0 && !in_menus) || (level == 0 && !is_window_of_bar_chain(window))))
                 return to_menus();
             if (b1.released && !is_window_of_bar_chain(window) && !in_menus) return to_menus();
-        } else if (!presentation() && b1.pressed && window == scr_window_stack().menu_bar_window) {
+        } else if (!mouse_presentation() && b1.pressed && window == scr_window_stack().menu_bar_window) {
             return to_menus();
         }
-        return presentation() ? MOUS : double_click_test();
+        return mouse_presentation() ? MOUS : double_click_test();
     }
     const DisplayGeometry& g = scr_display_geometry();
-    const int status_line = presentation() ? kPresentationStatusLine : g.lines;
+    const int status_line = mouse_presentation() ? kPresentationStatusLine : g.lines;
     if (g_event.line == status_line) return hot_key_at(g_event.column);
     if (g_event.line > status_line) return soft_key_at(g_event.column);
     if (character_menu && any_button_active()) return to_menus();
     return MOUS;
 }
 
-int translate(int key) {
+int mouse_translate(int key) {
     if (!usable()) return key;
     if (key == MOUS || key == MDBL) return translate_event();
     if (key >= KEY_EVENT_FIRST && key <= KEY_EVENT_LAST) return key;
-    if (g_mouse.help) {
+    if (g_mouse_support.help) {
         mouse_help_set(0);
         return 0;
     }
@@ -386,21 +387,21 @@ int translate(int key) {
 
 // Hook operation 17 and the reset after a double click's handling.
 void events_discard() {
-    g_mouse.pending = false;
+    g_mouse_support.pending = false;
     driver_call(MDRV_DISCARD);
     g_click.state = MOUSE_CLICK_IDLE;
     for (MouseButtonState& b : g_event.buttons) b = MouseButtonState{};
     mouse_drag_cancel();
-    if (g_mouse.help) mouse_help_set(0);
+    if (g_mouse_support.help) mouse_help_set(0);
 }
 
 void driver_forget() {
-    g_mouse.driver = nullptr;
-    g_mouse.caps = 0;
-    g_mouse.suspended = false;
-    g_mouse.shown = g_mouse.confined = false;
-    g_mouse.soft_line = g_mouse.soft_column = -1;
-    g_mouse.pending = false;
+    g_mouse_support.driver = nullptr;
+    g_mouse_support.caps = 0;
+    g_mouse_support.suspended = false;
+    g_mouse_support.shown = g_mouse_support.confined = false;
+    g_mouse_support.soft_line = g_mouse_support.soft_column = -1;
+    g_mouse_support.pending = false;
 }
 
 }  // namespace
@@ -442,21 +443,21 @@ int mouse_hook(int operation, void* argument) {
     switch (operation) {
         case 0: return sm_mouse_init();
         case MDRV_END:
-            if (g_mouse.driver == nullptr) return -1;
+            if (g_mouse_support.driver == nullptr) return -1;
             pointer_hide();
             driver_call(MDRV_END);
             driver_forget();
             return 0;
         case MDRV_SUSPEND:
-            if (g_mouse.driver == nullptr || g_mouse.suspended) return 0;
+            if (g_mouse_support.driver == nullptr || g_mouse_support.suspended) return 0;
             pointer_hide();
             driver_call(MDRV_SUSPEND);
-            g_mouse.suspended = true;
+            g_mouse_support.suspended = true;
             return 0;
         case MDRV_RESUME:
-            if (g_mouse.driver == nullptr || !g_mouse.suspended) return 0;
+            if (g_mouse_support.driver == nullptr || !g_mouse_support.suspended) return 0;
             driver_call(MDRV_RESUME);
-            g_mouse.suspended = false;
+            g_mouse_support.suspended = false;
             return 0;
         case MDRV_SHOW:
         case MDRV_SHOW_CONFINED:
@@ -474,30 +475,30 @@ int mouse_hook(int operation, void* argument) {
             if (wait != 0) dsp_output_cursor();
             const int answer = driver_call(MDRV_WAIT, &wait);
             if (answer == MOUS) {
-                g_mouse.pending = true;
+                g_mouse_support.pending = true;
                 return 1;
             }
             return answer;
         }
         case MDRV_READ:
             if (!usable()) return -1;
-            if (g_mouse.pending) {
-                g_mouse.pending = false;
+            if (g_mouse_support.pending) {
+                g_mouse_support.pending = false;
                 return MOUS;
             }
             dsp_output_cursor();
             return driver_call(MDRV_READ);
         case MOUSE_OP_HOT_LIST: {
             const auto* list = static_cast<const StatusClickRegions*>(argument);
-            g_mouse.hot.clear();
+            g_mouse_support.hot.clear();
             if (list != nullptr && list->regions != nullptr)
-                g_mouse.hot.assign(list->regions, list->regions + std::max(list->count, 0));
+                g_mouse_support.hot.assign(list->regions, list->regions + std::max(list->count, 0));
             return 0;
         }
         case MOUSE_OP_TRANSLATE: {
             if (argument == nullptr) return -1;
             int* key = static_cast<int*>(argument);
-            *key = translate(*key);
+            *key = mouse_translate(*key);
             return 0;
         }
         case MOUSE_OP_LOCAL:
@@ -514,65 +515,66 @@ int mouse_hook(int operation, void* argument) {
 }
 
 extern "C" int sm_mouse_init(void) {
-    if (g_mouse.driver != nullptr) mouse_hook(MDRV_END, nullptr);
+    if (g_mouse_support.driver != nullptr) mouse_hook(MDRV_END, nullptr);
     std::string name;
     std::string argument;
     driver_setup(&name, &argument);
     MouseDriverFn driver = driver_find(name);
     if (driver == nullptr) return -1;
     inp_mouse_hook_set(mouse_hook);
-    g_mouse.driver = driver;
+    g_mouse_support.driver = driver;
     if (const int failed = driver(MDRV_START, argument.data()); failed != 0) {
         driver_forget();
         return failed;
     }
-    g_mouse.caps = driver(MDRV_CAPABILITIES, nullptr);
-    if (g_mouse.caps < 0) g_mouse.caps = 0;
-    if ((g_mouse.caps & MDRV_CAP_TERMINAL) != 0) sequence_register();
+    g_mouse_support.caps = driver(MDRV_CAPABILITIES, nullptr);
+    if (g_mouse_support.caps < 0) g_mouse_support.caps = 0;
+    if ((g_mouse_support.caps & MDRV_CAP_TERMINAL) != 0) sequence_register();
     const DisplayGeometry& g = scr_display_geometry();
     g_event = MouseLastEvent{};
     g_click = MouseClickState{};
     g_event.line = g.lines / 2;
     g_event.column = g.columns / 2;
-    g_mouse.pixel_line = g_event.line * g_mouse.line_divisor;
-    g_mouse.pixel_column = g_event.column * g_mouse.column_divisor;
+    g_mouse_support.pixel_line = g_event.line * g_mouse_support.line_divisor;
+    g_mouse_support.pixel_column = g_event.column * g_mouse_support.column_divisor;
     if (software_pointer()) pointer_show();
     return 0;
 }
 
 extern "C" int sm_mouse_divisors(int line_pixels, int column_pixels) {
     if (line_pixels <= 0 || column_pixels <= 0) return -1;
-    g_mouse.line_divisor = line_pixels;
-    g_mouse.column_divisor = column_pixels;
-    g_mouse.pixel_line = g_event.line * line_pixels;
-    g_mouse.pixel_column = g_event.column * column_pixels;
+    g_mouse_support.line_divisor = line_pixels;
+    g_mouse_support.column_divisor = column_pixels;
+    g_mouse_support.pixel_line = g_event.line * line_pixels;
+    g_mouse_support.pixel_column = g_event.column * column_pixels;
     return 0;
 }
 
-int mouse_divisor_line() { return g_mouse.line_divisor; }
-int mouse_divisor_column() { return g_mouse.column_divisor; }
+int mouse_divisor_line() { return g_mouse_support.line_divisor; }
+int mouse_divisor_column() { return g_mouse_support.column_divisor; }
 
 int mouse_help_set(int on) {
-    const int old = g_mouse.help ? 1 : 0;
-    if ((on != 0) == g_mouse.help) return old;
+    const int old = g_mouse_support.help ? 1 : 0;
+    if ((on != 0) == g_mouse_support.help) return old;
     if (on != 0) {
         int attr = 0;
         const char* text = msgl_current(&attr);
-        g_mouse.help_saved_null = text == nullptr;
-        g_mouse.help_saved_text = text != nullptr ? text : "";
-        g_mouse.help_saved_attr = attr;
-        g_mouse.help = true;
+        g_mouse_support.help_saved_null = text == nullptr;
+        g_mouse_support.help_saved_text = text != nullptr ? text : "";
+        g_mouse_support.help_saved_attr = attr;
+        g_mouse_support.help = true;
         sm_d_msg_line(kHelpText, kHelpAttribute);
     } else {
-        g_mouse.help = false;
-        sm_d_msg_line(g_mouse.help_saved_null ? "" : g_mouse.help_saved_text.c_str(), g_mouse.help_saved_attr);
+        g_mouse_support.help = false;
+        sm_d_msg_line(g_mouse_support.help_saved_null ? "" : g_mouse_support.help_saved_text.c_str(),
+                      g_mouse_support.help_saved_attr);
     }
     dsp_output_cursor();
-    control(PI_CTL_HELP_MODE, on != 0 ? 1 : 0, nullptr);
+    mouse_control(PI_CTL_HELP_MODE, on != 0 ? 1 : 0, nullptr);
     return old;
 }
 
-int mouse_help_mode() { return g_mouse.help ? 1 : 0; }
+int mouse_help_mode() { return g_mouse_support.help ? 1 : 0; }
 
 extern "C" int sm_set_help(void) {
     mouse_help_set(1);

@@ -69,7 +69,7 @@ struct SelectionDrag {
 
 SelectionDrag g_drag;
 
-bool presentation() { return xi_control_hook() != nullptr; }
+bool mouseclick_presentation() { return xi_control_hook() != nullptr; }
 
 // PI_CTL_MOUSE_IS_CAPTURE: under the presentation layer a field may refuse to
 // be clicked (the answer 0).
@@ -131,7 +131,7 @@ bool may_enter(int field_number, int occurrence) {
 // Moves the cursor to an element at a data offset, after the current field's
 // exit processing; false when exit processing refused or the target may not
 // be entered.
-bool cursor_to(ElementRecord* e, int offset) {
+bool mouseclick_cursor_to(ElementRecord* e, int offset) {
     ScreenRecord* s = scr_current();
     if (s == nullptr || e == nullptr) return false;
     if (s->current_element != e) {
@@ -206,7 +206,7 @@ bool selection_list(const FieldRecord* f) {
 
 bool group_member(const FieldRecord* f) { return (f->widget_flags & WIDGET_IN_GROUP) != 0; }
 
-bool occurrence_selected(FieldRecord* f, int occurrence) {
+bool mouseclick_occurrence_selected(FieldRecord* f, int occurrence) {
     return fld_elem_bitop(f, occurrence, BIT_TST, N_SELECTED) == 1;
 }
 
@@ -230,9 +230,9 @@ void drag_start(ElementRecord* e) {
     } else if (ev.modifiers[MOUSE_MOD_EXTEND]) {
         g_drag.anchor = f->selection_anchor > 0 ? f->selection_anchor : 1;
         if ((f->indicator_flags & IND_SELECTION_KEPT) == 0) g_drag.mode = kDragRange;
-        else g_drag.mode = occurrence_selected(f, g_drag.anchor) ? kDragSetOn : kDragSetOff;
+        else g_drag.mode = mouseclick_occurrence_selected(f, g_drag.anchor) ? kDragSetOn : kDragSetOff;
     } else if (ev.modifiers[MOUSE_MOD_TOGGLE]) {
-        g_drag.mode = occurrence_selected(f, g_drag.current) ? kDragSetOff : kDragSetOn;
+        g_drag.mode = mouseclick_occurrence_selected(f, g_drag.current) ? kDragSetOff : kDragSetOn;
     } else {
         g_drag.mode = kDragRange;
     }
@@ -267,7 +267,7 @@ int drag_apply(const SelectionDrag& d) {
         const bool inside = k >= low && k <= high;
         if (d.mode != kDragRange && !inside) return true;
         const bool want = d.mode == kDragRange ? inside : d.mode == kDragSetOn;
-        if (occurrence_selected(f, k) == want) return true;
+        if (mouseclick_occurrence_selected(f, k) == want) return true;
         if (!may_enter(field_number, k)) {
             result = -1;
             return true;
@@ -369,10 +369,10 @@ int field_click() {
             if (!inp_tab_card_first_field(s, f, 0)) sm_gofield(e->field_number);
             return 0;
         }
-        if (!cursor_to(e, offset)) return 0;
+        if (!mouseclick_cursor_to(e, offset)) return 0;
         if (selection_list(f) && b1.pressed && s->current_element == e) drag_start(e);
         const bool yes_no = (e->edit & EDIT_CHAR_MASK) == EDIT_N_YES_NO && (f->widget_flags & WIDGET_IN_GROUP) == 0;
-        const bool scale = (f->widget_type == WT_HSCALE || f->widget_type == WT_VSCALE) && !presentation();
+        const bool scale = (f->widget_type == WT_HSCALE || f->widget_type == WT_VSCALE) && !mouseclick_presentation();
         if ((yes_no || scale) && (s->flags & SCR_MENU_MODE) == 0 && any_press()) {
             // Delivered again as MOUS once the cursor is there: then it toggles
             // or steps.
@@ -391,7 +391,7 @@ int field_click() {
         if (key != 0 && inp_insert_mode() != 0 && inp_push_key(key) == 0) return DELE;
         return key;
     }
-    if ((f->widget_type == WT_HSCALE || f->widget_type == WT_VSCALE) && !presentation())
+    if ((f->widget_type == WT_HSCALE || f->widget_type == WT_VSCALE) && !mouseclick_presentation())
         return scale_click(e, ev.window_line, ev.window_column);
     if (selection_list(f) && b1.pressed) drag_start(e);
     return 0;
@@ -478,7 +478,7 @@ constexpr int kCloseBoxCells = 3;
 // keyboard move and resize. Returns the key that replaces the event's, or 0.
 int border_press(ScreenRecord* s) {
     MouseLastEvent& ev = mouse_last_event();
-    if (presentation() || !ev.buttons[0].pressed || (s->border_flags & SCR_BORDER) == 0) return 0;
+    if (mouseclick_presentation() || !ev.buttons[0].pressed || (s->border_flags & SCR_BORDER) == 0) return 0;
     const int lines = s->view_first_line == VIEWPORT_UNSET ? s->lines : s->view_last_line - s->view_first_line + 1;
     const int columns =
         s->view_first_column == VIEWPORT_UNSET ? s->columns : s->view_last_column - s->view_first_column + 1;
@@ -544,7 +544,7 @@ int double_click(KeyEvent* event) {
     // the current field first (or of another column's member in the current
     // row of the grid the cursor is in), unless the occurrence is inactive and
     // the application's allow_inactive_mdbl does not let the click through.
-    if (presentation() && ev.window == scr_current() && ev.window->current_element != nullptr &&
+    if (mouseclick_presentation() && ev.window == scr_current() && ev.window->current_element != nullptr &&
         (ev.window->current_element->field == e->field || in_current_grid_row(ev.window->current_element, e))) {
         const bool inactive = scr_fld_is_disabled(ev.window, e->field_number, 0) == 1;
         if (!inactive || pr_app_int_get(kPropAllowInactiveMdbl) != 0)
@@ -695,7 +695,7 @@ int mouse_local_process(KeyEvent* event) {
         mouse_help_set(0);
         if (ev.window == s && s != nullptr) {
             // The help asked for is the clicked field's: the cursor goes there first.
-            if (ev.element != nullptr && ev.zone == MZONE_DATA && !cursor_to(ev.element, 0)) return 1;
+            if (ev.element != nullptr && ev.zone == MZONE_DATA && !mouseclick_cursor_to(ev.element, 0)) return 1;
             inp_push_key(CSHLP);
         }
         return 1;
@@ -762,7 +762,7 @@ int mouse_local_process(KeyEvent* event) {
                     return 1;
                 case MZONE_OPTION_BUTTON:
                     if (!pressed) return 1;
-                    if (s->current_element != e && !cursor_to(e, 0)) return 1;
+                    if (s->current_element != e && !mouseclick_cursor_to(e, 0)) return 1;
                     if (!b1.pressed) return 1;
                     event->key = OPTDN;
                     return 2;

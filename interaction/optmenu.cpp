@@ -64,13 +64,13 @@ struct OptionState {
     bool driver_shows = false;     // the window system shows the drop-down
     FieldRecord* driver_field = nullptr;
 };
-OptionState g;
+OptionState g_optmenu;
 
 bool is_option_widget(const FieldRecord* field) {
     return field != nullptr && (field->widget_type == WT_OPTION_MENU || field->widget_type == WT_COMBO_BOX);
 }
 
-OptionMenuItems* items_of(FieldRecord* field) {
+OptionMenuItems* optmenu_items_of(FieldRecord* field) {
     if (field == nullptr || (field->widget_flags & WIDGET_OPTION_ITEMS) == 0) return nullptr;
     return reinterpret_cast<OptionMenuItems*>(ext_find(field->header.ext, EXT_OPTION_ITEMS));
 }
@@ -131,10 +131,10 @@ void occurrence_items(FieldRecord* field, std::vector<std::string>* texts) {
 // Opens the source screen as a window and takes the value of each field
 // occurrence in tab order. False when the screen cannot be opened.
 bool screen_items(FieldRecord* field, const std::string& name, std::vector<std::string>* texts) {
-    const ObjectId previous_id = g.building_id;
-    const bool previous_building = g.building;
-    g.building_id = pr_id_of_record(0, field);
-    g.building = true;
+    const ObjectId previous_id = g_optmenu.building_id;
+    const bool previous_building = g_optmenu.building;
+    g_optmenu.building_id = pr_id_of_record(0, field);
+    g_optmenu.building = true;
     const int opened = sm_r_window(name.c_str(), 0, 0);
     if (opened == 0) {
         ScreenRecord* source = scr_current();
@@ -151,8 +151,8 @@ bool screen_items(FieldRecord* field, const std::string& name, std::vector<std::
     } else if (xi_control_hook() != nullptr) {
         scr_open_error(opened);
     }
-    g.building_id = previous_id;
-    g.building = previous_building;
+    g_optmenu.building_id = previous_id;
+    g_optmenu.building = previous_building;
     return opened == 0;
 }
 
@@ -289,7 +289,7 @@ int list_window_open(ElementRecord* element, const OptionMenuItems* items, int i
     for (int i = 1; i <= items->count; ++i)
         if (sm_o_putfield(list_number, i, optmnu_item_text(items, i)) != 0) return fail();
     window->flags |= SCR_REDRAW;
-    g.building = true;
+    g_optmenu.building = true;
     const int target = std::clamp(index, 1, items->count);
     if (list->scroll != nullptr) scrl_goto_occurrence_field(list->scroll, target);
     else sm_o_gofield(list_number, target);
@@ -299,16 +299,16 @@ int list_window_open(ElementRecord* element, const OptionMenuItems* items, int i
 // The option field whose list the list window shows, with its element; null
 // when its screen has gone.
 ElementRecord* shown_option_element() {
-    ScreenRecord* screen = scr_window_by_id(g.option_window);
-    return screen != nullptr ? scr_element_of(screen, g.option_field_number) : nullptr;
+    ScreenRecord* screen = scr_window_by_id(g_optmenu.option_window);
+    return screen != nullptr ? scr_element_of(screen, g_optmenu.option_field_number) : nullptr;
 }
 
 // Puts the item at the list window's cursor into the option field.
 void choose_at_cursor() {
-    ScreenRecord* window = scr_window_by_id(g.list_window);
+    ScreenRecord* window = scr_window_by_id(g_optmenu.list_window);
     ElementRecord* option = shown_option_element();
     if (window == nullptr || option == nullptr || window->current_element == nullptr) return;
-    const OptionMenuItems* items = items_of(option->field);
+    const OptionMenuItems* items = optmenu_items_of(option->field);
     if (items == nullptr) return;
     ScrCurrentScope scope(window);
     show_item(option, items, fld_elem_occurrence(window->current_element));
@@ -318,12 +318,12 @@ void choose_at_cursor() {
 // the just-opened mark; later entries show the item entered in the option field.
 int list_field_entry(int, char*, int occurrence, int context) {
     if ((context & K_EXIT) != 0) return 0;
-    if (g.building) {
-        g.building = false;
+    if (g_optmenu.building) {
+        g_optmenu.building = false;
         return 0;
     }
     ElementRecord* option = shown_option_element();
-    const OptionMenuItems* items = option != nullptr ? items_of(option->field) : nullptr;
+    const OptionMenuItems* items = option != nullptr ? optmenu_items_of(option->field) : nullptr;
     if (items != nullptr && occurrence >= 1 && occurrence <= items->count) show_item(option, items, occurrence);
     return 0;
 }
@@ -354,7 +354,7 @@ LoopEnd list_loop(int* key_out) {
     int key = 0;
     // The list window, or the option field's screen when the window system
     // shows the list: another screen becoming current closes the list.
-    const uint32_t home = character_mode ? g.list_window : g.option_window;
+    const uint32_t home = character_mode ? g_optmenu.list_window : g_optmenu.option_window;
     for (;;) {
         key = character_mode ? sm_input(IN_AUTO) : sm_getkey();
         if (ScreenRecord* now = scr_current(); now == nullptr || now->window_id != home) key = CLWIN;
@@ -377,7 +377,7 @@ LoopEnd list_loop(int* key_out) {
         }
         if (!character_mode) {
             ElementRecord* option = shown_option_element();
-            const OptionMenuItems* items = option != nullptr ? items_of(option->field) : nullptr;
+            const OptionMenuItems* items = option != nullptr ? optmenu_items_of(option->field) : nullptr;
             if (items == nullptr) continue;
             int step = key;
             if (key == ' ' || key == RARR) step = DARR;
@@ -389,7 +389,7 @@ LoopEnd list_loop(int* key_out) {
     }
     if (!character_mode) {
         if (key == CLWIN || key == EXIT || key == XMIT || key == NL || key == KEY_OPTION_SELECTED) {
-            if (ControlHook hook = xi_control_hook()) hook(CTL_OPTION_DONE, 0, g.driver_field);
+            if (ControlHook hook = xi_control_hook()) hook(CTL_OPTION_DONE, 0, g_optmenu.driver_field);
         }
     } else {
         inst_list_restore(IK_FIELD_FUNCS, std::move(field_functions));
@@ -406,7 +406,7 @@ LoopEnd list_loop(int* key_out) {
 // Puts back the option field's value as it was when the list opened.
 void value_restore(const std::string& before, int first_shown) {
     ElementRecord* option = shown_option_element();
-    const OptionMenuItems* items = option != nullptr ? items_of(option->field) : nullptr;
+    const OptionMenuItems* items = option != nullptr ? optmenu_items_of(option->field) : nullptr;
     if (items == nullptr) return;
     FieldRecord* field = option->field;
     if (items->kind == OPTMNU_OCCURRENCES) {
@@ -421,39 +421,40 @@ void value_restore(const std::string& before, int first_shown) {
 // list. KH_HANDLED, or KH_NOT_MINE when the list window cannot be opened.
 int list_run(ElementRecord* element, const OptionMenuItems* items, int index) {
     FieldRecord* field = element->field;
-    const OptionState saved = g;
-    g.option_window = field->header.owner->window_id;
-    g.option_field_number = element->field_number;
+    const OptionState saved = g_optmenu;
+    g_optmenu.option_window = field->header.owner->window_id;
+    g_optmenu.option_field_number = element->field_number;
     ControlHook hook = xi_control_hook();
     std::string before;
     int first_shown = 1;
     if (hook != nullptr) {
         if (hook(CTL_OPTION_DROP_DOWN, 1, field) == 0) {
-            g = saved;
+            g_optmenu = saved;
             return KH_HANDLED;
         }
-        g.driver_shows = true;
-        g.driver_field = field;
+        g_optmenu.driver_shows = true;
+        g_optmenu.driver_field = field;
         hook(CTL_OPTION_SELECTION, index, field);
     } else {
         before = field_value(field->header.owner, element->field_number, 0);
         first_shown = fld_first_shown_occurrence(field);
         if (list_window_open(element, items, index) != 0) {
-            g = saved;
+            g_optmenu = saved;
             return KH_NOT_MINE;
         }
-        g.list_window = scr_current()->window_id;
+        g_optmenu.list_window = scr_current()->window_id;
     }
     int key = 0;
     const LoopEnd end = list_loop(&key);
     if (hook != nullptr) {
-        if (g.driver_shows) hook(CTL_OPTION_DROP_DOWN, 0, field);
+        if (g_optmenu.driver_shows) hook(CTL_OPTION_DROP_DOWN, 0, field);
     } else {
-        if (ScreenRecord* now = scr_current(); now != nullptr && now->window_id == g.list_window) sm_close_window();
+        if (ScreenRecord* now = scr_current(); now != nullptr && now->window_id == g_optmenu.list_window)
+            sm_close_window();
         // Leaving the list without a choice leaves the value as it was.
         if (end == LoopEnd::kClosed) value_restore(before, first_shown);
     }
-    g = saved;
+    g_optmenu = saved;
     if (key != 0) inp_push_key(key);
     return KH_HANDLED;
 }
@@ -463,13 +464,13 @@ int list_run(ElementRecord* element, const OptionMenuItems* items, int index) {
 // ---- Item lists --------------------------------------------------------------------
 
 OptionMenuItems* optmnu_items_built(FieldRecord* field) {
-    OptionMenuItems* items = items_of(field);
+    OptionMenuItems* items = optmenu_items_of(field);
     return items != nullptr && items->rebuild == 0 ? items : nullptr;
 }
 
 OptionMenuItems* optmnu_items_build(FieldRecord* field, int only_kind_0) {
     if (!is_option_widget(field)) return nullptr;
-    OptionMenuItems* existing = items_of(field);
+    OptionMenuItems* existing = optmenu_items_of(field);
     if (existing != nullptr && existing->rebuild == 0) return existing;
     ItemSource source;
     const bool has_source = item_source(field, &source);
@@ -483,7 +484,7 @@ OptionMenuItems* optmnu_items_build(FieldRecord* field, int only_kind_0) {
         default: ok = screen_items(field, source.screen, &texts); break;
     }
     // Opening a source screen may have run functions that discarded the list.
-    existing = items_of(field);
+    existing = optmenu_items_of(field);
     if (texts.empty()) texts.emplace_back();
     OptionMenuItems* built = ok ? items_record(source, texts) : nullptr;
     if (built == nullptr) {
@@ -499,8 +500,8 @@ OptionMenuItems* optmnu_items_build(FieldRecord* field, int only_kind_0) {
 }
 
 void optmnu_items_invalidate(FieldRecord* field, int discard) {
-    OptionMenuItems* items = items_of(field);
-    if (items == nullptr || g.building) return;
+    OptionMenuItems* items = optmenu_items_of(field);
+    if (items == nullptr || g_optmenu.building) return;
     if (discard != 0) ext_detach_widget(field, EXT_OPTION_ITEMS, 1);
     else if (items->kind != OPTMNU_SCREEN_ON_OPEN) items->rebuild = 1;
 }
@@ -515,7 +516,7 @@ const char* optmnu_item_text(const OptionMenuItems* items, int index) {
 int optmnu_value_index(ElementRecord* element) {
     if (element == nullptr) return 0;
     FieldRecord* field = element->field;
-    const OptionMenuItems* items = items_of(field);
+    const OptionMenuItems* items = optmenu_items_of(field);
     if (items == nullptr) return 0;
     const size_t length = static_cast<size_t>(std::max(fld_value_length(field), 0));
     const std::string value = trimmed(field_value(field->header.owner, element->field_number, 0).substr(0, length));
@@ -562,10 +563,10 @@ int optmnu_key(KeyEvent* event) {
 }
 
 void opt_menu_list_close(FieldRecord* field) {
-    if (!g.driver_shows || g.driver_field != field) return;
+    if (!g_optmenu.driver_shows || g_optmenu.driver_field != field) return;
     if (ControlHook hook = xi_control_hook()) hook(CTL_OPTION_DROP_DOWN, 0, field);
-    g.driver_shows = false;
-    g.driver_field = nullptr;
+    g_optmenu.driver_shows = false;
+    g_optmenu.driver_field = nullptr;
 }
 
 void optmnu_hooks_install() {
@@ -574,4 +575,4 @@ void optmnu_hooks_install() {
     h.option_items_free = [](FieldRecord* field) { optmnu_items_invalidate(field, 1); };
 }
 
-int sm_optmnu_id(void) { return g.building_id > 0 ? static_cast<int>(g.building_id) : 0; }
+int sm_optmnu_id(void) { return g_optmenu.building_id > 0 ? static_cast<int>(g_optmenu.building_id) : 0; }

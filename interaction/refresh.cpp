@@ -36,15 +36,15 @@ namespace {
 constexpr int kOptionHighlightCurrent = 3;
 constexpr int kGroupBox = 4;      // GP_BOX
 constexpr int kGroupBounce = 2;   // GP_BOUNCE
-constexpr uint32_t kFixedAttr = 0x1010;
+constexpr uint32_t kRefreshFixedAttr = 0x1010;
 constexpr uint32_t kInheritBit = 0x4000;
-constexpr int kCharTableSize = 512;
+constexpr int kRefreshCharTableSize = 512;
 constexpr int kCharSets = 7;
 constexpr int kWideSpan = 5;
 constexpr int kAllKinds = 0xFFFF;
 constexpr uint32_t kOwnBits = 0xFFFF78FFu;          // own bits 0-7, 11-14 and 16-31 ...
 constexpr uint32_t kEffectiveColours = 0x0000C700u;  // ... with the colours' bits 8-10, 14 and 15
-constexpr int kStackLimit = 4096;
+constexpr int kRefreshStackLimit = 4096;
 constexpr uint32_t kPopupWindow = 0x1000;  // a pop-up window of the runtime
 
 // Attribute output: attribute bit, TioAttribute slot, string of video entry 18 (from 1).
@@ -73,11 +73,11 @@ struct Terminal {
 };
 Terminal g_term;
 
-int device(int operation, int value, void* data) {
+int refresh_device(int operation, int value, void* data) {
     return os_hooks.device != nullptr ? os_hooks.device(operation, value, data) : -1;
 }
 
-int control(int operation, int value, void* data) {
+int refresh_control(int operation, int value, void* data) {
     ControlHook hook = xi_control_hook();
     return hook != nullptr ? hook(operation, value, data) : 0;
 }
@@ -102,23 +102,22 @@ const char* entry_string(int entry, int k) {
     return reinterpret_cast<const char*>(v.bytes + at);
 }
 
-bool char_menu_shown() {
+bool refresh_char_menu_shown() {
     const DisplayHooks& h = scr_display_hooks();
     return h.char_menu_shown != nullptr && h.char_menu_shown();
 }
 
 bool stack_rearranged() {
     const DisplayHooks& h = scr_display_hooks();
-    return char_menu_shown() || (h.window_selection_active != nullptr && h.window_selection_active());
+    return refresh_char_menu_shown() || (h.window_selection_active != nullptr && h.window_selection_active());
 }
 
-bool viewport_set(const ScreenRecord* s) { return s->view_first_line != VIEWPORT_UNSET; }
 bool transparent(const ScreenRecord* s) { return (static_cast<uint32_t>(s->background) & BLANK) != 0; }
 
-struct Rect {
+struct RefreshRect {
     int top, left, bottom, right;
 };
-Rect displayed_rect(const ScreenRecord* s) {
+RefreshRect refresh_displayed_rect(const ScreenRecord* s) {
     return {s->view_first_line + s->line_offset, s->view_first_column + s->column_offset,
             s->view_last_line + s->line_offset, s->view_last_column + s->column_offset};
 }
@@ -126,7 +125,7 @@ Rect displayed_rect(const ScreenRecord* s) {
 // ---- Paint attribute --------------------------------------------------------------
 
 uint32_t highlighted(uint32_t a) { return (a | HILIGHT) ^ REVERSE; }
-uint32_t current_form(uint32_t a) { return dsp_current_form_attr(a); }
+uint32_t refresh_current_form(uint32_t a) { return dsp_current_form_attr(a); }
 
 int group_flags(FieldRecord* field) {
     if ((field->widget_flags & WIDGET_IN_GROUP) == 0) return -1;  // no group
@@ -162,7 +161,7 @@ uint32_t compute_paint_attr(ElementRecord* e) {
 
     const int type = field->widget_type;
     // The tab of the card its deck shows stands out from the others.
-    if (type == WT_TAB_CARD && tab_card_is_current(field) == 1) a = current_form(a);
+    if (type == WT_TAB_CARD && tab_card_is_current(field) == 1) a = refresh_current_form(a);
     bool empty = false;
     if ((screen->flags & SCR_EDIT_MODE) == 0) {
         WindowStack& ws = scr_window_stack();
@@ -176,15 +175,16 @@ uint32_t compute_paint_attr(ElementRecord* e) {
             if (empty || type != WT_TEXT) {
                 if ((type == WT_TEXT || type == 2 || type == 3 || type == WT_COMBO_BOX) && option) a = highlighted(a);
                 else if (type == WT_TAB_CARD) a = highlighted(a);
-                else if (type == WT_PUSH_BUTTON) a = current_form(a);
-                else if ((type == WT_TOGGLE_BUTTON || type == WT_LIST_BOX) && on_current_screen) a = current_form(a);
+                else if (type == WT_PUSH_BUTTON) a = refresh_current_form(a);
+                else if ((type == WT_TOGGLE_BUTTON || type == WT_LIST_BOX) && on_current_screen)
+                    a = refresh_current_form(a);
             } else {
                 const int flags = group_flags(field);
                 if (flags < 0 || ((flags & kGroupBox) != 0 && (flags & kGroupBounce) == 0)) {
                     const bool menu_item = (screen->flags & SCR_MENU) != 0 && (e->input & INPUT_MENU) != 0;
                     if (option || menu_item) a = highlighted(a);
                 } else if (on_current_screen) {
-                    a = current_form(a);
+                    a = refresh_current_form(a);
                 }
             }
         }
@@ -205,7 +205,7 @@ uint32_t compute_paint_attr(ElementRecord* e) {
 
 // ---- Composition ----------------------------------------------------------------
 
-void draw_window_border(ScreenRecord* s, const Rect& r, int y, int a0, int a1) {
+void draw_window_border(ScreenRecord* s, const RefreshRect& r, int y, int a0, int a1) {
     const int style = s->border_flags & SCR_BORDER_STYLE_MASK;
     const uint32_t attribute = dsp_border_attr(s->border_flags, clr_screen_border_attr(s));
     auto glyph = [&](int which) { return static_cast<int>(scr_border_glyph(style, which)); };
@@ -255,7 +255,8 @@ void put_scroll_mark(int a0, int a1, int x, uint8_t plain, uint32_t attribute, u
 // thumb and shows the both-ways glyph instead. cell(k, glyph) puts a glyph on
 // inner cell k (from 0).
 template <typename Cell>
-void scroll_marks(int cells, int visible, int total, int first_visible, uint8_t back, uint8_t forward, Cell cell) {
+void refresh_scroll_marks(int cells, int visible, int total, int first_visible, uint8_t back, uint8_t forward,
+                          Cell cell) {
     const int option = opt_get(SB_OPTIONS);
     if (cells <= 0 || total <= visible || total <= 0) return;
     if ((option & 1) != 0 && cells <= 3) {
@@ -278,36 +279,36 @@ void scroll_marks(int cells, int visible, int total, int first_visible, uint8_t 
     }
 }
 
-void draw_border_scroll_marks(ScreenRecord* s, const Rect& r, int y, int a0, int a1) {
+void draw_border_scroll_marks(ScreenRecord* s, const RefreshRect& r, int y, int a0, int a1) {
     const int style = s->border_flags & SCR_BORDER_STYLE_MASK;
     const uint32_t attribute = dsp_border_attr(s->border_flags, clr_screen_border_attr(s));
     const int visible_columns = s->view_last_column - s->view_first_column + 1;
     const int visible_lines = s->view_last_line - s->view_first_line + 1;
     if (y == r.bottom && s->columns > visible_columns) {
         const uint8_t plain = scr_border_glyph(style, BG_BOTTOM);
-        scroll_marks(r.right - r.left - 1, visible_columns, s->columns, s->view_first_column,
+        refresh_scroll_marks(r.right - r.left - 1, visible_columns, s->columns, s->view_first_column,
                      scr_scroll_mark_glyph(SM_LEFT), scr_scroll_mark_glyph(SM_RIGHT),
                      [&](int k, uint8_t mark) { put_scroll_mark(a0, a1, r.left + 1 + k, plain, attribute, mark); });
     }
     if (y > r.top && y < r.bottom && s->lines > visible_lines) {
         const uint8_t plain = scr_border_glyph(style, BG_RIGHT);
         const int row = y - r.top - 1;
-        scroll_marks(r.bottom - r.top - 1, visible_lines, s->lines, s->view_first_line,
+        refresh_scroll_marks(r.bottom - r.top - 1, visible_lines, s->lines, s->view_first_line,
                      scr_scroll_mark_glyph(SM_UP), scr_scroll_mark_glyph(SM_DOWN), [&](int k, uint8_t mark) {
                          if (k == row) put_scroll_mark(a0, a1, r.right, plain, attribute, mark);
                      });
     }
 }
 
-void draw_shadow(const Rect& r, int y, int x0, int x1) {
+void draw_shadow(const RefreshRect& r, int y, int x0, int x1) {
     const uint32_t shadow = scr_emphasis_shadow_attr();
     if (y >= r.top && y <= r.bottom) draw_row_attr(x0, x1, r.right + 1, 2, shadow);
     if (y == r.bottom + 1) draw_row_attr(x0, x1, r.left + 2, r.right - r.left + 1, shadow);
 }
 
 void compose_window(ScreenRecord* s, int y, int x0, int x1) {
-    if (!viewport_set(s) || transparent(s)) return;
-    const Rect r = displayed_rect(s);
+    if (!scr_has_viewport(s) || transparent(s)) return;
+    const RefreshRect r = refresh_displayed_rect(s);
     const int emphasised = scr_is_emphasised(s);
     if (y >= r.top && y <= r.bottom) {
         const int a0 = std::max(x0, r.left);
@@ -376,7 +377,7 @@ void write_span(int line, int first, int last) {
                      scr_image_attrs() + first,
                      dsp_attr_put,
                      g_term.table ? g_term.glyphs.data() : nullptr};
-        device(TIO_CONTROL, TIO_C_SPAN, &span);
+        refresh_device(TIO_CONTROL, TIO_C_SPAN, &span);
         crs_forget();
         if (uint8_t* stored = scr_line_image_row(line)) std::memcpy(stored + first, scr_image_text() + first, static_cast<size_t>(count));
     }
@@ -461,15 +462,15 @@ void dsp_line_compose(int y, int first, int last) {
     WindowStack& ws = scr_window_stack();
     ScreenRecord* start = nullptr;
     ScreenRecord* current = ws.current;
-    if (current != nullptr && !stack_rearranged() && viewport_set(current) && !transparent(current)) {
-        const Rect r = displayed_rect(current);
+    if (current != nullptr && !stack_rearranged() && scr_has_viewport(current) && !transparent(current)) {
+        const RefreshRect r = refresh_displayed_rect(current);
         if (y >= r.top && y <= r.bottom && first >= r.left && last <= r.right) start = current;
     }
     if (start == nullptr) start = ws.base;
     if (start != nullptr && ws.menu_bar_window != nullptr && ws.menu_bar_window->above == start)
         start = ws.menu_bar_window;
     int guard = 0;
-    for (ScreenRecord* s = start; s != nullptr && guard < kStackLimit; s = s->above, ++guard)
+    for (ScreenRecord* s = start; s != nullptr && guard < kRefreshStackLimit; s = s->above, ++guard)
         compose_window(s, y, first, last);
 }
 
@@ -497,8 +498,8 @@ void dsp_line_refresh(int line) {
             return;
         }
         if (presentation) {
-            if (hooked) control(XI_STATUS_PENDING, 0, nullptr);
-            control(XI_STATUS_REDRAW, 0, nullptr);
+            if (hooked) refresh_control(XI_STATUS_PENDING, 0, nullptr);
+            refresh_control(XI_STATUS_REDRAW, 0, nullptr);
             dsp_line_clean(line);
             return;
         }
@@ -524,7 +525,8 @@ void dsp_line_refresh(int line) {
 }
 
 uint32_t dsp_border_attr(uint8_t border_byte, uint32_t attribute) {
-    return (attribute | scr_border_style_attr(border_byte & SCR_BORDER_STYLE_MASK)) & (capability_words() | kFixedAttr);
+    return (attribute | scr_border_style_attr(border_byte & SCR_BORDER_STYLE_MASK)) &
+           (capability_words() | kRefreshFixedAttr);
 }
 
 void scr_border_invalidate() {
@@ -538,7 +540,7 @@ void dsp_attr_forget() { g_term.current = -1; }
 
 void dsp_graphics_reset() {
     if (!g_term.graphics_on) return;
-    device(TIO_CONTROL, TIO_C_CHARSET_OFF, nullptr);
+    refresh_device(TIO_CONTROL, TIO_C_CHARSET_OFF, nullptr);
     g_term.graphics_on = false;
     if (g_term.current >= 0) g_term.current &= ~static_cast<long>(ATTR_GRAPHICS);
 }
@@ -558,7 +560,7 @@ uint32_t dsp_reverse_colours(uint32_t attribute) {
 void dsp_attr_put(uint32_t attribute) {
     dsp_graphics_reset();
     const uint32_t capabilities = capability_words();
-    const uint32_t supported = capabilities | kFixedAttr;
+    const uint32_t supported = capabilities | kRefreshFixedAttr;
     if (g_term.current >= 0 && ((attribute ^ static_cast<uint32_t>(g_term.current)) & supported) == 0) return;
 
     const uint32_t mapped = (capabilities & B_COLOR) != 0 ? dsp_reverse_colours(attribute) : attribute;
@@ -570,7 +572,7 @@ void dsp_attr_put(uint32_t attribute) {
     if (capabilities & 0x7) out.strings[kSlotForeground] = entry_string(VID_COLOUR_STRINGS, static_cast<int>(mapped & 0x7));
     if (capabilities & B_COLOR)
         out.strings[kSlotBackground] = entry_string(VID_COLOUR_STRINGS, 8 + static_cast<int>((mapped & B_COLOR) >> 8));
-    device(TIO_CONTROL, TIO_C_ATTRIBUTE, &out);
+    refresh_device(TIO_CONTROL, TIO_C_ATTRIBUTE, &out);
     g_term.current = static_cast<long>(attribute & supported);
     g_term.graphics_on = (chosen & ATTR_GRAPHICS) != 0;
 }
@@ -578,7 +580,7 @@ void dsp_attr_put(uint32_t attribute) {
 void dsp_charset_init() {
     const VideoValue table = video_entry(VID_CHAR_TABLE);
     g_term.table_source = table.bytes;
-    g_term.table = table.bytes != nullptr && table.size >= static_cast<size_t>(kCharTableSize);
+    g_term.table = table.bytes != nullptr && table.size >= static_cast<size_t>(kRefreshCharTableSize);
     g_term.sets_active = false;
     g_term.set_attr.fill(0);
     for (int c = 0; c < 256; ++c) {

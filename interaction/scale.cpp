@@ -21,7 +21,7 @@
 
 namespace {
 
-bool is_scale(const FieldRecord* field) {
+bool scale_is_scale(const FieldRecord* field) {
     return field != nullptr && (field->widget_type == WT_HSCALE || field->widget_type == WT_VSCALE);
 }
 
@@ -67,7 +67,7 @@ int track_cells(const FieldRecord* field) {
 }
 
 bool hook_scale_view(FieldRecord* field, ScaleView* out) {
-    if (!is_scale(field) || field->elements == nullptr) return false;
+    if (!scale_is_scale(field) || field->elements == nullptr) return false;
     out->thumb = scale_thumb_position(&field->elements[0]);
     out->minimum = scale_minimum(field);
     out->decimals = scale_decimals(field);

@@ -66,7 +66,7 @@ constexpr int CTL_FIRST_SHOWN = 1799;   // (first occurrence, first element)
 constexpr int MSG_NO_MORE_DATA = 32834;
 
 // The arrays of a ring, starting with the array itself.
-std::vector<ScrollArray*> ring_of(ScrollArray* array) {
+std::vector<ScrollArray*> scrlpos_ring_of(ScrollArray* array) {
     std::vector<ScrollArray*> ring;
     if (array == nullptr) return ring;
     ScrollArray* a = array;
@@ -78,7 +78,7 @@ std::vector<ScrollArray*> ring_of(ScrollArray* array) {
 }
 
 int elements_of(const ScrollArray* a) { return a->field->element_count; }
-int first_number(const ScrollArray* a) { return a->field->elements[0].field_number; }
+int scrlpos_first_number(const ScrollArray* a) { return a->field->elements[0].field_number; }
 int index_in_field(const ElementRecord* e) { return static_cast<int>(e - e->field->elements); }
 
 // The last first-shown occurrence that still fills every element from the
@@ -95,7 +95,7 @@ int last_first_by_count(const ScrollArray* a) {
     return last < 1 ? 1 : last;
 }
 
-ShiftRecord* shift_record(FieldRecord* field) {
+ShiftRecord* scrlpos_shift_record(FieldRecord* field) {
     return reinterpret_cast<ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT));
 }
 
@@ -107,7 +107,7 @@ void ring_indicators_mark(ScrollArray* array) {
         fld_scroll_indicators_mark(&array->field->elements[0]);
         return;
     }
-    for (ScrollArray* a : ring_of(array)) fld_scroll_indicators_mark(&a->field->elements[0]);
+    for (ScrollArray* a : scrlpos_ring_of(array)) fld_scroll_indicators_mark(&a->field->elements[0]);
 }
 
 // The cursor stays on its occurrence while it remains on screen when the
@@ -141,7 +141,7 @@ void cursor_follows(ScreenRecord* s, FieldRecord* field, int old_first, int new_
 // The protection of occurrence k of an array's field (hidden fields count as
 // TPROTECT), ANDed with mask.
 int occurrence_protection(const ScrollArray* a, int k, int mask) {
-    return scr_fld_occ_protected(a->field->header.owner, first_number(a), k, mask);
+    return scr_fld_occ_protected(a->field->header.owner, scrlpos_first_number(a), k, mask);
 }
 
 // True when the cursor may enter occurrence k of the array, also one past its
@@ -149,7 +149,7 @@ int occurrence_protection(const ScrollArray* a, int k, int mask) {
 bool occurrence_enterable(const ScrollArray* a, int k) {
     ScreenRecord* s = scr_current();
     const int flags = VF_OFFSCREEN | ((s->flags & SCR_MENU_MODE) != 0 ? NAV_MENU : 0);
-    if (k <= a->occurrences) return nav_can_enter(first_number(a) - 1, k, flags) == 1;
+    if (k <= a->occurrences) return nav_can_enter(scrlpos_first_number(a) - 1, k, flags) == 1;
     if ((a->field->widget_flags & WIDGET_HIDDEN_MASK) != 0) return false;
     return (a->default_flags[2] & PROT_TPROTECT) == 0;
 }
@@ -211,7 +211,7 @@ int scrl_field_position_set(ScreenRecord* screen, int n, int first, int shift) {
     FieldRecord* field = scr_field_of(s, n);
     if (field == nullptr) return -1;
     ScrollArray* array = scrl_element_array(&field->elements[0]);
-    if (array == nullptr && shift_record(field) == nullptr) return -1;
+    if (array == nullptr && scrlpos_shift_record(field) == nullptr) return -1;
     if (shift >= 0) fld_shift_offset_set(field, nullptr, shift);
     if (array == nullptr) return 0;
     first = std::clamp(first, 1, last_first_by_maximum(array));
@@ -220,16 +220,16 @@ int scrl_field_position_set(ScreenRecord* screen, int n, int first, int shift) {
     if (first == array->first_shown) return 0;
     scrl_ring_save(array);
     crs_screen_cursor_update(s);
-    for (ScrollArray* a : ring_of(array)) {
+    for (ScrollArray* a : scrlpos_ring_of(array)) {
         const int old_first = a->first_shown;
         a->first_shown = first;
         cursor_follows(s, a->field, old_first, first);
         scrl_field_show(&a->field->elements[0]);
         if (ControlHook hook = xi_control_hook(); hook != nullptr) hook(CTL_FIRST_SHOWN, first, &a->field->elements[0]);
     }
-    for (ScrollArray* a : ring_of(array)) {
+    for (ScrollArray* a : scrlpos_ring_of(array)) {
         fld_scroll_indicators_mark(&a->field->elements[0]);
-        if (shift_record(a->field) != nullptr) fld_shift_indicators_update(a->field);
+        if (scrlpos_shift_record(a->field) != nullptr) fld_shift_indicators_update(a->field);
     }
     return 0;
 }
@@ -246,7 +246,7 @@ int scrl_ring_set_occurrences(ScrollArray* array, int k) {
         if (array->occurrences != before) ring_indicators_mark(array);
         return failed ? -1 : 0;
     }
-    const std::vector<ScrollArray*> ring = ring_of(array);
+    const std::vector<ScrollArray*> ring = scrlpos_ring_of(array);
     bool failed = false;
     int smallest = k;
     for (ScrollArray* a : ring) {
@@ -262,7 +262,7 @@ int scrl_ring_set_occurrences(ScrollArray* array, int k) {
 
 int scrl_ring_max_used(ScrollArray* array) {
     int most = 0;
-    for (ScrollArray* a : ring_of(array)) most = std::max(most, scrl_array_last_used(a));
+    for (ScrollArray* a : scrlpos_ring_of(array)) most = std::max(most, scrl_array_last_used(a));
     return most;
 }
 
@@ -360,7 +360,7 @@ void scrl_onscreen_save(ScrollArray* array) {
 }
 
 void scrl_ring_save(ScrollArray* array) {
-    for (ScrollArray* a : ring_of(array)) scrl_onscreen_save(a);
+    for (ScrollArray* a : scrlpos_ring_of(array)) scrl_onscreen_save(a);
 }
 
 void scrl_field_show(ElementRecord* first) {
@@ -371,7 +371,7 @@ void scrl_field_show(ElementRecord* first) {
 }
 
 void scrl_ring_show(ScrollArray* array) {
-    for (ScrollArray* a : ring_of(array)) scrl_field_show(&a->field->elements[0]);
+    for (ScrollArray* a : scrlpos_ring_of(array)) scrl_field_show(&a->field->elements[0]);
 }
 
 // ---- Occurrences of a ring ---------------------------------------------------------------
@@ -401,13 +401,13 @@ int scrl_ring_clear(ScrollArray* array, int options) {
     // empties it, unless the clear spares the field's protection.
     if (WrapBuffer* text = ww_buffer_of(field); text != nullptr) {
         if ((array->default_flags[2] & scr_clear_mask()) == 0) ww_clear(text);
-        return scrl_field_position_set(nullptr, first_number(array), 1, 0) != 0 ? -1 : 0;
+        return scrl_field_position_set(nullptr, scrlpos_first_number(array), 1, 0) != 0 ? -1 : 0;
     }
     // Every element of the ring is about to show another occurrence: the
     // presentation layer hears its attribute again, and while it does the
     // element stands for the occurrence it will show.
     if (ControlHook hook = xi_control_hook(); hook != nullptr && array->first_shown > 1) {
-        for (ScrollArray* a : ring_of(array)) {
+        for (ScrollArray* a : scrlpos_ring_of(array)) {
             for (int i = 0; i < elements_of(a); ++i) {
                 ElementRecord* element = &a->field->elements[i];
                 fld_elem_occurrence_hold(element, i + 1);
@@ -417,9 +417,9 @@ int scrl_ring_clear(ScrollArray* array, int options) {
         }
         fld_elem_occurrence_hold(nullptr, 0);
     }
-    if (scrl_field_position_set(nullptr, first_number(array), 1, 0) != 0) return -1;
+    if (scrl_field_position_set(nullptr, scrlpos_first_number(array), 1, 0) != 0) return -1;
     const int mask = scr_clear_mask();
-    const std::vector<ScrollArray*> ring = ring_of(array);
+    const std::vector<ScrollArray*> ring = scrlpos_ring_of(array);
     int keep = elements_of(array);
     if (only || mask != 0) {
         for (ScrollArray* a : ring) {
@@ -454,7 +454,7 @@ int scrl_ring_clear(ScrollArray* array, int options) {
         }
         a->last_used = standing;
         if (everything) {
-            for (int k = 1; k <= a->occurrences; ++k) sm_o_bitop(first_number(a), k, BIT_CLR, N_OPROTECT);
+            for (int k = 1; k <= a->occurrences; ++k) sm_o_bitop(scrlpos_first_number(a), k, BIT_CLR, N_OPROTECT);
         }
     }
     ring_indicators_mark(array);
@@ -464,9 +464,10 @@ int scrl_ring_clear(ScrollArray* array, int options) {
 
 int scrl_ring_validate_rows(ScrollArray* array, int from, int to) {
     if (array == nullptr) return 0;
-    std::vector<ScrollArray*> ring = ring_of(array);
-    std::sort(ring.begin(), ring.end(),
-              [](const ScrollArray* x, const ScrollArray* y) { return first_number(x) < first_number(y); });
+    std::vector<ScrollArray*> ring = scrlpos_ring_of(array);
+    std::sort(ring.begin(), ring.end(), [](const ScrollArray* x, const ScrollArray* y) {
+        return scrlpos_first_number(x) < scrlpos_first_number(y);
+    });
     if (from == 1 ? ring.front() != array : ring.back() != array) return 0;
     auto skipped = [](const ScrollArray* a) {
         return (a->field->elements[0].protect & PROT_VPROTECT) != 0 || (a->field->widget_flags & WIDGET_IN_GROUP) != 0;
@@ -489,7 +490,7 @@ int scrl_ring_validate_rows(ScrollArray* array, int from, int to) {
             if (at > 0 && (e.protect & PROT_VPROTECT) != 0) continue;
             if ((e.input & INPUT_MENU) != 0 && !buttons) continue;
             if (inp_button_unvalidated(a->field)) continue;
-            if (inp_field_validate(first_number(a), row, K_SVAL) < 0) return -1;
+            if (inp_field_validate(scrlpos_first_number(a), row, K_SVAL) < 0) return -1;
         }
     }
     return 0;
@@ -527,8 +528,8 @@ ScrollArray* nearest_array(ScreenRecord* s) {
 
 // True when an array of the ring after this one (by field number) may be entered.
 bool later_array_enterable(ScrollArray* array) {
-    for (ScrollArray* a : ring_of(array)) {
-        if (first_number(a) <= first_number(array)) continue;
+    for (ScrollArray* a : scrlpos_ring_of(array)) {
+        if (scrlpos_first_number(a) <= scrlpos_first_number(array)) continue;
         if ((a->field->elements[0].protect & (PROT_EPROTECT | PROT_TPROTECT)) == 0) return true;
     }
     return false;
@@ -602,8 +603,8 @@ int scrl_key_scroll(int key) {
         if (refused == 0 && leaves) refused = grid_row_exit(key, 0);
         if (refused != 0) return 0;
     }
-    sm_ascroll(first_number(array), static_cast<int>(target));
-    if (cursor_to != 0) sm_o_off_gofield(first_number(array), cursor_to, fld_cursor_data_column(array->field));
+    sm_ascroll(scrlpos_first_number(array), static_cast<int>(target));
+    if (cursor_to != 0) sm_o_off_gofield(scrlpos_first_number(array), cursor_to, fld_cursor_data_column(array->field));
     return 0;
 }
 
@@ -633,9 +634,9 @@ int scrl_goto_occurrence(ScrollArray* array, int k) {
     const int elements = elements_of(array);
     ScreenRecord* s = array->field->header.owner;
     if (k > scrl_last_shown(array)) {
-        if (scrl_field_position_set(s, first_number(array), k - elements + 1, 0) != 0) return 0;
+        if (scrl_field_position_set(s, scrlpos_first_number(array), k - elements + 1, 0) != 0) return 0;
     } else if (k < array->first_shown) {
-        if (scrl_field_position_set(s, first_number(array), k, 0) != 0) return 0;
+        if (scrl_field_position_set(s, scrlpos_first_number(array), k, 0) != 0) return 0;
     }
     const int at = k - array->first_shown;
     if (at < 0 || at >= elements) return 0;
@@ -654,13 +655,13 @@ int scrl_next_row(ScrollArray* array) {
     // The search runs across the ring from its head, row by row.
     ScrollArray* head = array->sync_group != nullptr && array->sync_group->head != nullptr ? array->sync_group->head
                                                                                             : array;
-    const std::vector<ScrollArray*> ring = ring_of(head);
+    const std::vector<ScrollArray*> ring = scrlpos_ring_of(head);
     const int64_t end = static_cast<int64_t>(array->occurrences) + 1;
     for (int64_t k = static_cast<int64_t>(array->first_shown) + elements; k <= end; ++k) {
         for (ScrollArray* a : ring) {
             if (k > a->maximum || !occurrence_enterable(a, static_cast<int>(k))) continue;
-            if (scrl_position_set(first_number(a), static_cast<int>(k) - elements + 1, -1) != 0) continue;
-            sm_o_gofield(first_number(a), static_cast<int>(k));
+            if (scrl_position_set(scrlpos_first_number(a), static_cast<int>(k) - elements + 1, -1) != 0) continue;
+            sm_o_gofield(scrlpos_first_number(a), static_cast<int>(k));
             return 0;
         }
     }
@@ -677,8 +678,9 @@ extern "C" int sm_ascroll(int field_number, int occurrence) {
     if (s == nullptr || a == nullptr || occurrence < 1 || occurrence > a->maximum) return -1;
     ElementRecord* e = s->elements[field_number - 1];
     const int index = index_in_field(e);
-    if (scrl_position_set(first_number(a), occurrence - index, -1) != 0) return -1;
-    if (e == s->current_element) sm_o_off_gofield(first_number(a), occurrence, fld_cursor_data_column(a->field));
+    if (scrl_position_set(scrlpos_first_number(a), occurrence - index, -1) != 0) return -1;
+    if (e == s->current_element)
+        sm_o_off_gofield(scrlpos_first_number(a), occurrence, fld_cursor_data_column(a->field));
     return a->first_shown + index;
 }
 
@@ -695,11 +697,11 @@ extern "C" int sm_rscroll(int field_number, int amount) {
     int64_t target = old_first + k;
     if (k > 0 && !scrl_is_circular(a)) target = std::min<int64_t>(target, last_first_by_count(a));
     target = std::clamp<int64_t>(target, 1, last_first_by_maximum(a));
-    scrl_position_set(first_number(a), static_cast<int>(target), -1);
+    scrl_position_set(scrlpos_first_number(a), static_cast<int>(target), -1);
     ScreenRecord* s = scr_current();
     ScrollArray* current = s != nullptr ? scrl_element_array(s->current_element) : nullptr;
     if (current != nullptr && k != 0) {
-        for (ScrollArray* r : ring_of(a)) {
+        for (ScrollArray* r : scrlpos_ring_of(a)) {
             if (r != current) continue;
             const int flags = (s->flags & SCR_MENU_MODE) != 0 ? NAV_MENU : 0;
             if (nav_can_enter(s->current_element->field_number - 1, 0, flags) != 1 &&
@@ -723,7 +725,7 @@ extern "C" int sm_sc_max(int field_number, int maximum) {
     // The group owns the maximum of its arrays: setting it adds every member
     // again, which brings each array and its per-occurrence stores to it.
     if (a->sync_group != nullptr) return sync_group_set(a->sync_group, SYNC_SET_MAXIMUM, maximum) == 0 ? maximum : -1;
-    for (ScrollArray* r : ring_of(a)) {
+    for (ScrollArray* r : scrlpos_ring_of(a)) {
         const bool changed = r->maximum != maximum;
         r->maximum = maximum;
         // A word-wrapped text's store is sized by the maximum number of lines.

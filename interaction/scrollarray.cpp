@@ -41,16 +41,16 @@ constexpr int TM_ASK_WHOLE_RING = 288;      // whether every array of a ring tak
 
 bool g_resizing = false;
 
-ElementRecord* first_element(const ScrollArray* array) {
+ElementRecord* scrollarray_first_element(const ScrollArray* array) {
     return array != nullptr && array->field != nullptr ? array->field->elements : nullptr;
 }
 
-int first_field_number(const ScrollArray* array) {
-    const ElementRecord* e = first_element(array);
+int scrollarray_first_field_number(const ScrollArray* array) {
+    const ElementRecord* e = scrollarray_first_element(array);
     return e != nullptr ? e->field_number : 0;
 }
 
-ScrollArray* array_of(const ItemRef* item) {
+ScrollArray* scrollarray_array_of(const ItemRef* item) {
     if (item == nullptr || item->object == nullptr) return nullptr;
     const int kind = ref_kind(item->kind);
     if (kind != REF_ELEMENT && kind != REF_SHOWN_OCC && kind != REF_STORED_OCC) return nullptr;
@@ -58,7 +58,7 @@ ScrollArray* array_of(const ItemRef* item) {
     return element->field != nullptr ? element->field->scroll : nullptr;
 }
 
-long tm_request(int request, long a, long b, long c, void* pointer) {
+long scrollarray_tm_request(int request, long a, long b, long c, void* pointer) {
     return tm_request_hook != nullptr ? tm_request_hook(request, a, b, c, pointer) : 0;
 }
 
@@ -96,7 +96,7 @@ struct DefaultItem {
 };
 
 // Copies text right-aligned or left-aligned into out of length bytes, cut to length.
-void place_text(char* out, int length, const char* text, bool right) {
+void scrollarray_place_text(char* out, int length, const char* text, bool right) {
     int n = static_cast<int>(std::strlen(text));
     if (n > length) n = length;
     std::memcpy(out + (right ? length - n : 0), text, static_cast<size_t>(n));
@@ -309,9 +309,10 @@ int occ_default(ItemRef* item, ScrollArray* array, char* lent) {
     NullEdit null_edit{};
     const int char_edit = first->edit & EDIT_CHAR_MASK;
     if (edit_text(field->header.ext, ATTR_SDATETIME, datetime_edit, sizeof datetime_edit) >= 0) {
-        if (const char* now = sm_sdtime(datetime_edit); now != nullptr) place_text(item->data, length, now, right);
+        if (const char* now = sm_sdtime(datetime_edit); now != nullptr)
+            scrollarray_place_text(item->data, length, now, right);
     } else if (fld_widget_null_edit(field, &null_edit)) {
-        place_text(item->data, length, fld_null_text_expand(field, length), right);
+        scrollarray_place_text(item->data, length, fld_null_text_expand(field, length), right);
     } else if (char_edit == EDIT_N_DIGIT || char_edit == EDIT_N_ALPHA || char_edit == EDIT_N_ALPHNUM) {
         const int shown = fld_display_length(field);
         for (int i = 0; i < length && i < shown && first->text != nullptr && first->text[i] != '\0'; ++i) {
@@ -346,7 +347,7 @@ void last_used_raise(ScrollArray* array, int n) {
 int scrl_occ_default(ItemRef* item, ScrollArray* array) { return occ_default(item, array, nullptr); }
 
 int scrl_occ_fetch(ItemRef* item) {
-    ScrollArray* array = array_of(item);
+    ScrollArray* array = scrollarray_array_of(item);
     if (array == nullptr) return -1;
     if (item->occurrence >= 1 && item->occurrence <= array->occurrences &&
         (item->data != nullptr || scrl_item_blank(item) == 0)) {
@@ -379,7 +380,7 @@ int scrl_occ_fetch(ItemRef* item) {
 }
 
 int scrl_occ_store(ItemRef* item) {
-    ScrollArray* array = array_of(item);
+    ScrollArray* array = scrollarray_array_of(item);
     if (array == nullptr || item->data == nullptr) return -1;
     const int n = item->occurrence;
     if (n < 1 || n > array->maximum) return -1;
@@ -397,14 +398,15 @@ int scrl_occ_store(ItemRef* item) {
 int scrl_store_note(ItemRef* item) {
     if (item == nullptr || (item->kind & REF_PRIVATE)) return 0;
     const int result = scrl_occ_store(item);
-    last_used_raise(array_of(item), item->occurrence);
+    last_used_raise(scrollarray_array_of(item), item->occurrence);
     return result;
 }
 
 int scrl_occ_insert(ScrollArray* array, int p, int n) {
     if (array == nullptr || n <= 0) return 0;
-    ElementRecord* first = first_element(array);
-    const bool whole_ring = tm_request(TM_REQ_ASK, TM_ASK_WHOLE_RING, first_field_number(array), 0, first) != 0;
+    ElementRecord* first = scrollarray_first_element(array);
+    const bool whole_ring =
+        scrollarray_tm_request(TM_REQ_ASK, TM_ASK_WHOLE_RING, scrollarray_first_field_number(array), 0, first) != 0;
     auto takes_part = [&](const ScrollArray* a) {
         return a == array || whole_ring || (a->default_flags[2] & PROT_CPROTECT) == 0;
     };
@@ -458,15 +460,16 @@ int scrl_occ_insert(ScrollArray* array, int p, int n) {
         scrl_ring_show(array);
         selected_ranges_shift(shifts, p);
     }
-    tm_request(TM_REQ_OCCURRENCES_MOVE, inserted, first_field_number(array), p, first);
-    tm_request(TM_REQ_OCCURRENCES_MOVE, 0, 0, 0, first);
+    scrollarray_tm_request(TM_REQ_OCCURRENCES_MOVE, inserted, scrollarray_first_field_number(array), p, first);
+    scrollarray_tm_request(TM_REQ_OCCURRENCES_MOVE, 0, 0, 0, first);
     return inserted;
 }
 
 int scrl_occ_delete(ScrollArray* array, int p, int n) {
     if (array == nullptr || n <= 0) return 0;
-    ElementRecord* first = first_element(array);
-    const bool whole_ring = tm_request(TM_REQ_ASK, TM_ASK_WHOLE_RING, first_field_number(array), 0, first) != 0;
+    ElementRecord* first = scrollarray_first_element(array);
+    const bool whole_ring =
+        scrollarray_tm_request(TM_REQ_ASK, TM_ASK_WHOLE_RING, scrollarray_first_field_number(array), 0, first) != 0;
     int largest = 0;
     int deleted = 0;
     std::vector<RangeShift> shifts;
@@ -483,10 +486,10 @@ int scrl_occ_delete(ScrollArray* array, int p, int n) {
             scrl_request_fill(&request, a, &item.ref);
             request.count = n;
             request.last_used = a->occurrences;
-            ElementRecord* element = first_element(a);
+            ElementRecord* element = scrollarray_first_element(a);
             if (a == array) {
-                tm_request(TM_REQ_OCCURRENCES_MOVE, -n, first_field_number(a), p, element);
-                tm_request(TM_REQ_OCCURRENCES_MOVE, 0, 0, 0, element);
+                scrollarray_tm_request(TM_REQ_OCCURRENCES_MOVE, -n, scrollarray_first_field_number(a), p, element);
+                scrollarray_tm_request(TM_REQ_OCCURRENCES_MOVE, 0, 0, 0, element);
             }
             const int d = call_method(a, &request, SCRL_OP_DELETE);
             if (d < 0) return -1;
@@ -513,11 +516,12 @@ int scrl_occ_delete(ScrollArray* array, int p, int n) {
     scrl_ring_show(array);
     selected_ranges_shift(shifts, p);
     if (array->first_shown > largest - elements + 1)
-        scrl_field_position_set(array->field->header.owner, first_field_number(array), largest - elements + 1, -1);
+        scrl_field_position_set(array->field->header.owner, scrollarray_first_field_number(array),
+                                largest - elements + 1, -1);
     if (largest < array->occurrences) {
-        tm_request(TM_REQ_OCCURRENCES_DROP, 0, 0, 0, nullptr);
+        scrollarray_tm_request(TM_REQ_OCCURRENCES_DROP, 0, 0, 0, nullptr);
         scrl_ring_set_occurrences(array, largest);
-        tm_request(TM_REQ_OCCURRENCES_DROP, 0, 0, 0, nullptr);
+        scrollarray_tm_request(TM_REQ_OCCURRENCES_DROP, 0, 0, 0, nullptr);
     }
     return deleted;
 }
@@ -532,13 +536,14 @@ int scrl_store_resize(ScrollArray* array, int n) {
     if (n > array->maximum) n = array->maximum;
     if ((array->flags & SCRL_LAST_USED_VALID) && n < array->last_used) {
         ScrCurrentScope on(field->header.owner);
-        tm_request(TM_REQ_OCCURRENCES_DROP, array->last_used - n, first_field_number(array), n, nullptr);
+        scrollarray_tm_request(TM_REQ_OCCURRENCES_DROP, array->last_used - n, scrollarray_first_field_number(array), n,
+                               nullptr);
         array->flags &= static_cast<uint8_t>(~SCRL_LAST_USED_VALID);
     }
     if (n < field->element_count) n = field->element_count;
     if (array->method == nullptr) return -1;
     if (ControlHook hook = xi_control_hook(); hook != nullptr && array->occurrences > 0)
-        hook(CTL_STORE_RESIZE, n, first_element(array));
+        hook(CTL_STORE_RESIZE, n, scrollarray_first_element(array));
     DefaultItem item;
     if (default_item(item, array) != 0) return -1;
     ScrollRequest request{};
@@ -549,7 +554,7 @@ int scrl_store_resize(ScrollArray* array, int n) {
     const int last_page = array->occurrences - field->element_count + 1;
     if (last_page >= 1 && last_page < array->first_shown) {
         g_resizing = false;
-        scrl_field_position_set(field->header.owner, first_field_number(array), last_page, -1);
+        scrl_field_position_set(field->header.owner, scrollarray_first_field_number(array), last_page, -1);
         g_resizing = true;
     }
     if (array->occurrences < array->last_used) {
@@ -560,7 +565,7 @@ int scrl_store_resize(ScrollArray* array, int n) {
 }
 
 int scrl_last_nonblank(ItemRef* item) {
-    ScrollArray* array = array_of(item);
+    ScrollArray* array = scrollarray_array_of(item);
     if (array == nullptr) return 0;
     if (array->flags & SCRL_LAST_USED_VALID) return array->last_used;
     int k = array->last_used != 0 ? array->last_used : array->occurrences;
@@ -592,7 +597,7 @@ int scrl_array_last_used(ScrollArray* array) {
 
 namespace {
 
-int hook_fetch(ItemRef* ref, FieldRecord*, int occurrence) {
+int scrollarray_hook_fetch(ItemRef* ref, FieldRecord*, int occurrence) {
     // A fetch never writes into an element's text: the item gets a buffer of
     // its own, or writes into the one its caller lent, blanked as a new one is.
     if ((ref->flags & (REF_LENT | REF_OWNED)) == REF_LENT && ref->data != nullptr) {
@@ -635,13 +640,13 @@ int hook_stored_again(FieldRecord* field, int occurrence) {
 
 int hook_blank(ItemRef* ref) { return scrl_item_blank(ref); }
 
-int hook_num_occurs(FieldRecord* field) { return scrl_array_last_used(field->scroll); }
+int scrollarray_hook_num_occurs(FieldRecord* field) { return scrl_array_last_used(field->scroll); }
 
 uint8_t* hook_default_protect(FieldRecord* field) {
     return field->scroll != nullptr ? &field->scroll->default_flags[2] : nullptr;
 }
 
-int hook_clear(FieldRecord* field, int flags) { return scrl_ring_clear(field->scroll, flags); }
+int scrollarray_hook_clear(FieldRecord* field, int flags) { return scrl_ring_clear(field->scroll, flags); }
 
 int hook_ioccur(FieldRecord* field, int occurrence, int count) {
     return scrl_occ_insdel(field->scroll, occurrence, count);
@@ -720,14 +725,14 @@ void window_array_destroy(FieldRecord* field) { scrl_array_destroy(field->scroll
 void scrl_hooks_install() {
     static bool installed = false;
     FldItemHooks& items = fld_item_hooks();
-    items.scroll_fetch = hook_fetch;
+    items.scroll_fetch = scrollarray_hook_fetch;
     items.scroll_peek = hook_peek;
     items.scroll_stored_again = hook_stored_again;
     items.scroll_store = scrl_store_note;
     items.scroll_blank = hook_blank;
-    items.scroll_clear = hook_clear;
+    items.scroll_clear = scrollarray_hook_clear;
     items.scroll_ioccur = hook_ioccur;
-    items.scroll_num_occurs = hook_num_occurs;
+    items.scroll_num_occurs = scrollarray_hook_num_occurs;
     items.scroll_default_protect = hook_default_protect;
     DisplayHooks& display = scr_display_hooks();
     display.scroll_view = hook_scroll_view;

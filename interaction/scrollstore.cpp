@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/errmsg.h"
 #include "sm_alloc.h"
 #include "sm_msg.h"
 
@@ -61,7 +62,7 @@ Chunk* chunk_find(ChunkStore* store, int n) {
     return c;
 }
 
-uint8_t* slot_of(const ChunkStore* store, Chunk* chunk, int n) {
+uint8_t* scrollstore_slot_of(const ChunkStore* store, Chunk* chunk, int n) {
     return chunk->slots + static_cast<size_t>(n - chunk->first) * static_cast<size_t>(store->length + kSlotHeader);
 }
 
@@ -70,7 +71,7 @@ uint8_t* slot_of(const ChunkStore* store, Chunk* chunk, int n) {
 int slot_fetch(ChunkStore* store, int n, char* data, int wanted, int32_t* attribute, uint8_t* state) {
     Chunk* chunk = chunk_find(store, n);
     if (chunk == nullptr) return -1;
-    const uint8_t* slot = slot_of(store, chunk, n);
+    const uint8_t* slot = scrollstore_slot_of(store, chunk, n);
     *attribute = slot[0] << 8 | slot[1];
     *state = slot[2];
     const int length = wanted < store->length ? wanted : store->length;
@@ -81,7 +82,7 @@ int slot_fetch(ChunkStore* store, int n, char* data, int wanted, int32_t* attrib
 int slot_store(ChunkStore* store, int n, const char* data, int wanted, int32_t attribute, uint8_t state) {
     Chunk* chunk = chunk_find(store, n);
     if (chunk == nullptr) return -1;
-    uint8_t* slot = slot_of(store, chunk, n);
+    uint8_t* slot = scrollstore_slot_of(store, chunk, n);
     slot[0] = static_cast<uint8_t>(attribute >> 8);
     slot[1] = static_cast<uint8_t>(attribute);
     slot[2] = state;
@@ -213,7 +214,7 @@ int scrl_mb_peek(void* handle, int occurrence, const char** data) {
     auto* store = static_cast<ChunkStore*>(handle);
     Chunk* chunk = store != nullptr ? chunk_find(store, occurrence) : nullptr;
     if (chunk == nullptr) return -1;
-    *data = reinterpret_cast<const char*>(slot_of(store, chunk, occurrence) + kSlotHeader);
+    *data = reinterpret_cast<const char*>(scrollstore_slot_of(store, chunk, occurrence) + kSlotHeader);
     return store->length;
 }
 
@@ -450,7 +451,6 @@ int scrl_vector_method(ScrollRequest* r, int operation) {
 namespace {
 
 constexpr long kSegmentMin = 2048;
-constexpr int kMsgNoMemory = 32769;
 
 struct Segment {
     Segment* next;
@@ -459,7 +459,7 @@ struct Segment {
     char* bytes;
 };
 
-struct WrapBuffer {
+struct ScrollstoreWrapBuffer {
     Segment* first;
     Segment* current;
     long current_start;   // text offset where the current segment starts
@@ -490,7 +490,7 @@ void segment_free(Segment* s) {
 // Makes the segment that holds text offset a current. With extend, a may lie
 // at the end of the text (or beyond it, the gap becoming blanks) as long as
 // it stays below the capacity. False when a cannot be reached.
-bool wrap_locate(WrapBuffer* b, long a, bool extend) {
+bool wrap_locate(ScrollstoreWrapBuffer* b, long a, bool extend) {
     if (a < 0) return false;
     if (a < b->current_start) {
         b->current = b->first;
@@ -530,7 +530,7 @@ bool wrap_locate(WrapBuffer* b, long a, bool extend) {
     return true;
 }
 
-long wrap_read(WrapBuffer* b, long a, char* out, long count) {
+long wrap_read(ScrollstoreWrapBuffer* b, long a, char* out, long count) {
     long done = 0;
     while (done < count && wrap_locate(b, a, false)) {
         Segment* s = b->current;
@@ -544,7 +544,7 @@ long wrap_read(WrapBuffer* b, long a, char* out, long count) {
     return done;
 }
 
-long wrap_write(WrapBuffer* b, long a, const char* data, long count) {
+long wrap_write(ScrollstoreWrapBuffer* b, long a, const char* data, long count) {
     long done = 0;
     while (done < count && wrap_locate(b, a, true)) {
         Segment* s = b->current;
@@ -565,7 +565,7 @@ long wrap_write(WrapBuffer* b, long a, const char* data, long count) {
     return done;
 }
 
-void segment_unlink(WrapBuffer* b, Segment* gone) {
+void segment_unlink(ScrollstoreWrapBuffer* b, Segment* gone) {
     if (b->first == gone) {
         b->first = gone->next;
     } else {
@@ -578,7 +578,7 @@ void segment_unlink(WrapBuffer* b, Segment* gone) {
     b->current_start = 0;
 }
 
-long wrap_delete(WrapBuffer* b, long a, long count) {
+long wrap_delete(ScrollstoreWrapBuffer* b, long a, long count) {
     long done = 0;
     while (done < count && wrap_locate(b, a, false)) {
         Segment* s = b->current;
@@ -595,7 +595,7 @@ long wrap_delete(WrapBuffer* b, long a, long count) {
     return done;
 }
 
-long wrap_insert(WrapBuffer* b, long a, const char* data, long count) {
+long wrap_insert(ScrollstoreWrapBuffer* b, long a, const char* data, long count) {
     long done = 0;
     while (done < count && b->total < b->capacity && wrap_locate(b, a, true)) {
         Segment* s = b->current;
@@ -643,12 +643,12 @@ long wrap_insert(WrapBuffer* b, long a, const char* data, long count) {
 
 int wrap_buffer_method(int operation, WrapBufferCall* call) {
     if (call == nullptr) return operation == WRAP_CREATE ? -1 : 0;
-    auto* b = static_cast<WrapBuffer*>(call->handle);
+    auto* b = static_cast<ScrollstoreWrapBuffer*>(call->handle);
     if (operation == WRAP_CREATE) {
         const long long capacity = static_cast<long long>(call->count) * call->position;
-        b = static_cast<WrapBuffer*>(sm_fmalloc(sizeof(WrapBuffer)));
+        b = static_cast<ScrollstoreWrapBuffer*>(sm_fmalloc(sizeof(ScrollstoreWrapBuffer)));
         if (b == nullptr) {
-            sm_fqui_msg(kMsgNoMemory, nullptr);
+            sm_fqui_msg(SM_MALLOC, nullptr);
             return -1;
         }
         b->capacity = capacity > 0 ? static_cast<long>(capacity) : 0;

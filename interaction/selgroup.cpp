@@ -50,14 +50,13 @@ bool selectable_type(int type) {
            type == WT_LIST_BOX;
 }
 
-bool exactly_one(const GroupRecord* group) { return (group->flags & (GP_SINGLE | GP_ZERO_OR_ONE)) == GP_SINGLE; }
 
 bool field_selected(FieldRecord* field, int occurrence) {
     return fld_elem_bitop(field, occurrence, BIT_TST, N_SELECTED) == 1;
 }
 
 // The occurrence shown in an element.
-int element_occurrence(const ElementRecord* e) {
+int selgroup_element_occurrence(const ElementRecord* e) {
     return fld_first_shown_occurrence(e->field) + static_cast<int>(e - e->field->elements);
 }
 
@@ -65,16 +64,16 @@ int element_occurrence(const ElementRecord* e) {
 int occurrence_named(ScreenRecord* s, int field_number, int occurrence) {
     if (occurrence > 0) return occurrence;
     ElementRecord* e = scr_element_of(s, field_number);
-    return e != nullptr ? element_occurrence(e) : 0;
+    return e != nullptr ? selgroup_element_occurrence(e) : 0;
 }
 
-int digits_of(int32_t value) {
+int selgroup_digits_of(int32_t value) {
     int digits = 1;
     for (; value >= 10; value /= 10) ++digits;
     return digits;
 }
 
-void debugger(int detail, GroupRecord* group) {
+void selgroup_debugger(int detail, GroupRecord* group) {
     if (auto hook = scr_window_hooks().debugger; hook != nullptr) hook(kDebuggerGroup, detail, group);
 }
 
@@ -92,7 +91,7 @@ ItemRef* hook_fill(ItemRef* ref, GroupRecord* group, int occurrence, int mode) {
     if (ref == nullptr || group == nullptr) return nullptr;
     ScreenRecord* owner = group->header.owner;
     ref->kind = static_cast<uint8_t>(REF_GROUP | (owner != nullptr && (owner->flags & SCR_LDB) != 0 ? REF_LDB : 0));
-    ref->length = static_cast<uint8_t>(digits_of(group->item_count));
+    ref->length = static_cast<uint8_t>(selgroup_digits_of(group->item_count));
     ref->object = group;
     ref->screen = owner;
     ref->occurrence = occurrence == 0 ? 1 : occurrence;
@@ -101,9 +100,9 @@ ItemRef* hook_fill(ItemRef* ref, GroupRecord* group, int occurrence, int mode) {
     return grp_ref_value(ref, ref->occurrence) != nullptr ? ref : nullptr;
 }
 
-int hook_max_occur(GroupRecord* group) { return grp_max_occurrences(group); }
-int hook_num_occurs(GroupRecord* group) { return grp_selected_count(group); }
-int hook_clear(GroupRecord* group) {
+int selgroup_hook_max_occur(GroupRecord* group) { return grp_max_occurrences(group); }
+int selgroup_hook_num_occurs(GroupRecord* group) { return grp_selected_count(group); }
+int selgroup_hook_clear(GroupRecord* group) {
     if (group == nullptr) return -1;
     ScrCurrentScope on(group->header.owner);
     return grp_clear(group->number);
@@ -170,9 +169,9 @@ void grp_module_init() {
     items.group_by_name = hook_by_name;
     items.group_fill = hook_fill;
     items.group_select = grp_ref_store;
-    items.group_max_occur = hook_max_occur;
-    items.group_num_occurs = hook_num_occurs;
-    items.group_clear = hook_clear;
+    items.group_max_occur = selgroup_hook_max_occur;
+    items.group_num_occurs = selgroup_hook_num_occurs;
+    items.group_clear = selgroup_hook_clear;
     items.group_selection_note = hook_selection_note;
     items.group_occurrences_shift = grp_selected_range_shift;
     DisplayHooks& display = scr_display_hooks();
@@ -369,7 +368,7 @@ int grp_nth_selected(const GroupRecord* group, int k) {
 
 int grp_selected_count(const GroupRecord* group) {
     if (group == nullptr) return 0;
-    if (exactly_one(group)) return 1;
+    if (grp_exactly_one(group)) return 1;
     int left = 0;   // never reaches 0 again: counts every selected item
     walk_group(group, count_down, &left, GRP_WALK_SELECTED);
     return -left;
@@ -477,7 +476,7 @@ int grp_clear(int g) {
     GroupRecord* group = grp_by_number(g);
     if (group == nullptr || group->member_count == 0) return 0;
     FieldRecord* first = scr_field_of(s, group->first_member + 1);
-    if (exactly_one(group) && first != nullptr && field_selected(first, 1)) return 0;
+    if (grp_exactly_one(group) && first != nullptr && field_selected(first, 1)) return 0;
     const int mask = scr_clear_mask();
     bool kept = false;
     // Deselect one selected item at a time, skipping the protected ones.
@@ -495,7 +494,7 @@ int grp_clear(int g) {
         return 0;
     };
     grp_items_walk_on(s, g, clear_one, &clearing, GRP_WALK_SELECTED);
-    if (exactly_one(group) && !kept) sm_o_bitop(group->first_member + 1, 1, BIT_SET, N_SELECTED);
+    if (grp_exactly_one(group) && !kept) sm_o_bitop(group->first_member + 1, 1, BIT_SET, N_SELECTED);
     return 0;
 }
 
@@ -516,7 +515,7 @@ void grp_trim_selection(FieldRecord* field, int n) {
     const GroupRecord* group = m->group;
     for (int k = m->last_selected; k > n; --k) {
         if (!field_selected(field, k)) continue;
-        if (exactly_one(group)) {
+        if (grp_exactly_one(group)) {
             fld_elem_bitop(field, k, BIT_CLR, N_SELECTED);
             fld_elem_bitop(field, n, BIT_SET, N_SELECTED);
             return;
@@ -551,7 +550,7 @@ FieldRecord* item_field(const GroupRecord* group, int item, int* occurrence) {
     const int number = grp_item_to_field(group->number, item, &k);
     ElementRecord* e = scr_element_of(group->header.owner, number);
     if (e == nullptr) return nullptr;
-    *occurrence = k != 0 ? k : element_occurrence(e);
+    *occurrence = k != 0 ? k : selgroup_element_occurrence(e);
     return e->field;
 }
 
@@ -574,7 +573,7 @@ extern "C" int sm_select(const char* group_name, int item) {
 
 extern "C" int sm_deselect(const char* group_name, int item) {
     GroupRecord* group = group_named(group_name);
-    if (group == nullptr || exactly_one(group)) return -1;
+    if (group == nullptr || grp_exactly_one(group)) return -1;
     int k = 0;
     FieldRecord* field = item_field(group, item, &k);
     if (field == nullptr) return -1;
@@ -629,7 +628,7 @@ char* grp_ref_value(ItemRef* ref, int k) {
     const auto* group = static_cast<const GroupRecord*>(ref->object);
     if (k == 0) k = 1;
     if (group == nullptr || k < 1 || k > grp_max_occurrences(group)) return nullptr;
-    const int width = digits_of(group->item_count);
+    const int width = selgroup_digits_of(group->item_count);
     if (ref->data == nullptr || (ref->flags & REF_OWNED) == 0) {
         ref->data = static_cast<char*>(sm_fmalloc(REF_VALUE_MAX + 1));
         if (ref->data == nullptr) return nullptr;
@@ -655,7 +654,7 @@ int grp_ref_store(ItemRef* ref, const char* text) {
     const std::string saved(name);
     ScrCurrentScope on(group->header.owner);
     const int selected = new_item > 0 ? sm_select(saved.c_str(), new_item) : -1;
-    if (old_item > 0 && (selected >= 0 || (new_item == 0 && !exactly_one(group)))) {
+    if (old_item > 0 && (selected >= 0 || (new_item == 0 && !grp_exactly_one(group)))) {
         int k = 0;
         if (FieldRecord* field = item_field(group, old_item, &k); field != nullptr)
             fld_elem_bitop(field, k, BIT_CLR, N_SELECTED);
@@ -752,7 +751,7 @@ int grp_validate(int g, int context) {
     if (s == nullptr || (s->flags & SCR_EDIT_MODE) != 0) return 0;
     GroupRecord* group = grp_by_number(g);
     if (group == nullptr) return 0;
-    debugger(kDebugValidate, group);
+    selgroup_debugger(kDebugValidate, group);
     int result = 0;
     if (InpFieldEventHook hook = inp_field_event_hook(); hook != nullptr) {
         result = hook(FEV_GROUP_VALIDATE, group, context);
@@ -779,7 +778,7 @@ int grp_entry(int context) {
     GroupRecord* group = grp_by_number(g);
     if (group == nullptr) return 0;
     if ((s->flags & SCR_EDIT_MODE) == 0) {
-        debugger(kDebugEntry, group);
+        selgroup_debugger(kDebugEntry, group);
         if (InpFieldEventHook hook = inp_field_event_hook();
             hook != nullptr && hook(FEV_GROUP_ENTRY, group, context | K_ENTRY) < 0)
             return -1;
@@ -806,7 +805,7 @@ int grp_exit(int context) {
     GroupRecord* group = grp_by_number(g);
     inp_entered(s).group = 0;
     if (group == nullptr) return 0;
-    debugger(kDebugExit, group);
+    selgroup_debugger(kDebugExit, group);
     int result = 0;
     const std::string name = function_name(group, GP_ATTR_EXIT);
     if (!name.empty()) result |= grp_call_function(name.c_str(), group, context | K_EXIT);

@@ -78,6 +78,11 @@ struct GroupRecord {
     int32_t item_count;        // total items, saturating at GRP_ITEMS_MAX
 };
 
+// Whether the group takes exactly one selection.
+inline bool grp_exactly_one(const GroupRecord* group) {
+    return (group->flags & (GP_SINGLE | GP_ZERO_OR_ONE)) == GP_SINGLE;
+}
+
 // Extension 258 of a member field.
 struct GroupMembership {
     ExtRecord ext;

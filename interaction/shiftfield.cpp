@@ -15,6 +15,7 @@
 #include "screens/indicators.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
+#include "screens/scrread.h"
 #include "sm_alloc.h"
 #include "sm_field.h"
 #include "sm_screen.h"
@@ -23,10 +24,8 @@
 
 namespace {
 
-constexpr int kBadData = -1;
-constexpr int kNoMemory = -5;
 
-ShiftRecord* shift_of(FieldRecord* field) {
+ShiftRecord* shiftfield_shift_of(FieldRecord* field) {
     return reinterpret_cast<ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT));
 }
 
@@ -49,7 +48,7 @@ int shift_remake(FieldRecord* field, int length, int increment) {
     const int n = field->element_count;
     std::string blank(static_cast<size_t>(display), ' ');
     char** texts = static_cast<char**>(sm_fmalloc(sizeof(char*) * static_cast<size_t>(n)));
-    if (texts == nullptr) return kNoMemory;
+    if (texts == nullptr) return SCR_READ_NO_MEMORY;
     int made = 0;
     for (; made < n; ++made) {
         texts[made] = static_cast<char*>(sm_fmalloc(static_cast<size_t>(display)));
@@ -70,7 +69,7 @@ int shift_remake(FieldRecord* field, int length, int increment) {
     if (made < n || (length > field->length && shift == nullptr)) {
         for (int i = 0; i < made; ++i) sm_ffree(texts[i]);
         sm_ffree(texts);
-        return kNoMemory;
+        return SCR_READ_NO_MEMORY;
     }
     if (shift == nullptr) ext_detach_widget(field, EXT_SHIFT, 1);
     for (int i = 0; i < n; ++i) {
@@ -89,7 +88,7 @@ int shift_remake(FieldRecord* field, int length, int increment) {
 }  // namespace
 
 int fld_shift_offset_set(FieldRecord* field, ElementRecord* element, int offset) {
-    ShiftRecord* shift = field != nullptr ? shift_of(field) : nullptr;
+    ShiftRecord* shift = field != nullptr ? shiftfield_shift_of(field) : nullptr;
     if (shift == nullptr) return 0;
     const int most = shift->length > field->length ? shift->length - field->length : 0;
     if (offset > most) offset = most;
@@ -106,7 +105,7 @@ int fld_shift_offset_set(FieldRecord* field, ElementRecord* element, int offset)
 
 int fld_shift_to_show(FieldRecord* field, ElementRecord* element, int offset) {
     const int shift = fld_shift_offset(field);
-    ShiftRecord* record = (field->widget_flags & WIDGET_SHIFTING) != 0 ? shift_of(field) : nullptr;
+    ShiftRecord* record = (field->widget_flags & WIDGET_SHIFTING) != 0 ? shiftfield_shift_of(field) : nullptr;
     int wanted = shift;
     if (offset < shift) wanted = offset;
     if (offset >= shift + field->length) wanted = offset - field->length + 1;
@@ -125,24 +124,25 @@ int shift_record_read(ScrReadContext* c, const KvRecordHeader* record) {
     if (int r = scr_record_body_read(c->file, record, &body.bytes, &body.length); r != 0) return r;
     ScreenRecord* screen = c->screen;
     const long entries = record->count;
-    if (screen == nullptr || entries * SCR_SCROLL_ENTRY > body.length) return entries == 0 ? 0 : kBadData;
+    if (screen == nullptr || entries * SCR_SCROLL_ENTRY > body.length) return entries == 0 ? 0 : SCR_READ_BAD_DATA;
     // Every entry is checked before any is applied.
     for (long i = 0; i < entries; ++i) {
         const uint8_t* e = body.bytes + i * SCR_SCROLL_ENTRY;
         FieldRecord* field = scr_field_of(screen, static_cast<uint16_t>(be_get_s16(e, 0)));
-        if (field == nullptr || (e[6] != 0 && e[6] < field->length)) return kBadData;
+        if (field == nullptr || (e[6] != 0 && e[6] < field->length)) return SCR_READ_BAD_DATA;
     }
     for (long i = 0; i < entries; ++i) {
         const uint8_t* e = body.bytes + i * SCR_SCROLL_ENTRY;
         FieldRecord* field = scr_field_of(screen, static_cast<uint16_t>(be_get_s16(e, 0)));
         const int shift_length = e[6] != 0 ? e[6] : field->length;
-        if (shift_length != fld_display_length(field) && shift_remake(field, shift_length, e[7]) != 0) return kNoMemory;
+        if (shift_length != fld_display_length(field) && shift_remake(field, shift_length, e[7]) != 0)
+            return SCR_READ_NO_MEMORY;
         const int step = e[4];
         if (step == 0 && (field->elements[0].input & INPUT_WRAP) == 0) continue;
         const int maximum = static_cast<uint16_t>(be_get_s16(e, 2));
         ScrollArray* array = fld_scrolling_new(field, maximum != 0 ? maximum : SCRL_UNLIMITED,
                                                e[5] & ~SCR_SCROLL_FLAG_IGNORED, step);
-        if (array == nullptr || array->method == nullptr) return kNoMemory;
+        if (array == nullptr || array->method == nullptr) return SCR_READ_NO_MEMORY;
         if (step == 0) array->step = 0;
     }
     return 0;
@@ -150,9 +150,9 @@ int shift_record_read(ScrReadContext* c, const KvRecordHeader* record) {
 
 int init_data_read(ScrReadContext* c, const KvRecordHeader* record) {
     Body body;
-    if (int r = scr_record_body_read(c->file, record, &body.bytes, &body.length); r != 0) return kBadData;
+    if (int r = scr_record_body_read(c->file, record, &body.bytes, &body.length); r != 0) return SCR_READ_BAD_DATA;
     ScreenRecord* screen = c->screen;
-    if (screen == nullptr) return record->count == 0 ? 0 : kBadData;
+    if (screen == nullptr) return record->count == 0 ? 0 : SCR_READ_BAD_DATA;
     ScrCurrentScope on(screen);
     // Consecutive entries of a word-wrapped field are gathered into one text:
     // each entry's text starts the line of its occurrence, skipped lines and
@@ -171,14 +171,14 @@ int init_data_read(ScrReadContext* c, const KvRecordHeader* record) {
     };
     long at = 0;
     for (unsigned n = 0; n < record->count; ++n) {
-        if (body.length - at < SCR_VALUE_ENTRY_HEAD + 1) return kBadData;
+        if (body.length - at < SCR_VALUE_ENTRY_HEAD + 1) return SCR_READ_BAD_DATA;
         const uint8_t* e = body.bytes + at;
         const long length = static_cast<uint16_t>(be_get_s16(e, 0));
         const int field_number = static_cast<uint16_t>(be_get_s16(e, 2));
         const int occurrence = static_cast<uint16_t>(be_get_s16(e, 4));
-        if (length < SCR_VALUE_ENTRY_HEAD + 1 || length > body.length - at) return kBadData;
+        if (length < SCR_VALUE_ENTRY_HEAD + 1 || length > body.length - at) return SCR_READ_BAD_DATA;
         FieldRecord* field = scr_field_of(screen, field_number);
-        if (field == nullptr) return kBadData;
+        if (field == nullptr) return SCR_READ_BAD_DATA;
         // The text runs to its NUL or the entry's end, whichever comes first.
         const char* start = reinterpret_cast<const char*>(e + SCR_VALUE_ENTRY_HEAD);
         std::string text(start, strnlen(start, static_cast<size_t>(length - SCR_VALUE_ENTRY_HEAD)));
@@ -233,7 +233,7 @@ extern "C" {
 
 int sm_oshift(int field_number, int amount) {
     FieldRecord* field = scr_field_of(scr_current(), field_number);
-    ShiftRecord* shift = field != nullptr ? shift_of(field) : nullptr;
+    ShiftRecord* shift = field != nullptr ? shiftfield_shift_of(field) : nullptr;
     if (shift == nullptr || shift->increment == 0) return 0;
     const int before = shift->offset;
     const long long wanted = static_cast<long long>(before) + amount;
@@ -245,7 +245,7 @@ int sm_n_oshift(const char* name, int amount) { return sm_oshift(sm_e_fldno(name
 
 int sm_t_shift(int field_number) {
     FieldRecord* field = scr_field_of(scr_current(), field_number);
-    const ShiftRecord* shift = field != nullptr ? shift_of(field) : nullptr;
+    const ShiftRecord* shift = field != nullptr ? shiftfield_shift_of(field) : nullptr;
     return shift != nullptr && shift->increment != 0 ? 1 : 0;
 }
 

@@ -87,17 +87,17 @@ void slot_empty(int kind) {
 
 // ---- Background rectangles -------------------------------------------------------------
 
-constexpr int kTextMax = 255;
+constexpr int kSmservicesTextMax = 255;
 // Attribute bits a background takes over: the background colour (8-10),
 // B_INHERITED (14) and B_HILIGHT (15).
-constexpr uint32_t kBackgroundBits = 0x0700u | 0x4000u | 0x8000u;
+constexpr uint32_t kSmservicesBackgroundBits = 0x0700u | 0x4000u | 0x8000u;
 
-uint32_t with_background(uint32_t old, uint32_t attribute) { return (old & ~kBackgroundBits) | attribute; }
+uint32_t with_background(uint32_t old, uint32_t attribute) { return (old & ~kSmservicesBackgroundBits) | attribute; }
 
 // A blank display text of type 4; false without memory.
 bool background_add(ScreenRecord* screen, int line, int column, int width, uint32_t attribute) {
     if (width <= 0) return true;
-    const std::string blanks(static_cast<size_t>(std::min(width, kTextMax)), ' ');
+    const std::string blanks(static_cast<size_t>(std::min(width, kSmservicesTextMax)), ' ');
     TextArea* area = scr_text_area_new(screen, line, column, static_cast<int>(blanks.size()), attribute, blanks.c_str());
     if (area == nullptr) return false;
     area->type = TEXT_BACKGROUND;

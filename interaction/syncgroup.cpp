@@ -27,9 +27,7 @@
 
 namespace {
 
-constexpr int kBadData = -1;
-constexpr int kNoMemory = -5;
-constexpr int kPresentationRows = 256;
+constexpr int kSyncgroupPresentationRows = 256;
 
 void release_screen_groups(ScreenRecord* screen) { sync_groups_free(screen); }
 
@@ -48,12 +46,12 @@ void register_kind() {
     (void)done;
 }
 
-SyncGroupList* group_list(ScreenRecord* screen) {
+SyncGroupList* syncgroup_group_list(ScreenRecord* screen) {
     if (screen == nullptr) return nullptr;
     return reinterpret_cast<SyncGroupList*>(ext_find(screen->header.ext, EXT_SYNC_GROUPS));
 }
 
-int field_number_of(const ScrollArray* array) { return array->field->elements[0].field_number; }
+int syncgroup_field_number_of(const ScrollArray* array) { return array->field->elements[0].field_number; }
 
 // Makes the array a ring of its own, outside any group.
 void ring_leave(ScrollArray* array) {
@@ -67,7 +65,7 @@ void ring_leave(ScrollArray* array) {
 }
 
 // The arrays of a ring from the given one on.
-std::vector<ScrollArray*> ring_of(ScrollArray* array) {
+std::vector<ScrollArray*> syncgroup_ring_of(ScrollArray* array) {
     std::vector<ScrollArray*> ring;
     ScrollArray* a = array;
     do {
@@ -89,7 +87,7 @@ bool refused_type(const FieldRecord* field) {
 
 // The field's array, made with the maximum of its element count and the
 // given flags and step when the field does not scroll yet.
-ScrollArray* array_of(FieldRecord* field, int flags, int step) {
+ScrollArray* syncgroup_array_of(FieldRecord* field, int flags, int step) {
     if (field->scroll != nullptr) return field->scroll;
     return fld_scrolling_new(field, field->element_count, flags, step);
 }
@@ -104,7 +102,7 @@ int align_array(SyncGroup* group, ScrollArray* array) {
         array = field->scroll;
         if (array == nullptr) return -2;
     }
-    const int number = field_number_of(array);
+    const int number = syncgroup_field_number_of(array);
     if (array->maximum != group->maximum) sm_sc_max(number, group->maximum);
     array->step = static_cast<uint8_t>(std::clamp(group->step, 0, 255));
     array->flags = static_cast<uint8_t>((array->flags & ~SCRL_CIRCULAR) | (group->flags & SYNC_CIRCULAR));
@@ -128,10 +126,10 @@ void ring_insert(SyncGroup* group, ScrollArray* array) {
         group->head = array;
         return;
     }
-    const int number = field_number_of(array);
+    const int number = syncgroup_field_number_of(array);
     ScrollArray* after = head;
-    while (after->ring_next != head && field_number_of(after->ring_next) < number) after = after->ring_next;
-    if (number < field_number_of(head)) {
+    while (after->ring_next != head && syncgroup_field_number_of(after->ring_next) < number) after = after->ring_next;
+    if (number < syncgroup_field_number_of(head)) {
         // Before the head: after the last member, and the new head.
         while (after->ring_next != head) after = after->ring_next;
         group->head = array;
@@ -185,7 +183,7 @@ SyncGroup* sync_group_new_unique(ScreenRecord* screen) {
 }
 
 SyncGroup* sync_group_first(ScreenRecord* screen) {
-    SyncGroupList* list = group_list(screen);
+    SyncGroupList* list = syncgroup_group_list(screen);
     return list != nullptr ? list->first : nullptr;
 }
 
@@ -231,7 +229,7 @@ int sync_group_add(SyncGroup* group, FieldRecord* field) {
         sync_group_remove(field);
     }
     const ScrollArray* head = group->head;
-    ScrollArray* array = array_of(field, head != nullptr ? head->flags : 0, head != nullptr ? head->step : 0);
+    ScrollArray* array = syncgroup_array_of(field, head != nullptr ? head->flags : 0, head != nullptr ? head->step : 0);
     if (array == nullptr) return -1;
     if (head != nullptr || group->rows != 0) {
         const int result = align_array(group, array);
@@ -262,7 +260,7 @@ void sync_group_remove(FieldRecord* field) {
 
 FieldRecord** sync_group_take_all(SyncGroup* group) {
     if (group == nullptr || group->head == nullptr) return nullptr;
-    const std::vector<ScrollArray*> members = ring_of(group->head);
+    const std::vector<ScrollArray*> members = syncgroup_ring_of(group->head);
     auto* list = static_cast<FieldRecord**>(mem_zalloc(sizeof(FieldRecord*) * (members.size() + 1)));
     for (size_t i = 0; i < members.size(); ++i) {
         if (list != nullptr) list[i] = members[i]->field;
@@ -287,7 +285,7 @@ void sync_group_delete(SyncGroup* group) {
     sm_ffree(sync_group_take_all(group));
     obj_release_refs(group);
     ScreenRecord* screen = group->header.owner;
-    if (SyncGroupList* list = group_list(screen)) {
+    if (SyncGroupList* list = syncgroup_group_list(screen)) {
         for (SyncGroup** link = &list->first; *link != nullptr; link = &(*link)->next) {
             if (*link == group) {
                 *link = group->next;
@@ -307,7 +305,7 @@ void sync_groups_free(ScreenRecord* screen) {
 
 int sync_array_row_capacity(FieldRecord* field) {
     if (const GridRecord* grid = gw_field_grid(field); grid != nullptr) return gw_grid_row_capacity(grid);
-    if (xi_control_hook() != nullptr) return kPresentationRows;
+    if (xi_control_hook() != nullptr) return kSyncgroupPresentationRows;
     const ScreenRecord* screen = field->header.owner;
     if (screen == nullptr || field->elements == nullptr) return 0;
     return screen->lines - field->elements[0].line;
@@ -316,7 +314,7 @@ int sync_array_row_capacity(FieldRecord* field) {
 int sync_group_row_limit(SyncGroup* group) {
     if (group == nullptr || group->head == nullptr) return -1;
     int limit = -1;
-    for (ScrollArray* a : ring_of(group->head)) {
+    for (ScrollArray* a : syncgroup_ring_of(group->head)) {
         const int capacity = sync_array_row_capacity(a->field);
         if (limit < 0 || capacity < limit) limit = capacity;
     }
@@ -378,7 +376,7 @@ void sync_group_resync_all(ScreenRecord* screen) {
 void sync_rings_reorder(ScreenRecord* screen) {
     for (SyncGroup* g = sync_group_first(screen); g != nullptr; g = g->next) {
         if (g->head == nullptr) continue;
-        const std::vector<ScrollArray*> members = ring_of(g->head);
+        const std::vector<ScrollArray*> members = syncgroup_ring_of(g->head);
         g->head = nullptr;
         for (ScrollArray* a : members) ring_insert(g, a);
     }
@@ -391,7 +389,7 @@ SyncGroup* sync_group_of(const FieldRecord* field) {
 int sync_group_members(SyncGroup* group, FieldRecord** out, int size) {
     if (group == nullptr || group->head == nullptr) return 0;
     int n = 0;
-    for (ScrollArray* a : ring_of(group->head)) {
+    for (ScrollArray* a : syncgroup_ring_of(group->head)) {
         if (n < size) out[n] = a->field;
         ++n;
     }
@@ -404,7 +402,7 @@ int sync_join_add(FieldRecord* field) {
     if (field == nullptr || field->elements == nullptr) return -1;
     JoinState& join = join_state();
     if (join.first == nullptr) {
-        ScrollArray* first = array_of(field, 0, 0);
+        ScrollArray* first = syncgroup_array_of(field, 0, 0);
         if (first == nullptr) return -1;
         join.first = first;
         join.target = nullptr;
@@ -412,7 +410,7 @@ int sync_join_add(FieldRecord* field) {
     }
     if (field->element_count != join.first->field->element_count) return -2;
     const bool existed = field->scroll != nullptr;
-    ScrollArray* array = array_of(field, 0, 0);
+    ScrollArray* array = syncgroup_array_of(field, 0, 0);
     if (array == nullptr) return -1;
     if (existed && (array->flags & SCRL_CIRCULAR) != (join.first->flags & SCRL_CIRCULAR)) return -2;
     join.collected.push_back(array);
@@ -436,7 +434,7 @@ int sync_join_end(int drop) {
         if (group == target) continue;
         if (group == nullptr) {
             std::vector<FieldRecord*> fields;
-            for (ScrollArray* a : ring_of(array)) fields.push_back(a->field);
+            for (ScrollArray* a : syncgroup_ring_of(array)) fields.push_back(a->field);
             for (FieldRecord* f : fields) sync_group_add(target, f);
         } else {
             FieldRecord** members = sync_group_take_all(group);
@@ -452,19 +450,19 @@ int sync_join_end(int drop) {
 
 int sync_record_read_old(ScrReadContext* c, const KvRecordHeader* record) {
     return scr_record_entries_read(c, record, [](ScreenRecord* s, uint8_t* body, long length, long& at) {
-        if (length - at < 2) return kBadData;
+        if (length - at < 2) return SCR_READ_BAD_DATA;
         const unsigned first = be_get_u16(body, at);
         at += 2;
         SyncGroup* group = sync_group_new_unique(s);
-        if (group == nullptr) return kNoMemory;
+        if (group == nullptr) return SCR_READ_NO_MEMORY;
         if (first == 0) return 0;
         int count = -1;  // element count of the first member
         for (unsigned number = first;;) {
             FieldRecord* field = scr_field_of(s, static_cast<int>(number));
-            if (field == nullptr) return kBadData;
+            if (field == nullptr) return SCR_READ_BAD_DATA;
             if (count < 0) count = field->element_count;
-            if (field->element_count == count && sync_group_add(group, field) != 0) return kBadData;
-            if (length - at < 2) return kBadData;
+            if (field->element_count == count && sync_group_add(group, field) != 0) return SCR_READ_BAD_DATA;
+            if (length - at < 2) return SCR_READ_BAD_DATA;
             number = be_get_u16(body, at);
             at += 2;
             if (number == first) break;
@@ -476,19 +474,19 @@ int sync_record_read_old(ScrReadContext* c, const KvRecordHeader* record) {
 int sync_record_read(ScrReadContext* c, const KvRecordHeader* record) {
     return scr_record_entries_read(c, record, [](ScreenRecord* s, uint8_t* body, long length, long& at) {
         int result = 0;
-        if (length - at < 4) return kBadData;
+        if (length - at < 4) return SCR_READ_BAD_DATA;
         const long entry_length = be_get_u16(body, at);
         const long members = be_get_u16(body, at + 2);
         const long numbers_at = at + 4;
-        if (length - numbers_at < 2 * members + 2) return kBadData;
+        if (length - numbers_at < 2 * members + 2) return SCR_READ_BAD_DATA;
         const long list_length = be_get_s16(body, numbers_at + 2 * members);
         const long list_at = numbers_at + 2 * members + 2;
         const long used = 6 + 2 * members + std::max(list_length, 0L);
-        if (entry_length < used || length - at < entry_length) return kBadData;
+        if (entry_length < used || length - at < entry_length) return SCR_READ_BAD_DATA;
         SyncGroup* group = nullptr;
         if (list_length > 0) {
             const size_t items = edit_list_measure(body + list_at, static_cast<size_t>(list_length));
-            if (items == 0) return kBadData;
+            if (items == 0) return SCR_READ_BAD_DATA;
             group = sync_group_new(s);
             if (group != nullptr && edit_list_set(&group->header.ext, body + list_at, items) != 0) {
                 sync_group_delete(group);
@@ -497,10 +495,10 @@ int sync_record_read(ScrReadContext* c, const KvRecordHeader* record) {
         } else {
             group = sync_group_new_named(s, scr_unique_name(s, "sync_f"));
         }
-        if (group == nullptr) return kNoMemory;
+        if (group == nullptr) return SCR_READ_NO_MEMORY;
         for (long i = 0; result == 0 && i < members; ++i) {
             FieldRecord* field = scr_field_of(s, static_cast<int>(be_get_u16(body, numbers_at + 2 * i)));
-            if (field == nullptr || sync_group_add(group, field) != 0) result = kBadData;
+            if (field == nullptr || sync_group_add(group, field) != 0) result = SCR_READ_BAD_DATA;
         }
         at += entry_length;
         return result;
@@ -524,7 +522,7 @@ int sync_record_write(ScrWriteContext* c) {
     for (SyncGroup* g : groups) {
         if (kv_file_error(f) != 0) break;
         std::vector<ScrollArray*> members;
-        if (g->head != nullptr) members = ring_of(g->head);
+        if (g->head != nullptr) members = syncgroup_ring_of(g->head);
         const uint8_t* items = edit_list_of(g->header.ext);
         const long a = items != nullptr ? static_cast<long>(edit_list_length(items)) : 0;
         const long entry = a + 2 * static_cast<long>(members.size()) + 6;
@@ -535,7 +533,7 @@ int sync_record_write(ScrWriteContext* c) {
         kv_rec_split_if_long(f, &h, entry);
         kv_file_write_u16(f, static_cast<unsigned>(entry));
         kv_file_write_u16(f, static_cast<unsigned>(members.size()));
-        for (ScrollArray* m : members) kv_file_write_u16(f, static_cast<unsigned>(field_number_of(m)));
+        for (ScrollArray* m : members) kv_file_write_u16(f, static_cast<unsigned>(syncgroup_field_number_of(m)));
         kv_file_write_u16(f, static_cast<unsigned>(a));
         if (a > 0) kv_file_write(f, items, a);
         kv_rec_count_item(f, &h);

@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+#include "foundation/errmsg.h"
+#include "foundation/textutil.h"
 #include "interaction/cursormove.h"
 #include "interaction/dirty.h"
 #include "interaction/fieldnav.h"
@@ -28,12 +30,11 @@
 
 namespace {
 
-constexpr int kMsgNoMemory = 32769;
 constexpr int kTabStop = 8;
 constexpr int kMaxWidth = 255;
 
 // One laid-out line.
-struct Layout {
+struct WordwrapLayout {
     int width = 0;                 // positions of the line (the field's data length)
     char text[kMaxWidth] = {};
     uint8_t widths[kMaxWidth] = {};
@@ -42,14 +43,13 @@ struct Layout {
     bool end = false;              // the text ends on this line
 };
 
-int line_width(const FieldRecord* field) { return std::clamp(fld_display_length(field), 1, kMaxWidth); }
+int wordwrap_line_width(const FieldRecord* field) { return std::clamp(fld_display_length(field), 1, kMaxWidth); }
 
-FieldRecord* field_of(const WrapBuffer* b) { return b->array != nullptr ? b->array->field : nullptr; }
+FieldRecord* wordwrap_field_of(const WrapBuffer* b) { return b->array != nullptr ? b->array->field : nullptr; }
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-long tm_request(int request, long a, long b, long c, void* pointer) {
+long wordwrap_tm_request(int request, long a, long b, long c, void* pointer) {
     return tm_request_hook != nullptr ? tm_request_hook(request, a, b, c, pointer) : 0;
 }
 
@@ -65,8 +65,8 @@ bool read_char(WrapBuffer* b, long offset, char* c) {
 }
 
 // The line formatter: lays out the line that starts at text offset start.
-void layout_line(WrapBuffer* b, long start, Layout* out) {
-    const int width = line_width(field_of(b));
+void layout_line(WrapBuffer* b, long start, WordwrapLayout* out) {
+    const int width = wordwrap_line_width(wordwrap_field_of(b));
     const bool marks = (b->flags & WW_SHOW_MARKS) != 0;
     out->width = width;
     out->end = false;
@@ -104,7 +104,7 @@ void layout_line(WrapBuffer* b, long start, Layout* out) {
         } else {
             put(p++, c, 1, WW_CLASS_TEXT);
         }
-        if (is_blank(c)) {
+        if (txt_is_blank(c)) {
             break_position = p;
             break_offset = at;
         }
@@ -113,7 +113,7 @@ void layout_line(WrapBuffer* b, long start, Layout* out) {
         // The line is full: when a word runs on past it, the line breaks after
         // its last blank and the word moves to the next line.
         char next;
-        if (read_char(b, at, &next) && !is_blank(next) && !is_line_end(next)) {
+        if (read_char(b, at, &next) && !txt_is_blank(next) && !is_line_end(next)) {
             for (int q = break_position; q < width; ++q) put(q, ' ', 0, WW_CLASS_NOTHING);
             at = break_offset;
         }
@@ -124,14 +124,14 @@ void layout_line(WrapBuffer* b, long start, Layout* out) {
 int node_count(const WrapBuffer* b) { return static_cast<int>(b->lines.size()); }
 
 // Lays out line n (from 1); false beyond the lines.
-bool layout_of(WrapBuffer* b, int n, Layout* out) {
+bool wordwrap_layout_of(WrapBuffer* b, int n, WordwrapLayout* out) {
     if (n < 1 || n > node_count(b)) return false;
     layout_line(b, ww_line_offset(b, n), out);
     return true;
 }
 
-ElementRecord* element_showing(const WrapBuffer* b, int k) {
-    FieldRecord* field = field_of(b);
+ElementRecord* wordwrap_element_showing(const WrapBuffer* b, int k) {
+    FieldRecord* field = wordwrap_field_of(b);
     if (field == nullptr || field->elements == nullptr) return nullptr;
     const int at = scrl_occurrence_element(k, field->elements);
     return at > 0 && at <= field->element_count ? &field->elements[at - 1] : nullptr;
@@ -139,13 +139,13 @@ ElementRecord* element_showing(const WrapBuffer* b, int k) {
 
 // Shows line k in the element that shows it, when the text differs.
 void line_show(WrapBuffer* b, int k, bool modified) {
-    ElementRecord* e = element_showing(b, k);
-    FieldRecord* field = field_of(b);
+    ElementRecord* e = wordwrap_element_showing(b, k);
+    FieldRecord* field = wordwrap_field_of(b);
     if (e == nullptr || e->text == nullptr) return;
     const int length = fld_display_length(field);
     std::string want(static_cast<size_t>(std::max(length, 0)), ' ');
-    Layout layout;
-    if (layout_of(b, k, &layout)) {
+    WordwrapLayout layout;
+    if (wordwrap_layout_of(b, k, &layout)) {
         std::memcpy(want.data(), layout.text, static_cast<size_t>(std::min(length, layout.width)));
     }
     if (std::memcmp(e->text, want.data(), want.size()) == 0) return;
@@ -186,7 +186,7 @@ void relayout(WrapBuffer* b, int from, bool modified) {
     b->lines.resize(static_cast<size_t>(from + 1));
     const long limit = static_cast<long>(ww_text_length(b)) + 1;
     for (int i = from;; ++i) {
-        Layout layout;
+        WordwrapLayout layout;
         layout_line(b, start, &layout);
         b->lines[static_cast<size_t>(i)] = layout.consumed;
         if (layout.end || layout.consumed <= 0 || i > limit) break;
@@ -228,7 +228,7 @@ WwStore store_for(FieldRecord* field) {
 
 // Makes a store: 0, or -1 when the store refuses.
 int store_open(WrapBuffer* b) {
-    FieldRecord* field = field_of(b);
+    FieldRecord* field = wordwrap_field_of(b);
     WrapBufferCall call{nullptr, nullptr, fld_display_length(field), b->array->maximum};
     if (b->store(WRAP_CREATE, &call) != 0) return -1;
     b->store_handle = call.handle;
@@ -242,13 +242,13 @@ void store_close(WrapBuffer* b) {
     b->store_handle = nullptr;
 }
 
-int first_field_number(const WrapBuffer* b) {
-    const FieldRecord* field = field_of(b);
+int wordwrap_first_field_number(const WrapBuffer* b) {
+    const FieldRecord* field = wordwrap_field_of(b);
     return field != nullptr && field->elements != nullptr ? field->elements[0].field_number : 0;
 }
 
 // The cursor to a line and column of the field, scrolling it as needed.
-void cursor_to(WrapBuffer* b, int line, int column) {
+void wordwrap_cursor_to(WrapBuffer* b, int line, int column) {
     const int number = scrl_goto_occurrence(b->array, line);
     if (number <= 0) return;
     sm_off_gofield(number, column);
@@ -282,8 +282,8 @@ int insert_at(WrapBuffer* b, ElementRecord* e, int offset, const char* text, int
 int delete_at_cursor(WrapBuffer* b, ElementRecord* e, int key) {
     const int line = element_line(e);
     const int column = fld_cursor_data_column(e->field);
-    Layout layout;
-    if (!layout_of(b, line, &layout) || column < 0 || column >= layout.width) return -1;
+    WordwrapLayout layout;
+    if (!wordwrap_layout_of(b, line, &layout) || column < 0 || column >= layout.width) return -1;
     const uint8_t cls = layout.classes[column];
     if (cls == WW_CLASS_END) return 1;
     if (key == DELE && (cls & WW_CLASS_TEXT) == 0) return -1;
@@ -295,7 +295,7 @@ int delete_at_cursor(WrapBuffer* b, ElementRecord* e, int key) {
         for (int c = column; c < layout.width && layout.classes[c] != WW_CLASS_END; ++c) count += layout.widths[c];
     }
     if (count <= 0) return 1;
-    tm_request(TM_REQ_WW_EDIT, fld_display_length(e->field), e->field_number, line, e);
+    wordwrap_tm_request(TM_REQ_WW_EDIT, fld_display_length(e->field), e->field_number, line, e);
     if (delete_at(b, e, offset, count) != count) return -1;
     lines_remove(b, offset, count);
     e->field->elements[0].edit |= EDIT_MDT;
@@ -334,7 +334,7 @@ int ww_attach(ScrollArray* array) {
     FieldRecord* field = array->field;
     auto* b = new (std::nothrow) WrapBuffer{};
     if (b == nullptr) {
-        sm_femsg(kMsgNoMemory, nullptr);
+        sm_femsg(SM_MALLOC, nullptr);
         return -1;
     }
     b->array = array;
@@ -367,7 +367,7 @@ void ww_attach_screen(ScreenRecord* screen) {
         if (field->scroll != nullptr) continue;
         ScrollArray* array = fld_scrolling_new(field, field->element_count, 0, 0);
         if (array == nullptr || ww_buffer_of(field) == nullptr) {
-            sm_femsg(kMsgNoMemory, nullptr);
+            sm_femsg(SM_MALLOC, nullptr);
             if (array != nullptr) scrl_array_destroy(array);
             e->input &= static_cast<uint8_t>(~INPUT_WRAP);
             continue;
@@ -379,7 +379,7 @@ void ww_attach_screen(ScreenRecord* screen) {
 int ww_reattach(ScrollArray* array) {
     WrapBuffer* b = array != nullptr && array->field != nullptr ? ww_buffer_of(array->field) : nullptr;
     if (b == nullptr) return -1;
-    tm_request(TM_REQ_WW_CHANGE, 0, first_field_number(b), 0, nullptr);
+    wordwrap_tm_request(TM_REQ_WW_CHANGE, 0, wordwrap_first_field_number(b), 0, nullptr);
     notify_change(array->field->elements, 0, 0, 0);
     // The text moves into the new store: a new maximum or width must not lose it.
     std::string text(static_cast<size_t>(std::max(ww_text_length(b), 0)), ' ');
@@ -392,7 +392,7 @@ int ww_reattach(ScrollArray* array) {
     ww_reflow_all(b);
     ScreenRecord* screen = scr_current();
     if (screen != nullptr && screen->current_element != nullptr && screen->current_element->field == array->field) {
-        cursor_to(b, 1, 0);
+        wordwrap_cursor_to(b, 1, 0);
     }
     // Per-occurrence UTF-8 texts of the field: none are kept yet.
     return 0;
@@ -402,8 +402,9 @@ void ww_clear(WrapBuffer* b) {
     if (b == nullptr) return;
     const int length = ww_text_length(b);
     if (length > 0) {
-        tm_request(TM_REQ_WW_CHANGE, length, first_field_number(b), 1, field_of(b)->elements);
-        delete_at(b, field_of(b)->elements, 0, length);
+        wordwrap_tm_request(TM_REQ_WW_CHANGE, length, wordwrap_first_field_number(b), 1,
+                            wordwrap_field_of(b)->elements);
+        delete_at(b, wordwrap_field_of(b)->elements, 0, length);
     }
     ww_reflow_all(b);
 }
@@ -433,7 +434,7 @@ void ww_reflow(WrapBuffer* b, int from) {
     long start = ww_line_offset(b, i + 1);
     for (;; ++i) {
         if (i >= node_count(b)) b->lines.push_back(0);
-        Layout layout;
+        WordwrapLayout layout;
         layout_line(b, start, &layout);
         const int length = layout.consumed;
         const int node = b->lines[static_cast<size_t>(i)];
@@ -489,7 +490,7 @@ int ww_offset_to_position(WrapBuffer* b, int offset, int* line, bool skip) {
         start += b->lines[static_cast<size_t>(n - 1)];
     }
     if (line != nullptr) *line = n;
-    Layout layout;
+    WordwrapLayout layout;
     layout_line(b, start, &layout);
     long at = start;
     int c = 0;
@@ -510,8 +511,8 @@ int ww_cursor_offset(ElementRecord* e) {
     if (b == nullptr) return -1;
     const int line = element_line(e);
     const int column = fld_cursor_data_column(e->field);
-    Layout layout;
-    if (!layout_of(b, line, &layout) || column < 0 || column >= layout.width) return -1;
+    WordwrapLayout layout;
+    if (!wordwrap_layout_of(b, line, &layout) || column < 0 || column >= layout.width) return -1;
     const uint8_t cls = layout.classes[column];
     if (cls == WW_CLASS_NOTHING || cls == WW_CLASS_FILLER) return -1;
     int offset = ww_line_offset(b, line);
@@ -521,8 +522,8 @@ int ww_cursor_offset(ElementRecord* e) {
 
 int ww_goto_line_offset(ElementRecord* e, int column) {
     WrapBuffer* b = e != nullptr ? ww_buffer_of(e->field) : nullptr;
-    Layout layout;
-    if (b == nullptr || !layout_of(b, element_line(e), &layout)) return -1;
+    WordwrapLayout layout;
+    if (b == nullptr || !wordwrap_layout_of(b, element_line(e), &layout)) return -1;
     for (int c = std::min(column, layout.width - 1); c >= 0; --c) {
         if (layout.classes[c] != WW_CLASS_NOTHING && layout.classes[c] != WW_CLASS_FILLER) return c;
     }
@@ -532,13 +533,14 @@ int ww_goto_line_offset(ElementRecord* e, int column) {
 void ww_goto_offset(WrapBuffer* b, int offset, bool skip) {
     int line = 1;
     const int column = ww_offset_to_position(b, offset, &line, skip);
-    if (column >= 0) cursor_to(b, line, column);
+    if (column >= 0) wordwrap_cursor_to(b, line, column);
 }
 
 int ww_column_has_text(ElementRecord* e, int column) {
     WrapBuffer* b = e != nullptr ? ww_buffer_of(e->field) : nullptr;
-    Layout layout;
-    if (b == nullptr || !layout_of(b, element_line(e), &layout) || column < 0 || column >= layout.width) return 0;
+    WordwrapLayout layout;
+    if (b == nullptr || !wordwrap_layout_of(b, element_line(e), &layout) || column < 0 || column >= layout.width)
+        return 0;
     const uint8_t cls = layout.classes[column];
     return cls != WW_CLASS_NOTHING && cls != WW_CLASS_FILLER && cls != WW_CLASS_END ? 1 : 0;
 }
@@ -559,14 +561,14 @@ int ww_key_char(int c, int clear) {
     int offset = ww_cursor_offset(e);
     if (offset < 0) return -1;
     const int line = element_line(e);
-    tm_request(TM_REQ_WW_EDIT, fld_display_length(e->field), e->field_number, line, e);
+    wordwrap_tm_request(TM_REQ_WW_EDIT, fld_display_length(e->field), e->field_number, line, e);
     if (clear && e == e->field->elements) {
         ww_clear(b);
         if (edit_find(e->field->header.ext, ED_NULLFLD) != nullptr) sm_putfield(e->field_number, " ");
         offset = 0;
     }
-    Layout layout;
-    if (!layout_of(b, element_line(e), &layout)) return -1;
+    WordwrapLayout layout;
+    if (!wordwrap_layout_of(b, element_line(e), &layout)) return -1;
     const int column = fld_cursor_data_column(e->field);
     const uint8_t cls = column >= 0 && column < layout.width ? layout.classes[column] : WW_CLASS_END;
     char ch = static_cast<char>(c);
@@ -612,7 +614,7 @@ int ww_key(int* key, int protection) {
             const int length = ww_text_length(b);
             if (offset >= 0 && offset < length) {
                 const int line = element_line(e);
-                tm_request(TM_REQ_WW_EDIT, fld_display_length(e->field), e->field_number, line, e);
+                wordwrap_tm_request(TM_REQ_WW_EDIT, fld_display_length(e->field), e->field_number, line, e);
                 if (delete_at(b, e, offset, length - offset) == length - offset) lines_remove(b, offset, length - offset);
                 e->field->elements[0].edit |= EDIT_MDT;
                 ww_reflow(b, line);
@@ -634,7 +636,7 @@ int ww_key(int* key, int protection) {
     case BACK:
         // Back to the start of the text when the back-tab stays in the field.
         if (!nav_backtab_stays_inside(nav_key_flags(BACK))) return 0;
-        cursor_to(b, 1, 0);
+        wordwrap_cursor_to(b, 1, 0);
         return 1;
     case FERA:
         if ((protection & PROT_CPROTECT) != 0) return -1;
@@ -663,8 +665,8 @@ int ww_delete_range(ElementRecord* e, int line1, int column1, int line2, int col
     WrapBuffer* b = e != nullptr ? ww_buffer_of(e->field) : nullptr;
     if (b == nullptr) return -1;
     auto offset_of = [&](int line, int column) {
-        Layout layout;
-        if (!layout_of(b, line, &layout) || column < 0 || column >= layout.width) return -1;
+        WordwrapLayout layout;
+        if (!wordwrap_layout_of(b, line, &layout) || column < 0 || column >= layout.width) return -1;
         if (layout.classes[column] == WW_CLASS_NOTHING || layout.classes[column] == WW_CLASS_FILLER) return -1;
         int offset = ww_line_offset(b, line);
         for (int c = 0; c < column; ++c) offset += layout.widths[c];
@@ -675,7 +677,7 @@ int ww_delete_range(ElementRecord* e, int line1, int column1, int line2, int col
     if (first < 0 || second < 0) return -1;
     if (first > second) std::swap(first, second);
     if (first != second) {
-        tm_request(TM_REQ_WW_EDIT, fld_display_length(e->field), e->field_number, element_line(e), e);
+        wordwrap_tm_request(TM_REQ_WW_EDIT, fld_display_length(e->field), e->field_number, element_line(e), e);
         if (delete_at(b, e, first, second - first) != second - first) return -1;
         lines_remove(b, first, second - first);
         ww_reflow(b, std::min(line1, line2));
@@ -709,19 +711,19 @@ int store_line(WrapBuffer* b, int n, const char* data, int length) {
     int m = length;
     while (m > 0 && data[m - 1] == ' ') --m;
     const int nodes = node_count(b);
-    ElementRecord* first = field_of(b)->elements;
-    Layout layout;
+    ElementRecord* first = wordwrap_field_of(b)->elements;
+    WordwrapLayout layout;
     if (n > nodes || (n == nodes && b->lines.back() == 0)) {
         if (m == 0) return 0;
-    } else if (layout_of(b, n, &layout)) {
+    } else if (wordwrap_layout_of(b, n, &layout)) {
         // A line that shows what it already holds keeps its characters (line
         // ends included).
         std::string shown(layout.text, static_cast<size_t>(layout.width));
         while (!shown.empty() && shown.back() == ' ') shown.pop_back();
         if (shown == std::string(data, static_cast<size_t>(m))) return 0;
     }
-    tm_request(TM_REQ_WW_CHANGE, length, first->field_number, n, first);
-    const int width = line_width(field_of(b));
+    wordwrap_tm_request(TM_REQ_WW_CHANGE, length, first->field_number, n, first);
+    const int width = wordwrap_line_width(wordwrap_field_of(b));
     if (n > nodes || (n == nodes && b->lines.back() == 0)) {
         // Beyond the text: blank lines up to it, then the text.
         const int last = nodes > 0 ? b->lines.back() : 0;
@@ -770,8 +772,8 @@ int store_line(WrapBuffer* b, int n, const char* data, int length) {
 
 // Inserts count empty lines at line n, or deletes count lines there.
 int insert_delete_lines(WrapBuffer* b, int n, int count, bool insert) {
-    ElementRecord* first = field_of(b)->elements;
-    tm_request(TM_REQ_WW_EDIT, fld_display_length(field_of(b)), first->field_number, n, first);
+    ElementRecord* first = wordwrap_field_of(b)->elements;
+    wordwrap_tm_request(TM_REQ_WW_EDIT, fld_display_length(wordwrap_field_of(b)), first->field_number, n, first);
     int done = 0;
     for (; done < count; ++done) {
         if (n > node_count(b)) break;
@@ -797,11 +799,11 @@ int ww_method(ScrollRequest* request, int operation) {
     case SCRL_OP_FETCH: {
         if (request->data == nullptr) return -1;
         std::memset(request->data, ' ', request->length);
-        Layout layout;
-        if (layout_of(b, request->occurrence, &layout)) {
+        WordwrapLayout layout;
+        if (wordwrap_layout_of(b, request->occurrence, &layout)) {
             std::memcpy(request->data, layout.text, std::min<size_t>(request->length, static_cast<size_t>(layout.width)));
         }
-        const ElementRecord& first = field_of(b)->elements[0];
+        const ElementRecord& first = wordwrap_field_of(b)->elements[0];
         request->attribute = 0;
         request->state = static_cast<uint8_t>((first.edit & (SCRL_STATE_VALIDED | SCRL_STATE_MDT)) |
                                               (first.protect & (SCRL_STATE_SELECTED | SCRL_STATE_OPROTECT)) |
@@ -818,8 +820,8 @@ int ww_method(ScrollRequest* request, int operation) {
     case SCRL_OP_RESIZE:
         return request->count;
     case SCRL_OP_FREE:
-        tm_request(TM_REQ_WW_CHANGE, 0, first_field_number(b), 0, nullptr);
-        if (FieldRecord* field = field_of(b); field != nullptr) notify_change(field->elements, 0, 0, 0);
+        wordwrap_tm_request(TM_REQ_WW_CHANGE, 0, wordwrap_first_field_number(b), 0, nullptr);
+        if (FieldRecord* field = wordwrap_field_of(b); field != nullptr) notify_change(field->elements, 0, 0, 0);
         store_close(b);
         if (b->array != nullptr) b->array->handle = nullptr;
         delete b;

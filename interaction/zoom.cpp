@@ -55,12 +55,12 @@ struct ZoomLevel {
     int offset = 0;                  // cursor column in the field
 };
 // The open levels, the first one lowest; the top one is the current zoom.
-std::vector<ZoomLevel> g_levels;
+std::vector<ZoomLevel> g_zoom_levels;
 bool g_closing = false;              // a level's window is being closed
 
-bool open_level() { return !g_levels.empty(); }
-ZoomLevel& top_level() { return g_levels.back(); }
-ScreenRecord* base_screen() { return g_levels.front().under; }
+bool open_level() { return !g_zoom_levels.empty(); }
+ZoomLevel& top_level() { return g_zoom_levels.back(); }
+ScreenRecord* base_screen() { return g_zoom_levels.front().under; }
 
 // Display rows and columns a zoom window may use.
 void usable_size(int* rows, int* columns) {
@@ -81,7 +81,7 @@ void usable_size(int* rows, int* columns) {
 // The width a field's value takes in full: its shifting length, else its length.
 int full_width(const FieldRecord* field) { return std::max<int>(fld_display_length(field), field->length); }
 
-bool shifts(const FieldRecord* field) { return full_width(field) > field->length; }
+bool zoom_shifts(const FieldRecord* field) { return full_width(field) > field->length; }
 
 // Columns a field's selection mark takes beside it (a member of a group drawn
 // with check-box marks); 0 for any other field.
@@ -89,7 +89,7 @@ int indicator_width(const FieldRecord* field) {
     return field->element_count > 0 ? grp_marker_offset(&field->elements[0]) : 0;
 }
 
-int first_field_number(const FieldRecord* field) {
+int zoom_first_field_number(const FieldRecord* field) {
     return field->elements != nullptr ? field->elements[0].field_number : 0;
 }
 
@@ -102,12 +102,13 @@ int ring_fields(FieldRecord* field, FieldRecord** out) {
         if (a->field != nullptr && n < 255) out[n++] = a->field;
         a = a->ring_next;
     } while (a != nullptr && a != start);
-    std::sort(out, out + n,
-              [](const FieldRecord* x, const FieldRecord* y) { return first_field_number(x) < first_field_number(y); });
+    std::sort(out, out + n, [](const FieldRecord* x, const FieldRecord* y) {
+        return zoom_first_field_number(x) < zoom_first_field_number(y);
+    });
     return n;
 }
 
-ElementRecord* first_element(FieldRecord* field) { return field != nullptr ? &field->elements[0] : nullptr; }
+ElementRecord* zoom_first_element(FieldRecord* field) { return field != nullptr ? &field->elements[0] : nullptr; }
 
 // Gives an array the top occurrence of the level it is switched with. A
 // presentation layer hears of an array whose top changed (its occurrence
@@ -121,7 +122,7 @@ void top_take(ScrollArray* to, int top) {
     ControlHook hook = xi_control_hook();
     if (hook == nullptr || to->field == nullptr) return;
     hook(PI_CTL_HOLD_ELEMENTS, 1, nullptr);
-    hook(PI_CTL_OCCURRENCE_COUNT, to->occurrences, first_element(to->field));
+    hook(PI_CTL_OCCURRENCE_COUNT, to->occurrences, zoom_first_element(to->field));
     hook(PI_CTL_HOLD_ELEMENTS, 0, nullptr);
 }
 
@@ -140,7 +141,7 @@ void ring_swap(ScrollArray* out, ScrollArray* in) {
 // The zoom array of column i takes the store of the array it shows, which
 // first saves what its elements show.
 void store_to_zoom(size_t index) {
-    ZoomLevel& level = g_levels[index];
+    ZoomLevel& level = g_zoom_levels[index];
     if (level.owns_store) return;
     for (int i = 0; i < level.arrays; ++i) {
         ScrollArray* u = level.under_fields[i]->scroll;
@@ -158,15 +159,15 @@ void store_to_zoom(size_t index) {
     if (level.arrays == 1 && level.under_fields[0]->scroll->ring_next != level.under_fields[0]->scroll)
         ring_swap(level.under_fields[0]->scroll, level.zoom_fields[0]->scroll);
     ScrCurrentScope on(level.window);
-    for (int i = 0; i < level.arrays; ++i) scrl_field_show(first_element(level.zoom_fields[i]));
+    for (int i = 0; i < level.arrays; ++i) scrl_field_show(zoom_first_element(level.zoom_fields[i]));
     level.owns_store = true;
-    if (index > 0) g_levels[index - 1].owns_store = false;
+    if (index > 0) g_zoom_levels[index - 1].owns_store = false;
 }
 
 // The other way: the zoom fields' elements into the store, which goes back to
 // the arrays below; they show it again.
 void store_to_under(size_t index) {
-    ZoomLevel& level = g_levels[index];
+    ZoomLevel& level = g_zoom_levels[index];
     if (!level.owns_store) return;
     {
         ScrCurrentScope on(level.window);
@@ -184,20 +185,20 @@ void store_to_under(size_t index) {
         z->handle = nullptr;  // not the zoom array's to free
         z->method = nullptr;
         top_take(u, z->first_shown);
-        scrl_field_show(first_element(level.under_fields[i]));
-        fld_scroll_indicators_mark(first_element(level.under_fields[i]));
+        scrl_field_show(zoom_first_element(level.under_fields[i]));
+        fld_scroll_indicators_mark(zoom_first_element(level.under_fields[i]));
     }
     level.owns_store = false;
-    if (index > 0) g_levels[index - 1].owns_store = true;
+    if (index > 0) g_zoom_levels[index - 1].owns_store = true;
 }
 
 // All levels give the store back, down to the underlying screen.
 void store_to_base() {
-    for (size_t k = g_levels.size(); k-- > 0;) store_to_under(k);
+    for (size_t k = g_zoom_levels.size(); k-- > 0;) store_to_under(k);
 }
 
 // The index of a zoom field of a level, or -1.
-int column_of(const ZoomLevel& level, const FieldRecord* field) {
+int zoom_column_of(const ZoomLevel& level, const FieldRecord* field) {
     for (int i = 0; i < level.arrays; ++i)
         if (level.zoom_fields[i] == field) return i;
     return -1;
@@ -206,7 +207,7 @@ int column_of(const ZoomLevel& level, const FieldRecord* field) {
 // Notes the level's current field, occurrence and cursor column.
 void note_position(ZoomLevel& level) {
     ElementRecord* e = level.window->current_element;
-    const int column = e != nullptr ? column_of(level, e->field) : -1;
+    const int column = e != nullptr ? zoom_column_of(level, e->field) : -1;
     if (column < 0) return;
     level.column = column;
     level.occurrence = fld_elem_occurrence(e);
@@ -216,7 +217,7 @@ void note_position(ZoomLevel& level) {
 // The cursor to an occurrence and column of the field, on its own screen. The
 // field becomes current without a cursor move of its own: the move under way
 // (the key being processed) goes on from there.
-void cursor_to(FieldRecord* field, int occurrence, int offset) {
+void zoom_cursor_to(FieldRecord* field, int occurrence, int offset) {
     if (field == nullptr || field->scroll == nullptr) return;
     const int n = scrl_goto_occurrence(field->scroll, occurrence);
     ScreenRecord* s = field->header.owner;
@@ -232,7 +233,7 @@ void cursor_to(FieldRecord* field, int occurrence, int offset) {
 // full length in the zoom, its length only when that changed, and two more
 // never.
 constexpr uint8_t kZoomKeptCodes[] = {12, 43, 45, 52, 55, 56, 57, 62, 64, 83, 84, 97, 101};
-constexpr uint8_t kAddinCode = 62;
+constexpr uint8_t kZoomAddinCode = 62;
 constexpr uint8_t kAddinShiftWidth = 13;
 constexpr uint8_t kAddinLength = 14;
 constexpr uint8_t kAddinNever[] = {15, 16};
@@ -245,7 +246,7 @@ void zoom_attributes_keep(FieldRecord* field, bool shifts_full, bool length_chan
         const uint8_t code = p[1];
         if (std::find(std::begin(kZoomKeptCodes), std::end(kZoomKeptCodes), code) == std::end(kZoomKeptCodes))
             continue;
-        if (code == kAddinCode && p[0] >= 3) {
+        if (code == kZoomAddinCode && p[0] >= 3) {
             const uint8_t sub = p[2];
             if (sub == kAddinShiftWidth && shifts_full) continue;
             if (sub == kAddinLength && !length_changed) continue;
@@ -300,13 +301,13 @@ bool shift_array_make(FieldRecord* field) {
 // Closes the top level; the store goes to the level below, or the
 // underlying screen.
 void close_top() {
-    const size_t index = g_levels.size() - 1;
+    const size_t index = g_zoom_levels.size() - 1;
     store_to_under(index);
-    const ZoomLevel level = g_levels[index];
+    const ZoomLevel level = g_zoom_levels[index];
     if (ScrollArray* u = level.zoomed != nullptr ? level.zoomed->scroll : nullptr) {
         ScrCurrentScope on(level.under);
         scrl_ring_set_occurrences(u, zoom_rows_shown(level.zoomed, level.occurrences_before));
-        fld_scroll_indicators_mark(first_element(level.zoomed));
+        fld_scroll_indicators_mark(zoom_first_element(level.zoomed));
     }
     g_closing = true;
     if (scr_current() != level.window) scr_set_current(level.window);
@@ -317,7 +318,7 @@ void close_top() {
     g_closing = false;
     if (index == 0) level.under->flags &= ~SCR_ACTIVE_ZOOM;
     level.under->flags |= SCR_REDRAW;
-    g_levels.pop_back();
+    g_zoom_levels.pop_back();
 }
 
 // Brings the levels up to `index` back from the underlying screen, their
@@ -325,7 +326,7 @@ void close_top() {
 void raise_levels(size_t index) {
     for (size_t k = 0; k <= index; ++k) {
         store_to_zoom(k);
-        scr_set_current(g_levels[k].window);
+        scr_set_current(g_zoom_levels[k].window);
     }
 }
 
@@ -346,7 +347,7 @@ int zoom_mode(FieldRecord* field) {
         else if (a->maximum > field->element_count)
             mode = ZOOM_MODE_ARRAY;
     }
-    if (field == nullptr || !shifts(field)) return mode;
+    if (field == nullptr || !zoom_shifts(field)) return mode;
     int rows = 0;
     int columns = 0;
     usable_size(&rows, &columns);
@@ -493,12 +494,12 @@ int open_level_over(FieldRecord* field, int occurrence, int mode) {
         if (u == field) length += layout.full_total - layout.short_total;
         length = std::min(length, layout.width - 2 - column);
         if (length < 1) break;
-        FieldRecord* z = zoom_widget(window, u, first_line, column, length, rows, full && shifts(u));
+        FieldRecord* z = zoom_widget(window, u, first_line, column, length, rows, full && zoom_shifts(u));
         if (z == nullptr) return fail(-5);
         level.under_fields[i] = u;
         level.zoom_fields[i] = z;
         const ZoomLevel* below = open_level() ? &top_level() : nullptr;
-        const int below_column = below != nullptr ? column_of(*below, u) : -1;
+        const int below_column = below != nullptr ? zoom_column_of(*below, u) : -1;
         level.base_fields[i] = below == nullptr ? u : below_column >= 0 ? below->base_fields[below_column] : nullptr;
         if (level.base_fields[i] == nullptr) return fail(-5);
         level.arrays = i + 1;
@@ -532,10 +533,10 @@ int open_level_over(FieldRecord* field, int occurrence, int mode) {
     if (level.column >= level.arrays) level.column = 0;
     level.occurrence = occurrence;
     level.offset = offset;
-    g_levels.push_back(level);
-    store_to_zoom(g_levels.size() - 1);
+    g_zoom_levels.push_back(level);
+    store_to_zoom(g_zoom_levels.size() - 1);
     scr_set_current(window);
-    cursor_to(level.zoom_fields[level.column], occurrence, offset);
+    zoom_cursor_to(level.zoom_fields[level.column], occurrence, offset);
     // The zoom's own window is no change of the windows the application made.
     inq_integer(I_TOUCH) = 0;
     return 1;
@@ -564,14 +565,14 @@ int zoom_field(int field_number, int occurrence) {
         // level for the array of the chosen column alone, at its full width.
         if (!open_level() || s != top_level().window) return 0;
         const ZoomLevel& level = top_level();
-        const int column = e->field != nullptr ? column_of(level, e->field) : -1;
+        const int column = e->field != nullptr ? zoom_column_of(level, e->field) : -1;
         if (column < 0) return 0;
         if (level.arrays == 1) {
-            if (g_levels.size() < 2 || g_levels[g_levels.size() - 2].arrays < 2) return 0;
+            if (g_zoom_levels.size() < 2 || g_zoom_levels[g_zoom_levels.size() - 2].arrays < 2) return 0;
             return zoom_step_back();
         }
         FieldRecord* chosen = level.zoom_fields[column];
-        const int mode = ZOOM_MODE_ARRAY | (shifts(level.base_fields[column]) ? ZOOM_MODE_FULL_WIDTH : 0);
+        const int mode = ZOOM_MODE_ARRAY | (zoom_shifts(level.base_fields[column]) ? ZOOM_MODE_FULL_WIDTH : 0);
         return open_level_over(chosen, occurrence, mode) > 0 ? 1 : 0;
     }
     if (e->field == nullptr || grp_number_of(e) != 0) return 0;
@@ -590,7 +591,7 @@ int zoom_leave_if_moved() {
     note_position(level);
     store_to_base();
     scr_set_current(base_screen());
-    cursor_to(level.base_fields[level.column], level.occurrence, level.offset);
+    zoom_cursor_to(level.base_fields[level.column], level.occurrence, level.offset);
     return 1;
 }
 
@@ -599,11 +600,11 @@ int zoom_resume() {
     if (!open_level() || s != base_screen() || (s->flags & SCR_ACTIVE_ZOOM) == 0) return 0;
     ElementRecord* e = s->current_element;
     // The highest level that shows the field the cursor is on.
-    size_t index = g_levels.size();
+    size_t index = g_zoom_levels.size();
     int column = -1;
-    for (size_t k = g_levels.size(); e != nullptr && column < 0 && k-- > 0;) {
-        for (int i = 0; i < g_levels[k].arrays && column < 0; ++i) {
-            if (g_levels[k].base_fields[i] == e->field) {
+    for (size_t k = g_zoom_levels.size(); e != nullptr && column < 0 && k-- > 0;) {
+        for (int i = 0; i < g_zoom_levels[k].arrays && column < 0; ++i) {
+            if (g_zoom_levels[k].base_fields[i] == e->field) {
                 index = k;
                 column = i;
             }
@@ -615,14 +616,14 @@ int zoom_resume() {
     }
     const int occurrence = fld_elem_occurrence(e);
     const int offset = fld_cursor_column(e->field);
-    raise_levels(g_levels.size() - 1);
-    while (g_levels.size() > index + 1) close_top();
-    ZoomLevel& level = g_levels[index];
+    raise_levels(g_zoom_levels.size() - 1);
+    while (g_zoom_levels.size() > index + 1) close_top();
+    ZoomLevel& level = g_zoom_levels[index];
     level.column = column;
     level.occurrence = occurrence;
     level.offset = offset;
     scr_set_current(level.window);
-    cursor_to(level.zoom_fields[column], occurrence, offset);
+    zoom_cursor_to(level.zoom_fields[column], occurrence, offset);
     return 1;
 }
 
@@ -638,7 +639,7 @@ int zoom_step_back() {
     if (open_level()) {
         // The level below shows the same array: it becomes current there.
         ZoomLevel& below = top_level();
-        const int column = column_of(below, target);
+        const int column = zoom_column_of(below, target);
         below.column = column >= 0 ? column : 0;
         below.occurrence = occurrence;
         below.offset = offset;
@@ -646,14 +647,14 @@ int zoom_step_back() {
     } else {
         scr_set_current(target->header.owner);
     }
-    cursor_to(target, occurrence, offset);
+    zoom_cursor_to(target, occurrence, offset);
     return 1;
 }
 
 void zoom_relink() {
     // A level closing its own window is taken off the levels afterwards.
     if (g_closing) return;
-    for (const ZoomLevel& level : g_levels) {
+    for (const ZoomLevel& level : g_zoom_levels) {
         ScreenRecord* window = level.window;
         if (window == nullptr || level.under == nullptr || window->below == level.under) continue;
         scr_window_unlink_run(window, window);
@@ -669,7 +670,7 @@ void zoom_end() {
     if (g_closing) return;
     ScreenRecord* under = base_screen();
     bool on_zoom = false;
-    for (const ZoomLevel& level : g_levels) on_zoom = on_zoom || scr_current() == level.window;
+    for (const ZoomLevel& level : g_zoom_levels) on_zoom = on_zoom || scr_current() == level.window;
     while (open_level()) close_top();
     if (on_zoom) scr_set_current(under);
 }
@@ -682,8 +683,8 @@ bool zoom_position(int* field_number, int* occurrence, int* offset) {
     note_position(level);
     FieldRecord* u = level.base_fields[level.column];
     ScrCurrentScope on(base_screen());
-    const int shown = scrl_occurrence_element(level.occurrence, first_element(u));
-    if (field_number != nullptr) *field_number = first_field_number(u) + (shown > 0 ? shown - 1 : 0);
+    const int shown = scrl_occurrence_element(level.occurrence, zoom_first_element(u));
+    if (field_number != nullptr) *field_number = zoom_first_field_number(u) + (shown > 0 ? shown - 1 : 0);
     if (occurrence != nullptr) *occurrence = level.occurrence;
     if (offset != nullptr) *offset = level.offset;
     return true;
@@ -691,24 +692,24 @@ bool zoom_position(int* field_number, int* occurrence, int* offset) {
 
 ElementRecord* zoom_map_element(ElementRecord* element) {
     if (!open_level() || element == nullptr || element->field == nullptr) return element;
-    for (const ZoomLevel& level : g_levels) {
+    for (const ZoomLevel& level : g_zoom_levels) {
         if (element->field->header.owner != level.window) continue;
-        const int column = column_of(level, element->field);
-        return column >= 0 ? first_element(level.base_fields[column]) : element;
+        const int column = zoom_column_of(level, element->field);
+        return column >= 0 ? zoom_first_element(level.base_fields[column]) : element;
     }
     return element;
 }
 
 ScreenRecord* zoom_request_screen(ScreenRecord* screen, long* field) {
     if (screen == nullptr || (screen->flags & SCR_ZOOM) == 0 || !open_level()) return screen;
-    for (const ZoomLevel& level : g_levels) {
+    for (const ZoomLevel& level : g_zoom_levels) {
         if (level.window != screen) continue;
         if (field == nullptr || *field == 0) return base_screen();
         if (*field < 1 || *field > screen->element_count) return screen;
         const ElementRecord* e = screen->elements[*field - 1];
-        const int column = e != nullptr ? column_of(level, e->field) : -1;
+        const int column = e != nullptr ? zoom_column_of(level, e->field) : -1;
         if (column < 0) return screen;
-        *field = first_field_number(level.base_fields[column]);
+        *field = zoom_first_field_number(level.base_fields[column]);
         return base_screen();
     }
     return screen;
@@ -716,7 +717,7 @@ ScreenRecord* zoom_request_screen(ScreenRecord* screen, long* field) {
 
 bool zoom_shown_above(const FieldRecord* field) {
     if (field == nullptr) return false;
-    for (const ZoomLevel& level : g_levels)
+    for (const ZoomLevel& level : g_zoom_levels)
         for (int i = 0; i < level.arrays; ++i)
             if (level.under_fields[i] == field) return true;
     return false;

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "foundation/msgtable.h"
+#include "foundation/textutil.h"
 #include "screens/datetime.h"
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 char configured_decimal() { return msg_derived()->decimal; }
 char locale_decimal() { return msg_derived()->locale_decimal; }
@@ -27,7 +27,7 @@ std::string currency_of(const unsigned char* edit) {
 }
 
 // Copies text into a buffer of size bytes, cut to fit.
-void copy_cut(char* out, size_t size, const std::string& text) {
+void amount_copy_cut(char* out, size_t size, const std::string& text) {
     if (out == nullptr || size == 0) return;
     const size_t n = text.size() < size ? text.size() : size - 1;
     std::memcpy(out, text.data(), n);
@@ -64,10 +64,10 @@ int fld_amount_edit_load(unsigned char* edit) {
         edit[AMT_DECIMAL] = static_cast<unsigned char>(decimal);
     }
     if (text[1] == '\0') return 0;
-    if (!is_digit(text[1])) return -1;
+    if (!txt_is_digit(text[1])) return -1;
     edit[AMT_MIN_PLACES] = static_cast<unsigned char>(text[1] - '0');
     if (text[2] == '\0') return 0;
-    if (!is_digit(text[2])) return -1;
+    if (!txt_is_digit(text[2])) return -1;
     edit[AMT_MAX_PLACES] = static_cast<unsigned char>(text[2] - '0');
     if (text[3] == '\0') return 0;
     if (text[3] == 'b') {
@@ -125,7 +125,7 @@ char* fld_amount_strip(char* text, const unsigned char* edit) {
         const char c = *p++;
         if (c == '-') {
             if (out.empty()) out += '-';
-        } else if (is_digit(c)) {
+        } else if (txt_is_digit(c)) {
             if (c == '0' && !digit_written && !past_marker) {
                 zero_dropped = true;
             } else {
@@ -141,7 +141,7 @@ char* fld_amount_strip(char* text, const unsigned char* edit) {
     // The result is never longer than the text: "0" is only added where a zero was
     // dropped, and the marker is replaced by one character.
     const size_t length = std::strlen(text);
-    copy_cut(text, length + 1, out);
+    amount_copy_cut(text, length + 1, out);
     return text;
 }
 
@@ -162,10 +162,10 @@ bool parse_plain(const std::string& text, PlainNumber* number) {
         number->negative = true;
         ++i;
     }
-    while (i < text.size() && is_digit(text[i])) number->integer += text[i++];
+    while (i < text.size() && txt_is_digit(text[i])) number->integer += text[i++];
     if (i < text.size() && (text[i] == locale_decimal() || text[i] == configured_decimal())) {
         ++i;
-        while (i < text.size() && is_digit(text[i])) number->decimals += text[i++];
+        while (i < text.size() && txt_is_digit(text[i])) number->decimals += text[i++];
     }
     return i == text.size();
 }
@@ -291,20 +291,20 @@ int amt_reformat(const char* text, const unsigned char* edit, int length, bool l
                  size_t size) {
     std::array<char, AMT_WORK_SIZE> work{};
     const std::string given = text != nullptr ? text : "";
-    copy_cut(work.data(), work.size(), given);
+    amount_copy_cut(work.data(), work.size(), given);
     fld_amount_strip(work.data(), edit);
     const char point = locale_decimal();
     if (std::strchr(work.data(), point) == nullptr) {
         size_t at = given.find(point);
         if (at == std::string::npos) at = given.find(configured_decimal());
         if (at != std::string::npos && at < work.size() - 1) {
-            copy_cut(work.data(), work.size(), given);
+            amount_copy_cut(work.data(), work.size(), given);
             work[at] = configured_decimal();
             fld_amount_strip(work.data(), nullptr);
         }
     }
     const bool fits = amt_format_text(work.data(), work.size(), edit, length, left_justify) != nullptr;
-    copy_cut(out, size, work.data());
+    amount_copy_cut(out, size, work.data());
     return fits ? 0 : -2;
 }
 
@@ -323,7 +323,7 @@ namespace {
 
 constexpr int kWidthMax = 255;
 constexpr int kPlacesMax = 255;
-constexpr size_t kTextMax = 255;
+constexpr size_t kAmountTextMax = 255;
 constexpr int kFormatDigitsMax = 3;
 constexpr double kWholeLimit = 2147483648.0;
 // Whole numbers below this have at most 15 digits, all of which "%.15g" writes.
@@ -332,7 +332,7 @@ constexpr double kWholeDigitsLimit = 1e15;
 // Reads at most kFormatDigitsMax digits; false when there are more.
 bool skip_digits(const char** p) {
     int n = 0;
-    while (is_digit(**p)) {
+    while (txt_is_digit(**p)) {
         if (++n > kFormatDigitsMax) return false;
         ++*p;
     }
@@ -365,7 +365,7 @@ std::string expand_exponent(const std::string& general, char point, char decimal
     long integer_digits = 0;
     bool seen_point = false;
     for (char c : mantissa) {
-        if (is_digit(c)) {
+        if (txt_is_digit(c)) {
             digits += c;
             if (!seen_point) ++integer_digits;
         } else {
@@ -387,7 +387,7 @@ void increment_digits(std::string& text) {
     size_t k = text.size();
     while (k > 0) {
         char& c = text[k - 1];
-        if (is_digit(c)) {
+        if (txt_is_digit(c)) {
             if (c != '9') {
                 ++c;
                 return;
@@ -431,7 +431,7 @@ void drop_variable_zeros(std::string& text, char decimal) {
 std::array<char, AMT_DOUBLE_TEXT_MAX + 1> g_double_text;
 
 const char* into_double_buffer(const std::string& text) {
-    copy_cut(g_double_text.data(), g_double_text.size(), text);
+    amount_copy_cut(g_double_text.data(), g_double_text.size(), text);
     return g_double_text.data();
 }
 
@@ -478,16 +478,16 @@ const char* fld_double_format(double value, const char* format, int places, int 
     int width = 0;
     if (t_format) {
         const char* p = format + 2;
-        while (is_digit(*p)) {
+        while (txt_is_digit(*p)) {
             if (width <= kWidthMax) width = width * 10 + (*p - '0');
             ++p;
         }
         if (width > kWidthMax) width = kWidthMax;
         if (*p == '.') {
             ++p;
-            if (is_digit(*p)) {
+            if (txt_is_digit(*p)) {
                 int given = 0;
-                while (is_digit(*p)) {
+                while (txt_is_digit(*p)) {
                     if (given <= kPlacesMax) given = given * 10 + (*p - '0');
                     ++p;
                 }
@@ -510,13 +510,13 @@ const char* fld_double_format(double value, const char* format, int places, int 
         char general[64];
         std::snprintf(general, sizeof general, "%.*g", 15, value);
         const char* digits = general + ((general[0] == '-' || general[0] == '+') ? 1 : 0);
-        if (!is_digit(*digits)) return into_double_buffer(general);  // infinity, NaN
+        if (!txt_is_digit(*digits)) return into_double_buffer(general);  // infinity, NaN
         text = expand_exponent(general, point, decimal, &whole);
     }
     if (whole && places != 0 && places != PLACES_VARIABLE) {
-        const size_t room = text.size() + 1 < kTextMax ? kTextMax - text.size() - 1 : 0;
+        const size_t room = text.size() + 1 < kAmountTextMax ? kAmountTextMax - text.size() - 1 : 0;
         const size_t zeros = static_cast<size_t>(places) < room ? static_cast<size_t>(places) : room;
-        if (text.size() < kTextMax) text += decimal;
+        if (text.size() < kAmountTextMax) text += decimal;
         text.append(zeros, '0');
     }
 
@@ -537,14 +537,14 @@ int amt_double_for_field(double value, const char* format, int places, int force
                          int length, bool left_justify, char* out, size_t size) {
     const char* text = fld_double_format(value, format, places, force, edit);
     std::array<char, AMT_WORK_SIZE> work{};
-    copy_cut(work.data(), work.size(), text != nullptr ? text : "");
+    amount_copy_cut(work.data(), work.size(), text != nullptr ? text : "");
     int result = 0;
-    const bool numeric = is_digit(work[0]) || (work[0] != '\0' && is_digit(work[1]));
+    const bool numeric = txt_is_digit(work[0]) || (work[0] != '\0' && txt_is_digit(work[1]));
     if (edit != nullptr && numeric &&
         amt_format_text(work.data(), work.size(), edit, length, left_justify) == nullptr) {
         result = AMT_DOUBLE_NO_FIT;
     }
-    copy_cut(out, size, work.data());
+    amount_copy_cut(out, size, work.data());
     return result;
 }
 
@@ -559,11 +559,11 @@ double txt_scan_double(const char** cursor) {
         if (number.size() < kNumberMax) number += c;
     };
     if (*p == '-' || *p == '+') keep(*p++);
-    while (is_digit(*p)) keep(*p++);
+    while (txt_is_digit(*p)) keep(*p++);
     if (*p == configured_decimal() || *p == locale_decimal() || *p == '.') {
         keep(locale_decimal());
         ++p;
-        while (is_digit(*p)) keep(*p++);
+        while (txt_is_digit(*p)) keep(*p++);
     }
     while (*p == ' ' || *p == '\t') ++p;
     *cursor = p;

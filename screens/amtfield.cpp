@@ -27,13 +27,13 @@ constexpr int kAttrScale = 14;
 // types above this one carry their places.
 constexpr int kFtypeLastUntyped = 2;
 
-const FieldRecord* field_of(const ItemRef* ref) {
+const FieldRecord* amtfield_field_of(const ItemRef* ref) {
     if (ref == nullptr || ref->object == nullptr || ref_kind(ref->kind) > REF_STORED_OCC) return nullptr;
     return static_cast<const ElementRecord*>(ref->object)->field;
 }
 
 // Copies text, cut to the buffer.
-void copy_cut(char* out, size_t size, const char* text) {
+void amtfield_copy_cut(char* out, size_t size, const char* text) {
     size_t n = text != nullptr ? strnlen(text, size - 1) : 0;
     if (n > 0) std::memcpy(out, text, n);
     out[n] = '\0';
@@ -56,7 +56,9 @@ int put_double(const char* name, int field, int element, int occurrence, double 
 
 }  // namespace
 
-bool fld_ref_amount_edit(const ItemRef* ref, unsigned char* out) { return fld_amount_edit_of(field_of(ref), out); }
+bool fld_ref_amount_edit(const ItemRef* ref, unsigned char* out) {
+    return fld_amount_edit_of(amtfield_field_of(ref), out);
+}
 
 bool fld_amount_edit_of(const FieldRecord* field, unsigned char* out) {
     std::memset(out, 0, AMT_EDIT_SIZE);
@@ -71,7 +73,7 @@ bool fld_amount_edit_of(const FieldRecord* field, unsigned char* out) {
 }
 
 bool fld_ref_amount_left(const ItemRef* ref, const unsigned char* edit) {
-    const FieldRecord* field = field_of(ref);
+    const FieldRecord* field = amtfield_field_of(ref);
     if (field != nullptr && field->widget_type != WT_TEXT) return (ref->protect & PROT_RTJUST) == 0;
     return edit != nullptr && edit[AMT_LEFT_JUSTIFY] != 0;
 }
@@ -90,7 +92,7 @@ int fld_ref_amount_format(ItemRef* ref, const char* text) {
         result = amt_reformat(text, edit.data(), ref->length, fld_ref_amount_left(ref, edit.data()), work.data(),
                               work.size());
     } else {
-        copy_cut(work.data(), work.size(), text);
+        amtfield_copy_cut(work.data(), work.size(), text);
         amt_plain_decimal(work.data());
     }
     const int put = fld_ref_put(ref, work.data());
@@ -112,7 +114,7 @@ char* fld_ref_amount_strip(ItemRef* ref, char* text) {
 int fld_ref_double_places(const ItemRef* ref, int* force) {
     if (force != nullptr) *force = 0;
     int places = opt_get(DECIMAL_PLACES);
-    const FieldRecord* field = field_of(ref);
+    const FieldRecord* field = amtfield_field_of(ref);
     if (field == nullptr) return places;
     const uint8_t* ftype = edit_find(field->header.ext, ATTR_FTYPE);
     if (ftype != nullptr && ftype[0] > 2 && (ftype[2] & 0x0f) > kFtypeLastUntyped) {

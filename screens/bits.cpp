@@ -64,7 +64,6 @@ namespace {
 constexpr int kPropClrAllprotect = 505;  // application: ixo70_clr_allprotect
 constexpr int kAttrFcmask = 43;
 constexpr int kAttrEditmask = 12;
-constexpr uint8_t kCharEditMask = 7;
 
 bool is_protection_bit(int bit) { return bit >= N_EPROTECT && bit <= N_ALLPROTECT; }
 
@@ -112,7 +111,7 @@ bool kind_accepts(int kind, int bit) {
     }
 }
 
-FieldRecord* field_of(const ItemRef* ref) {
+FieldRecord* bits_field_of(const ItemRef* ref) {
     if (ref_kind(ref->kind) > REF_STORED_OCC || ref->object == nullptr) return nullptr;
     return static_cast<const ElementRecord*>(ref->object)->field;
 }
@@ -125,9 +124,9 @@ int test_bit(ItemRef* ref, int bit, bool own_protection) {
     uint8_t* byte = nullptr;
     uint8_t mask = 0;
     if (bit <= N_FCMASK) return (ref->edit & EDIT_CHAR_MASK) == bit ? 1 : 0;
-    if (bit == N_EDMASK) return (ref->edit & EDIT_CHAR_MASK) == kCharEditMask ? 1 : 0;
+    if (bit == N_EDMASK) return (ref->edit & EDIT_CHAR_MASK) == EDIT_N_EDMASK ? 1 : 0;
     if (bit == N_ADDLEDS) {
-        FieldRecord* field = field_of(ref);
+        FieldRecord* field = bits_field_of(ref);
         return field != nullptr && edit_list_of(field->header.ext) != nullptr ? 1 : 0;
     }
     if (is_protection_bit(bit)) {
@@ -139,10 +138,10 @@ int test_bit(ItemRef* ref, int bit, bool own_protection) {
     return 0;
 }
 
-int set_bit(ItemRef* ref, int bit, int target, bool own_protection) {
-    FieldRecord* field = field_of(ref);
+int bits_set_bit(ItemRef* ref, int bit, int target, bool own_protection) {
+    FieldRecord* field = bits_field_of(ref);
     if (bit <= N_FCMASK || bit == N_EDMASK) {
-        int datum = bit == N_EDMASK ? kCharEditMask : bit;
+        int datum = bit == N_EDMASK ? EDIT_N_EDMASK : bit;
         if (target) {
             if (bit == N_FCMASK && (field == nullptr || edit_find(field->header.ext, kAttrFcmask) == nullptr))
                 return -1;
@@ -196,7 +195,7 @@ int bitop(ItemRef* ref, int operation, int bit, bool occurrence_level) {
     if (kind != REF_ELEMENT && kind != REF_SHOWN_OCC && kind != REF_STORED_OCC && kind != REF_GROUP)
         return BIT_E_ITEM;
     if (!kind_accepts(kind, bit)) return BIT_E_REFUSED;
-    FieldRecord* field = field_of(ref);
+    FieldRecord* field = bits_field_of(ref);
     bool scrolling_occurrence = occurrence_level && field != nullptr && fld_has_scroll_store(field) &&
                                 (kind == REF_SHOWN_OCC || kind == REF_STORED_OCC);
     bool own = scrolling_occurrence && (ref->protect & PROT_OPROTECT) != 0;
@@ -223,7 +222,7 @@ int bitop(ItemRef* ref, int operation, int bit, bool occurrence_level) {
             hook(CTL_FIELD_BIT, bit, &notice);
         }
     }
-    if (set_bit(ref, bit, target, own) < 0) return datum_is_0x10(bit) ? BIT_E_ITEM : BIT_E_REFUSED;
+    if (bits_set_bit(ref, bit, target, own) < 0) return datum_is_0x10(bit) ? BIT_E_ITEM : BIT_E_REFUSED;
     if (kind == REF_GROUP) {
         // A group item's VALIDED and MDT are the group's own flags.
         auto* group = static_cast<GroupRecord*>(ref->object);
@@ -260,8 +259,8 @@ int bitop_named(const char* name, int field, int element, int occurrence, int op
 
 int bitop_every(const char* name, int field, int operation, int bit) {
     BitRef r(name, field, 0, 1);
-    if (r.item == nullptr || field_of(r.item) == nullptr) return BIT_E_ITEM;
-    FieldRecord* widget = field_of(r.item);
+    if (r.item == nullptr || bits_field_of(r.item) == nullptr) return BIT_E_ITEM;
+    FieldRecord* widget = bits_field_of(r.item);
     int start = 1;
     if (fld_has_scroll_store(widget)) {
         if (is_protection_bit(bit)) {

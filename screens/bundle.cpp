@@ -88,7 +88,7 @@ struct Bundle {
 
 std::list<Bundle> g_bundles;   // newest first
 int g_keep_limit = 0;          // 0: BND_DEFAULT_KEEP
-int g_error = 0;
+int g_bundle_error = 0;
 
 int keep_limit() { return g_keep_limit == 0 ? BND_DEFAULT_KEEP : g_keep_limit; }
 
@@ -100,7 +100,7 @@ void apply_keep_limit() {
 
 const char* name_or_unnamed(const char* name) { return name != nullptr ? name : ""; }
 
-std::list<Bundle>::iterator find(const char* name) {
+std::list<Bundle>::iterator bundle_find(const char* name) {
     const char* wanted = name_or_unnamed(name);
     for (auto it = g_bundles.begin(); it != g_bundles.end(); ++it)
         if (it->name == wanted) return it;
@@ -108,11 +108,11 @@ std::list<Bundle>::iterator find(const char* name) {
 }
 
 Bundle* find_bundle(const char* name) {
-    auto it = find(name);
+    auto it = bundle_find(name);
     return it == g_bundles.end() ? nullptr : &*it;
 }
 
-BundleItem* find_item(Bundle* bundle, int item) {
+BundleItem* bundle_find_item(Bundle* bundle, int item) {
     if (bundle == nullptr || item < 1) return nullptr;
     for (BundleItem& entry : bundle->items)
         if (--item == 0) return &entry;
@@ -131,7 +131,7 @@ void free_bundle(Bundle* bundle) {
 // A new empty bundle of that name at the head of the list, replacing any of
 // the same name, with the keep limit applied.
 Bundle* create_at_head(const char* name) {
-    if (auto it = find(name); it != g_bundles.end()) g_bundles.erase(it);
+    if (auto it = bundle_find(name); it != g_bundles.end()) g_bundles.erase(it);
     g_bundles.emplace_front();
     g_bundles.front().name = name_or_unnamed(name);
     apply_keep_limit();
@@ -298,7 +298,7 @@ int send_item(Statement* s, Bundle* bundle) {
 // A word-wrapped target is cleared and takes the n occurrences still to
 // deliver joined by line ends as its one text. The number delivered; -1 when
 // the target could not be cleared.
-int copy_wrapped(BundleItem* item, ItemRef* ref, int n) {
+int bundle_copy_wrapped(BundleItem* item, ItemRef* ref, int n) {
     std::string joined;
     const char* p = item->text.data() + item->read_offset;
     for (int k = 0; k < n; ++k) {
@@ -334,7 +334,7 @@ void surplus_delete(ItemRef* ref, int written) {
 int copy_item(BundleItem* item, ItemRef* ref, int most) {
     int remaining = item->count - item->delivered;
     int n = most >= 0 && most < remaining ? most : remaining;
-    if (fld_ww_length(ref) >= 0) return copy_wrapped(item, ref, n);
+    if (fld_ww_length(ref) >= 0) return bundle_copy_wrapped(item, ref, n);
     int target_max = fld_ref_max_occur(ref);
     int last = item->first_target + n - 1;
     if (item->last_target >= 0 && last > item->last_target) last = item->last_target;
@@ -491,7 +491,7 @@ int receive(Statement* s, bool batch) {
 
 // ---- Send -----------------------------------------------------------------------------
 
-int send(Statement* s) {
+int bundle_send(Statement* s) {
     bool append = false;
     bool named = false;
     std::string name;
@@ -525,7 +525,7 @@ int send(Statement* s) {
         bundle = find_bundle(name.c_str());
         if (bundle == nullptr) return s->fail(SM_SEND_INVALID_BUNDLE, name_at);
     } else {
-        if (auto it = find(name.c_str()); it != g_bundles.end()) g_bundles.erase(it);
+        if (auto it = bundle_find(name.c_str()); it != g_bundles.end()) g_bundles.erase(it);
         building.emplace_back();
         bundle = &building.back();
         bundle->name = name;
@@ -562,13 +562,13 @@ int run_statement(int (*body)(Statement*), const char* text, int* error_position
         result = SM_MALLOC;
     }
     if (result != 0 && s.error == 0) s.error = result;
-    g_error = result != 0 ? s.error : 0;
+    g_bundle_error = result != 0 ? s.error : 0;
     if (error_position != nullptr)
-        *error_position = g_error != 0 && s.error_at != nullptr ? static_cast<int>(s.error_at - s.start) : 0;
-    return g_error;
+        *error_position = g_bundle_error != 0 && s.error_at != nullptr ? static_cast<int>(s.error_at - s.start) : 0;
+    return g_bundle_error;
 }
 
-int send_body(Statement* s) { return send(s); }
+int send_body(Statement* s) { return bundle_send(s); }
 int receive_body(Statement* s) { return receive(s, false); }
 int bind_body(Statement* s) { return receive(s, true); }
 
@@ -612,7 +612,7 @@ int put_token(const char* token, bool restart) {
     switch (g_reader.want) {
         case TokenWant::kName: {
             if (restart) g_bundles.clear();
-            if (auto it = find(token); it != g_bundles.end()) {
+            if (auto it = bundle_find(token); it != g_bundles.end()) {
                 if (g_reader.bundle == &*it) g_reader.bundle = nullptr;
                 g_bundles.erase(it);
             }
@@ -675,7 +675,7 @@ int bnd_prop_max_bundles_set(PropRequest* request) {
     return 0;
 }
 
-int bnd_last_error() { return g_error; }
+int bnd_last_error() { return g_bundle_error; }
 
 int bnd_send_at(const char* text, int* error_position) { return run_statement(send_body, text, error_position); }
 int bnd_receive_at(const char* text, int* error_position) {
@@ -688,7 +688,7 @@ int bnd_batch_bind(const char* text) {
 
 int bnd_batch_next(const char* name) {
     Bundle* bundle = find_bundle(name);
-    if (bundle == nullptr) return g_error = SM_SEND_INVALID_BUNDLE;
+    if (bundle == nullptr) return g_bundle_error = SM_SEND_INVALID_BUNDLE;
     // Done once the first item bound to a target is used up.
     const BundleItem* first = nullptr;
     for (const BundleItem& item : bundle->items) {
@@ -711,13 +711,13 @@ int bnd_batch_next(const char* name) {
             n = -1;
         }
         if (n < 0) {
-            g_error = SM_MALLOC;
+            g_bundle_error = SM_MALLOC;
             if (!bundle->keep) free_bundle(bundle);
             return SM_MALLOC;
         }
         if (n > largest) largest = n;
     }
-    g_error = 0;
+    g_bundle_error = 0;
     return largest;
 }
 
@@ -756,14 +756,14 @@ int sm_create_bundle(const char* name) {
     try {
         create_at_head(name);
     } catch (const std::bad_alloc&) {
-        g_error = SM_MALLOC;
+        g_bundle_error = SM_MALLOC;
         return -2;
     }
     return 0;
 }
 
 int sm_free_bundle(const char* name) {
-    auto it = find(name);
+    auto it = bundle_find(name);
     if (it == g_bundles.end()) return -1;
     g_bundles.erase(it);
     return 0;
@@ -777,21 +777,21 @@ int sm_append_bundle_item(const char* name) {
     try {
         bundle->items.emplace_back();
     } catch (const std::bad_alloc&) {
-        g_error = SM_MALLOC;
+        g_bundle_error = SM_MALLOC;
         return -2;
     }
     return 0;
 }
 
 int sm_append_bundle_data(const char* name, int item, const char* text) {
-    BundleItem* entry = find_item(find_bundle(name), item);
+    BundleItem* entry = bundle_find_item(find_bundle(name), item);
     if (entry == nullptr) return -1;
     try {
         if (entry->append(text != nullptr ? text : "")) return 0;
-        g_error = SM_MALLOC;  // the item would pass its size limit
+        g_bundle_error = SM_MALLOC;  // the item would pass its size limit
         return -1;
     } catch (const std::bad_alloc&) {
-        g_error = SM_MALLOC;
+        g_bundle_error = SM_MALLOC;
         return -1;
     }
 }
@@ -804,19 +804,19 @@ int sm_get_bundle_item_count(const char* name) {
 }
 
 int sm_get_bundle_occur_count(const char* name, int item) {
-    BundleItem* entry = find_item(find_bundle(name), item);
+    BundleItem* entry = bundle_find_item(find_bundle(name), item);
     return entry == nullptr ? -1 : entry->count;
 }
 
 char* sm_get_bundle_data(const char* name, int item, int occurrence) {
-    BundleItem* entry = find_item(find_bundle(name), item);
+    BundleItem* entry = bundle_find_item(find_bundle(name), item);
     return entry == nullptr ? nullptr : const_cast<char*>(entry->occurrence(occurrence));
 }
 
 char* sm_get_next_bundle_name(const char* name) {
     if (name == nullptr || *name == '\0')
         return g_bundles.empty() ? nullptr : g_bundles.front().name.data();
-    auto it = find(name);
+    auto it = bundle_find(name);
     if (it == g_bundles.end() || ++it == g_bundles.end()) return nullptr;
     return it->name.data();
 }

@@ -42,8 +42,7 @@ constexpr long kYearOffset = 1900;
 constexpr long kDayNumberLimit = 1000000000L;
 
 bool is_leap(long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return sm_isalpha(static_cast<unsigned char>(c)) != 0; }
+bool datetime_is_letter(char c) { return sm_isalpha(static_cast<unsigned char>(c)) != 0; }
 
 // Days since 1 January 1970 of a Gregorian date (month 1-12).
 constexpr long days_from_civil(long y, long m, long d) {
@@ -249,11 +248,11 @@ bool zero_or_unset(int32_t part) { return part == 0 || part == DT_UNSET; }
 bool parse_number(int token, bool last_item, const char** p) {
     const char* s = *p;
     if (token == DT_YEAR4 || token == DT_YEAR2) {
-        if (!is_digit(s[0]) || !is_digit(s[1])) return false;
+        if (!txt_is_digit(s[0]) || !txt_is_digit(s[1])) return false;
         long year = (s[0] - '0') * 10 + (s[1] - '0');
         s += 2;
-        if ((token == DT_YEAR4 || last_item) && is_digit(s[0])) {
-            if (!is_digit(s[1])) return false;
+        if ((token == DT_YEAR4 || last_item) && txt_is_digit(s[0])) {
+            if (!txt_is_digit(s[1])) return false;
             year = year * 100 + (s[0] - '0') * 10 + (s[1] - '0');
             s += 2;
         } else {
@@ -264,9 +263,9 @@ bool parse_number(int token, bool last_item, const char** p) {
         return true;
     }
     int value = *s++ - '0';
-    if (is_digit(*s)) {
+    if (txt_is_digit(*s)) {
         value = value * 10 + (*s++ - '0');
-        if (token == DT_YEARDAY && is_digit(*s)) value = value * 10 + (*s++ - '0');
+        if (token == DT_YEARDAY && txt_is_digit(*s)) value = value * 10 + (*s++ - '0');
     }
     switch (token) {
     case DT_MONTH: case DT_MONTH2: g_work.month = value - 1; break;
@@ -305,7 +304,7 @@ int match_name(const char* text, int first_message, int count, size_t* matched) 
 bool parse_name(int token, const char** p, bool* pm) {
     const char* s = *p;
     for (;;) {
-        while (*s != '\0' && !is_letter(*s)) ++s;
+        while (*s != '\0' && !datetime_is_letter(*s)) ++s;
         if (*s == '\0') return false;
         const bool calendar_name = token != DT_AMPM;
         if (calendar_name && std::strlen(s) < 2) break;  // nothing stored
@@ -381,7 +380,7 @@ int dt_parse(const char* edit, const char* text) {
         }
         const bool numeric = is_numeric_token(token);
         int skipped = 0;
-        while (*p != '\0' && (numeric ? !is_digit(*p) : !is_letter(*p))) {
+        while (*p != '\0' && (numeric ? !txt_is_digit(*p) : !datetime_is_letter(*p))) {
             ++p;
             ++skipped;
         }
@@ -394,7 +393,7 @@ int dt_parse(const char* edit, const char* text) {
     if (!app_flag(APP_VEL450_DATE_VALIDATION)) {
         if (!items.empty() && items.back().token < 0) {
             int skipped = 0;
-            while (*p != '\0' && !is_digit(*p)) {
+            while (*p != '\0' && !txt_is_digit(*p)) {
                 ++p;
                 ++skipped;
             }

@@ -29,25 +29,24 @@ namespace {
 constexpr uint32_t kAttrBlank = 8;   // display attribute: the element is painted blank
 constexpr int kWorkSize = REF_VALUE_MAX + 1;
 
-bool is_field_kind(const ItemRef* ref) { return ref_kind(ref->kind) <= REF_STORED_OCC; }
 
 ElementRecord* element_of(const ItemRef* ref) {
-    return is_field_kind(ref) ? static_cast<ElementRecord*>(ref->object) : nullptr;
+    return ref_is_field_kind(ref) ? static_cast<ElementRecord*>(ref->object) : nullptr;
 }
 
-bool is_centred(const FieldRecord* field) {
+bool fieldaccess_is_centred(const FieldRecord* field) {
     return field != nullptr && (field->widget_type == WT_PUSH_BUTTON || field->widget_type == WT_TOGGLE_BUTTON);
 }
 
-bool is_centred(const ItemRef* ref) {
+bool fieldaccess_is_centred(const ItemRef* ref) {
     const ElementRecord* e = element_of(ref);
-    return e != nullptr && is_centred(e->field);
+    return e != nullptr && fieldaccess_is_centred(e->field);
 }
 
 // The n bytes of text placed in length bytes of blanks (terminated) as an
 // item's justification places them: centred without their blanks, or at the
 // right, or at the left.
-void place_text(char* formatted, int length, const char* text, int n, bool centred, bool right_justified) {
+void fieldaccess_place_text(char* formatted, int length, const char* text, int n, bool centred, bool right_justified) {
     std::memset(formatted, ' ', static_cast<size_t>(length));
     formatted[length] = '\0';
     if (centred) {
@@ -108,7 +107,7 @@ bool linked_to_read_only_block(const ItemRef* ref) {
 }
 
 // The store: writes a formatted text of exactly the item length.
-int store_value(ItemRef* ref, const char* text, int valid) {
+int fieldaccess_store_value(ItemRef* ref, const char* text, int valid) {
     int length = ref->length;
     if (ref->kind & REF_PRIVATE) {
         if (ref->data != nullptr) std::memcpy(ref->data, text, static_cast<size_t>(length));
@@ -157,7 +156,7 @@ int store_value(ItemRef* ref, const char* text, int valid) {
 
 int put_one(ItemRef* ref, const char* text) {
     if (on_read_only_block(ref)) return -1;
-    if (is_field_kind(ref)) {
+    if (ref_is_field_kind(ref)) {
         if (text == nullptr || text[0] == '\0') {
             if (ref->flags & REF_NO_VALUE) return 0;
             char work[kWorkSize];
@@ -254,8 +253,8 @@ int fld_ref_put_text(ItemRef* ref, const char* text, int valid) {
         return PUT_CHANGED;
     }
     char formatted[kWorkSize];
-    place_text(formatted, length, text, n, is_centred(ref), (ref->protect & PROT_RTJUST) != 0);
-    return store_value(ref, formatted, valid);
+    fieldaccess_place_text(formatted, length, text, n, fieldaccess_is_centred(ref), (ref->protect & PROT_RTJUST) != 0);
+    return fieldaccess_store_value(ref, formatted, valid);
 }
 
 int fld_widget_put_same(ScreenRecord* screen, FieldRecord* widget, int occurrence, const char* text) {
@@ -269,8 +268,8 @@ int fld_widget_put_same(ScreenRecord* screen, FieldRecord* widget, int occurrenc
     const ElementRecord* element = place.element;
     const int length = place.length;
     char formatted[kWorkSize];
-    place_text(formatted, length, text, static_cast<int>(strnlen(text, static_cast<size_t>(length))),
-               is_centred(element->field), (element->protect & PROT_RTJUST) != 0);
+    fieldaccess_place_text(formatted, length, text, static_cast<int>(strnlen(text, static_cast<size_t>(length))),
+               fieldaccess_is_centred(element->field), (element->protect & PROT_RTJUST) != 0);
     if ((element->attribute & kAttrBlank) != 0 || std::memcmp(place.data, formatted, static_cast<size_t>(length)) != 0) {
         return -1;
     }
@@ -349,7 +348,7 @@ int fld_elem_clear(ItemRef* ref, int offset, char* work, int mode) {
     }
     work[length] = '\0';
     if (mode == CLEAR_COMPUTE_ONLY) return 0;
-    return store_value(ref, work, 0);
+    return fieldaccess_store_value(ref, work, 0);
 }
 
 int fld_clear_from_cursor(int mode) {

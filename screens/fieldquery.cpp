@@ -25,15 +25,14 @@ constexpr int kNullEditMinData = 3;     // shorter records stand for the default
 constexpr int kDriverProtectCode = 21;  // code of a TPROTECT change told with CTL_FIELD_BIT
 constexpr int kFtypeOmit = 1;
 
-bool is_field_kind(const ItemRef* ref) { return ref_kind(ref->kind) <= REF_STORED_OCC; }
 
-const FieldRecord* field_of(const ItemRef* ref) {
-    if (ref == nullptr || !is_field_kind(ref) || ref->object == nullptr) return nullptr;
+const FieldRecord* fieldquery_field_of(const ItemRef* ref) {
+    if (ref == nullptr || !ref_is_field_kind(ref) || ref->object == nullptr) return nullptr;
     return static_cast<const ElementRecord*>(ref->object)->field;
 }
 
 // The data bytes of an attribute item and their count; null when absent.
-const uint8_t* attr_data(const FieldRecord* field, int code, int* size) {
+const uint8_t* fieldquery_attr_data(const FieldRecord* field, int code, int* size) {
     const uint8_t* item = edit_find(field->header.ext, code);
     if (item == nullptr) return nullptr;
     *size = item[0] > 2 ? item[0] - 2 : 0;
@@ -81,7 +80,7 @@ struct EntextHold {
 bool fld_widget_null_edit(const FieldRecord* field, NullEdit* out) {
     if (field == nullptr) return false;
     int size = 0;
-    const uint8_t* data = attr_data(field, ATTR_NULLFLD, &size);
+    const uint8_t* data = fieldquery_attr_data(field, ATTR_NULLFLD, &size);
     if (data == nullptr) return false;
     const char* text;
     if (size < kNullEditMinData) {
@@ -102,7 +101,9 @@ bool fld_widget_null_edit(const FieldRecord* field, NullEdit* out) {
     return true;
 }
 
-bool fld_ref_null_text(const ItemRef* ref, NullEdit* out) { return fld_widget_null_edit(field_of(ref), out); }
+bool fld_ref_null_text(const ItemRef* ref, NullEdit* out) {
+    return fld_widget_null_edit(fieldquery_field_of(ref), out);
+}
 
 int fld_null_text_match(const char* value, const NullEdit* null_edit, int length, uint8_t protect) {
     if (value == nullptr) return 1;
@@ -170,12 +171,12 @@ int fld_ref_ftype(const ItemRef* ref, int* places) {
     if (ref == nullptr) return 0;
     int kind = ref_kind(ref->kind);
     if (kind == REF_VARIABLE || kind == REF_CONSTANT || kind == REF_PROPERTY) return FT_CHAR;
-    const FieldRecord* field = field_of(ref);
+    const FieldRecord* field = fieldquery_field_of(ref);
     if (field == nullptr) return 0;
     int type = 0;
     int modifiers = 0;
     int size = 0;
-    if (const uint8_t* ftype = attr_data(field, ATTR_FTYPE, &size); ftype != nullptr && size > 0) {
+    if (const uint8_t* ftype = fieldquery_attr_data(field, ATTR_FTYPE, &size); ftype != nullptr && size > 0) {
         int nibble = ftype[0] & 0x0f;
         if (nibble == kFtypeOmit) {
             modifiers |= FT_OMIT;
@@ -186,7 +187,7 @@ int fld_ref_ftype(const ItemRef* ref, int* places) {
     }
     if (type == 0) {
         int char_edit = ref->edit & EDIT_CHAR_MASK;
-        const uint8_t* amount = attr_data(field, ATTR_CURRED, &size);
+        const uint8_t* amount = fieldquery_attr_data(field, ATTR_CURRED, &size);
         if (edit_find(field->header.ext, ATTR_SDATETIME) != nullptr ||
             edit_find(field->header.ext, ATTR_UDATETIME) != nullptr) {
             type = FT_DATETIME;
@@ -212,7 +213,7 @@ int fld_ref_ftype(const ItemRef* ref, int* places) {
 
 int fld_ref_is_null(const ItemRef* ref) {
     if (ref == nullptr) return -1;
-    const FieldRecord* field = field_of(ref);
+    const FieldRecord* field = fieldquery_field_of(ref);
     bool wrapped = (ref->input & INPUT_WRAP) != 0;
     if (wrapped && ref->occurrence != 1) return 0;
     NullEdit null_edit{};
@@ -276,7 +277,7 @@ int protect_one(const char* name, int field, int element, int bits, bool on) {
     int number = field;
     if (name != nullptr) {
         ItemRef ref{};
-        if (fld_ref_resolve(&ref, name, 0, element, 0, REF_WHOLE) == nullptr || !is_field_kind(&ref)) {
+        if (fld_ref_resolve(&ref, name, 0, element, 0, REF_WHOLE) == nullptr || !ref_is_field_kind(&ref)) {
             fld_ref_free(&ref, 0);
             return -1;
         }
@@ -293,7 +294,7 @@ int aprotect(const char* name, int field, int bits, bool on) {
     int number = field;
     if (name != nullptr) {
         ItemRef ref{};
-        if (fld_ref_resolve(&ref, name, 0, 0, 0, REF_WHOLE) == nullptr || !is_field_kind(&ref)) {
+        if (fld_ref_resolve(&ref, name, 0, 0, 0, REF_WHOLE) == nullptr || !ref_is_field_kind(&ref)) {
             fld_ref_free(&ref, 0);
             return -1;
         }

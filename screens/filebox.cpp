@@ -435,45 +435,46 @@ struct Saved {
     int nl_routing = -1;
     int mode_word = 0;
 };
-Saved g_saved;
+Saved g_filebox_saved;
 
 // The steps of the set-up that the clean-up undoes.
 void dialog_setup() {
-    g_saved = Saved{};
+    g_filebox_saved = Saved{};
     // The dialog's own copy of the key routing table.
-    g_saved.routing = key_route_table_current();
-    if (g_saved.routing != nullptr) {
-        g_saved.own_routing = std::make_unique<KeyRouteTable>(*g_saved.routing);
-        key_route_table_install(g_saved.own_routing.get());
+    g_filebox_saved.routing = key_route_table_current();
+    if (g_filebox_saved.routing != nullptr) {
+        g_filebox_saved.own_routing = std::make_unique<KeyRouteTable>(*g_filebox_saved.routing);
+        key_route_table_install(g_filebox_saved.own_routing.get());
     }
     for (size_t i = 0; i < std::size(kLists); ++i) {
-        g_saved.lists[i] = inst_list_take(kLists[i].kind);
+        g_filebox_saved.lists[i] = inst_list_take(kLists[i].kind);
         int count = kLists[i].count;
         sm_install(kLists[i].kind, kLists[i].functions, &count);
     }
-    g_saved.indicator_options = sm_option(IND_OPTIONS, kIndicatorOptions);
-    g_saved.nl_routing = sm_keyoption(NL, KEY_ROUTING, kNlRouting);
-    g_saved.mode_word = sm_mode_word;
+    g_filebox_saved.indicator_options = sm_option(IND_OPTIONS, kIndicatorOptions);
+    g_filebox_saved.nl_routing = sm_keyoption(NL, KEY_ROUTING, kNlRouting);
+    g_filebox_saved.mode_word = sm_mode_word;
     sm_mode_word = 0;
-    g_saved.active = true;
+    g_filebox_saved.active = true;
 }
 
 // Back to the starting directory, the application's function lists, key
 // routing and options. Runs once however often it is called.
 void dialog_restore() {
-    if (!g_saved.active) return;
-    g_saved.active = false;
+    if (!g_filebox_saved.active) return;
+    g_filebox_saved.active = false;
     if (g_dialog != nullptr && sm_chdir(g_dialog->start.c_str()) != 0)
         sm_emsg(message_with(kMsgChdir, g_dialog->start).c_str());
-    for (size_t i = 0; i < std::size(kLists); ++i) inst_list_restore(kLists[i].kind, std::move(g_saved.lists[i]));
-    if (g_saved.own_routing != nullptr) key_route_table_install(g_saved.routing);
-    if (g_saved.nl_routing >= 0) sm_keyoption(NL, KEY_ROUTING, g_saved.nl_routing);
-    sm_option(IND_OPTIONS, g_saved.indicator_options);
-    sm_mode_word = g_saved.mode_word;
-    g_saved.own_routing.reset();
+    for (size_t i = 0; i < std::size(kLists); ++i)
+        inst_list_restore(kLists[i].kind, std::move(g_filebox_saved.lists[i]));
+    if (g_filebox_saved.own_routing != nullptr) key_route_table_install(g_filebox_saved.routing);
+    if (g_filebox_saved.nl_routing >= 0) sm_keyoption(NL, KEY_ROUTING, g_filebox_saved.nl_routing);
+    sm_option(IND_OPTIONS, g_filebox_saved.indicator_options);
+    sm_mode_word = g_filebox_saved.mode_word;
+    g_filebox_saved.own_routing.reset();
 }
 
-void box_close(ScreenRecord* box) {
+void filebox_box_close(ScreenRecord* box) {
     if (scr_current() != box) return;
     const int internal = scr_open_internal_set(1);
     sm_close_screen();
@@ -583,7 +584,7 @@ bool screen_dialog(bool directory_box, const char* directory, const std::string&
     dialog.start = current_directory();
     if (dialog.start.empty()) {
         sm_femsg(kMsgGetCwd, nullptr);
-        box_close(box);
+        filebox_box_close(box);
         return false;
     }
     Dialog* outer = g_dialog;
@@ -628,7 +629,7 @@ bool screen_dialog(bool directory_box, const char* directory, const std::string&
         if (sm_n_bitop("status1", BIT_TST, N_SELECTED) == 1) *flags |= SM_FB_CHECK1;
         if (sm_n_bitop("status2", BIT_TST, N_SELECTED) == 1) *flags |= SM_FB_CHECK2;
     }
-    box_close(box);
+    filebox_box_close(box);
     g_dialog = outer;
     return true;
 }

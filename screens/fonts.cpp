@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kInternalRegistry = 2;
+constexpr int kFontsInternalRegistry = 2;
 constexpr int kPropUnderline = 16;
 constexpr int kPropDisableRwFontCache = 512;
 constexpr int kStyleMask = 0x3F;
@@ -59,7 +59,7 @@ int g_next_handle = 1;
 int g_app_default = 0;
 
 // The descriptor of a handle, moved to the front; null for an unknown one.
-FontSpec* find(int handle) {
+FontSpec* fonts_find(int handle) {
     if (handle <= 0) return nullptr;
     std::list<FontSpec>& list = font_specs();
     for (auto it = list.begin(); it != list.end(); ++it) {
@@ -88,10 +88,10 @@ int add(const FontSpec& desc) {
 
 // ---- Style fields ------------------------------------------------------------------------
 
-int shift_of(int code) { return (code - FONT_BOLD) * 2; }
-int style_field(const FontSpec& s, int code) { return static_cast<int>((s.style >> shift_of(code)) & 3u); }
+int fonts_shift_of(int code) { return (code - FONT_BOLD) * 2; }
+int style_field(const FontSpec& s, int code) { return static_cast<int>((s.style >> fonts_shift_of(code)) & 3u); }
 void style_field_set(FontSpec& s, int code, int value) {
-    s.style = (s.style & ~(3u << shift_of(code))) | (static_cast<unsigned>(value) & 3u) << shift_of(code);
+    s.style = (s.style & ~(3u << fonts_shift_of(code))) | (static_cast<unsigned>(value) & 3u) << fonts_shift_of(code);
 }
 constexpr int kStyleCodes[] = {FONT_BOLD, FONT_ITALIC, FONT_UNDERLINED};
 constexpr int kStyleMatch[] = {FONT_MATCHED_BOLD, FONT_MATCHED_ITALIC, FONT_MATCHED_UNDERLINE};
@@ -100,7 +100,7 @@ constexpr int kStyleMatch[] = {FONT_MATCHED_BOLD, FONT_MATCHED_ITALIC, FONT_MATC
 
 // The text of an attribute (sub_code >= 0: of an add-in record): its data up
 // to the first zero or the item's end; none when absent or empty.
-std::optional<std::string> attr_text(ExtRecord* head, int code, int sub_code = -1) {
+std::optional<std::string> fonts_attr_text(ExtRecord* head, int code, int sub_code = -1) {
     int length = 0;
     const uint8_t* data = edit_find_nth(head, code, sub_code, 0, &length);
     if (data == nullptr || length <= 0) return std::nullopt;
@@ -112,7 +112,7 @@ std::optional<std::string> attr_text(ExtRecord* head, int code, int sub_code = -
 
 FontSpec spec_from_attrs(ExtRecord* head) {
     FontSpec s;
-    s.name = attr_text(head, ED_FONTNAME);
+    s.name = fonts_attr_text(head, ED_FONTNAME);
     if (const uint8_t* item = edit_find(head, ED_FONTSIZE); item != nullptr && item[0] >= kSizeItemLength) {
         s.size = item[2] << 8 | item[3];
     }
@@ -122,7 +122,7 @@ FontSpec spec_from_attrs(ExtRecord* head) {
         s.style = word & kStyleMask;
         if (item[0] >= kStyleItemLength) s.extra = item[6] << 8 | item[7];
     }
-    s.device = attr_text(head, ED_ADDIN_ATTR, FONT_ADDIN_DEVICE);
+    s.device = fonts_attr_text(head, ED_ADDIN_ATTR, FONT_ADDIN_DEVICE);
     s.default_mark = s.name ? 0 : 1;
     return s;
 }
@@ -253,7 +253,7 @@ bool spec_merge(FontSpec& a, const FontSpec& p) {
 }
 
 FontSpec& app_default_spec() {
-    FontSpec* s = find(font_app_default());
+    FontSpec* s = fonts_find(font_app_default());
     if (s != nullptr) return *s;
     // Memory ran out: an empty descriptor that lives for the process.
     static FontSpec empty;
@@ -261,10 +261,10 @@ FontSpec& app_default_spec() {
 }
 
 void underline_set(const FontItem& item, bool on) {
-    const ObjectId id = pr_id_of(kInternalRegistry, item.kind, item.object);
+    const ObjectId id = pr_id_of(kFontsInternalRegistry, item.kind, item.object);
     if (id <= 0) return;
     const int saved = pr_last_error();
-    pr_set_int(kInternalRegistry, id, 0, kPropUnderline, 0, on ? 1 : 0);
+    pr_set_int(kFontsInternalRegistry, id, 0, kPropUnderline, 0, on ? 1 : 0);
     pr_last_error_set(saved);
 }
 
@@ -302,7 +302,7 @@ int start_row(const FontItem& item) {
 PrObjectNotice notice_of(const FontItem& item) { return PrObjectNotice{item.kind, item.object}; }
 
 bool driver() { return xi_control_hook() != nullptr; }
-int control(int operation, int value, const FontItem& item) {
+int fonts_control(int operation, int value, const FontItem& item) {
     ControlHook hook = xi_control_hook();
     if (hook == nullptr) return 0;
     PrObjectNotice notice = notice_of(item);
@@ -311,7 +311,7 @@ int control(int operation, int value, const FontItem& item) {
 
 bool font_object(int kind) { return kind == OBJ_KIND_WIDGET || kind == OBJ_KIND_LABEL || kind == OBJ_KIND_BOX; }
 
-ScreenRecord* screen_of(const FontItem& item) {
+ScreenRecord* fonts_screen_of(const FontItem& item) {
     if (item.kind == OBJ_KIND_SCREEN) return static_cast<ScreenRecord*>(item.object);
     return obj_header(item.object)->owner;
 }
@@ -327,7 +327,7 @@ bool extra_mark(const FontItem& item) {
 }
 
 std::optional<std::string> device_addin(const FontItem& item) {
-    return attr_text(head_of(item), ED_ADDIN_ATTR, FONT_ADDIN_DEVICE);
+    return fonts_attr_text(head_of(item), ED_ADDIN_ATTR, FONT_ADDIN_DEVICE);
 }
 
 // The report writer's descriptor cached on an object (extension 26).
@@ -343,12 +343,12 @@ struct FontCacheExt {
 int font_desc_new() { return add(FontSpec{}); }
 
 int font_desc_copy(int handle) {
-    const FontSpec* s = find(handle);
+    const FontSpec* s = fonts_find(handle);
     return s != nullptr ? add(*s) : 0;
 }
 
 int font_desc_get(int handle, int code, int* number, const char** text) {
-    const FontSpec* s = find(handle);
+    const FontSpec* s = fonts_find(handle);
     if (s == nullptr) return 1;
     auto put_text = [&](const std::optional<std::string>& value) {
         if (text != nullptr) *text = value ? value->c_str() : nullptr;
@@ -371,7 +371,7 @@ int font_desc_get(int handle, int code, int* number, const char** text) {
 }
 
 int font_desc_set(int handle, int code, int number, const char* text) {
-    FontSpec* s = find(handle);
+    FontSpec* s = fonts_find(handle);
     if (s == nullptr) return 1;
     auto text_of = [&]() -> std::optional<std::string> {
         if (text == nullptr) return std::nullopt;
@@ -406,7 +406,7 @@ int font_desc_set_list(int handle, std::initializer_list<FontSet> items) {
 }
 
 void font_desc_free(int handle) {
-    const FontSpec* s = find(handle);
+    const FontSpec* s = fonts_find(handle);
     if (s != nullptr && s->owner == 0) font_desc_drop(handle);
 }
 
@@ -430,20 +430,20 @@ int font_desc_count() { return static_cast<int>(font_specs().size()); }
 int font_desc_from_attrs(ExtRecord* head) { return add(spec_from_attrs(head)); }
 
 int font_desc_to_attrs(int handle, ExtRecord** chain) {
-    const FontSpec* s = find(handle);
+    const FontSpec* s = fonts_find(handle);
     return s != nullptr ? spec_to_attrs(*s, chain) : 1;
 }
 
 // ---- Matching ------------------------------------------------------------------------------
 
 int font_match_entry(int handle, int family) {
-    FontSpec* s = find(handle);
+    FontSpec* s = fonts_find(handle);
     if (s == nullptr) return FONT_MATCH_NO_FACES;
     return spec_match(*s, family);
 }
 
 int font_family_find_face(int handle, int family) {
-    const FontSpec* s = find(handle);
+    const FontSpec* s = fonts_find(handle);
     const FontFamily* f = family_of(family);
     if (s == nullptr) return -1;
     const FontFace* face = spec_face(*s, f);
@@ -472,7 +472,7 @@ int font_family_enum_faces(int family, int (*fn)(int handle, int index)) {
 
 int font_family_enum_sizes(int handle, int family, int (*fn)(int size, int index)) {
     const FontFamily* f = family_of(family);
-    const FontSpec* s = find(handle);
+    const FontSpec* s = fonts_find(handle);
     if (f == nullptr || f->sizes.empty() || s == nullptr) return 0;
     const FontFace* face = spec_face(*s, f);
     const std::vector<uint8_t>& offered = face != nullptr && !face->sizes.empty() ? face->sizes : f->sizes;
@@ -489,7 +489,7 @@ int font_family_enum_sizes(int handle, int family, int (*fn)(int size, int index
 
 int font_face_has_sizes(int handle, int family) {
     const FontFamily* f = family_of(family);
-    const FontSpec* s = find(handle);
+    const FontSpec* s = fonts_find(handle);
     if (f == nullptr || f->sizes.empty() || s == nullptr) return 0;
     const FontFace* face = spec_face(*s, f);
     return face != nullptr && !face->sizes.empty() ? 1 : 0;
@@ -520,12 +520,12 @@ FontItem font_parent(FontItem item) {
 }
 
 int font_inherit(const FontItem* item, int handle, int family) {
-    FontSpec* s = find(handle);
+    FontSpec* s = fonts_find(handle);
     if (s == nullptr) return 1;
     FontSpec work = *s;
     const bool unnamed = spec_inherit(item, work, family);
     // The walk may have made or moved descriptors: look the handle up again.
-    if ((s = find(handle)) != nullptr) {
+    if ((s = fonts_find(handle)) != nullptr) {
         work.handle = s->handle;
         work.owner = s->owner;
         *s = std::move(work);
@@ -566,7 +566,7 @@ void font_widget_sync(FontItem item) {
 }
 
 int font_app_default() {
-    if (g_app_default != 0 && find(g_app_default) != nullptr) return g_app_default;
+    if (g_app_default != 0 && fonts_find(g_app_default) != nullptr) return g_app_default;
     g_app_default = font_desc_new();
     if (g_app_default != 0) font_match_entry(g_app_default, FONT_FAMILY_WINDOWS);
     return g_app_default;
@@ -574,13 +574,13 @@ int font_app_default() {
 
 int font_rw_widget_font(int family, FontItem item) {
     if (item.object == nullptr) return 0;
-    ScreenRecord* screen = screen_of(item);
+    ScreenRecord* screen = fonts_screen_of(item);
     const bool cache = pr_app_int_get(kPropDisableRwFontCache) == 0 && rw_event_hook != nullptr &&
                        screen != nullptr && rw_event_hook(RW_EV_IS_REPORT, 0, screen) != 0;
     ExtRecord** chain = obj_walk_item_chain(item.object);
     if (cache) {
         if (auto* cached = reinterpret_cast<FontCacheExt*>(ext_find(*chain, EXT_SCREEN_LAYER))) {
-            if (find(cached->handle) != nullptr) return cached->handle;
+            if (fonts_find(cached->handle) != nullptr) return cached->handle;
             // Its window was closed since: make it again.
             if (item.kind == OBJ_KIND_WIDGET) {
                 ext_detach_widget(static_cast<FieldRecord*>(item.object), EXT_SCREEN_LAYER, 1);
@@ -601,7 +601,7 @@ int font_rw_widget_font(int family, FontItem item) {
                                       : ext_attach(chain, &cached->ext);
             if (!attached) {
                 ext_chain_free(&cached->ext);
-            } else if (FontSpec* s = find(handle)) {
+            } else if (FontSpec* s = fonts_find(handle)) {
                 s->owner = screen->window_id;
             }
         }
@@ -631,7 +631,7 @@ void font_changed_mark(FontItem item, const void* exception) {
     ScreenRecord* screen = obj_header(item.object)->owner;
     if (screen == nullptr) return;
     const FontItem screen_item{OBJ_KIND_SCREEN, screen};
-    if (extra_mark(screen_item) && driver()) control(FONT_CTL_CHANGED, FONT_CHANGED_SCREEN, screen_item);
+    if (extra_mark(screen_item) && driver()) fonts_control(FONT_CTL_CHANGED, FONT_CHANGED_SCREEN, screen_item);
 }
 
 void font_changed_propagate(FontItem item) {
@@ -680,7 +680,7 @@ void font_screen_refresh(ScreenRecord* screen) {
         spec_to_attrs(s, chain);
         const std::optional<std::string> before = device_addin(item);
         font_widget_sync(item);
-        if (driver() && device_addin(item) != before) control(FONT_CTL_CHANGED, FONT_CHANGED_OBJECT, item);
+        if (driver() && device_addin(item) != before) fonts_control(FONT_CTL_CHANGED, FONT_CHANGED_OBJECT, item);
         return 0;
     };
     obj_walk(screen, refresh, nullptr);
@@ -688,11 +688,11 @@ void font_screen_refresh(ScreenRecord* screen) {
 
 void font_old_screen_convert(FontItem item) {
     if (item.object == nullptr || (item.kind != OBJ_KIND_SCREEN && !font_object(item.kind))) return;
-    const std::optional<std::string> old = attr_text(head_of(item), ED_ADDIN_ATTR, FONT_ADDIN_OLD_FONT);
+    const std::optional<std::string> old = fonts_attr_text(head_of(item), ED_ADDIN_ATTR, FONT_ADDIN_OLD_FONT);
     int underline = 0;
-    if (const ObjectId id = pr_id_of(kInternalRegistry, item.kind, item.object); id > 0) {
+    if (const ObjectId id = pr_id_of(kFontsInternalRegistry, item.kind, item.object); id > 0) {
         const int saved = pr_last_error();
-        underline = pr_get_int(kInternalRegistry, id, 0, kPropUnderline, 0);
+        underline = pr_get_int(kFontsInternalRegistry, id, 0, kPropUnderline, 0);
         pr_last_error_set(saved);
     }
     if (!old && underline != 1) return;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kRingLimit = 1024;
 
-ShiftRecord* shift_of(FieldRecord* field) {
+ShiftRecord* indicators_shift_of(FieldRecord* field) {
     if ((field->widget_flags & WIDGET_SHIFTING) == 0) return nullptr;
     return reinterpret_cast<ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT));
 }
@@ -33,7 +33,7 @@ bool layout_change(const FieldRecord* field) {
 }
 
 // A repaint request on the field (and its screen).
-void request(FieldRecord* field, uint16_t bits) {
+void indicators_request(FieldRecord* field, uint16_t bits) {
     field->indicator_flags |= bits;
     if (ScreenRecord* s = field->header.owner) s->flags |= SCR_REPAINT_ELEMENTS;
 }
@@ -73,14 +73,14 @@ int scr_shift_init_all() {
     for (int n = 1; n <= s->element_count; ++n) {
         ElementRecord* e = s->elements[n - 1];
         if (e == nullptr || e->field == nullptr || e != &e->field->elements[0]) continue;
-        if (shift_of(e->field) != nullptr) fld_shift_marks_init(e->field);
+        if (indicators_shift_of(e->field) != nullptr) fld_shift_marks_init(e->field);
         if (e->field->scroll != nullptr) fld_scroll_marks_init(e->field);
     }
     return 0;
 }
 
 void fld_shift_marks_init(FieldRecord* field) {
-    ShiftRecord* shift = field != nullptr ? shift_of(field) : nullptr;
+    ShiftRecord* shift = field != nullptr ? indicators_shift_of(field) : nullptr;
     if (shift == nullptr) return;
     WidgetDisplay* d = scr_widget_display(field);
     if (d == nullptr) return;
@@ -89,7 +89,7 @@ void fld_shift_marks_init(FieldRecord* field) {
     if (shift->options & 0x1) {
         if (field->element_count == 1 || field->elements[1].column == field->elements[0].column) {
             d->shift_thumb = 255;
-            request(field, IND_SHIFT_THUMB);
+            indicators_request(field, IND_SHIFT_THUMB);
         } else {
             shift->options &= static_cast<uint8_t>(~0x1);
         }
@@ -110,7 +110,7 @@ void fld_shift_marks_init(FieldRecord* field) {
 }
 
 void fld_shift_indicators_update(FieldRecord* field) {
-    ShiftRecord* shift = field != nullptr ? shift_of(field) : nullptr;
+    ShiftRecord* shift = field != nullptr ? indicators_shift_of(field) : nullptr;
     if (shift == nullptr || on_ldb(field) || shift->increment == 0 || field->length >= shift->length) return;
     if ((shift->options & 0x1) == 0) {
         for (int i = 0; i < field->element_count; ++i) {
@@ -128,13 +128,13 @@ void fld_shift_indicators_update(FieldRecord* field) {
     } else {
         d->shift_thumb = static_cast<uint8_t>(((length - 3) * shift->offset + (maximum - length) / 2) / (maximum - length));
     }
-    request(field, IND_SHIFT_THUMB);
+    indicators_request(field, IND_SHIFT_THUMB);
 }
 
 void fld_shift_marks_update(ElementRecord* element) {
     if (element == nullptr || element->field == nullptr) return;
     FieldRecord* field = element->field;
-    ShiftRecord* shift = shift_of(field);
+    ShiftRecord* shift = indicators_shift_of(field);
     if (shift == nullptr || opt_get(IND_OPTIONS) == 0 || on_ldb(field) || layout_change(field) || shift->increment == 0)
         return;
     WidgetDisplay* d = scr_widget_display(field);
@@ -167,7 +167,7 @@ void fld_shift_marks_update(ElementRecord* element) {
             if (hidden > 0) marks |= SHIFT_MARK_RIGHT;
         }
     }
-    request(field, IND_SHIFT_MARKS);
+    indicators_request(field, IND_SHIFT_MARKS);
 }
 
 void fld_scroll_indicators_mark(ElementRecord* element) {
@@ -176,13 +176,13 @@ void fld_scroll_indicators_mark(ElementRecord* element) {
     if (on_ldb(field)) return;
     ScrollView view{};
     if (!scroll_view(field, &view)) {
-        if (field->scroll == nullptr) request(field, IND_SCROLL);
+        if (field->scroll == nullptr) indicators_request(field, IND_SCROLL);
         return;
     }
     if (*view.flags & SCROLL_NO_INDICATORS) return;
     FieldRecord* f = field;
     for (int guard = 0; guard < kRingLimit; ++guard) {
-        request(f, IND_SYNC_MARKS);
+        indicators_request(f, IND_SYNC_MARKS);
         f = ring_next(f);
         if (f == field) break;
     }
@@ -196,7 +196,7 @@ void fld_scroll_marks_init(FieldRecord* field) {
     if (view.thumb != nullptr) *view.thumb = 0;
     if ((*view.flags & SCROLL_BAR_MODE) != 0 || grid_highlights_rows(field)) {
         if (view.thumb != nullptr) *view.thumb = 255;
-        if (second_directly_below(field)) request(field, IND_SYNC_MARKS);
+        if (second_directly_below(field)) indicators_request(field, IND_SYNC_MARKS);
         else *view.flags &= static_cast<uint8_t>(~SCROLL_BAR_MODE);
         return;
     }
@@ -217,7 +217,7 @@ void fld_scroll_marks_update(FieldRecord* field) {
     if (field == nullptr) return;
     ScrollView view{};
     if (!scroll_view(field, &view) || layout_change(field)) {
-        request(field, IND_SCROLL);
+        indicators_request(field, IND_SCROLL);
         return;
     }
     FieldRecord* f = field;
@@ -228,7 +228,7 @@ void fld_scroll_marks_update(FieldRecord* field) {
             if ((*v.flags & SCROLL_BAR_MODE) != 0 || grid_highlights_rows(f)) {
                 fld_scroll_position_set(f, &v);
             } else {
-                request(f, IND_SCROLL);
+                indicators_request(f, IND_SCROLL);
                 if (v.thumb != nullptr) *v.thumb = 0;
                 if (opt_get(IND_OPTIONS) & IND_SCROLL_BITS) fld_scroll_marks_place(f, &v);
             }
@@ -273,12 +273,12 @@ void fld_scroll_marks_place(FieldRecord* field, ScrollView* view) {
             if (m & SCROLL_CELL_BELOW_FREE) m = static_cast<uint8_t>(more_below ? (m | SCROLL_MORE_BELOW) : (m & ~SCROLL_MORE_BELOW));
         }
     }
-    request(field, IND_SCROLL_MARKS);
+    indicators_request(field, IND_SCROLL_MARKS);
 }
 
 void fld_scroll_position_set(FieldRecord* field, ScrollView* view) {
     if (field == nullptr || view == nullptr) return;
-    request(field, IND_SCROLL);
+    indicators_request(field, IND_SCROLL);
     if (view->thumb == nullptr) return;
     const int elements = field->element_count;
     const int count = view->occurrences;

@@ -54,17 +54,17 @@ struct Globals {
     bool answers_set = false;  // sm_pset gave the answers; else they follow the messages
     uint8_t* status_attr_copy = nullptr;  // SP_STATATTR's own buffer
 };
-Globals g;
+Globals g_inquire;
 
 // Until sm_pset sets them, the answer buffers hold the letters of the yes and
 // no messages, brought up to date at every use.
 void answers_init() {
-    if (g.answers_set) return;
+    if (g_inquire.answers_set) return;
     const MsgDerived* d = msg_derived();
-    g.yes[0] = d->yes;
-    g.yes[1] = d->yes_upper;
-    g.no[0] = d->no;
-    g.no[1] = d->no_upper;
+    g_inquire.yes[0] = d->yes;
+    g_inquire.yes[1] = d->yes_upper;
+    g_inquire.no[0] = d->no;
+    g_inquire.no[1] = d->no_upper;
 }
 
 bool answer_has(const char* buffer, int key) {
@@ -75,10 +75,9 @@ bool answer_has(const char* buffer, int key) {
     return false;
 }
 
-bool viewport_set(const ScreenRecord* s) { return s->view_first_line != VIEWPORT_UNSET; }
 
 // The text of attribute code of the object's list into a temporary buffer, or null.
-char* attribute_text(ExtRecord* head, int code) {
+char* inquire_attribute_text(ExtRecord* head, int code) {
     char* buffer = fld_tmp_buffer();
     return edit_text(head, code, buffer, FLD_TMP_BUFFER_SIZE) >= 0 ? buffer : nullptr;
 }
@@ -112,19 +111,19 @@ int& inq_integer(int code) {
     // The no-display word is the one that message display, queries and the
     // message line read: messages then go to the error output.
     if (code == I_NODISP) return msg_no_display;
-    if (code >= 0 && code < kSettableCount) return g.settable[static_cast<size_t>(code)];
+    if (code >= 0 && code < kSettableCount) return g_inquire.settable[static_cast<size_t>(code)];
     switch (code) {
-        case I_INHELP: return g.in_help;
-        case I_BSNESS: return g.busy;
-        case I_INERROR: return g.in_error;
-        case I_INZOOM: return g.in_zoom;
-        case SC_AFLDNO: return g.field_number;
-        case SC_AFLDOCC: return g.field_occurrence;
-        case SC_AFLDMDT: return g.field_flags;
-        case SC_AGRPMDT: return g.group_flags;
+        case I_INHELP: return g_inquire.in_help;
+        case I_BSNESS: return g_inquire.busy;
+        case I_INERROR: return g_inquire.in_error;
+        case I_INZOOM: return g_inquire.in_zoom;
+        case SC_AFLDNO: return g_inquire.field_number;
+        case SC_AFLDOCC: return g_inquire.field_occurrence;
+        case SC_AFLDMDT: return g_inquire.field_flags;
+        case SC_AGRPMDT: return g_inquire.group_flags;
         default:
-            g.scratch = 0;
-            return g.scratch;
+            g_inquire.scratch = 0;
+            return g_inquire.scratch;
     }
 }
 
@@ -143,14 +142,14 @@ char* fld_tmp_strcpy(const char* text) {
 int scr_inquire(ScreenRecord* s, int code) {
     if (s == nullptr) return -1;
     switch (code) {
-        case SC_VFLINE: return viewport_set(s) ? s->view_first_line + s->line_offset : -1;
-        case SC_VFCOLM: return viewport_set(s) ? s->view_first_column + s->column_offset : -1;
-        case SC_VNLINE: return viewport_set(s) ? s->view_last_line - s->view_first_line + 1 : -1;
-        case SC_VNCOLM: return viewport_set(s) ? s->view_last_column - s->view_first_column + 1 : -1;
-        case SC_VOLINE: return viewport_set(s) ? s->view_first_line : -1;
-        case SC_VOCOLM: return viewport_set(s) ? s->view_first_column : -1;
-        case SC_ELINE: return viewport_set(s) ? s->view_last_line : -1;
-        case SC_ECOLM: return viewport_set(s) ? s->view_last_column : -1;
+        case SC_VFLINE: return scr_has_viewport(s) ? s->view_first_line + s->line_offset : -1;
+        case SC_VFCOLM: return scr_has_viewport(s) ? s->view_first_column + s->column_offset : -1;
+        case SC_VNLINE: return scr_has_viewport(s) ? s->view_last_line - s->view_first_line + 1 : -1;
+        case SC_VNCOLM: return scr_has_viewport(s) ? s->view_last_column - s->view_first_column + 1 : -1;
+        case SC_VOLINE: return scr_has_viewport(s) ? s->view_first_line : -1;
+        case SC_VOCOLM: return scr_has_viewport(s) ? s->view_first_column : -1;
+        case SC_ELINE: return scr_has_viewport(s) ? s->view_last_line : -1;
+        case SC_ECOLM: return scr_has_viewport(s) ? s->view_last_column : -1;
         case SC_NLINE: return s->lines;
         case SC_NCOLM: return s->columns;
         case SC_CLINE:
@@ -226,14 +225,14 @@ extern "C" char* sm_pinquire(int code) {
     ScreenRecord* s = scr_current();
     if (code >= 0 && code < VIDEO_ENTRIES) return const_cast<char*>(video_entry_text(code));
     if (code >= SP_ATTRIBUTE_FIRST && code <= SP_ATTRIBUTE_LAST)
-        return s != nullptr ? attribute_text(s->header.ext, code - SP_ATTRIBUTE_FIRST) : nullptr;
+        return s != nullptr ? inquire_attribute_text(s->header.ext, code - SP_ATTRIBUTE_FIRST) : nullptr;
     switch (code) {
         case P_YES:
             answers_init();
-            return g.yes;
+            return g_inquire.yes;
         case P_NO:
             answers_init();
-            return g.no;
+            return g_inquire.no;
         case P_DECIMAL: {
             char* buffer = fld_tmp_buffer();
             buffer[0] = msg_derived()->decimal;
@@ -250,12 +249,12 @@ extern "C" char* sm_pinquire(int code) {
             return buffer;
         }
         case SP_STATATTR:
-            if (g.status_attr_copy == nullptr) {
-                g.status_attr_copy = static_cast<uint8_t*>(sm_fmalloc(kStatusAttrBytes));
-                if (g.status_attr_copy == nullptr) return nullptr;
+            if (g_inquire.status_attr_copy == nullptr) {
+                g_inquire.status_attr_copy = static_cast<uint8_t*>(sm_fmalloc(kStatusAttrBytes));
+                if (g_inquire.status_attr_copy == nullptr) return nullptr;
             }
-            std::memcpy(g.status_attr_copy, scr_status_attrs(), kStatusAttrBytes);
-            return reinterpret_cast<char*>(g.status_attr_copy);
+            std::memcpy(g_inquire.status_attr_copy, scr_status_attrs(), kStatusAttrBytes);
+            return reinterpret_cast<char*>(g_inquire.status_attr_copy);
         case P_TERM: return fld_tmp_strcpy(setup_terminal_type());
         case P_KV: return fld_tmp_strcpy("KV");
         case P_DICNAME: return fld_tmp_strcpy(setup_first_text(SI_DICNAME));
@@ -279,13 +278,13 @@ extern "C" char* sm_pset(int code, const char* text) {
         case P_YES:
         case P_NO: {
             // The buffer keeps the new answers; the caller gets the old ones.
-            char* buffer = code == P_YES ? g.yes : g.no;
+            char* buffer = code == P_YES ? g_inquire.yes : g_inquire.no;
             answers_init();  // the other buffer keeps the letters it has now
             previous = fld_tmp_strcpy(buffer);
             if (text != nullptr) {
-                std::memset(buffer, 0, sizeof g.yes);
+                std::memset(buffer, 0, sizeof g_inquire.yes);
                 std::memcpy(buffer, text, strnlen(text, kAnswerLength));
-                g.answers_set = true;
+                g_inquire.answers_set = true;
             }
             return previous;
         }
@@ -489,10 +488,10 @@ extern "C" double sm_mus_time(void) {
 
 bool inq_yes_answer(int key) {
     answers_init();
-    return answer_has(g.yes, key);
+    return answer_has(g_inquire.yes, key);
 }
 
 bool inq_no_answer(int key) {
     answers_init();
-    return answer_has(g.no, key);
+    return answer_has(g_inquire.no, key);
 }

@@ -34,7 +34,6 @@ constexpr uint16_t kIndShiftRecompute = 0x100;
 
 ItemRef* fill_ldb_aware(ItemRef* ref, ElementRecord* element, int occurrence, int mode);
 
-bool is_field_kind(const ItemRef* ref) { return ref_kind(ref->kind) <= REF_STORED_OCC; }
 
 // A field item's value in its data form: an edit mask's literals removed.
 void strip_mask(ItemRef* ref) {
@@ -81,7 +80,7 @@ int property_fetch(ItemRef* ref, int index, int mode) {
 }
 
 // The screen a scope names, or null.
-ScreenRecord* scope_screen(const ItemRefParse* parse) {
+ScreenRecord* itemref_scope_screen(const ItemRefParse* parse) {
     ScreenRecord* screen = nullptr;
     switch (parse->scope) {
         case SCOPE_NONE: return scr_current();
@@ -157,7 +156,7 @@ ItemRef* lookup_by_name(ItemRefParse* parse, ItemRef* ref, int mode, int zel_loc
     if (by_name && l.name[0] == '@') {
         if (scope == SCOPE_ALL_WINDOWS) return nullptr;
         if (std::strcmp(l.name, "@current") == 0) {
-            ScreenRecord* screen = scope_screen(parse);
+            ScreenRecord* screen = itemref_scope_screen(parse);
             if (screen == nullptr || screen->current_element == nullptr) return nullptr;
             Lookup current = l;
             current.name = nullptr;
@@ -177,7 +176,7 @@ ItemRef* lookup_by_name(ItemRefParse* parse, ItemRef* ref, int mode, int zel_loc
             if (lookup_on_screen(ref, s, l, mode) != nullptr) return ref;
             ref->flags = kept_flags;
         }
-    } else if (lookup_on_screen(ref, scope_screen(parse), l, mode) != nullptr) {
+    } else if (lookup_on_screen(ref, itemref_scope_screen(parse), l, mode) != nullptr) {
         return ref;
     }
     ref->flags = kept_flags;
@@ -205,7 +204,7 @@ ItemRef* lookup_by_name(ItemRefParse* parse, ItemRef* ref, int mode, int zel_loc
 // subscript moved to the default occurrence, and the substring taken over.
 ItemRef* build_finish(const ItemRefParse* parse, ItemRef* ref, int default_occurrence, int mode) {
     bool any_subscript = (parse->subscript_flags & (REF_SUB_PRESENT | REF_SUB_ALL)) != 0;
-    if (!any_subscript && default_occurrence > 0 && !(ref->flags & REF_SPANNING) && is_field_kind(ref) &&
+    if (!any_subscript && default_occurrence > 0 && !(ref->flags & REF_SPANNING) && ref_is_field_kind(ref) &&
         fld_ref_max_occur(ref) > 1 && ref->occurrence != default_occurrence) {
         if (fld_ref_seek(ref, default_occurrence, mode) == nullptr) return nullptr;
     }
@@ -564,7 +563,7 @@ int trim_copy(char* buffer, const char* text, int n, bool right_justified, bool 
     return length;
 }
 
-bool is_centred(const FieldRecord* field) {
+bool itemref_is_centred(const FieldRecord* field) {
     return field != nullptr && (field->widget_type == WT_PUSH_BUTTON || field->widget_type == WT_TOGGLE_BUTTON);
 }
 
@@ -577,8 +576,8 @@ int fld_ref_get_text(char* buffer, const ItemRef* ref) {
         return 0;
     }
     const FieldRecord* field = nullptr;
-    if (is_field_kind(ref) && ref->object != nullptr) field = static_cast<const ElementRecord*>(ref->object)->field;
-    return trim_copy(buffer, ref->data, ref->length, (ref->protect & PROT_RTJUST) != 0, is_centred(field));
+    if (ref_is_field_kind(ref) && ref->object != nullptr) field = static_cast<const ElementRecord*>(ref->object)->field;
+    return trim_copy(buffer, ref->data, ref->length, (ref->protect & PROT_RTJUST) != 0, itemref_is_centred(field));
 }
 
 int fld_elem_get_text(char* buffer, const ElementRecord* element) {
@@ -591,7 +590,7 @@ int fld_elem_get_text(char* buffer, const ElementRecord* element) {
     char data_form[REF_VALUE_MAX + 1];
     if (const auto strip = fld_item_hooks().mask_element_text; strip != nullptr && strip(element, length, data_form))
         text = data_form;
-    return trim_copy(buffer, text, length, (element->protect & PROT_RTJUST) != 0, is_centred(element->field));
+    return trim_copy(buffer, text, length, (element->protect & PROT_RTJUST) != 0, itemref_is_centred(element->field));
 }
 
 bool fld_widget_place(ScreenRecord* screen, FieldRecord* widget, int occurrence, FldOccurrencePlace* place) {
@@ -638,7 +637,7 @@ int fld_widget_text_at(ScreenRecord* screen, FieldRecord* widget, int occurrence
         return 0;
     }
     return trim_copy(buffer, place.data, place.length, (place.element->protect & PROT_RTJUST) != 0,
-                     is_centred(place.element->field));
+                     itemref_is_centred(place.element->field));
 }
 
 ItemRef* fld_ref_seek(ItemRef* ref, int occurrence, int mode) {
@@ -756,7 +755,7 @@ int fld_ref_store(ItemRef* ref, int notify) {
 ScreenRecord* fld_ref_screen(const ItemRef* ref) {
     if (ref != nullptr) {
         if (ref->screen != nullptr) return ref->screen;
-        if (is_field_kind(ref) && ref->object != nullptr) {
+        if (ref_is_field_kind(ref) && ref->object != nullptr) {
             if (ScreenRecord* s = element_screen(static_cast<const ElementRecord*>(ref->object)); s != nullptr)
                 return s;
         }
@@ -768,7 +767,7 @@ ScreenRecord* fld_ref_screen(const ItemRef* ref) {
 }
 
 ItemRef* fld_ref_next_match(ItemRef* ref, int mode) {
-    if (ref == nullptr || !(ref->flags & REF_SPANNING) || !is_field_kind(ref) || ref->object == nullptr)
+    if (ref == nullptr || !(ref->flags & REF_SPANNING) || !ref_is_field_kind(ref) || ref->object == nullptr)
         return nullptr;
     const FldItemHooks& hooks = fld_item_hooks();
     auto* element = static_cast<ElementRecord*>(ref->object);
@@ -816,7 +815,7 @@ const char* base_name(const char* name) {
 }
 
 // The name with the default screen extension added when it has none.
-void with_extension(const char* name, char* out, size_t size) {
+void itemref_with_extension(const char* name, char* out, size_t size) {
     if (std::strchr(name, '.') != nullptr) std::snprintf(out, size, "%s", name);
     else std::snprintf(out, size, "%s.%s", name, kv_type_extension(0));
 }
@@ -829,8 +828,8 @@ bool screen_name_matches(const char* window, const char* sought) {
     if (txt_name_cmp(a, b) == 0) return true;
     char a_ext[512];
     char b_ext[512];
-    with_extension(a, a_ext, sizeof a_ext);
-    with_extension(b, b_ext, sizeof b_ext);
+    itemref_with_extension(a, a_ext, sizeof a_ext);
+    itemref_with_extension(b, b_ext, sizeof b_ext);
     return txt_name_cmp(a_ext, b_ext) == 0;
 }
 

@@ -115,6 +115,9 @@ struct ItemRef {
     int32_t item;               // kind 0x20: the object's occurrence; 0 none
 };
 
+// Whether the reference is to a field element or an occurrence.
+inline bool ref_is_field_kind(const ItemRef* ref) { return ref_kind(ref->kind) <= REF_STORED_OCC; }
+
 // Name kinds of a parse (tested with REF_NAME_KIND_MASK).
 constexpr uint8_t REF_PARSE_NAME = 2;
 constexpr uint8_t REF_PARSE_NUMBER = 8;

@@ -50,15 +50,15 @@
 
 namespace {
 
-constexpr int kDebuggerLdb = 2;
+constexpr int kLdbDebuggerLdb = 2;
 constexpr int kDebuggerLdbInit = 5;
-constexpr int kNameMax = 255;
+constexpr int kLdbNameMax = 255;
 
 ScreenRecord* g_head = nullptr;       // the block list, newest first
 int32_t g_generation = 0;
 bool g_lookups_off = false;
 bool g_link_suspended = false;
-std::vector<ScreenRecord*> g_stack;   // saved lists of sm_ldb_push
+std::vector<ScreenRecord*> g_ldb_stack;   // saved lists of sm_ldb_push
 
 bool is_active(const ScreenRecord* block) { return (block->flags & SCR_LDB_ACTIVE) != 0; }
 
@@ -135,7 +135,7 @@ void link_at_head(ScreenRecord* block) {
     g_head = block;
 }
 
-void unlink(ScreenRecord* block) {
+void ldb_unlink(ScreenRecord* block) {
     if (block->above != nullptr) block->above->below = block->below;
     else g_head = block->below;
     if (block->below != nullptr) block->below->above = block->above;
@@ -183,7 +183,7 @@ ScreenRecord* open_quietly(Open open) {
 
 void unload(ScreenRecord* block) {
     ++g_generation;
-    unlink(block);
+    ldb_unlink(block);
     WindowStack& ws = scr_window_stack();
     block->below = ws.top;
     block->above = nullptr;
@@ -476,7 +476,7 @@ ScreenObject* ldb_entry_by_name(const char* name) {
 
 bool ldb_widget_name(const FieldRecord* widget, char* buffer) {
     buffer[0] = '\0';
-    return widget != nullptr && edit_text(widget->header.ext, ED_NAMED, buffer, kNameMax + 1) > 0;
+    return widget != nullptr && edit_text(widget->header.ext, ED_NAMED, buffer, kLdbNameMax + 1) > 0;
 }
 
 FieldRecord* ldb_link_of_widget(FieldRecord* widget) {
@@ -484,7 +484,7 @@ FieldRecord* ldb_link_of_widget(FieldRecord* widget) {
     if (widget->ldb_generation == g_generation) return reinterpret_cast<FieldRecord*>(widget->ldb_link);
     widget->ldb_link = nullptr;
     widget->ldb_generation = g_generation;
-    char name[kNameMax + 1];
+    char name[kLdbNameMax + 1];
     if (!ldb_widget_name(widget, name)) return nullptr;
     // A name whose entry is a selection group links the field to nothing.
     ScreenObject* entry = ldb_entry_by_name(name);
@@ -556,7 +556,7 @@ extern "C" {
 int sm_ldb_init(void) {
     ldb_hooks_install();
     unload_all();
-    if (scr_window_hooks().debugger != nullptr) scr_window_hooks().debugger(kDebuggerLdb, kDebuggerLdbInit, nullptr);
+    if (scr_window_hooks().debugger != nullptr) scr_window_hooks().debugger(kLdbDebuggerLdb, kDebuggerLdbInit, nullptr);
     // No message is shown: neither through the message path nor as the
     // error-output lines that library opens write before the display exists.
     const int suppressed = msg_suppressed;
@@ -623,7 +623,7 @@ int sm_ldb_get_next_inactive(int handle) { return next_handle_in_state(handle, f
 int sm_ldb_push(void) {
     if (g_head == nullptr) return -1;
     try {
-        g_stack.push_back(g_head);
+        g_ldb_stack.push_back(g_head);
     } catch (const std::bad_alloc&) {
         return -2;
     }
@@ -634,9 +634,9 @@ int sm_ldb_push(void) {
 
 int sm_ldb_pop(void) {
     unload_all();
-    if (g_stack.empty()) return -1;
-    g_head = g_stack.back();
-    g_stack.pop_back();
+    if (g_ldb_stack.empty()) return -1;
+    g_head = g_ldb_stack.back();
+    g_ldb_stack.pop_back();
     ++g_generation;
     return 0;
 }

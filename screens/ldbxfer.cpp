@@ -41,12 +41,11 @@
 
 namespace {
 
-constexpr int kDebuggerLdb = 2;
+constexpr int kLdbxferDebuggerLdb = 2;
 constexpr int kDebuggerFetch = 0;
 constexpr int kDebuggerStore = 9;
-constexpr int kAttrSystemDateTime = 45;
 constexpr int kAttrUserDateTime = 46;
-constexpr int kNameMax = 255;
+constexpr int kLdbxferNameMax = 255;
 
 // The edits of one side of a transfer.
 struct ItemFormat {
@@ -56,7 +55,7 @@ struct ItemFormat {
     int char_edit = 0;       // EDIT_N_...
 };
 
-FieldRecord* field_of(const ItemRef* ref) {
+FieldRecord* ldbxfer_field_of(const ItemRef* ref) {
     const int kind = ref_kind(ref->kind);
     if (kind > REF_STORED_OCC) return nullptr;
     auto* element = static_cast<const ElementRecord*>(ref->object);
@@ -65,9 +64,9 @@ FieldRecord* field_of(const ItemRef* ref) {
 
 ItemFormat format_of(const ItemRef* ref) {
     ItemFormat format;
-    FieldRecord* field = field_of(ref);
+    FieldRecord* field = ldbxfer_field_of(ref);
     if (field == nullptr) return format;
-    for (int code : {kAttrSystemDateTime, kAttrUserDateTime}) {
+    for (int code : {ED_SDATETIME, kAttrUserDateTime}) {
         const uint8_t* item = edit_find(field->header.ext, code);
         if (item == nullptr || item[0] <= 2) continue;
         const char* text = reinterpret_cast<const char*>(item + 2);
@@ -79,17 +78,17 @@ ItemFormat format_of(const ItemRef* ref) {
     return format;
 }
 
-bool has_null_edit(const ItemRef* ref) {
-    FieldRecord* field = field_of(ref);
+bool ldbxfer_has_null_edit(const ItemRef* ref) {
+    FieldRecord* field = ldbxfer_field_of(ref);
     return field != nullptr && edit_find(field->header.ext, ED_NULLFLD) != nullptr;
 }
 
-long integer_of(const char* text) { return std::strtol(text, nullptr, 10); }
+long ldbxfer_integer_of(const char* text) { return std::strtol(text, nullptr, 10); }
 
 // The text of source converted for destination.
 std::string convert(const ItemRef* source, const ItemRef* destination) {
-    if (has_null_edit(destination) && fld_ref_is_null(source) == 1)
-        return fld_null_text_expand(field_of(destination), destination->length);
+    if (ldbxfer_has_null_edit(destination) && fld_ref_is_null(source) == 1)
+        return fld_null_text_expand(ldbxfer_field_of(destination), destination->length);
     char buffer[REF_VALUE_MAX + 1];
     if (fld_ref_get_text(buffer, source) <= 0) std::strcpy(buffer, " ");
     const ItemFormat from = format_of(source);
@@ -97,7 +96,7 @@ std::string convert(const ItemRef* source, const ItemRef* destination) {
     if (ref_kind(source->kind) == REF_GROUP) fld_amount_strip(buffer, nullptr);
     if (ref_kind(destination->kind) == REF_GROUP) {
         fld_amount_strip(buffer, from.has_amount ? from.amount : nullptr);
-        return std::to_string(static_cast<int>(integer_of(buffer)));
+        return std::to_string(static_cast<int>(ldbxfer_integer_of(buffer)));
     }
     if (!to.datetime.empty()) {
         if (from.datetime.empty()) {
@@ -105,7 +104,7 @@ std::string convert(const ItemRef* source, const ItemRef* destination) {
             char number[REF_VALUE_MAX + 1];
             std::snprintf(number, sizeof number, "%s", buffer);
             fld_amount_strip(number, from.has_amount ? from.amount : nullptr);
-            dt_from_day_number(integer_of(number));
+            dt_from_day_number(ldbxfer_integer_of(number));
             return dt_check_date() == 0 ? std::string(dt_format(to.datetime.c_str())) : std::string(buffer);
         }
         if (from.datetime == to.datetime || dt_parse(from.datetime.c_str(), buffer) != 0) return buffer;
@@ -152,8 +151,8 @@ int holding_data(const ItemRef* ref) {
 // use, else the field's elements; not the array's maximum, which would grow
 // the array to its full size), else those holding data.
 int transfer_count(const ItemRef* ref) {
-    if ((ref->edit & EDIT_CHAR_MASK) != 0 || has_null_edit(ref)) {
-        const FieldRecord* field = field_of(ref);
+    if ((ref->edit & EDIT_CHAR_MASK) != 0 || ldbxfer_has_null_edit(ref)) {
+        const FieldRecord* field = ldbxfer_field_of(ref);
         if (field == nullptr) return fld_ref_max_occur(ref);
         return fld_has_scroll_store(field) ? scrl_occurrence_count(field->scroll) : field->element_count;
     }
@@ -184,7 +183,7 @@ struct Transfer {
 
 // The entry of a screen field: in the given block by name, else the widget's
 // linked entry. Whole-item mode.
-bool entry_for(Transfer* t, FieldRecord* widget, const char* name, ItemRef* entry) {
+bool ldbxfer_entry_for(Transfer* t, FieldRecord* widget, const char* name, ItemRef* entry) {
     fld_ref_init(entry);
     if (t->block != nullptr) {
         ScreenRecord* block = t->block;
@@ -207,10 +206,10 @@ void trim_ring(Transfer* t, FieldRecord* widget, const ItemRef* screen_ref) {
     int own_value = elements;
     ScrollArray* array = own;
     do {
-        char name[kNameMax + 1];
+        char name[kLdbxferNameMax + 1];
         if (array->field != nullptr && ldb_widget_name(array->field, name)) {
             ItemRef entry;
-            if (entry_for(t, array->field, name, &entry)) needed = std::max(needed, holding_data(&entry));
+            if (ldbxfer_entry_for(t, array->field, name, &entry)) needed = std::max(needed, holding_data(&entry));
             fld_ref_free(&entry, 0);
         }
         if (array == own) own_value = needed;
@@ -226,7 +225,7 @@ void trim_ring(Transfer* t, FieldRecord* widget, const ItemRef* screen_ref) {
 }
 
 // Replaces the text of one word-wrapped field by the whole text of another.
-void copy_wrapped(WrapBuffer* from, WrapBuffer* to) {
+void ldbxfer_copy_wrapped(WrapBuffer* from, WrapBuffer* to) {
     const int length = std::max(ww_text_length(from), 0);
     std::string text(static_cast<size_t>(length), '\0');
     if (length > 0) ww_store_call(from, WRAP_READ, text.data(), length, 0);
@@ -240,7 +239,7 @@ void copy_wrapped(WrapBuffer* from, WrapBuffer* to) {
 // of the store (entry from screen field; a read-only block is left alone).
 void transfer_field(Transfer* t, FieldRecord* widget, const char* name, bool store) {
     ItemRef entry;
-    if (!entry_for(t, widget, name, &entry)) return;
+    if (!ldbxfer_entry_for(t, widget, name, &entry)) return;
     const ScreenRecord* block = fld_ref_screen(&entry);
     ItemRef screen_ref;
     fld_ref_init(&screen_ref);
@@ -253,12 +252,12 @@ void transfer_field(Transfer* t, FieldRecord* widget, const char* name, bool sto
     if (!store && t->keep_modified == 0 && widget->scroll != nullptr && widget->element_count > 0)
         trim_ring(t, widget, &screen_ref);
     WrapBuffer* screen_text = ww_buffer_of(widget);
-    WrapBuffer* entry_text = ww_buffer_of(field_of(&entry));
+    WrapBuffer* entry_text = ww_buffer_of(ldbxfer_field_of(&entry));
     if (screen_text != nullptr && entry_text != nullptr) {
         if (store) {
-            copy_wrapped(screen_text, entry_text);
+            ldbxfer_copy_wrapped(screen_text, entry_text);
         } else {
-            copy_wrapped(entry_text, screen_text);
+            ldbxfer_copy_wrapped(entry_text, screen_text);
         }
         fld_ref_free(&screen_ref, 0);
         fld_ref_free(&entry, 0);
@@ -296,7 +295,6 @@ int store_one(FieldRecord* widget, const char* name, void* datum) {
     return 0;
 }
 
-bool exactly_one(const GroupRecord* group) { return (group->flags & (GP_SINGLE | GP_ZERO_OR_ONE)) == GP_SINGLE; }
 
 // Copies the selected item numbers of one group into another: the k-th
 // selection of the source becomes the k-th of the target, the target's
@@ -339,8 +337,8 @@ void transfer_groups(Transfer* t, ScreenRecord* screen, bool store) {
         if (t->keep_modified != 0) {
             // A group that has a selection keeps it.
             const int first = grp_nth_selected(group, 1);
-            if (first > 1 || (first > 0 && !exactly_one(group))) continue;
-        } else if (!exactly_one(group)) {
+            if (first > 1 || (first > 0 && !grp_exactly_one(group))) continue;
+        } else if (!grp_exactly_one(group)) {
             grp_clear(group->number);
         }
         copy_selection(screen, group, entry);
@@ -348,8 +346,8 @@ void transfer_groups(Transfer* t, ScreenRecord* screen, bool store) {
     }
 }
 
-void tell_debugger(int detail, const void* data) {
-    if (scr_window_hooks().debugger != nullptr) scr_window_hooks().debugger(kDebuggerLdb, detail, data);
+void ldbxfer_tell_debugger(int detail, const void* data) {
+    if (scr_window_hooks().debugger != nullptr) scr_window_hooks().debugger(kLdbxferDebuggerLdb, detail, data);
 }
 
 // ---- Single fields ----------------------------------------------------------------
@@ -360,11 +358,11 @@ int single_field(ScreenRecord* block, const char* field_name, int field_number, 
     ItemRef ref;
     fld_ref_init(&ref);
     if (fld_ref_resolve(&ref, field_name, field_number, 0, 0, REF_WHOLE) == nullptr) return -1;
-    FieldRecord* widget = field_of(&ref);
+    FieldRecord* widget = ldbxfer_field_of(&ref);
     ScreenRecord* screen = fld_ref_screen(&ref);
     fld_ref_free(&ref, 0);
     if (widget == nullptr || screen == nullptr) return -1;
-    char name[kNameMax + 1];
+    char name[kLdbxferNameMax + 1];
     Transfer t{block, keep_modified};
     if (ldb_widget_name(widget, name)) {
         const uint32_t pending = screen->flags & SCR_LDB_PENDING;
@@ -386,7 +384,7 @@ int ldb_fetch(int keep_modified, ScreenRecord* block) {
     screen->flags &= ~SCR_LDB_PENDING;
     if (!ldb_in_use() || (screen->flags & SCR_LDB) != 0) return 0;
     Transfer t{block, keep_modified};
-    tell_debugger(kDebuggerFetch, &t);
+    ldbxfer_tell_debugger(kDebuggerFetch, &t);
     scr_named_fields_walk(screen, fetch_one, &t);
     transfer_groups(&t, screen, false);
     return 0;
@@ -395,7 +393,7 @@ int ldb_fetch(int keep_modified, ScreenRecord* block) {
 int ldb_store(ScreenRecord* block) {
     ScreenRecord* screen = scr_current();
     if (screen == nullptr || !ldb_in_use() || (screen->flags & SCR_LDB) != 0) return 0;
-    tell_debugger(kDebuggerStore, nullptr);
+    ldbxfer_tell_debugger(kDebuggerStore, nullptr);
     Transfer t{block, 0};
     scr_named_fields_walk(screen, store_one, &t);
     transfer_groups(&t, screen, true);

@@ -38,7 +38,7 @@ std::vector<MemoryForm>& forms() {
     return table;
 }
 
-bool char_menu_active() {
+bool memform_char_menu_active() {
     ScrWindowHooks& hooks = scr_window_hooks();
     return hooks.char_menu_active != nullptr && hooks.char_menu_active();
 }
@@ -63,7 +63,7 @@ int forms_append(const char* name, const void* image, long length) {
 
 // ---- Saved screens -----------------------------------------------------------------------
 
-SavedScreen* g_saved = nullptr;
+SavedScreen* g_memform_saved = nullptr;
 SavedScreen* g_saved_cache = nullptr;
 
 // The normalized name in a new block (sm_ffree), or null.
@@ -72,7 +72,7 @@ char* normalized(const char* name) {
     return fname_make(name, nullptr, kv_type_extension(OBJ_SCREEN), FNAME_ADD_EXT_IF_NONE);
 }
 
-bool on_stack(const ScreenRecord* record) {
+bool memform_on_stack(const ScreenRecord* record) {
     for (const ScreenRecord* s = scr_window_stack().top; s != nullptr; s = s->below) {
         if (s == record) return true;
     }
@@ -96,7 +96,7 @@ int g_ring_last = -1;
 
 char* slot_data(const DataSlot& slot) { return slot.block + sizeof(int32_t); }
 
-DataSlot* slot_of(const char* data) {
+DataSlot* memform_slot_of(const char* data) {
     if (data == nullptr) return nullptr;
     for (DataSlot& slot : g_ring) {
         if (slot.block != nullptr && slot_data(slot) == data) return &slot;
@@ -109,7 +109,7 @@ bool has_array(const FieldRecord* field) {
     return field->scroll != nullptr && access.occ_count != nullptr && access.occ_get != nullptr;
 }
 
-const char* group_of(FieldRecord* field) {
+const char* memform_group_of(FieldRecord* field) {
     const ScrFieldAccess& access = scr_field_access();
     if ((field->widget_flags & WIDGET_IN_GROUP) == 0 || access.group_name == nullptr) return nullptr;
     return access.group_name(field);
@@ -121,7 +121,7 @@ std::vector<std::string> groups_in_range(ScreenRecord* screen, int first, int la
     std::vector<std::string> names;
     if (screen->group_table_size <= 1) return names;
     for (int n = first; n <= last; ++n) {
-        const char* group = group_of(screen->elements[n - 1]->field);
+        const char* group = memform_group_of(screen->elements[n - 1]->field);
         if (group != nullptr && std::find(names.begin(), names.end(), group) == names.end()) names.emplace_back(group);
     }
     return names;
@@ -261,7 +261,7 @@ const MemoryForm* memform_find(const char* name) {
 }
 
 const void* memform_image(const char* name) {
-    if (char_menu_active()) {
+    if (memform_char_menu_active()) {
         ScrWindowHooks& hooks = scr_window_hooks();
         return hooks.char_menu_image != nullptr ? hooks.char_menu_image(name) : nullptr;
     }
@@ -281,7 +281,7 @@ int memform_walk(int (*fn)(const char* name, void* datum), void* datum) {
 KvFile* memform_open(const char* name) {
     const void* image = nullptr;
     long length = 0;
-    if (char_menu_active()) {
+    if (memform_char_menu_active()) {
         image = memform_image(name);
     } else if (const MemoryForm* form = memform_find(name)) {
         image = form->image;
@@ -301,7 +301,7 @@ SavedScreen* scr_saved_lookup(const char* name, SavedScreen*** link) {
     if (link == nullptr && g_saved_cache != nullptr && txt_name_cmp(g_saved_cache->name, wanted) == 0) {
         found = g_saved_cache;
     } else {
-        SavedScreen** at = &g_saved;
+        SavedScreen** at = &g_memform_saved;
         while (*at != nullptr && txt_name_cmp((*at)->name, wanted) != 0) at = &(*at)->next;
         found = *at;
         if (link != nullptr) {
@@ -317,7 +317,7 @@ SavedScreen* scr_saved_lookup(const char* name, SavedScreen*** link) {
 
 int scr_saved_release(SavedScreen* entry) {
     if (entry == nullptr || entry->record == nullptr) return 1;
-    if (on_stack(entry->record)) return 0;
+    if (memform_on_stack(entry->record)) return 0;
     ScreenRecord* record = entry->record;
     entry->record = nullptr;
     scr_free(record);
@@ -336,8 +336,8 @@ const char* scr_saved_name(const char* name) {
 
 void scr_saved_clear_all() {
     g_saved_cache = nullptr;
-    while (SavedScreen* entry = g_saved) {
-        g_saved = entry->next;
+    while (SavedScreen* entry = g_memform_saved) {
+        g_memform_saved = entry->next;
         scr_saved_release(entry);
         entry_free(entry);
     }
@@ -412,8 +412,8 @@ extern "C" int sm_svscreen(char** names, int count) {
             return 1;
         }
         entry->name = name;
-        entry->next = g_saved;
-        g_saved = entry;
+        entry->next = g_memform_saved;
+        g_memform_saved = entry;
     }
     return 0;
 }
@@ -525,7 +525,7 @@ extern "C" char* sm_sv_data_range(int first, int last) {
 }
 
 extern "C" void sm_sv_data_free(char* data) {
-    DataSlot* slot = slot_of(data);
+    DataSlot* slot = memform_slot_of(data);
     if (slot == nullptr) return;
     sm_ffree(slot->block);
     slot->block = nullptr;
@@ -547,7 +547,7 @@ extern "C" int sm_rs_data(int first, int last, const char* data) {
     if (!range_ok(screen, first, last)) return -1;
     // Only data this module handed out and has not freed are read: their
     // length is known, so nothing before or past them is touched.
-    const DataSlot* slot = slot_of(data);
+    const DataSlot* slot = memform_slot_of(data);
     if (slot == nullptr) return -1;
     DataReader reader{data, slot->length};
     ParsedData parsed;

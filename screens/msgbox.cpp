@@ -88,12 +88,12 @@ struct SavedKeys {
 };
 SavedKeys g_saved_keys;
 
-constexpr int kWrapMax = 78;
+constexpr int kMsgboxWrapMax = 78;
 // The screen cursor line that stands for the status line.
 constexpr uint8_t kStatusCursorLine = 255;
 constexpr int kTextColumn = 3;
 constexpr size_t kCaptionMax = 254;
-constexpr size_t kTitleMax = 255;
+constexpr size_t kMsgboxTitleMax = 255;
 // Bits of the border flags that widen the title.
 constexpr uint8_t kStyleBorder = 0x80;
 constexpr uint8_t kStyleBorderWide = 0x10;
@@ -103,7 +103,7 @@ constexpr int kMsgIconQuestion = 33044;
 constexpr int kMsgIconWarning = 33045;
 constexpr int kMsgIconInformation = 33046;
 
-int count_of(const int* set) {
+int msgbox_count_of(const int* set) {
     int n = 0;
     while (n < MSGBOX_MAX_BUTTONS && set[n] != 0) ++n;
     return n;
@@ -145,7 +145,7 @@ std::string box_title(const char* title, int options) {
     if (has_caption && has_title) out += ' ';
     if (has_title) out += title;
     if (has_caption || has_title) out += ' ';
-    if (out.size() > kTitleMax) out.resize(kTitleMax);
+    if (out.size() > kMsgboxTitleMax) out.resize(kMsgboxTitleMax);
     return out;
 }
 
@@ -157,7 +157,7 @@ int title_width(const ScreenRecord* box, const std::string& title) {
     return static_cast<int>(title.size()) + extra;
 }
 
-void box_close() {
+void msgbox_box_close() {
     const int internal = scr_open_internal_set(1);
     sm_close_screen();
     scr_open_internal_set(internal);
@@ -243,7 +243,7 @@ int box_key_loop(const int* set) {
 // Keys '1' to ';' choose the codes 1 to 11.
 constexpr int kFirstCodeKey = '0' + SM_IDOK;
 constexpr int kLastCodeKey = '0' + SM_IDNOALL;
-constexpr int kShowBusyNow = 2;
+constexpr int kMsgboxShowBusyNow = 2;
 
 // A button's label with its mnemonic: the character after the first "&".
 struct DriverButton {
@@ -304,7 +304,7 @@ int driver_key_loop(const int* set, const MsgDisplayRequest& request) {
 // The box through the presentation layer (control ops 1536 and 1537).
 int driver_box(ControlHook control, const char* body, const char* title, int options, const char* driver_text_arg,
                const int* set, int buttons, int default_index) {
-    const int limit = std::min(scr_display_geometry().columns - 2, kWrapMax);
+    const int limit = std::min(scr_display_geometry().columns - 2, kMsgboxWrapMax);
     int widest = 0;
     std::vector<bool> line_ends;
     const std::vector<std::string> lines =
@@ -334,7 +334,7 @@ int driver_box(ControlHook control, const char* body, const char* title, int opt
     const int chosen = control(PI_CTL_MSGDLG_OPEN, 0, &request);
     if (chosen != 0) return chosen;
     const int answer = driver_key_loop(set, request);
-    if (busy) sm_delay_cursor(kShowBusyNow);
+    if (busy) sm_delay_cursor(kMsgboxShowBusyNow);
     control(PI_CTL_MSGDLG_CLOSE, 0, nullptr);
     return answer;
 }
@@ -355,7 +355,7 @@ const char* msgbox_button_label(int code) {
 int msgbox_default_index(int options) {
     const int* set = msgbox_buttons_of_set(options & SM_MB_BUTTONMASK);
     const int index = (options & SM_MB_DEFMASK) >> 8;
-    if (index > MSGBOX_MAX_BUTTONS - 1 || index >= count_of(set) || set[index] == SM_IDHELP) return 0;
+    if (index > MSGBOX_MAX_BUTTONS - 1 || index >= msgbox_count_of(set) || set[index] == SM_IDHELP) return 0;
     return index;
 }
 
@@ -384,7 +384,7 @@ void msgbox_keys_restore() {
 
 extern "C" int sm_message_box(const char* text, const char* title, int options, const char* driver_text_arg) {
     const int* set = msgbox_buttons_of_set(options & SM_MB_BUTTONMASK);
-    const int buttons = count_of(set);
+    const int buttons = msgbox_count_of(set);
     const int default_index = msgbox_default_index(options);
     const int default_code = set[default_index];
     if (msg_suppressed != 0) return default_code;
@@ -430,7 +430,7 @@ extern "C" int sm_message_box(const char* text, const char* title, int options, 
         complete = fields[i] != nullptr;
     }
     if (!complete) {
-        box_close();
+        msgbox_box_close();
         return -1;
     }
     box_layout(box, fields, message, set, buttons, default_index, lines, widest, box_title(title, options));
@@ -438,7 +438,7 @@ extern "C" int sm_message_box(const char* text, const char* title, int options, 
         for (size_t i = 0; i < lines.size(); ++i) msg_put_line(lines[i].c_str(), static_cast<int>(i) + 1);
 
     const int answer = box_key_loop(set);
-    box_close();
+    msgbox_box_close();
     // A zoom taken up for the box goes back to where the cursor was.
     if (resumed == 1) zoom_leave_if_moved();
     return answer;
@@ -512,7 +512,7 @@ extern "C" int sm_query_msg(const char* question) {
     // when it closes.
     if (saved_mouse >= 0) sm_keyoption(MOUS, KEY_ROUTING, saved_mouse);
     if (in_window && driver != nullptr) {
-        if (busy) sm_delay_cursor(kShowBusyNow);
+        if (busy) sm_delay_cursor(kMsgboxShowBusyNow);
         driver(PI_CTL_MSGDLG_CLOSE, 0, nullptr);
         msg_busy = 0;
     } else if (in_window) {

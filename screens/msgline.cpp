@@ -37,7 +37,7 @@ constexpr uint32_t kNoFieldStatus = 0x8000; // screen flag: field status texts a
 constexpr uint32_t kPopupFlag = 2;          // screen flag: a pop-up over the screen below
 constexpr uint32_t kBackMask = 50944;       // background bits of an attribute word
 
-struct Source {
+struct MsglineSource {
     int kind = MSGL_NONE;
     long serial = 0;
     long sub_key = 0;
@@ -59,7 +59,7 @@ struct State {
     int auto_saved_status = 0;
     int updates = 1;
     int status_attr = 0;
-    Source last;
+    MsglineSource last;
     bool changed = false;
     char chars[kCells];
     uint32_t attrs[kCells];
@@ -68,7 +68,7 @@ struct State {
     std::vector<StatusClickRegion> clicks;  // ordered by column
 };
 
-State& st() {
+State& msgline_state() {
     static State s = [] {
         State init;
         std::memset(init.chars, ' ', sizeof init.chars);
@@ -78,7 +78,7 @@ State& st() {
     return s;
 }
 
-int line_width() {
+int msgline_line_width() {
     const int columns = scr_display_geometry().columns;
     return std::clamp(columns, 0, kCells);
 }
@@ -124,8 +124,8 @@ bool field_status(ScreenRecord* s, std::string* text) {
     return true;
 }
 
-void show(const std::string& text, int attr, Source source) {
-    State& g = st();
+void show(const std::string& text, int attr, MsglineSource source) {
+    State& g = msgline_state();
     if (source.kind == g.last.kind && source.serial == g.last.serial && source.sub_key == g.last.sub_key) {
         g.changed = false;
         return;
@@ -143,7 +143,7 @@ void show(const std::string& text, int attr, Source source) {
 void msg_bell_request() { dsp_bell_request(); }
 
 int msgl_compose(const char* text, int start, int end, int attr, int on_status_line) {
-    State& g = st();
+    State& g = msgline_state();
     const uint32_t base = default_attr();
     if (text != nullptr && *text == '\0') {
         for (int c = std::max(start, 0); c < std::min(end, kCells); ++c) {
@@ -215,9 +215,9 @@ int msgl_put_part(const char* text, int start, int end, int attr, int on_status_
 }
 
 void msgl_flush_range(int start, int end) {
-    State& g = st();
-    start = std::clamp(start, 0, line_width());
-    end = std::clamp(end, start, line_width());
+    State& g = msgline_state();
+    start = std::clamp(start, 0, msgline_line_width());
+    end = std::clamp(end, start, msgline_line_width());
     if (start >= end) return;
     g.last.kind = MSGL_DIRECT;
     char* shown = scr_status_text();
@@ -241,7 +241,7 @@ void msgl_flush_range(int start, int end) {
     // is repainted.
     if (scr_image_ready()) {
         if (driver == nullptr && (status_attr_word() & kAttrTakesColumnBit) != 0)
-            dsp_mark_dirty_run(scr_status_row(), 0, line_width());
+            dsp_mark_dirty_run(scr_status_row(), 0, msgline_line_width());
         else
             dsp_mark_dirty_run(scr_status_row(), start, end - start);
     }
@@ -253,7 +253,7 @@ void msgl_flush_range(int start, int end) {
 
 void status_click_region(int column, int key, int from, int to) {
     if (inp_mouse_hook() == nullptr || column < from || column >= to) return;
-    std::vector<StatusClickRegion>& clicks = st().clicks;
+    std::vector<StatusClickRegion>& clicks = msgline_state().clicks;
     std::erase_if(clicks, [&](const StatusClickRegion& r) { return r.column >= from && r.column < to; });
     const auto at = std::find_if(clicks.begin(), clicks.end(), [&](const StatusClickRegion& r) { return r.column > column; });
     clicks.insert(at, StatusClickRegion{column, key});
@@ -275,48 +275,48 @@ extern "C" void sm_msg(int start, int end, const char* text) {
     end = std::min(end, last - first + 1);
     if (start >= end) return;
     // The layout blanks the columns the text does not reach.
-    msgl_put_part(text != nullptr && *text != '\0' ? text : " ", start, end, st().status_attr, 1);
+    msgl_put_part(text != nullptr && *text != '\0' ? text : " ", start, end, msgline_state().status_attr, 1);
     msgl_flush(start, end);
 }
 
 void msgl_put_full(const char* text, int attr) {
-    st().status_attr = attr;
-    sm_msg(0, line_width(), text);
+    msgline_state().status_attr = attr;
+    sm_msg(0, msgline_line_width(), text);
 }
 
-int msgl_status_attr() { return st().status_attr; }
+int msgl_status_attr() { return msgline_state().status_attr; }
 
 void msgl_clear_all() {
-    State& g = st();
+    State& g = msgline_state();
     const uint32_t base = default_attr();
     std::memset(g.chars, ' ', sizeof g.chars);
     std::fill(std::begin(g.attrs), std::end(g.attrs), base);
-    msgl_flush_range(0, line_width());
+    msgl_flush_range(0, msgline_line_width());
 }
 
 const char* msgl_current(int* attr_out) {
-    State& g = st();
+    State& g = msgline_state();
     if (attr_out != nullptr) *attr_out = g.msgline_attr;
     return g.has_msgline ? g.msgline.c_str() : nullptr;
 }
 
 const char* msgl_background(int* attr_out) {
-    if (attr_out != nullptr) *attr_out = st().bkstat_attr;
-    return st().bkstat.c_str();
+    if (attr_out != nullptr) *attr_out = msgline_state().bkstat_attr;
+    return msgline_state().bkstat.c_str();
 }
 
 int msgl_enable(int on) {
-    const int previous = st().updates;
-    st().updates = on;
+    const int previous = msgline_state().updates;
+    msgline_state().updates = on;
     return previous;
 }
 
-int msgl_last_kind() { return st().last.kind; }
-int msgl_busy_status() { return st().busy_status; }
-bool msgl_delay_on() { return st().delay_on; }
+int msgl_last_kind() { return msgline_state().last.kind; }
+int msgl_busy_status() { return msgline_state().busy_status; }
+bool msgl_delay_on() { return msgline_state().delay_on; }
 
 int msgl_busy_wait_begin() {
-    State& g = st();
+    State& g = msgline_state();
     const int before = g.busy_status;
     bool changed = false;
     if (g.busy_status != 0) {
@@ -334,7 +334,7 @@ int msgl_busy_wait_begin() {
 }
 
 void msgl_busy_wait_end(int before) {
-    st().busy_status = before;
+    msgline_state().busy_status = before;
     msgl_refresh();
 }
 
@@ -346,7 +346,7 @@ int msgl_status_hook_call() {
 }
 
 void msgl_refresh() {
-    State& g = st();
+    State& g = msgline_state();
     if (g.updates == 0 || msg_busy_on_status_line()) return;
     const bool driver = xi_control_hook() != nullptr;
     ScreenRecord* s = scr_current();
@@ -395,15 +395,15 @@ void msgl_refresh() {
 }
 
 void msgl_redraw() {
-    st().last = Source{};
+    msgline_state().last = MsglineSource{};
     msgl_refresh();
 }
 
 void msgl_display_resized() {
-    State& g = st();
+    State& g = msgline_state();
     // What stood past a narrower display's width is gone: a display that
     // grows again shows nothing of it.
-    const int width = line_width();
+    const int width = msgline_line_width();
     const uint32_t base = default_attr();
     char* shown = scr_status_text();
     uint32_t* shown_attrs = scr_status_attrs();
@@ -424,7 +424,7 @@ void msgl_display_resized() {
 }
 
 void msgl_reset() {
-    State& g = st();
+    State& g = msgline_state();
     g.msgline.clear();
     g.has_msgline = false;
     g.bkstat.clear();
@@ -433,14 +433,14 @@ void msgl_reset() {
     g.delay_on = false;
     g.auto_busy = false;
     g.updates = 1;
-    g.last = Source{};
+    g.last = MsglineSource{};
     g.clicks.clear();
     sb_destroy();
 }
 
 extern "C" void sm_d_msg_line(const char* text, int attr) {
     if (msg_no_display_active()) return;
-    State& g = st();
+    State& g = msgline_state();
     ++g.msgline_serial;
     ScreenRecord* s = scr_current();
     g.msgline_screen = s != nullptr ? s->window_id : 0;
@@ -456,7 +456,7 @@ extern "C" void sm_d_msg_line(const char* text, int attr) {
 }
 
 extern "C" void sm_setbkstat(const char* text, int attr) {
-    State& g = st();
+    State& g = msgline_state();
     g.bkstat.assign(text != nullptr ? text : "");
     if (g.bkstat.size() > kBackgroundMax) g.bkstat.resize(kBackgroundMax);
     g.bkstat_attr = attr;
@@ -465,14 +465,14 @@ extern "C" void sm_setbkstat(const char* text, int attr) {
 }
 
 extern "C" void sm_setstatus(int on) {
-    State& g = st();
+    State& g = msgline_state();
     g.busy_status = on;
     msgl_refresh();
     if (on != 0) sm_m_flush();
 }
 
 extern "C" int sm_delay_cursor(int setting) {
-    State& g = st();
+    State& g = msgline_state();
     const int previous = g.delay_cursor;
     const bool driver = xi_control_hook() != nullptr;
     if (setting != -1 && setting != 2) g.delay_cursor = setting;

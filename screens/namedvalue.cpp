@@ -13,10 +13,10 @@ namespace {
 NamedValue* head = nullptr;
 bool builtins_registered = false;
 
-constexpr int kMaxSize = 255;
+constexpr int kNamedvalueMaxSize = 255;
 constexpr int kMaxOccurrences = 255;
 
-void unlink(NamedValue* entry) {
+void namedvalue_unlink(NamedValue* entry) {
     for (NamedValue** p = &head; *p != nullptr; p = &(*p)->next) {
         if (*p == entry) {
             *p = entry->next;
@@ -25,7 +25,7 @@ void unlink(NamedValue* entry) {
     }
 }
 
-NamedValue* find(const char* bare) {
+NamedValue* namedvalue_find(const char* bare) {
     for (NamedValue* e = head; e != nullptr; e = e->next) {
         int c = std::strcmp(e->name, bare);
         if (c == 0) return e;
@@ -39,7 +39,7 @@ NamedValue* find(const char* bare) {
 int fld_named_value_register(const char* name, int size, int occurrences, int value_word,
                              NamedValueCallback callback, void* datum) {
     if (name == nullptr || name[0] != '@' || name[1] == '\0') return -1;
-    if (size < 1 || size > kMaxSize || occurrences < 1 || occurrences > kMaxOccurrences) return -1;
+    if (size < 1 || size > kNamedvalueMaxSize || occurrences < 1 || occurrences > kMaxOccurrences) return -1;
     const char* bare = name + 1;
     size_t name_length = std::strlen(bare);
     size_t data_size = static_cast<size_t>(size) * static_cast<size_t>(occurrences);
@@ -57,8 +57,8 @@ int fld_named_value_register(const char* name, int size, int occurrences, int va
     entry->variable.size = size;
     entry->variable.data = block + name_length + 1;
     if (callback != nullptr) callback(entry->name, value_word, datum, entry->variable.data, size, occurrences);
-    if (NamedValue* old = find(bare); old != nullptr) {
-        unlink(old);
+    if (NamedValue* old = namedvalue_find(bare); old != nullptr) {
+        namedvalue_unlink(old);
         sm_ffree(old);
     }
     NamedValue** p = &head;
@@ -70,10 +70,10 @@ int fld_named_value_register(const char* name, int size, int occurrences, int va
 
 int fld_named_value_remove(const char* name) {
     if (name == nullptr || name[0] != '@') return -1;
-    NamedValue* entry = find(name + 1);
+    NamedValue* entry = namedvalue_find(name + 1);
     if (entry == nullptr) return -1;
     if (entry->callback != nullptr) entry->callback(entry->name, entry->value_word, entry->datum, nullptr, 0, 0);
-    unlink(entry);
+    namedvalue_unlink(entry);
     sm_ffree(entry);
     return 0;
 }
@@ -102,7 +102,7 @@ ItemRef* fld_named_value_ref(ItemRef* ref, const char* name, int occurrence) {
     if (ref == nullptr || name == nullptr || name[0] != '@' || occurrence < 0) return nullptr;
     if (occurrence == 0) occurrence = 1;
     fld_named_values_init();
-    NamedValue* entry = find(name + 1);
+    NamedValue* entry = namedvalue_find(name + 1);
     if (entry == nullptr || occurrence > entry->variable.occurrences) return nullptr;
     if (entry->callback != nullptr &&
         entry->callback(entry->name, entry->value_word, entry->datum, entry->variable.data, entry->variable.size,

@@ -22,10 +22,9 @@
 
 namespace {
 
-bool is_field_kind(const ItemRef* ref) { return ref_kind(ref->kind) <= REF_STORED_OCC; }
 
-FieldRecord* field_of(const ItemRef* ref) {
-    if (!is_field_kind(ref) || ref->object == nullptr) return nullptr;
+FieldRecord* occur_field_of(const ItemRef* ref) {
+    if (!ref_is_field_kind(ref) || ref->object == nullptr) return nullptr;
     return static_cast<const ElementRecord*>(ref->object)->field;
 }
 
@@ -74,14 +73,14 @@ void put_plain(FieldRecord* field, int occurrence, const char* text, bool select
 // unless the application keeps it.
 constexpr int kPropKeepSortArrow = 535;
 constexpr int kPropColumnArrowHidden = 145;
-constexpr int kInternalRegistry = 2;
+constexpr int kOccurInternalRegistry = 2;
 
 void sort_arrow_hide(FieldRecord* field) {
     if (pr_app_int_get(kPropKeepSortArrow) != 0) return;
-    const ObjectId id = pr_id_of(kInternalRegistry, OBJ_KIND_WIDGET, field);
+    const ObjectId id = pr_id_of(kOccurInternalRegistry, OBJ_KIND_WIDGET, field);
     if (id <= 0) return;
     const int saved = pr_last_error();
-    pr_set_int(kInternalRegistry, id, 0, kPropColumnArrowHidden, 0, 1);
+    pr_set_int(kOccurInternalRegistry, id, 0, kPropColumnArrowHidden, 0, 1);
     pr_last_error_set(saved);
 }
 
@@ -143,7 +142,7 @@ int fld_ref_max_occur(const ItemRef* ref) {
         case REF_ELEMENT:
         case REF_SHOWN_OCC:
         case REF_STORED_OCC: {
-            const FieldRecord* field = field_of(ref);
+            const FieldRecord* field = occur_field_of(ref);
             if (field == nullptr) return -1;
             return fld_has_scroll_store(field) ? fld_max_occurrences(field) : field->element_count;
         }
@@ -172,12 +171,12 @@ int fld_ref_num_occurs(const ItemRef* ref) {
     if (ref->kind & REF_PRIVATE) return -1;
     switch (ref_kind(ref->kind)) {
         case REF_ELEMENT: {
-            const FieldRecord* field = field_of(ref);
+            const FieldRecord* field = occur_field_of(ref);
             return field != nullptr ? plain_num_occurs(field) : -1;
         }
         case REF_SHOWN_OCC:
         case REF_STORED_OCC: {
-            FieldRecord* field = field_of(ref);
+            FieldRecord* field = occur_field_of(ref);
             if (field == nullptr) return -1;
             return hooks.scroll_num_occurs != nullptr ? hooks.scroll_num_occurs(field) : plain_num_occurs(field);
         }
@@ -193,7 +192,7 @@ int fld_ref_num_occurs(const ItemRef* ref) {
 }
 
 int fld_ref_size_of_array(const ItemRef* ref) {
-    if (const FieldRecord* field = ref != nullptr ? field_of(ref) : nullptr; field != nullptr)
+    if (const FieldRecord* field = ref != nullptr ? occur_field_of(ref) : nullptr; field != nullptr)
         return field->element_count;
     return fld_ref_max_occur(ref);
 }
@@ -238,7 +237,7 @@ int fld_array_clear(FieldRecord* field, int only_this_array) {
 int fld_ref_clear(ItemRef* ref, int only_this_array) {
     if (ref == nullptr) return -1;
     ScreenRecord* screen = fld_ref_screen(ref);
-    if (is_field_kind(ref) || ref_kind(ref->kind) == REF_GROUP) {
+    if (ref_is_field_kind(ref) || ref_kind(ref->kind) == REF_GROUP) {
         if (screen != nullptr && (screen->flags & SCR_READ_ONLY)) return -1;
     }
     const FldItemHooks& hooks = fld_item_hooks();
@@ -246,7 +245,7 @@ int fld_ref_clear(ItemRef* ref, int only_this_array) {
     switch (ref_kind(ref->kind)) {
         case REF_ELEMENT:
         case REF_SHOWN_OCC:
-        case REF_STORED_OCC: return fld_array_clear(field_of(ref), only_this_array);
+        case REF_STORED_OCC: return fld_array_clear(occur_field_of(ref), only_this_array);
         case REF_GROUP:
             if (hooks.group_clear != nullptr) hooks.group_clear(static_cast<GroupRecord*>(ref->object));
             return 0;
@@ -363,7 +362,7 @@ int clear_array(const char* name, int field, int only) {
 int ioccur(const char* name, int field, int occurrence, int count) {
     ResolvedRef r(name, field, 0, 0, REF_WHOLE);
     if (r.item == nullptr) return -1;
-    FieldRecord* widget = field_of(r.item);
+    FieldRecord* widget = occur_field_of(r.item);
     if (widget == nullptr) return -1;
     return fld_array_ioccur(widget, occurrence, count);
 }

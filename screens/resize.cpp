@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kStackLimit = 256;
+constexpr int kResizeStackLimit = 256;
 
 }  // namespace
 
@@ -25,7 +25,7 @@ int sm_resize_apply(int lines, int columns) {
     uint8_t* last = scr_dirty_last();
     for (int line = 0; line < SCR_IMAGE_CELLS; ++line) last[line] = static_cast<uint8_t>(std::min<int>(last[line], columns - 1));
     int guard = 0;
-    for (ScreenRecord* s = scr_window_stack().base; s != nullptr && guard < kStackLimit; s = s->above, ++guard)
+    for (ScreenRecord* s = scr_window_stack().base; s != nullptr && guard < kResizeStackLimit; s = s->above, ++guard)
         scr_viewport_refit(s);
     return 0;
 }

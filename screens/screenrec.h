@@ -105,6 +105,7 @@ constexpr uint8_t EDIT_N_ALPHA = 3;
 constexpr uint8_t EDIT_N_NUMERIC = 4;
 constexpr uint8_t EDIT_N_ALPHNUM = 5;
 constexpr uint8_t EDIT_N_FCMASK = 6;
+constexpr uint8_t EDIT_N_EDMASK = 7;   // the field has an edit mask
 // Input byte.
 constexpr uint8_t INPUT_MENU = 0x01;
 constexpr uint8_t INPUT_UPPER = 0x02;
@@ -294,6 +295,23 @@ struct ElementRecord {
     uint32_t occurrence_attribute;
     FieldRecord* field;
 };
+
+// ---- Record tests --------------------------------------------------------------
+
+// Whether the screen has a viewport set.
+inline bool scr_has_viewport(const ScreenRecord* s) { return s->view_first_line != VIEWPORT_UNSET; }
+// Whether the screen is in edit mode; false for no screen.
+inline bool scr_in_edit_mode(const ScreenRecord* screen) {
+    return screen != nullptr && (screen->flags & SCR_EDIT_MODE) != 0;
+}
+// Whether the element's text wraps at word boundaries.
+inline bool elem_word_wrapped(const ElementRecord* e) { return (e->input & INPUT_WRAP) != 0; }
+// Whether the element's text is right-justified.
+inline bool elem_right_justified(const ElementRecord* e) { return (e->protect & PROT_RTJUST) != 0; }
+// The index (field number less one) of the field's last element.
+inline int fld_last_index(const FieldRecord* field) {
+    return field->elements[field->element_count - 1].field_number - 1;
+}
 
 // A display text (kind 3).
 struct TextArea {

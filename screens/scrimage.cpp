@@ -79,15 +79,15 @@ uint8_t table_byte(int entry, size_t needed, size_t k, const char* fallback) {
     return static_cast<uint8_t>(fallback[k]);
 }
 
-int border_style_of(int style) { return style >= 0 && style < kBorderStyles ? style : 0; }
+int scrimage_border_style_of(int style) { return style >= 0 && style < kBorderStyles ? style : 0; }
 
-const ShiftRecord* shift_of(const FieldRecord* field) {
+const ShiftRecord* scrimage_shift_of(const FieldRecord* field) {
     if ((field->widget_flags & WIDGET_SHIFTING) == 0) return nullptr;
     return reinterpret_cast<const ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT));
 }
 
 int shift_offset(const FieldRecord* field) {
-    const ShiftRecord* s = shift_of(field);
+    const ShiftRecord* s = scrimage_shift_of(field);
     return s != nullptr ? s->offset : 0;
 }
 
@@ -273,7 +273,8 @@ bool scr_display_left() { return g_image.left; }
 // ---- Glyphs ---------------------------------------------------------------------------
 
 uint8_t scr_border_glyph(int style, int which) {
-    const size_t k = static_cast<size_t>(border_style_of(style) * kBorderGlyphs + clamp(which, 0, kBorderGlyphs - 1));
+    const size_t k =
+        static_cast<size_t>(scrimage_border_style_of(style) * kBorderGlyphs + clamp(which, 0, kBorderGlyphs - 1));
     const VideoValue v = video_entry(VID_BORDER_GLYPHS);
     if (v.bytes != nullptr && v.size > static_cast<size_t>(kBorderStyles * kBorderGlyphs) && v.bytes[0] != 0)
         return v.bytes[k] != 0 ? v.bytes[k] : ' ';
@@ -281,14 +282,15 @@ uint8_t scr_border_glyph(int style, int which) {
 }
 
 uint32_t scr_border_style_attr(int style) {
-    const size_t at = static_cast<size_t>(kBorderStyles * kBorderGlyphs + border_style_of(style) * 2);
+    const size_t at = static_cast<size_t>(kBorderStyles * kBorderGlyphs + scrimage_border_style_of(style) * 2);
     const VideoValue v = video_entry(VID_BORDER_GLYPHS);
     if (v.bytes == nullptr || v.size < at + 2) return 0;
     return static_cast<uint32_t>(v.bytes[at] << 8 | v.bytes[at + 1]);
 }
 
 uint8_t scr_box_glyph(int style, int which) {
-    const size_t k = static_cast<size_t>(border_style_of(style) * kBoxGlyphs + clamp(which, 0, kBoxGlyphs - 1));
+    const size_t k =
+        static_cast<size_t>(scrimage_border_style_of(style) * kBoxGlyphs + clamp(which, 0, kBoxGlyphs - 1));
     const VideoValue v = video_entry(VID_BOX_GLYPHS);
     if (v.bytes != nullptr && v.size > static_cast<size_t>(kBorderStyles * kBoxGlyphs) && v.bytes[0] != 0)
         return v.bytes[k] != 0 ? v.bytes[k] : ' ';
@@ -296,7 +298,7 @@ uint8_t scr_box_glyph(int style, int which) {
 }
 
 uint32_t scr_box_style_attr(int style) {
-    const size_t at = static_cast<size_t>(kBorderStyles * kBoxGlyphs + border_style_of(style) * 2);
+    const size_t at = static_cast<size_t>(kBorderStyles * kBoxGlyphs + scrimage_border_style_of(style) * 2);
     const VideoValue v = video_entry(VID_BOX_GLYPHS);
     if (v.bytes == nullptr || v.size < at + 2) return 0;
     return static_cast<uint32_t>(v.bytes[at] << 8 | v.bytes[at + 1]);
@@ -728,7 +730,7 @@ void draw_widget_line(FieldRecord* field, int y, int x0, int x1) {
     if (border != nullptr) draw_field_border(field, border, y, x0, x1);
 
     if ((screen->flags & SCR_LAYOUT_CHANGE) == 0) {
-        const ShiftRecord* shift = shift_of(field);
+        const ShiftRecord* shift = scrimage_shift_of(field);
         if (shift != nullptr) draw_shift_indicators(field, shift, line, x0, x1);
         if (field->scroll != nullptr && field->widget_type != WT_LIST_BOX && field->widget_type != WT_COMBO_BOX) {
             const bool shift_bar = shift != nullptr && (shift->options & 0x1) != 0;

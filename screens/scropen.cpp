@@ -23,6 +23,7 @@
 #include "screens/memform.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
+#include "screens/scrimage.h"
 #include "screens/scrread.h"
 #include "screens/viewport.h"
 #include "screens/widgetnew.h"
@@ -33,10 +34,9 @@
 
 namespace {
 
-constexpr int kTitleMax = 255;
+constexpr int kScropenTitleMax = 255;
 constexpr int kAttrExitFunction = 7;
 constexpr int kAttrEntryFunction = 37;
-constexpr int kAttrTitle = 36;
 constexpr int kAttrZelModule = 40;
 constexpr int kAttrDefaultButton = 13;
 constexpr int kAttrCancelButton = 21;
@@ -49,9 +49,9 @@ ScrWindowHooks& hooks() { return scr_window_hooks(); }
 
 // ---- Small helpers ---------------------------------------------------------------------
 
-bool char_menu_active() { return hooks().char_menu_active != nullptr && hooks().char_menu_active(); }
+bool scropen_char_menu_active() { return hooks().char_menu_active != nullptr && hooks().char_menu_active(); }
 
-void refresh_request() {
+void scropen_refresh_request() {
     if (hooks().refresh_request != nullptr) hooks().refresh_request();
 }
 
@@ -59,12 +59,12 @@ void status_refresh() {
     if (hooks().status_refresh != nullptr) hooks().status_refresh();
 }
 
-int change(int request, int mode, const char* name) {
+int scropen_change(int request, int mode, const char* name) {
     return tm_request_hook != nullptr ? tm_request_hook(request, mode, 0, 0, const_cast<char*>(name != nullptr ? name : ""))
                                       : 0;
 }
 
-void debugger(int detail, const void* data) {
+void scropen_debugger(int detail, const void* data) {
     if (hooks().debugger != nullptr) hooks().debugger(DBG_EV_SCREEN, detail, data);
 }
 
@@ -72,7 +72,7 @@ void report_event(int event, int value, void* data) {
     if (hooks().report_event != nullptr) hooks().report_event(event, value, data);
 }
 
-int control(int operation, int value, void* data) {
+int scropen_control(int operation, int value, void* data) {
     ControlHook hook = xi_control_hook();
     return hook != nullptr ? hook(operation, value, data) : 0;
 }
@@ -112,7 +112,7 @@ void opening_name_restore(char* previous) {
 
 // ---- Pending options --------------------------------------------------------------------
 
-WindowOpenOptions* pending() { return scr_window_stack().pending; }
+WindowOpenOptions* scropen_pending() { return scr_window_stack().pending; }
 
 WindowOpenOptions* pending_alloc() {
     WindowStack& ws = scr_window_stack();
@@ -121,7 +121,7 @@ WindowOpenOptions* pending_alloc() {
 }
 
 void pending_clear_all() {
-    if (WindowOpenOptions* p = pending()) *p = WindowOpenOptions{};
+    if (WindowOpenOptions* p = scropen_pending()) *p = WindowOpenOptions{};
 }
 
 // ---- Screen functions -----------------------------------------------------------------------
@@ -190,7 +190,7 @@ int read_abandon(ScrReadContext* c, int code) {
 
 // ---- Opening by name -----------------------------------------------------------------------
 
-int open_by_name(const char* name, int line, int column, int type) {
+int scropen_open_by_name(const char* name, int line, int column, int type) {
     char* previous = opening_name_swap(name);
     int result;
     if (name != nullptr && scr_saved_find(name, line)) {
@@ -355,7 +355,7 @@ int scr_l_window_read(KvFile* file, int line, int column, const char* name) {
 }
 
 int scr_service_open(const char* name, int form) {
-    return form != 0 ? open_by_name(name, -1, -1, OBJ_SERVICE) : open_by_name(name, 0, 0, OBJ_SERVICE);
+    return form != 0 ? scropen_open_by_name(name, -1, -1, OBJ_SERVICE) : scropen_open_by_name(name, 0, 0, OBJ_SERVICE);
 }
 
 int scr_stack_push(ScreenRecord* tmpl, ScreenRecord* record, int line, int column, int reuse) {
@@ -417,7 +417,7 @@ int scr_stack_push(ScreenRecord* tmpl, ScreenRecord* record, int line, int colum
     record->current_group = 0;
     ws.current = record;
 
-    WindowOpenOptions* p = pending();
+    WindowOpenOptions* p = scropen_pending();
     if (p != nullptr && p->sibling != 0) {
         p->sibling = 0;
         sm_sibling(1);
@@ -439,10 +439,10 @@ int scr_stack_push(ScreenRecord* tmpl, ScreenRecord* record, int line, int colum
     }
 
     if (h.emphasis_move != nullptr) h.emphasis_move(record, old_current);
-    refresh_request();
+    scropen_refresh_request();
     record->current_element = nullptr;
     record->current_group = 0;
-    if (!char_menu_active()) {
+    if (!scropen_char_menu_active()) {
         ws.submenu_count = 0;
         submenu_state_reset();
     }
@@ -494,7 +494,7 @@ int scr_open_as_window(ScreenRecord* tmpl, int line, int column) {
                 h.ldb_store != nullptr) {
                 h.ldb_store();
             }
-            change(TM_REQ_SCREEN, SCR_EXIT_COVERED, current->name);
+            scropen_change(TM_REQ_SCREEN, SCR_EXIT_COVERED, current->name);
             if (opt_get(EXPHIDE_OPTION) == 1) scr_run_entry_exit(SCR_EXIT_COVERED);
         }
         scr_open_opts_restore(saved);
@@ -521,7 +521,7 @@ int scr_open_finish(int ldb_flag) {
     // Only a property request made by this opening can fail it: an error
     // left by an earlier, unrelated request is dropped here.
     if (h.splitter != nullptr) pr_last_error_set(0);
-    control(XI_FORM_OPENED, 0, s);
+    scropen_control(XI_FORM_OPENED, 0, s);
 
     // Default and cancel buttons: kept when they name a push button.
     for (const int code : {kAttrDefaultButton, kAttrCancelButton}) {
@@ -609,23 +609,23 @@ void scr_run_entry_exit(int mode) {
     int function_attribute;
     bool functions = true;
     if (!entry) {
-        debugger(1, name.c_str());
+        scropen_debugger(1, name.c_str());
         s->flags &= ~SCR_ENTERED;
         function_attribute = kAttrExitFunction;
     } else {
         if (h.input_state != nullptr && (h.input_state() & 0x1) != 0) s->flags |= SCR_OPENING;
-        debugger(0, name.c_str());
+        scropen_debugger(0, name.c_str());
         s->flags |= SCR_ENTERED;
         function_attribute = kAttrEntryFunction;
         if ((mode & SCR_MODE_STAYS) == 0) {
             const uint8_t* module = edit_find(s->header.ext, kAttrZelModule);
-            if (module != nullptr && h.zel_module != nullptr && change(TM_REQ_ZEL_VETO, 0, name.c_str()) == 0) {
+            if (module != nullptr && h.zel_module != nullptr && scropen_change(TM_REQ_ZEL_VETO, 0, name.c_str()) == 0) {
                 h.zel_module(s, module);
             }
             if (scr_current() == nullptr) return;
             if (current_if(id) == nullptr) functions = false;
         }
-        if (functions) change(TM_REQ_SCREEN, mode, name.c_str());
+        if (functions) scropen_change(TM_REQ_SCREEN, mode, name.c_str());
     }
     if (functions) {
         if (entry && !plain) {
@@ -661,7 +661,7 @@ char* scr_window_title(ScreenRecord* screen, char* buffer) {
     buffer[0] = '\0';
     if (screen == nullptr) return buffer;
     if ((screen->flags & SCR_EDIT_MODE) == 0) {
-        edit_text(screen->header.ext, kAttrTitle, buffer, kTitleMax + 1);
+        edit_text(screen->header.ext, ATTR_CODE_TITLE, buffer, kScropenTitleMax + 1);
         return buffer;
     }
     std::string title = screen->name != nullptr ? screen->name : "";
@@ -678,13 +678,13 @@ char* scr_window_title(ScreenRecord* screen, char* buffer) {
         }
         if (query.read_only != 0) title += " (Read-Only)";
     }
-    if (title.size() > static_cast<size_t>(kTitleMax)) title.resize(kTitleMax);
+    if (title.size() > static_cast<size_t>(kScropenTitleMax)) title.resize(kScropenTitleMax);
     std::memcpy(buffer, title.c_str(), title.size() + 1);
     return buffer;
 }
 
 void scr_position_at_cursor(int* line, int* column) {
-    control(XI_CURSOR_SYNC, 0, nullptr);
+    scropen_control(XI_CURSOR_SYNC, 0, nullptr);
     int l = 0;
     int c = 0;
     ScreenRecord* s = scr_current();
@@ -716,7 +716,7 @@ extern "C" void sm_setsibling(void) {
 }
 
 void scr_open_opts_clear_sibling() {
-    if (WindowOpenOptions* p = pending()) p->sibling = 0;
+    if (WindowOpenOptions* p = scropen_pending()) p->sibling = 0;
 }
 
 void scr_open_opts_set_viewport(int line, int column, int lines, int columns, int a, int b) {
@@ -728,7 +728,7 @@ void scr_open_opts_set_viewport(int line, int column, int lines, int columns, in
 }
 
 void scr_open_opts_clear_viewport() {
-    if (WindowOpenOptions* p = pending()) p->viewport_pending = 0;
+    if (WindowOpenOptions* p = scropen_pending()) p->viewport_pending = 0;
 }
 
 void scr_open_opts_set_flag2() {
@@ -736,11 +736,11 @@ void scr_open_opts_set_flag2() {
 }
 
 void scr_open_opts_clear_flag2() {
-    if (WindowOpenOptions* p = pending()) p->flag2 = 0;
+    if (WindowOpenOptions* p = scropen_pending()) p->flag2 = 0;
 }
 
 int scr_open_opts_flag2() {
-    const WindowOpenOptions* p = pending();
+    const WindowOpenOptions* p = scropen_pending();
     return p != nullptr && p->flag2 != 0 ? 1 : 0;
 }
 
@@ -749,11 +749,11 @@ void scr_open_opts_set_no_finish() {
 }
 
 void scr_open_opts_clear_no_finish() {
-    if (WindowOpenOptions* p = pending()) p->no_finish = 0;
+    if (WindowOpenOptions* p = scropen_pending()) p->no_finish = 0;
 }
 
 WindowOpenOptions* scr_open_opts_save() {
-    const WindowOpenOptions* p = pending();
+    const WindowOpenOptions* p = scropen_pending();
     if (p == nullptr) return nullptr;
     auto* copy = static_cast<WindowOpenOptions*>(sm_fmalloc(sizeof(WindowOpenOptions)));
     if (copy != nullptr) *copy = *p;
@@ -762,13 +762,15 @@ WindowOpenOptions* scr_open_opts_save() {
 
 void scr_open_opts_restore(WindowOpenOptions* copy) {
     if (copy == nullptr) return;
-    if (WindowOpenOptions* p = pending()) *p = *copy;
+    if (WindowOpenOptions* p = scropen_pending()) *p = *copy;
     sm_ffree(copy);
 }
 
 // ---- Exported opens ------------------------------------------------------------------------------
 
-extern "C" int sm_r_window(const char* name, int line, int column) { return open_by_name(name, line, column, OBJ_SCREEN); }
+extern "C" int sm_r_window(const char* name, int line, int column) {
+    return scropen_open_by_name(name, line, column, OBJ_SCREEN);
+}
 
 extern "C" int sm_r_form(const char* name) { return sm_r_window(name, -1, -1); }
 
@@ -910,7 +912,7 @@ int scr_close_top_window(int ordinary) {
         if (current_if(id) == nullptr) return -1;
         scr_run_entry_exit(ordinary != 0 ? SCR_EXIT_CLOSE : SCR_EXIT_CLOSE_ALL);
         if (current_if(id) == nullptr) return -1;
-        change(TM_REQ_SCREEN, SCR_EXIT_CLOSE, s->name);
+        scropen_change(TM_REQ_SCREEN, SCR_EXIT_CLOSE, s->name);
         if (current_if(id) == nullptr) return -1;
     }
     if (h.popup_target_forget != nullptr) h.popup_target_forget(s);
@@ -925,7 +927,7 @@ int scr_close_top_window(int ordinary) {
     status_refresh();
     if (!plain) {
         const uint32_t next_id = next->window_id;
-        change(TM_REQ_SCREEN, SCR_ENTRY_UNCOVERED, next->name);
+        scropen_change(TM_REQ_SCREEN, SCR_ENTRY_UNCOVERED, next->name);
         if ((next = current_if(next_id)) != nullptr) {
             next->flags |= SCR_LDB_PENDING | SCR_FROM_FILE;
             if (opt_get(EXPHIDE_OPTION) == 1) scr_run_entry_exit(SCR_ENTRY_UNCOVERED);
@@ -934,12 +936,12 @@ int scr_close_top_window(int ordinary) {
             h.ldb_get(0);
         }
         next = current_if(next_id);
-        if (next != nullptr && !char_menu_active() && (next->flags & SCR_EDIT_MODE) == 0 &&
+        if (next != nullptr && !scropen_char_menu_active() && (next->flags & SCR_EDIT_MODE) == 0 &&
             next->current_element != nullptr) {
             field_reenter(next);
         }
     }
-    refresh_request();
+    scropen_refresh_request();
     next = ws.current;
     if (next != nullptr && (next->flags & SCR_SUBMENU) != 0 && ws.submenu_count == 0) {
         ws.submenu_count = submenus_below(next);
@@ -951,10 +953,10 @@ void scr_free(ScreenRecord* record) {
     ScrWindowHooks& h = hooks();
     if (record != nullptr) {
         // A kept record released: off the stack, only freed.
-        control(XI_FORM_CLOSED, 0, record);
+        scropen_control(XI_FORM_CLOSED, 0, record);
         if (h.field_menus_remove != nullptr) h.field_menus_remove(record);
         screen_records_free(record);
-        debugger(3, record);
+        scropen_debugger(3, record);
         scr_record_free(record);
         return;
     }
@@ -962,10 +964,10 @@ void scr_free(ScreenRecord* record) {
     ScreenRecord* s = ws.current;
     if (s == nullptr) return;
     if (xi_control_hook() == nullptr && h.screen_invalidate != nullptr) h.screen_invalidate(s);
-    refresh_request();
+    scropen_refresh_request();
     if (s->zel_module != nullptr && h.zel_module != nullptr) h.zel_module(s, nullptr);
     const bool kept = scr_saved_keep(s) != 0;
-    control(XI_FORM_CLOSED, kept ? 1 : 0, s);
+    scropen_control(XI_FORM_CLOSED, kept ? 1 : 0, s);
     if (!kept && h.field_menus_remove != nullptr) h.field_menus_remove(s);
     const bool menu_removed = h.screen_menu_remove != nullptr && h.screen_menu_remove(s);
     if (!kept) screen_records_free(s);
@@ -982,7 +984,7 @@ void scr_free(ScreenRecord* record) {
     ws.current = below != nullptr ? below : ws.top;
     s->below = s->above = nullptr;
     if (!kept) {
-        debugger(3, s);
+        scropen_debugger(3, s);
         scr_record_free(s);
     }
     if (menu_removed && h.menu_restore != nullptr) h.menu_restore();

@@ -43,9 +43,7 @@
 
 namespace {
 
-constexpr int kBadData = -1;
 constexpr int kPropDisableNeverPi = 511;  // application: report definitions keep the presentation layer
-constexpr int kNoMemory = -5;
 constexpr int kVariant = -6;
 constexpr long kAttrStep = 65536;
 constexpr long kAttrLimit = 0xFFFF0000L;
@@ -56,16 +54,14 @@ constexpr int kAskReadNewerOptions = SM_MB_OKCANCEL | SM_MB_ICONWARNING | SM_MB_
 // The screen's first menu: its script (48 before the menu name existed) and
 // its menu name, and the messages of a script that cannot be loaded and of a
 // menu that cannot be installed.
-constexpr int kAttrMenuScript = 18;
-constexpr int kAttrMenuName = 25;
+constexpr int kScrreadAttrMenuScript = 18;
+constexpr int kScrreadAttrMenuName = 25;
 constexpr int kAttrOldMenuScript = 48;
 constexpr int kMsgMenuScriptLoad = 32829;
 constexpr int kMsgMenuInstall = 32830;
 // Field attributes looked at when the screen is complete: the ones that give
-// an empty field a value of its own (edit mask, system date-time, null edit),
+// an empty field a value of its own (ED_EDITMASK, ED_SDATETIME, null edit),
 // the time-out in seconds.
-constexpr int kAttrEditMask = 12;
-constexpr int kAttrSystemDateTime = 45;
 constexpr int kAttrNullEdit = 52;
 constexpr int kAttrTimeout = 57;
 constexpr int kAttrAmountEdit = 47;
@@ -101,12 +97,12 @@ ScrScreenHook g_screen_hook = nullptr;
 
 int open_detached(ScrReadContext* c, const ScreenRecord* tmpl) {
     ScreenRecord* s = scr_record_new(tmpl->lines, tmpl->columns);
-    if (s == nullptr) return kNoMemory;
+    if (s == nullptr) return SCR_READ_NO_MEMORY;
     if (c->name != nullptr) {
         s->name = mem_strndup(c->name, std::strlen(c->name) + 1);
         if (s->name == nullptr) {
             scr_record_free(s);
-            return kNoMemory;
+            return SCR_READ_NO_MEMORY;
         }
     }
     s->border_style = tmpl->border_style;
@@ -121,11 +117,11 @@ int open_detached(ScrReadContext* c, const ScreenRecord* tmpl) {
 }
 
 int read_screen_record(ScrReadContext* c, const KvRecordHeader* record) {
-    if (c->screen != nullptr) return kBadData;  // a second screen record
+    if (c->screen != nullptr) return SCR_READ_BAD_DATA;  // a second screen record
     const long length = body_length(record);
     uint8_t b[SCR_SCREEN_BODY] = {};
     const long take = length < SCR_SCREEN_BODY ? length : SCR_SCREEN_BODY;
-    if (take > 0 && !read_exact(c->file, b, take)) return kBadData;
+    if (take > 0 && !read_exact(c->file, b, take)) return SCR_READ_BAD_DATA;
     ScreenRecord tmpl{};
     tmpl.lines = b[0];
     tmpl.columns = b[1];
@@ -151,7 +147,7 @@ int read_screen_record(ScrReadContext* c, const KvRecordHeader* record) {
     const ScrOpenOps* ops = c->ops;
     const int result = ops != nullptr && ops->open != nullptr ? ops->open(c, &tmpl) : open_detached(c, &tmpl);
     if (result != 0) return result;
-    if (c->screen == nullptr) return kBadData;
+    if (c->screen == nullptr) return SCR_READ_BAD_DATA;
     if (c->line >= 0) c->window_opened = 1;
     if ((c->screen->border_flags & SCR_BORDER) != 0) c->screen->flags |= SCR_REDRAW;
     if (c->header.kind == SCR_KIND_SPLITTER && hooks.splitter_screen != nullptr) return hooks.splitter_screen(c);
@@ -162,15 +158,15 @@ int read_screen_record(ScrReadContext* c, const KvRecordHeader* record) {
 
 int read_counts(ScrReadContext* c, const KvRecordHeader* record) {
     ScreenRecord* s = c->screen;
-    if (s == nullptr || s->elements != nullptr || s->element_count != 0) return kBadData;
-    if (body_length(record) < 4) return kBadData;
+    if (s == nullptr || s->elements != nullptr || s->element_count != 0) return SCR_READ_BAD_DATA;
+    if (body_length(record) < 4) return SCR_READ_BAD_DATA;
     uint8_t b[4];
-    if (!read_exact(c->file, b, 4)) return kBadData;
+    if (!read_exact(c->file, b, 4)) return SCR_READ_BAD_DATA;
     unsigned count = be_get_u16(b, 2);
     if (count == 0) count = be_get_u16(b, 0);
     if (count == 0) return 0;
     s->elements = static_cast<ElementRecord**>(mem_zalloc(count * sizeof(ElementRecord*)));
-    if (s->elements == nullptr) return kNoMemory;
+    if (s->elements == nullptr) return SCR_READ_NO_MEMORY;
     s->element_count = static_cast<int32_t>(count);
     return 0;
 }
@@ -242,7 +238,7 @@ int make_widget(ScrReadContext* c, const uint8_t* head, const unsigned* numbers,
     }
     // The attribute items must end within the entry.
     long list_length = attr_length > 0 ? static_cast<long>(edit_list_measure(attrs, static_cast<size_t>(attr_length))) : 0;
-    if (attr_length > 0 && list_length == 0) return kBadData;
+    if (attr_length > 0 && list_length == 0) return SCR_READ_BAD_DATA;
     if (version > SCR_VERSION_FIELD_ITEM) item = take_field_item(attrs, &list_length);
     tmpl.state = item.state;
     model.widget_type = item.widget_type;
@@ -258,7 +254,7 @@ int make_widget(ScrReadContext* c, const uint8_t* head, const unsigned* numbers,
         auto* shift = reinterpret_cast<ShiftRecord*>(ext_new(EXT_SHIFT, sizeof(ShiftRecord)));
         if (shift == nullptr || ext_attach_widget(&model, &shift->ext) == nullptr) {
             sm_ffree(shift);
-            result = kNoMemory;
+            result = SCR_READ_NO_MEMORY;
         } else {
             shift->length = item.shift_length;
             shift->increment = item.shift_increment;
@@ -269,19 +265,19 @@ int make_widget(ScrReadContext* c, const uint8_t* head, const unsigned* numbers,
         auto* mode = reinterpret_cast<ListBoxModeExt*>(ext_new(EXT_LISTBOX_MODE, sizeof(ListBoxModeExt)));
         if (mode == nullptr || ext_attach_widget(&model, &mode->ext) == nullptr) {
             sm_ffree(mode);
-            result = kNoMemory;
+            result = SCR_READ_NO_MEMORY;
         } else {
             mode->value = static_cast<uint8_t>(item.listbox_mode);
         }
     }
     ElementRecord* elements = result == 0 ? fld_widget_new(&tmpl, head[3], head[4], 0) : nullptr;
     ext_chain_free(model.header.ext);
-    if (elements == nullptr) return result != 0 ? result : kBadData;
+    if (elements == nullptr) return result != 0 ? result : SCR_READ_BAD_DATA;
     FieldRecord* widget = elements[0].field;
     widget->header.owner = s;
     if (list_length > 1 && edit_list_set(&widget->header.ext, attrs, static_cast<size_t>(list_length)) != 0) {
         fld_widget_free(widget);
-        return kNoMemory;
+        return SCR_READ_NO_MEMORY;
     }
     for (int i = 0; i < widget->element_count; ++i) {
         ElementRecord& e = elements[i];
@@ -297,36 +293,36 @@ int make_widget(ScrReadContext* c, const uint8_t* head, const unsigned* numbers,
 
 int read_fields(ScrReadContext* c, const KvRecordHeader* record) {
     ScreenRecord* s = c->screen;
-    if (s == nullptr) return kBadData;
+    if (s == nullptr) return SCR_READ_BAD_DATA;
     long remaining = body_length(record);
     for (unsigned entry = 0; entry < record->count; ++entry) {
         uint8_t head[SCR_FIELD_HEAD];
-        if (remaining < SCR_FIELD_HEAD || !read_exact(c->file, head, SCR_FIELD_HEAD)) return kBadData;
+        if (remaining < SCR_FIELD_HEAD || !read_exact(c->file, head, SCR_FIELD_HEAD)) return SCR_READ_BAD_DATA;
         const long length = be_get_u16(head, 0);
         const unsigned n = head[2];
-        if (n == 0 || length < SCR_FIELD_HEAD + 2L * n || length > remaining) return kBadData;
+        if (n == 0 || length < SCR_FIELD_HEAD + 2L * n || length > remaining) return SCR_READ_BAD_DATA;
         remaining -= length;
         // The field numbers: each within the element table, on a free slot,
         // and not twice in the entry.
         unsigned numbers[255];
         uint8_t raw[2 * 255];
-        if (!read_exact(c->file, raw, 2L * n)) return kBadData;
+        if (!read_exact(c->file, raw, 2L * n)) return SCR_READ_BAD_DATA;
         for (unsigned i = 0; i < n; ++i) {
             numbers[i] = be_get_u16(raw, 2L * i);
-            if (numbers[i] < 1 || numbers[i] > static_cast<unsigned>(s->element_count)) return kBadData;
-            if (s->elements[numbers[i] - 1] != nullptr) return kBadData;
+            if (numbers[i] < 1 || numbers[i] > static_cast<unsigned>(s->element_count)) return SCR_READ_BAD_DATA;
+            if (s->elements[numbers[i] - 1] != nullptr) return SCR_READ_BAD_DATA;
             for (unsigned j = 0; j < i; ++j) {
-                if (numbers[j] == numbers[i]) return kBadData;
+                if (numbers[j] == numbers[i]) return SCR_READ_BAD_DATA;
             }
         }
         const long attr_length = length - SCR_FIELD_HEAD - 2L * n;
         uint8_t* attrs = nullptr;
         if (attr_length > 0) {
             attrs = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(attr_length)));
-            if (attrs == nullptr) return kNoMemory;
+            if (attrs == nullptr) return SCR_READ_NO_MEMORY;
             if (!read_exact(c->file, attrs, attr_length)) {
                 sm_ffree(attrs);
-                return kBadData;
+                return SCR_READ_BAD_DATA;
             }
         }
         const int result = make_widget(c, head, numbers, attrs, attr_length);
@@ -340,14 +336,14 @@ int read_fields(ScrReadContext* c, const KvRecordHeader* record) {
 
 int read_texts(ScrReadContext* c, const KvRecordHeader* record) {
     ScreenRecord* s = c->screen;
-    if (s == nullptr) return kBadData;
+    if (s == nullptr) return SCR_READ_BAD_DATA;
     long remaining = body_length(record);
     for (unsigned entry = 0; entry < record->count; ++entry) {
         uint8_t head[SCR_TEXT_HEAD];
-        if (remaining < SCR_TEXT_HEAD || !read_exact(c->file, head, SCR_TEXT_HEAD)) return kBadData;
+        if (remaining < SCR_TEXT_HEAD || !read_exact(c->file, head, SCR_TEXT_HEAD)) return SCR_READ_BAD_DATA;
         const int length = head[6];
         char text[256 + 1];
-        if (remaining < SCR_TEXT_HEAD + length + 1L || !read_exact(c->file, text, length + 1)) return kBadData;
+        if (remaining < SCR_TEXT_HEAD + length + 1L || !read_exact(c->file, text, length + 1)) return SCR_READ_BAD_DATA;
         remaining -= SCR_TEXT_HEAD + length + 1L;
         text[length] = '\0';
         const uint32_t attribute = be_get_u16(head, 4);
@@ -356,9 +352,9 @@ int read_texts(ScrReadContext* c, const KvRecordHeader* record) {
             // the fields that cover them, display texts elsewhere.
             ScrCurrentScope scope(s);
             const int result = scr_text_write(head[2], head[3], length, attribute, text);
-            if (result != 0) return result == -1 ? kBadData : result;
+            if (result != 0) return result == -1 ? SCR_READ_BAD_DATA : result;
         } else if (scr_text_area_new(s, head[2], head[3], length, attribute, text) == nullptr) {
-            return kNoMemory;
+            return SCR_READ_NO_MEMORY;
         }
     }
     return 0;
@@ -366,15 +362,15 @@ int read_texts(ScrReadContext* c, const KvRecordHeader* record) {
 
 int read_text_attributes(ScrReadContext* c, const KvRecordHeader* record) {
     ScreenRecord* s = c->screen;
-    if (s == nullptr) return kBadData;
+    if (s == nullptr) return SCR_READ_BAD_DATA;
     long remaining = body_length(record);
     for (unsigned entry = 0; entry < record->count; ++entry) {
         uint8_t head[SCR_TEXT_ATTR_HEAD];
-        if (remaining < SCR_TEXT_ATTR_HEAD || !read_exact(c->file, head, SCR_TEXT_ATTR_HEAD)) return kBadData;
+        if (remaining < SCR_TEXT_ATTR_HEAD || !read_exact(c->file, head, SCR_TEXT_ATTR_HEAD)) return SCR_READ_BAD_DATA;
         remaining -= SCR_TEXT_ATTR_HEAD;
         const int position = static_cast<int>(be_get_u16(head, 2));
         const long size = be_get_u16(head, 4);
-        if (size > remaining) return kBadData;
+        if (size > remaining) return SCR_READ_BAD_DATA;
         remaining -= size;
         // Walk forward from the previous entry's text.
         if (c->text_position == 0) {
@@ -385,14 +381,15 @@ int read_text_attributes(ScrReadContext* c, const KvRecordHeader* record) {
             c->text_cursor = c->text_cursor->next;
             ++c->text_position;
         }
-        if (c->text_cursor == nullptr || c->text_position != position) return kBadData;
+        if (c->text_cursor == nullptr || c->text_position != position) return SCR_READ_BAD_DATA;
         if (size == 0) continue;
         auto* items = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(size)));
-        if (items == nullptr) return kNoMemory;
-        int result = read_exact(c->file, items, size) ? 0 : kBadData;
+        if (items == nullptr) return SCR_READ_NO_MEMORY;
+        int result = read_exact(c->file, items, size) ? 0 : SCR_READ_BAD_DATA;
         const size_t measured = result == 0 ? edit_list_measure(items, static_cast<size_t>(size)) : 0;
-        if (result == 0 && measured == 0) result = kBadData;
-        if (result == 0 && edit_list_set(&c->text_cursor->header.ext, items, measured) != 0) result = kNoMemory;
+        if (result == 0 && measured == 0) result = SCR_READ_BAD_DATA;
+        if (result == 0 && edit_list_set(&c->text_cursor->header.ext, items, measured) != 0)
+            result = SCR_READ_NO_MEMORY;
         sm_ffree(items);
         if (result != 0) return result;
     }
@@ -407,27 +404,27 @@ long read_box_tail(ScreenRecord* s, BoxObject* box, uint32_t kind, const uint8_t
     const ScrBoxPart* part = kind != 0 ? scr_box_part(kind) : nullptr;
     if (part == nullptr || part->tail_read == nullptr) return 0;
     const long used = part->tail_read(s, box, bytes, length);
-    if (used > length) return kBadData;
+    if (used > length) return SCR_READ_BAD_DATA;
     return used;
 }
 
 int read_boxes(ScrReadContext* c, const KvRecordHeader* record) {
     return scr_record_entries_read(c, record, [c](ScreenRecord* s, uint8_t* body, long length, long& at) {
-        if (length - at < SCR_BOX_HEAD) return kBadData;
+        if (length - at < SCR_BOX_HEAD) return SCR_READ_BAD_DATA;
         const uint8_t* e = body + at;
         const long size = be_get_u16(e, 0);
-        if (size < SCR_BOX_HEAD || size > length - at) return kBadData;
+        if (size < SCR_BOX_HEAD || size > length - at) return SCR_READ_BAD_DATA;
         at += size;
         BoxObject* box = scr_box_new(s, e[3], e[4], e[5], e[6], be_get_u16(e, 11));
-        if (box == nullptr) return kNoMemory;
+        if (box == nullptr) return SCR_READ_NO_MEMORY;
         if (c->last_box != nullptr && c->last_box->next != box) scr_box_move_after(box, c->last_box);
         c->last_box = box;
         const uint8_t* p = e + SCR_BOX_HEAD;
         long rest = size - SCR_BOX_HEAD;
         if (rest > 2) {
             const size_t items = edit_list_measure(p, static_cast<size_t>(rest));
-            if (items == 0) return kBadData;
-            if (items > 1 && edit_list_set(&box->header.ext, p, items) != 0) return kNoMemory;
+            if (items == 0) return SCR_READ_BAD_DATA;
+            if (items > 1 && edit_list_set(&box->header.ext, p, items) != 0) return SCR_READ_NO_MEMORY;
             p += items;
             rest -= static_cast<long>(items);
         }
@@ -451,7 +448,7 @@ int read_boxes(ScrReadContext* c, const KvRecordHeader* record) {
         }
         if (rest > 0 && (box->flags & BOX_CHART) != 0) {
             const long used = read_box_tail(s, box, BOX_CHART, p, rest);
-            if (used < 0) return kBadData;
+            if (used < 0) return SCR_READ_BAD_DATA;
         }
         return 0;
     });
@@ -462,21 +459,22 @@ int read_boxes(ScrReadContext* c, const KvRecordHeader* record) {
 int read_table_views(ScrReadContext* c, const KvRecordHeader* record) {
     return scr_record_entries_read(c, record, [](ScreenRecord* s, uint8_t* body, long length, long& at) {
         int result = 0;
-        if (length - at < 4) return kBadData;
+        if (length - at < 4) return SCR_READ_BAD_DATA;
         const long members = be_get_u16(body, at + 2);
         at += 4;
-        if (length - at < 2 * members) return kBadData;
+        if (length - at < 2 * members) return SCR_READ_BAD_DATA;
         const long numbers_at = at;
         at += 2 * members;
         const size_t items = edit_list_measure(body + at, static_cast<size_t>(length - at));
-        if (items == 0) return kBadData;
+        if (items == 0) return SCR_READ_BAD_DATA;
         ScreenTableView* view = tv_new(s);
-        if (view == nullptr) return kNoMemory;
+        if (view == nullptr) return SCR_READ_NO_MEMORY;
         for (long i = 0; result == 0 && i < members; ++i) {
             FieldRecord* field = scr_field_of(s, static_cast<int>(be_get_u16(body, numbers_at + 2 * i)));
-            if (field == nullptr || tv_member_add(view, field) != 0) result = kBadData;
+            if (field == nullptr || tv_member_add(view, field) != 0) result = SCR_READ_BAD_DATA;
         }
-        if (result == 0 && items > 1 && edit_list_set(&view->header.ext, body + at, items) != 0) result = kNoMemory;
+        if (result == 0 && items > 1 && edit_list_set(&view->header.ext, body + at, items) != 0)
+            result = SCR_READ_NO_MEMORY;
         at += static_cast<long>(items);
         return result;
     });
@@ -508,8 +506,9 @@ void first_menu_install(ScreenRecord* s, unsigned version) {
     char script[256] = "";
     char menu[256] = "";
     const bool named = version >= SCR_VERSION_MENU_NAME;
-    const bool has_script = edit_text(s->header.ext, named ? kAttrMenuScript : kAttrOldMenuScript, script, sizeof script) > 0;
-    const bool has_menu = named && edit_text(s->header.ext, kAttrMenuName, menu, sizeof menu) > 0;
+    const bool has_script =
+        edit_text(s->header.ext, named ? kScrreadAttrMenuScript : kAttrOldMenuScript, script, sizeof script) > 0;
+    const bool has_menu = named && edit_text(s->header.ext, kScrreadAttrMenuName, menu, sizeof menu) > 0;
     if (!has_script && !has_menu) return;
     if (manager(MNU_OP_HOLDER_ATTACH, 0, &s->header) != MNERR_OK) return;
     const char* script_name = has_script ? script : nullptr;
@@ -615,8 +614,8 @@ void fields_finish(ScreenRecord* s) {
         FieldRecord* field = first->field;
         if (first != &field->elements[0]) continue;
         ExtRecord* ext = field->header.ext;
-        if (edit_find(ext, kAttrNullEdit) != nullptr || edit_find(ext, kAttrEditMask) != nullptr ||
-            edit_find(ext, kAttrSystemDateTime) != nullptr) {
+        if (edit_find(ext, kAttrNullEdit) != nullptr || edit_find(ext, ED_EDITMASK) != nullptr ||
+            edit_find(ext, ED_SDATETIME) != nullptr) {
             for (int i = 0; i < field->element_count; ++i) {
                 if (element_empty(&field->elements[i])) sm_putfield(field->elements[i].field_number, "");
             }
@@ -634,7 +633,7 @@ void fields_finish(ScreenRecord* s) {
 
 int read_end(ScrReadContext* c, const KvRecordHeader*) {
     ScreenRecord* s = c->screen;
-    if (s == nullptr) return kBadData;
+    if (s == nullptr) return SCR_READ_BAD_DATA;
     // The file is done with: closed before the screen's own processing runs,
     // which may open the same member or library again.
     kv_file_close(c->file, 0);
@@ -642,7 +641,7 @@ int read_end(ScrReadContext* c, const KvRecordHeader*) {
     // Every field number up to the element count must name an element: the
     // rest of the runtime indexes the table without checking for holes.
     for (int slot = 0; slot < s->element_count; ++slot) {
-        if (s->elements[slot] == nullptr) return kBadData;
+        if (s->elements[slot] == nullptr) return SCR_READ_BAD_DATA;
     }
     // Word-wrapped fields the file gave no array get one.
     ww_attach_screen(s);
@@ -714,11 +713,11 @@ void install_builtin_readers() {
 }
 
 // The record loop; the file stands after the header.
-int read_records(ScrReadContext* c) {
+int scrread_read_records(ScrReadContext* c) {
     for (;;) {
         KvRecordHeader record;
-        if (kv_rec_header_read(c->file, &record) != 0 || kv_file_error(c->file) != 0) return kBadData;
-        if (record.type == KV_REC_FILE_HEADER) return kBadData;
+        if (kv_rec_header_read(c->file, &record) != 0 || kv_file_error(c->file) != 0) return SCR_READ_BAD_DATA;
+        if (record.type == KV_REC_FILE_HEADER) return SCR_READ_BAD_DATA;
         const int type = record.type;
         ScreenRecord* s = c->screen;
         // Older files give word-wrapped fields their arrays before the
@@ -742,10 +741,10 @@ int read_records(ScrReadContext* c) {
             result = dispatch_unrecognised(c, &record);
         }
         if (result != 0 || type == SCR_REC_END) return result;
-        if (kv_file_error(c->file) != 0) return kBadData;
+        if (kv_file_error(c->file) != 0) return SCR_READ_BAD_DATA;
         if (type != SCR_REC_SCREEN_ATTRS) {
             const long next = record.position + record.length;
-            if (kv_file_seek(c->file, next, 0) != next) return kBadData;
+            if (kv_file_seek(c->file, next, 0) != next) return SCR_READ_BAD_DATA;
         }
     }
 }
@@ -757,13 +756,13 @@ int scr_record_body_read(KvFile* file, const KvRecordHeader* record, uint8_t** o
     *length = body_length(record);
     if (*length <= 0) return 0;
     const long left = bytes_left(file);
-    if (left < 0 || *length > left) return kBadData;
+    if (left < 0 || *length > left) return SCR_READ_BAD_DATA;
     *out = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(*length)));
-    if (*out == nullptr) return kNoMemory;
+    if (*out == nullptr) return SCR_READ_NO_MEMORY;
     if (!read_exact(file, *out, *length)) {
         sm_ffree(*out);
         *out = nullptr;
-        return kBadData;
+        return SCR_READ_BAD_DATA;
     }
     return 0;
 }
@@ -814,7 +813,7 @@ int scr_ask_read_newer(const char* file_name) {
 
 int scr_file_parse(KvFile* file, int line, int column, const ScrOpenOps* ops, const char* name, ScreenRecord** out) {
     if (out != nullptr) *out = nullptr;
-    if (file == nullptr) return kBadData;
+    if (file == nullptr) return SCR_READ_BAD_DATA;
     install_builtin_readers();
     ScrReadContext c{};
     c.file = file;
@@ -827,9 +826,9 @@ int scr_file_parse(KvFile* file, int line, int column, const ScrOpenOps* ops, co
     // The header: any failure closes the file without a message.
     int result = 0;
     if (kv_file_header_read(file, &c.header) != 0) {
-        result = kBadData;
+        result = SCR_READ_BAD_DATA;
     } else if (!kv_type_accepts(c.header.kind, OBJ_SCREEN)) {
-        result = kBadData;
+        result = SCR_READ_BAD_DATA;
     } else if (c.header.sub_kind == KV_SUBKIND_VARIANT) {
         result = kVariant;
     } else if ((c.header.version >> 8) > SCR_MAJOR_MAX) {
@@ -837,14 +836,14 @@ int scr_file_parse(KvFile* file, int line, int column, const ScrOpenOps* ops, co
         if (kv_file_name(file, 2, file_name, sizeof file_name) == nullptr || file_name[0] == '\0') {
             kv_file_name(file, 0, file_name, sizeof file_name);
         }
-        if (scr_ask_read_newer(file_name) != 1) result = kBadData;
+        if (scr_ask_read_newer(file_name) != 1) result = SCR_READ_BAD_DATA;
     }
     if (result != 0) {
         kv_file_close(file, 0);
         return result;
     }
 
-    result = read_records(&c);
+    result = scrread_read_records(&c);
     if (c.file != nullptr) kv_file_close(c.file, 0);
     if (result != 0) {
         // The open operations report the failure also when it came before

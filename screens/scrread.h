@@ -69,6 +69,10 @@ struct ScrReadContext {
     BoxObject* last_box;         // the box of the previous box entry
 };
 
+// The error codes of a record reader.
+constexpr int SCR_READ_BAD_DATA = -1;   // bad data or a read error
+constexpr int SCR_READ_NO_MEMORY = -5;  // out of memory
+
 // A record reader: 0, or an error code (-1 bad data or read error, -5 out of
 // memory) that ends reading. The file stands after the record header.
 using ScrRecordReader = int (*)(ScrReadContext* context, const KvRecordHeader* record);

@@ -49,7 +49,7 @@ void put_bytes(KvFile* file, const void* bytes, long n) {
 bool failed(KvFile* file) { return kv_file_error(file) != 0; }
 
 // A value that must fit 16 bits: an oversized one is a write error.
-bool fits16(KvFile* file, long value) {
+bool scrwrite_fits16(KvFile* file, long value) {
     if (value >= 0 && value <= 0xFFFF) return true;
     kv_file_set_error(file, KV_EINVAL);
     return false;
@@ -68,7 +68,7 @@ int rec_begin(KvFile* file, KvRecordHeader* header, int type, int subtype = 0) {
 void split_if_long(KvFile* file, KvRecordHeader* header, long n) { kv_rec_split_if_long(file, header, n); }
 
 // The bare attribute list of an object, or null.
-const uint8_t* items_of(void* object) { return edit_list_of(obj_header(object)->ext); }
+const uint8_t* scrwrite_items_of(void* object) { return edit_list_of(obj_header(object)->ext); }
 
 // ---- Part writers ---------------------------------------------------------------------
 
@@ -106,14 +106,14 @@ int write_counts(ScrWriteContext* c) {
     const ScreenRecord* s = c->screen;
     c->counts_body = -1;
     if (s->element_count <= 0 || s->elements == nullptr) return 0;
-    if (!fits16(f, s->element_count)) return -1;
+    if (!scrwrite_fits16(f, s->element_count)) return -1;
     unsigned with_list = 0;
     unsigned attribute_bytes = 0;
     uint8_t extra[EDIT_ITEM_MAX];
     for (int slot = 0; slot < s->element_count; ++slot) {
         FieldRecord* widget = widget_at(s, slot);
         if (widget == nullptr) continue;
-        const uint8_t* items = items_of(widget);
+        const uint8_t* items = scrwrite_items_of(widget);
         if (items == nullptr) continue;
         ++with_list;
         attribute_bytes += static_cast<unsigned>(edit_list_length(items)) + SCR_FIELD_ITEM +
@@ -160,9 +160,9 @@ int write_fields(ScrWriteContext* c) {
         if (widget == nullptr) continue;
         const int n = widget->element_count;
         const int extra_length = field_items_length(widget, extra);
-        const uint8_t* items = items_of(widget);
+        const uint8_t* items = scrwrite_items_of(widget);
         const long entry = SCR_FIELD_HEAD + 2L * n + SCR_FIELD_ITEM + extra_length + static_cast<long>(edit_list_length(items));
-        if (!fits16(f, entry)) return -1;
+        if (!scrwrite_fits16(f, entry)) return -1;
         const long here = kv_file_seek(f, 0, 1);
         if (here + entry - h.position > KV_REC_SHORT_MAX) {
             if (!continued && c->counts_body >= 0) {
@@ -280,9 +280,9 @@ int write_table_views(ScrWriteContext* c) {
     for (; view != nullptr && !failed(f); view = view->next) {
         int n = 0;
         for (FieldRecord* m = view->first_member; m != nullptr; m = next_member(m)) ++n;
-        const uint8_t* items = items_of(view);
+        const uint8_t* items = scrwrite_items_of(view);
         const long entry = 4 + 2L * n + static_cast<long>(edit_list_length(items));
-        if (!fits16(f, entry + 1)) return -1;
+        if (!scrwrite_fits16(f, entry + 1)) return -1;
         split_if_long(f, &h, entry);
         // The stored length is one more than the entry's bytes, as every
         // writer of this record has stored it; readers skip the figure.
@@ -325,10 +325,10 @@ int write_text_attributes(ScrWriteContext* c) {
     for (TextArea* t = c->screen->texts; t != nullptr && !failed(f); t = t->next) {
         if (t->type != TEXT_ORDINARY) continue;
         ++position;
-        const uint8_t* items = items_of(t);
+        const uint8_t* items = scrwrite_items_of(t);
         if (items == nullptr || edit_list_length(items) <= 1) continue;
         const long a = static_cast<long>(edit_list_length(items));
-        if (!fits16(f, a + 6)) return -1;
+        if (!scrwrite_fits16(f, a + 6)) return -1;
         split_if_long(f, &h, a + 6);
         put16(f, static_cast<unsigned>(a + 6));
         put16(f, position);
@@ -357,14 +357,14 @@ int write_boxes(ScrWriteContext* c) {
         const ScrBoxPart* part = box_part_of(b);
         const int item_length = part != nullptr && part->item != nullptr ? part->item(b, item) : 0;
         const long tail = part != nullptr && part->tail_size != nullptr && part->tail_write != nullptr ? part->tail_size(b) : 0;
-        const uint8_t* items = items_of(b);
+        const uint8_t* items = scrwrite_items_of(b);
         // A box with a member list, card list or chart after its flag word
         // always has attribute bytes (at least their terminator): a reader
         // takes more than two bytes after the head as attribute items first.
         const bool has_attributes = item_length > 0 || items != nullptr || tail > 0;
         const long attributes = has_attributes ? item_length + static_cast<long>(edit_list_length(items)) : 0;
         const long entry = SCR_BOX_HEAD + attributes + 2 + tail;
-        if (!fits16(f, entry)) return -1;
+        if (!scrwrite_fits16(f, entry)) return -1;
         split_if_long(f, &h, entry);
         put16(f, static_cast<unsigned>(entry));
         put8(f, b->style);
@@ -386,7 +386,7 @@ int write_boxes(ScrWriteContext* c) {
 
 int write_screen_attributes(ScrWriteContext* c) {
     KvFile* f = c->file;
-    const uint8_t* items = items_of(c->screen);
+    const uint8_t* items = scrwrite_items_of(c->screen);
     if (items == nullptr || items[0] == 0) return 0;
     KvRecordHeader h;
     rec_begin(f, &h, SCR_REC_SCREEN_ATTRS);

@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr int kBadData = -1;
-constexpr int kNoMemory = -5;
 
 constexpr int kPropRows = 450;
 constexpr int kPropCols = 451;
@@ -48,11 +46,11 @@ constexpr int kPropPaneRow = 458;
 constexpr int kPropPaneCol = 459;
 constexpr int kPropPaneIndex = 460;
 constexpr int kPropName = 47;
-constexpr int kPropMember = 128;
+constexpr int kSplitterPropMember = 128;
 constexpr int kPropId = 330;
 constexpr int kPropWidgetType = 357;
 
-SplitterHook g_hook = nullptr;
+SplitterHook g_splitter_hook = nullptr;
 // The screen being read: the type-41 records belong to it.
 ScreenRecord* g_reading = nullptr;
 bool g_release_added = false;
@@ -186,7 +184,7 @@ ScreenRecord* reading_screen() { return g_reading != nullptr ? g_reading : scr_c
 
 int read_record(const ScrHookRecord* rec) {
     ScreenRecord* screen = reading_screen();
-    if (screen == nullptr) return kBadData;
+    if (screen == nullptr) return SCR_READ_BAD_DATA;
     uint8_t* body = nullptr;
     long length = 0;
     int result = scr_record_body_read(rec->file, rec->header, &body, &length);
@@ -195,27 +193,27 @@ int read_record(const ScrHookRecord* rec) {
         uint8_t* p;
         ~Body() { sm_ffree(p); }
     } owned{body};
-    if (length < 3) return kBadData;
+    if (length < 3) return SCR_READ_BAD_DATA;
     const int a = body[0];
     const int b = body[1];
     const uint8_t* items = body + 2;
     const size_t items_length = edit_list_measure(items, static_cast<size_t>(length - 2));
-    if (items_length == 0) return kBadData;  // the attribute list runs past the record
+    if (items_length == 0) return SCR_READ_BAD_DATA;  // the attribute list runs past the record
     if (rec->header->subtype == SPL_REC_SPLITTER) {
-        if (!counts_valid(a, b)) return kBadData;
+        if (!counts_valid(a, b)) return SCR_READ_BAD_DATA;
         SplitterRecord* sp = splitter_new(screen, a, b, items, items_length);
-        return sp != nullptr ? 0 : kNoMemory;
+        return sp != nullptr ? 0 : SCR_READ_NO_MEMORY;
     }
     if (rec->header->subtype == SPL_REC_PANE) {
         SplitterList* list = splitter_list(screen);
-        if (list == nullptr || list->first == nullptr) return kBadData;
+        if (list == nullptr || list->first == nullptr) return SCR_READ_BAD_DATA;
         SplitterRecord* last = list->first;
         while (last->next != nullptr) last = last->next;
         PaneRecord* pane = splitter_pane_at(last, a, b);
         if (pane == nullptr) return 0;  // outside its splitter: skipped
-        return edit_list_set(&pane->header.ext, items, items_length) == 0 ? 0 : kNoMemory;
+        return edit_list_set(&pane->header.ext, items, items_length) == 0 ? 0 : SCR_READ_NO_MEMORY;
     }
-    return kBadData;
+    return SCR_READ_BAD_DATA;
 }
 
 int record_reader(ScrReadContext* context, const KvRecordHeader* record) {
@@ -405,7 +403,7 @@ int activation(SplitterActivation* request) {
 
 // ---- Look-up and walk ---------------------------------------------------------------------
 
-int find(SplitterFindArgs* args) {
+int splitter_find(SplitterFindArgs* args) {
     if (args == nullptr || args->screen == nullptr || args->name == nullptr) return 0;
     SplitterList* list = splitter_list(args->screen);
     for (SplitterRecord* sp = list != nullptr ? list->first : nullptr; sp != nullptr; sp = sp->next) {
@@ -475,7 +473,7 @@ int splitter_get(PropRequest* r, SplitterRecord* sp) {
         case kPropCols: return pr_value_int(r, PR_T_INT, sp->columns);
         case kPropRowHeight: return size_get(r, sp, SPL_ATTR_ROW_HEIGHT, sp->rows);
         case kPropColWidth: return size_get(r, sp, SPL_ATTR_COL_WIDTH, sp->columns);
-        case kPropMember: {
+        case kSplitterPropMember: {
             const int n = sp->rows * sp->columns;
             if (r->index < 1 || r->index > n) return PR_E_PROP_ITEM;
             PaneRecord* pane = &sp->pane_rows[(r->index - 1) / sp->columns][(r->index - 1) % sp->columns];
@@ -500,7 +498,7 @@ int pane_get(PropRequest* r, PaneRecord* pane) {
             const bool has = pane_content(pane, &sub, &name) && sub == SPL_CONTENT_SCREEN;
             return pr_value_str(r, has ? name : "");
         }
-        case kPropMember:
+        case kSplitterPropMember:
             // A pane that holds nothing has no member.
             return pane->content != nullptr ? objid(r, pane->content) : PR_E_PROP_ITEM;
         case kPropFrameset: return objid(r, &pane->header.owner->header);
@@ -650,16 +648,16 @@ int frameset_prop_hook(int operation, PropRequest* request) {
 
 int window_hook(int operation, int value, void* data) { return splitter_hook_call(operation, value, data); }
 
-bool splitter_is_installed() { return g_hook != nullptr; }
+bool splitter_is_installed() { return g_splitter_hook != nullptr; }
 
 }  // namespace
 
 // ---- Public ----------------------------------------------------------------------------------
 
-SplitterHook splitter_hook() { return g_hook; }
-SplitterHook splitter_hook_set(SplitterHook hook) { return std::exchange(g_hook, hook); }
+SplitterHook splitter_hook() { return g_splitter_hook; }
+SplitterHook splitter_hook_set(SplitterHook hook) { return std::exchange(g_splitter_hook, hook); }
 int splitter_hook_call(int code, int argument, void* object) {
-    return g_hook != nullptr ? g_hook(code, argument, object) : 0;
+    return g_splitter_hook != nullptr ? g_splitter_hook(code, argument, object) : 0;
 }
 
 SplitterList* splitter_list(ScreenRecord* screen) {
@@ -754,10 +752,10 @@ int splitter_hook_screen(int code, int argument, void* object) {
         case SPL_READ: {
             if (object == nullptr) {
                 ScreenRecord* screen = reading_screen();
-                if (screen == nullptr) return kBadData;
+                if (screen == nullptr) return SCR_READ_BAD_DATA;
                 if (ext_get_or_add(&screen->header, EXT_FRAMESET, sizeof(SplitterList)) == nullptr) {
                     sm_err_print(sm_msg_get(SM_MALLOC), 1);
-                    return kNoMemory;
+                    return SCR_READ_NO_MEMORY;
                 }
                 return 0;
             }
@@ -775,7 +773,7 @@ int splitter_hook_screen(int code, int argument, void* object) {
             auto* args = static_cast<SplitterWriteArgs*>(object);
             return args != nullptr ? write_records(args->file, args->screen) : 0;
         }
-        case SPL_FIND: return find(static_cast<SplitterFindArgs*>(object));
+        case SPL_FIND: return splitter_find(static_cast<SplitterFindArgs*>(object));
         case SPL_PROP_GET: return prop_get(static_cast<PropRequest*>(object));
         case SPL_PROP_SET: return prop_set(static_cast<PropRequest*>(object));
         case SPL_PANE_SHOW: return object != nullptr ? show_pane(static_cast<PaneRecord*>(object)) : -1;
@@ -790,7 +788,7 @@ int splitter_hook_screen(int code, int argument, void* object) {
 }
 
 void splitter_screen_install() {
-    if (g_hook == nullptr) g_hook = splitter_hook_screen;
+    if (g_splitter_hook == nullptr) g_splitter_hook = splitter_hook_screen;
     // The slots are set on every call: a test may have emptied the screen
     // manager's hooks since.
     g_installed = true;
@@ -807,7 +805,7 @@ void splitter_screen_install() {
 void splitter_screen_uninstall() {
     if (!g_installed) return;
     g_installed = false;
-    g_hook = nullptr;
+    g_splitter_hook = nullptr;
     scr_window_hooks().splitter = nullptr;
     scr_read_hooks().splitter_screen = nullptr;
     scr_record_reader_set(SCR_REC_SPLITTER, scr_record_skip);

@@ -49,13 +49,11 @@
 
 namespace {
 
-constexpr int kBadData = -1;
-constexpr int kNoMemory = -5;
 constexpr uint32_t kHiddenBit = 0x8000;
 
 bool edit_mode(const ScreenRecord* s) { return s != nullptr && (s->flags & SCR_EDIT_MODE) != 0; }
 bool nested(const ScreenRecord* s) { return s != nullptr && (s->flags & SCR_NESTED_DECKS) != 0; }
-bool widget_hidden(const FieldRecord* w) { return w != nullptr && (w->widget_flags & kHiddenBit) != 0; }
+bool tabdeck_widget_hidden(const FieldRecord* w) { return w != nullptr && (w->widget_flags & kHiddenBit) != 0; }
 bool box_hidden(const BoxObject* b) { return b != nullptr && (b->flags & kHiddenBit) != 0; }
 
 int card_index(const TabCardExt* card) {
@@ -70,13 +68,13 @@ ScreenRecord* deck_screen(const TabDeckExt* deck) {
     return deck != nullptr && deck->box != nullptr ? deck->box->header.owner : nullptr;
 }
 
-void notify(int operation, void* data) {
+void tabdeck_notify(int operation, void* data) {
     if (ControlHook hook = xi_control_hook()) hook(XI_TAB_DECK, operation, data);
 }
 
 void notify_card(int operation, int visible_index, TabCardExt* card) {
     TabDeckNotice notice{visible_index, card};
-    notify(operation, &notice);
+    tabdeck_notify(operation, &notice);
 }
 
 // Marks the cells of a rectangle of a screen for redrawing.
@@ -289,7 +287,7 @@ int next_from(const TabDeckExt* deck, int c, int step, bool wrap) {
             wrap_left = false;
         }
         if (i == c) break;
-        if (edit || !widget_hidden(card_at(deck, i)->widget)) return i;
+        if (edit || !tabdeck_widget_hidden(card_at(deck, i)->widget)) return i;
         i += step;
     }
     return c;
@@ -327,16 +325,16 @@ long deck_tail_read(ScreenRecord* s, BoxObject* box, const uint8_t* bytes, long 
     if (length < 2) return 0;
     if (!setup_table_get()->setup_read) box->flags |= WIDGET_INACTIVE;
     TabDeckExt* deck = tab_deck_ext_make(box);
-    if (deck == nullptr) return kNoMemory;
+    if (deck == nullptr) return SCR_READ_NO_MEMORY;
     const long count = bytes[0] << 8 | bytes[1];
-    if (2 + 2 * count > length) return kBadData;
+    if (2 + 2 * count > length) return SCR_READ_BAD_DATA;
     for (long i = 0; i < count; ++i) {
         const int index = bytes[2 + 2 * i] << 8 | bytes[3 + 2 * i];
         ElementRecord* e = index < s->element_count ? s->elements[index] : nullptr;
-        if (e == nullptr || e->field == nullptr || e->field->widget_type != WT_TAB_CARD) return kBadData;
+        if (e == nullptr || e->field == nullptr || e->field->widget_type != WT_TAB_CARD) return SCR_READ_BAD_DATA;
         const int added = tab_deck_add_card(box, e->field, -1);
-        if (added == -2) return kNoMemory;
-        if (added < 0) return kBadData;
+        if (added == -2) return SCR_READ_NO_MEMORY;
+        if (added < 0) return SCR_READ_BAD_DATA;
     }
     return 2 + 2 * count;
 }
@@ -418,11 +416,11 @@ ScreenObject* nth_box(ScreenRecord* s, int position) {
 
 int read_members(ScrReadContext* c, const KvRecordHeader* record) {
     ScreenRecord* s = c->screen;
-    if (s == nullptr) return kBadData;
+    if (s == nullptr) return SCR_READ_BAD_DATA;
     uint8_t* body = nullptr;
     long length = 0;
     int result = scr_record_body_read(c->file, record, &body, &length);
-    if (result == 0 && length < 4L * record->count) result = kBadData;
+    if (result == 0 && length < 4L * record->count) result = SCR_READ_BAD_DATA;
     for (unsigned i = 0; result == 0 && i < record->count; ++i) {
         const uint8_t* p = body + 4 * i;
         const int card_index_number = p[0] << 8 | p[1];
@@ -439,7 +437,7 @@ int read_members(ScrReadContext* c, const KvRecordHeader* record) {
             object = nth_box(s, member);
         }
         if (card == nullptr || object == nullptr) {
-            result = kBadData;
+            result = SCR_READ_BAD_DATA;
             break;
         }
         tab_widget_attach(nullptr, nullptr, card, object);
@@ -460,7 +458,7 @@ void setup_screen_decks(ScreenRecord* s) {
 
 // ---- Hooks of other modules --------------------------------------------------------------
 
-bool on_hidden_card(ScreenObject* object) { return tab_widget_is_hidden(object) != 0; }
+bool tabdeck_on_hidden_card(ScreenObject* object) { return tab_widget_is_hidden(object) != 0; }
 
 int deck_copy(BoxObject* to, BoxObject* from) { return tab_deck_copy_ext(from, to); }
 
@@ -745,14 +743,14 @@ int tab_card_select(FieldRecord* card_widget) {
     TabDeckExt* deck = card->deck;
     const int index = card_index(card);
     if (index == deck->current) return 1;
-    if (widget_hidden(card_widget) && !edit_mode(card_widget->header.owner)) return 1;
+    if (tabdeck_widget_hidden(card_widget) && !edit_mode(card_widget->header.owner)) return 1;
     mark_tab(card_at(deck, deck->current));
     mark_tab(card);
     deck->previous = deck->current;
     deck->current = index;
     mark_deck(deck);
     card_widget->header.owner->flags |= SCR_REPAINT_ELEMENTS;
-    notify(TAB_OP_CHANGED, deck->box);
+    tabdeck_notify(TAB_OP_CHANGED, deck->box);
     return 0;
 }
 
@@ -783,7 +781,7 @@ void tab_deck_layout(BoxObject* box) {
     } else if (deck->current >= n) {
         deck->current = next_from(deck, n, -1, false);
         if (deck->current >= n) deck->current = -1;
-    } else if (widget_hidden(card_at(deck, deck->current)->widget) && !edit) {
+    } else if (tabdeck_widget_hidden(card_at(deck, deck->current)->widget) && !edit) {
         const int next = next_from(deck, deck->current, 1, true);
         deck->current = next == deck->current ? -1 : next;
     }
@@ -796,7 +794,7 @@ void tab_deck_layout(BoxObject* box) {
     for (int i = 0; i < n; ++i) {
         TabCardExt* card = card_at(deck, i);
         FieldRecord* w = card->widget;
-        const bool shown = edit || (!conceal && !widget_hidden(w));
+        const bool shown = edit || (!conceal && !tabdeck_widget_hidden(w));
         if (shown) visible[static_cast<size_t>(i)] = visible_count++;
         mark_tab(card);
         ElementRecord* tab = tab_card_element(card);
@@ -829,7 +827,7 @@ void tab_deck_layout(BoxObject* box) {
         }
         card->visible_index = now;
     }
-    notify(TAB_OP_CHANGED, box);
+    tabdeck_notify(TAB_OP_CHANGED, box);
     // The tabs moved: the element order and the tab order follow them.
     if (s != nullptr) {
         scr_fixup_structure(s);
@@ -929,7 +927,7 @@ int tab_widget_hidden_check(const ScreenObject* object, int flag) {
         if (card == nullptr || card->deck == nullptr) return 0;
         TabDeckExt* deck = card->deck;
         if (flag == 0 && deck->current != card_index(card)) return 1;
-        if ((!box_hidden(deck->box) && !widget_hidden(card->widget)) || edit) {
+        if ((!box_hidden(deck->box) && !tabdeck_widget_hidden(card->widget)) || edit) {
             if (!nested(s)) return 0;
             at = &deck->box->header;
             continue;
@@ -948,7 +946,7 @@ int tab_widget_in_disabled_card(const ScreenObject* object) {
     if (object->kind == OBJ_KIND_WIDGET) card = tab_card_ext(reinterpret_cast<const FieldRecord*>(object));
     if (card == nullptr) card = tab_object_card(object);
     for (TabCardExt* c : card_chain(card)) {
-        if (widget_hidden(c->widget) || box_hidden(c->deck->box)) return 1;
+        if (tabdeck_widget_hidden(c->widget) || box_hidden(c->deck->box)) return 1;
         if (!nested(s)) break;
     }
     return 0;
@@ -1077,9 +1075,9 @@ void tab_hooks_install() {
     scr_write_part_set(SCR_WP_TAB_MEMBERS, write_members);
     scr_record_reader_set(SCR_REC_TAB_MEMBERS, read_members);
     scr_read_hooks().tab_decks = setup_screen_decks;
-    scr_display_hooks().on_hidden_card = on_hidden_card;
+    scr_display_hooks().on_hidden_card = tabdeck_on_hidden_card;
     ScrWidgetHooks& w = scr_widget_hooks();
-    w.on_hidden_card = on_hidden_card;
+    w.on_hidden_card = tabdeck_on_hidden_card;
     w.deck_copy = deck_copy;
     w.deck_layout = tab_deck_layout;
     w.deck_reattach = deck_reattach;

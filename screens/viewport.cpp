@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kMaxSize = 254;
+constexpr int kViewportMaxSize = 254;
 // The widget's presentation flags: add-in flags 157 and 158 (bits 29 and 30
 // of the add-in flag block).
 constexpr int kPresentationFlagFirst = 157;
@@ -34,20 +34,19 @@ constexpr int kShareBelow = 55;
 // Add-in attributes cleared when a screen with a resize function changes size.
 constexpr int kAddinAttributes[] = {14, 24, 13, 25};
 
-bool presentation() { return xi_control_hook() != nullptr; }
+bool viewport_presentation() { return xi_control_hook() != nullptr; }
 
-int control(int operation, int value, void* data) {
+int viewport_control(int operation, int value, void* data) {
     ControlHook hook = xi_control_hook();
     return hook != nullptr ? hook(operation, value, data) : 0;
 }
 
-bool viewport_set(const ScreenRecord* s) { return s->view_first_line != VIEWPORT_UNSET; }
 
 // A border takes cells only in the character-cell display.
-bool bordered(const ScreenRecord* s) { return !presentation() && (s->border_flags & SCR_BORDER) != 0; }
+bool bordered(const ScreenRecord* s) { return !viewport_presentation() && (s->border_flags & SCR_BORDER) != 0; }
 
 void mark_displayed(const ScreenRecord* s) {
-    if (!viewport_set(s)) return;
+    if (!scr_has_viewport(s)) return;
     dsp_mark_dirty_rect(s->view_first_line + s->line_offset, s->view_first_column + s->column_offset,
                         s->view_last_line + s->line_offset, s->view_last_column + s->column_offset);
 }
@@ -74,14 +73,14 @@ int follow(int first, int visible, int size, int cursor, bool border) {
 }  // namespace
 
 int scr_display_lines() {
-    if (presentation()) return kMaxSize;
+    if (viewport_presentation()) return kViewportMaxSize;
     if (scr_image_ready()) return scr_display_geometry().lines;
     const VideoDerived* v = video_derived();
     return v->loaded ? v->usable_lines : 24;
 }
 
 int scr_display_columns() {
-    if (presentation()) return kMaxSize;
+    if (viewport_presentation()) return kViewportMaxSize;
     if (scr_image_ready()) return scr_display_geometry().columns;
     const VideoDerived* v = video_derived();
     return v->loaded ? v->columns : 80;
@@ -122,20 +121,20 @@ void viewport_place(ScreenRecord* s, int line, int column, int lines, int column
     const int last_column = first_column + columns - 1;
     const int line_offset = line - first_line;
     const int column_offset = column - first_column;
-    if (viewport_set(s) && s->view_first_line == first_line && s->view_last_line == last_line &&
+    if (scr_has_viewport(s) && s->view_first_line == first_line && s->view_last_line == last_line &&
         s->view_first_column == first_column && s->view_last_column == last_column && s->line_offset == line_offset &&
         s->column_offset == column_offset)
         return;
 
     ViewportNotice old{s, s->view_first_line, s->view_first_column, s->view_last_line, s->view_last_column};
-    if (!presentation()) mark_displayed(s);  // the old area shows what lies below again
+    if (!viewport_presentation()) mark_displayed(s);  // the old area shows what lies below again
     s->view_first_line = static_cast<uint8_t>(first_line);
     s->view_last_line = static_cast<uint8_t>(last_line);
     s->view_first_column = static_cast<uint8_t>(first_column);
     s->view_last_column = static_cast<uint8_t>(last_column);
     s->line_offset = static_cast<int16_t>(line_offset);
     s->column_offset = static_cast<int16_t>(column_offset);
-    if (presentation()) control(XI_VIEWPORT_CHANGED, 0, &old);
+    if (viewport_presentation()) viewport_control(XI_VIEWPORT_CHANGED, 0, &old);
     else s->flags |= SCR_REDRAW;
     if (s == scr_current()) scr_viewport_cursor_keep(s);
 }
@@ -146,15 +145,15 @@ void scr_viewport_set(ScreenRecord* s, int line, int column, int lines, int colu
                       int first_column) {
     if (s == nullptr || s->lines == 0 || s->columns == 0) return;
     s->view_wanted = 1;
-    s->view_want_line = static_cast<int16_t>(std::clamp(line, -kMaxSize, kMaxSize));
-    s->view_want_column = static_cast<int16_t>(std::clamp(column, -kMaxSize, kMaxSize));
-    s->view_want_lines = static_cast<int16_t>(std::clamp(lines, -kMaxSize, kMaxSize));
-    s->view_want_columns = static_cast<int16_t>(std::clamp(columns, -kMaxSize, kMaxSize));
+    s->view_want_line = static_cast<int16_t>(std::clamp(line, -kViewportMaxSize, kViewportMaxSize));
+    s->view_want_column = static_cast<int16_t>(std::clamp(column, -kViewportMaxSize, kViewportMaxSize));
+    s->view_want_lines = static_cast<int16_t>(std::clamp(lines, -kViewportMaxSize, kViewportMaxSize));
+    s->view_want_columns = static_cast<int16_t>(std::clamp(columns, -kViewportMaxSize, kViewportMaxSize));
     viewport_place(s, line, column, lines, columns, first_line, first_column);
 }
 
 void scr_viewport_refit(ScreenRecord* s) {
-    if (s == nullptr || s->lines == 0 || s->columns == 0 || !viewport_set(s)) return;
+    if (s == nullptr || s->lines == 0 || s->columns == 0 || !scr_has_viewport(s)) return;
     const int in = bordered(s) ? 1 : 0;
     const int first_line = s->view_first_line;
     const int first_column = s->view_first_column;
@@ -171,14 +170,14 @@ void scr_viewport_refit(ScreenRecord* s) {
 bool scr_viewport_cursor_unplaced(const ScreenRecord* s) {
     if (s == nullptr) return false;
     if (s->cursor_line == 0 && s->cursor_column == 0) return true;
-    if (!viewport_set(s)) return false;
+    if (!scr_has_viewport(s)) return false;
     const int in = bordered(s) ? 1 : 0;
     return s->cursor_line == std::min(s->view_first_line + in, static_cast<int>(s->view_last_line)) &&
            s->cursor_column == std::min(s->view_first_column + in, static_cast<int>(s->view_last_column));
 }
 
 void scr_viewport_cursor_keep(ScreenRecord* s) {
-    if (s == nullptr || !viewport_set(s)) return;
+    if (s == nullptr || !scr_has_viewport(s)) return;
     cursor_recompute(s);
     const int line = s->cursor_line;
     const int column = s->cursor_column;
@@ -212,7 +211,7 @@ void scr_viewport_cursor_keep(ScreenRecord* s) {
 }
 
 void scr_viewport_follow_cursor(ScreenRecord* s) {
-    if (s == nullptr || !viewport_set(s)) return;
+    if (s == nullptr || !scr_has_viewport(s)) return;
     cursor_recompute(s);
     const int line = s->cursor_line;
     const int column = s->cursor_column;
@@ -234,9 +233,9 @@ void scr_viewport_follow_cursor(ScreenRecord* s) {
         first_column = std::clamp(first_column, 0, std::max(s->columns - width, 0));
     }
 
-    if (presentation()) {
+    if (viewport_presentation()) {
         ViewportNotice view{s, s->view_first_line, s->view_first_column, s->view_last_line, s->view_last_column};
-        control(XI_CURSOR_INTO_VIEW, 0, &view);
+        viewport_control(XI_CURSOR_INTO_VIEW, 0, &view);
         return;
     }
     if (first_line == s->view_first_line && first_column == s->view_first_column) return;
@@ -274,8 +273,8 @@ void scr_content_extent(const ScreenRecord* s, int* lines, int* columns) {
             ++max_column;
         }
     }
-    if (lines != nullptr) *lines = std::clamp(max_line, 1, kMaxSize);
-    if (columns != nullptr) *columns = std::clamp(max_column, 1, kMaxSize);
+    if (lines != nullptr) *lines = std::clamp(max_line, 1, kViewportMaxSize);
+    if (columns != nullptr) *columns = std::clamp(max_column, 1, kViewportMaxSize);
 }
 
 namespace {
@@ -301,11 +300,11 @@ int size_apply(ScreenRecord* s, int lines, int columns) {
         b->right = static_cast<uint8_t>(columns - 1);
     }
     SizeNotice notice{s, s->lines, s->columns, lines, columns};
-    if (!presentation()) mark_displayed(s);
+    if (!viewport_presentation()) mark_displayed(s);
     s->lines = static_cast<uint8_t>(lines);
     s->columns = static_cast<uint8_t>(columns);
-    if (presentation()) {
-        control(XI_SIZE_CHANGED, 0, &notice);
+    if (viewport_presentation()) {
+        viewport_control(XI_SIZE_CHANGED, 0, &notice);
     } else {
         s->flags |= SCR_REDRAW;
     }
@@ -318,33 +317,33 @@ void scr_size_addins_clear(ScreenRecord* s) {
     if (s == nullptr) return;
     for (const int code : kAddinAttributes) {
         addin_attr_set(&s->header, code, 0, nullptr);
-        control(XI_ADDIN_CLEARED, code, s);
+        viewport_control(XI_ADDIN_CLEARED, code, s);
     }
 }
 
 int scr_size_set(ScreenRecord* s, int lines, int columns) {
-    if (s == nullptr || lines < 1 || lines > kMaxSize || columns < 1 || columns > kMaxSize) return -1;
+    if (s == nullptr || lines < 1 || lines > kViewportMaxSize || columns < 1 || columns > kViewportMaxSize) return -1;
     char function[EDIT_ITEM_MAX + 1] = "";
     if ((s->flags & SCR_EDIT_MODE) == 0) edit_text(s->header.ext, ATTR_CODE_RESIZE_FNC, function, sizeof function);
     const bool has_function = function[0] != '\0';
-    if (lines == s->lines && columns == s->columns && (!presentation() || !has_function)) return 0;
+    if (lines == s->lines && columns == s->columns && (!viewport_presentation() || !has_function)) return 0;
     auto app_manager = scr_window_hooks().app_manager;
     SizeRequest request{s, &lines, &columns};
     if (app_manager != nullptr && app_manager(APP_OP_SIZE, 0, &request) != 0) return SIZE_REFUSED;
-    lines = std::clamp(lines, 1, kMaxSize);
-    columns = std::clamp(columns, 1, kMaxSize);
+    lines = std::clamp(lines, 1, kViewportMaxSize);
+    columns = std::clamp(columns, 1, kViewportMaxSize);
 
     const int old_lines = s->lines;
     const int old_columns = s->columns;
-    const int first_line = viewport_set(s) ? s->view_first_line : 0;
-    const int first_column = viewport_set(s) ? s->view_first_column : 0;
-    const int display_line = viewport_set(s) ? first_line + s->line_offset : 0;
-    const int display_column = viewport_set(s) ? first_column + s->column_offset : 0;
+    const int first_line = scr_has_viewport(s) ? s->view_first_line : 0;
+    const int first_column = scr_has_viewport(s) ? s->view_first_column : 0;
+    const int display_line = scr_has_viewport(s) ? first_line + s->line_offset : 0;
+    const int display_column = scr_has_viewport(s) ? first_column + s->column_offset : 0;
     int result = 0;
     if (has_function) {
         char argument[EDIT_ITEM_MAX + 64];
         std::snprintf(argument, sizeof argument, "%s %d %d %d %d", function, old_lines, old_columns, lines, columns);
-        if (presentation()) scr_size_addins_clear(s);
+        if (viewport_presentation()) scr_size_addins_clear(s);
         result |= size_apply(s, std::max(old_lines, lines), std::max(old_columns, columns));
         const InstalledFunction* found = inst_list_search(IK_CONTROL_FUNCS, function);
         if (found != nullptr && found->function != nullptr) {
@@ -365,7 +364,7 @@ int scr_size_set(ScreenRecord* s, int lines, int columns) {
 int scr_size_set_current(int lines, int columns) {
     ScreenRecord* s = scr_current();
     if (s == nullptr) return 0;
-    if (lines == s->lines && columns == s->columns && !presentation()) return 0;
+    if (lines == s->lines && columns == s->columns && !viewport_presentation()) return 0;
     return scr_size_set(s, lines, columns);
 }
 

@@ -21,12 +21,12 @@
 
 namespace {
 
-constexpr int kMaxCells = 255;
+constexpr int kWidgetnewMaxCells = 255;
 constexpr int kMaxColumn = 255;
 
 bool has_driver() { return xi_control_hook() != nullptr; }
 
-void notify(int operation, int value, void* data) {
+void widgetnew_notify(int operation, int value, void* data) {
     if (ControlHook hook = xi_control_hook()) hook(operation, value, data);
 }
 
@@ -35,7 +35,7 @@ void mark_span(ScreenRecord* screen, int line, int column, int width) {
     if (screen != nullptr && width > 0 && hooks.mark_span != nullptr) hooks.mark_span(screen, line, column, width);
 }
 
-bool on_hidden_card(void* object) {
+bool widgetnew_on_hidden_card(void* object) {
     ScrWidgetHooks& hooks = scr_widget_hooks();
     return hooks.on_hidden_card != nullptr && hooks.on_hidden_card(obj_header(object));
 }
@@ -46,7 +46,7 @@ void object_deleted(void* object) {
     if (rw_event_hook != nullptr) rw_event_hook(OBJ_EV_DELETED, 0, object);
 }
 
-void font_sync(void* object) {
+void widgetnew_font_sync(void* object) {
     ScrWidgetHooks& hooks = scr_widget_hooks();
     if (hooks.font_sync != nullptr) hooks.font_sync(object);
 }
@@ -86,7 +86,7 @@ int item_replace(ExtRecord** chain, int code, const uint8_t* data, size_t length
     return items_store(chain, std::move(items));
 }
 
-void item_remove(ExtRecord** chain, int code) {
+void widgetnew_item_remove(ExtRecord** chain, int code) {
     if (edit_find(*chain, code) == nullptr) return;
     items_store(chain, items_without(edit_list_of(*chain), code));
 }
@@ -94,7 +94,7 @@ void item_remove(ExtRecord** chain, int code) {
 // The object's name attribute into buffer; false when it has none.
 bool object_name(ExtRecord* chain, char* buffer, size_t size) { return edit_text(chain, EDIT_CODE_NAME, buffer, size) >= 0; }
 
-bool name_is(ExtRecord* chain, const char* name) {
+bool widgetnew_name_is(ExtRecord* chain, const char* name) {
     char own[256];
     return name != nullptr && object_name(chain, own, sizeof own) && std::strcmp(own, name) == 0;
 }
@@ -109,21 +109,21 @@ bool name_used(const char* name, ScreenRecord* screen) {
 // ---- Elements ------------------------------------------------------------------------
 
 // The occurrence an element shows.
-int element_occurrence(const ElementRecord* element) {
+int widgetnew_element_occurrence(const ElementRecord* element) {
     const FieldRecord* widget = element->field;
     return fld_first_shown_occurrence(widget) + static_cast<int>(element - widget->elements);
 }
 
 // The element that shows occurrence k of the widget holding field n (k 0: the
 // field's own element); null when it is not on screen.
-ElementRecord* element_showing(ScreenRecord* screen, int field_number, int occurrence) {
+ElementRecord* widgetnew_element_showing(ScreenRecord* screen, int field_number, int occurrence) {
     int occ = occurrence;
     const int number = fld_occ_to_fldno_on(screen, field_number, &occ);
     if (number == 0 || occ != 0) return nullptr;
     return scr_element_of(screen, number);
 }
 
-int first_field_number(ScreenRecord* screen, int field_number) {
+int widgetnew_first_field_number(ScreenRecord* screen, int field_number) {
     ElementRecord* e = scr_element_of(screen, field_number);
     return e != nullptr ? e->field->elements[0].field_number : 0;
 }
@@ -131,7 +131,7 @@ int first_field_number(ScreenRecord* screen, int field_number) {
 // The column of the first element on the line that starts after the column,
 // or kMaxCells + 1.
 int next_element_column(const ScreenRecord* screen, int line, int column) {
-    int next = kMaxCells + 1;
+    int next = kWidgetnewMaxCells + 1;
     for (int i = 0; i < screen->element_count; ++i) {
         const ElementRecord* e = screen->elements[i];
         if (e != nullptr && e->line == line && e->column > column && e->column < next) next = e->column;
@@ -177,7 +177,7 @@ void button_item_data(uint8_t* out, int field_number, int occurrence) {
 // A button element is repainted: the default button also tells the driver.
 void button_repaint(ScreenRecord* screen, ElementRecord* element, bool tell_driver) {
     if (element == nullptr) return;
-    if (tell_driver) notify(XI_BUTTON_REPAINT, 0, element);
+    if (tell_driver) widgetnew_notify(XI_BUTTON_REPAINT, 0, element);
     element->state |= STATE_REPAINT;
     screen->flags |= SCR_REPAINT_ELEMENTS;
 }
@@ -196,13 +196,14 @@ int button_set(ScreenRecord* screen, int code, int field_number, int occurrence)
     if (screen == nullptr || field_number < 1 || field_number > screen->element_count) return 1;
     const bool tell = code == EDIT_CODE_DEFAULT_BUTTON;
     ButtonWords words = button_words(screen, code);
-    const int base = first_field_number(screen, field_number);
+    const int base = widgetnew_first_field_number(screen, field_number);
     if (base == 0) return 1;
     uint8_t data[EDIT_BUTTON_ITEM - 2];
     button_item_data(data, base, occurrence);
     const auto* existing = edit_find(screen->header.ext, code);
     if (*words.field != 0) {
-        button_repaint(screen, element_showing(screen, static_cast<int>(*words.field), *words.occurrence), tell);
+        button_repaint(screen, widgetnew_element_showing(screen, static_cast<int>(*words.field), *words.occurrence),
+                       tell);
     }
     if (*words.field != 0 && existing != nullptr && existing[0] == EDIT_BUTTON_ITEM) {
         // The record is overwritten in place.
@@ -210,12 +211,12 @@ int button_set(ScreenRecord* screen, int code, int field_number, int occurrence)
     } else if (item_replace(&screen->header.ext, code, data, sizeof data) != 0) {
         *words.field = 0;
         *words.occurrence = 0;
-        item_remove(&screen->header.ext, code);
+        widgetnew_item_remove(&screen->header.ext, code);
         return -1;
     }
     *words.field = static_cast<uint32_t>(base);
     *words.occurrence = occurrence;
-    button_repaint(screen, element_showing(screen, base, occurrence), tell);
+    button_repaint(screen, widgetnew_element_showing(screen, base, occurrence), tell);
     return 0;
 }
 
@@ -223,10 +224,10 @@ void button_clear(ScreenRecord* screen, int code) {
     if (screen == nullptr) return;
     ButtonWords words = button_words(screen, code);
     if (*words.field != 0) {
-        button_repaint(screen, element_showing(screen, static_cast<int>(*words.field), *words.occurrence),
+        button_repaint(screen, widgetnew_element_showing(screen, static_cast<int>(*words.field), *words.occurrence),
                        code == EDIT_CODE_DEFAULT_BUTTON);
     }
-    item_remove(&screen->header.ext, code);
+    widgetnew_item_remove(&screen->header.ext, code);
     *words.field = 0;
     *words.occurrence = 0;
 }
@@ -235,7 +236,7 @@ bool is_button(ScreenRecord* screen, ElementRecord* element, int code) {
     if (screen == nullptr || element == nullptr) return false;
     ButtonWords words = button_words(screen, code);
     if (*words.field == 0 || static_cast<int>(*words.field) != element->field->elements[0].field_number) return false;
-    return *words.occurrence == 0 || *words.occurrence == element_occurrence(element);
+    return *words.occurrence == 0 || *words.occurrence == widgetnew_element_occurrence(element);
 }
 
 bool button_like(int type) {
@@ -251,7 +252,6 @@ uint32_t hidden_bits_of(int mode) {
     return mode == 0 ? 0u : mode == 1 ? static_cast<uint32_t>(WIDGET_HIDDEN) : static_cast<uint32_t>(WIDGET_HIDDEN_MASK);
 }
 
-bool in_edit_mode(const ScreenRecord* screen) { return screen != nullptr && (screen->flags & SCR_EDIT_MODE) != 0; }
 
 }  // namespace
 
@@ -306,7 +306,7 @@ TextArea* scr_text_area_create(ScreenRecord* screen, int line, int column, int l
     if (screen == nullptr) return nullptr;
     TextArea* area = scr_text_area_new(screen, line, column, length, attribute, text);
     if (area == nullptr) return nullptr;
-    notify(XI_TEXT_CREATED, 0, area);
+    widgetnew_notify(XI_TEXT_CREATED, 0, area);
     scr_text_area_repaint(area);
     return area;
 }
@@ -319,7 +319,7 @@ void scr_text_area_delete(TextArea* area) {
     if (area == nullptr) return;
     obj_release_refs(area);
     text_unlink_repaint(area);
-    notify(XI_TEXT_DELETED, 0, area);
+    widgetnew_notify(XI_TEXT_DELETED, 0, area);
     object_deleted(area);
     scr_text_area_free(area);
 }
@@ -349,9 +349,9 @@ TextArea* scr_text_area_copy(ScreenRecord* target, TextArea* area) {
             return nullptr;
         }
     }
-    notify(XI_TEXT_CREATED, 0, copy);
+    widgetnew_notify(XI_TEXT_CREATED, 0, copy);
     scr_text_area_repaint(copy);
-    font_sync(copy);
+    widgetnew_font_sync(copy);
     return copy;
 }
 
@@ -361,14 +361,14 @@ void scr_text_area_move(TextArea* area, int line, int column) {
     area->line = static_cast<uint8_t>(clamp_cell(line));
     area->column = static_cast<uint8_t>(clamp_cell(column));
     scr_text_area_link(area);
-    notify(XI_TEXT_MOVED, 0, area);
+    widgetnew_notify(XI_TEXT_MOVED, 0, area);
     scr_text_area_repaint(area);
 }
 
 TextArea* scr_text_area_resize(TextArea* area, int length) {
     if (area == nullptr) return nullptr;
     if (length < 0) length = 0;
-    if (length > kMaxCells) length = kMaxCells;
+    if (length > kWidgetnewMaxCells) length = kWidgetnewMaxCells;
     if (length > area->length) {
         auto* text = static_cast<char*>(sm_fmalloc(static_cast<size_t>(length) + 1));
         if (text == nullptr) return area;  // the old length stays
@@ -379,7 +379,7 @@ TextArea* scr_text_area_resize(TextArea* area, int length) {
     }
     area->text[length] = '\0';
     area->length = static_cast<uint8_t>(length);
-    notify(XI_TEXT_RESIZED, 0, area);
+    widgetnew_notify(XI_TEXT_RESIZED, 0, area);
     return area;
 }
 
@@ -390,7 +390,7 @@ TextArea* scr_text_area_find(ScreenRecord* screen, int skip_type, int line, int 
     for (TextArea** at = &screen->texts; *at != nullptr && (*at)->line <= line; at = &(*at)->next) {
         TextArea* area = *at;
         const bool counts = area->line == line && column >= area->column && column < area->column + area->length &&
-                            area->type != skip_type && !on_hidden_card(area);
+                            area->type != skip_type && !widgetnew_on_hidden_card(area);
         if (counts) found = area;
         if (area->line < line || area->column <= column) after = &area->next;
     }
@@ -409,7 +409,7 @@ TextArea* scr_text_area_at_except5(ScreenRecord* screen, int line, int column) {
 TextArea* scr_text_area_by_name(const char* name, ScreenRecord* screen) {
     if (screen == nullptr || name == nullptr) return nullptr;
     for (TextArea* area = screen->texts; area != nullptr; area = area->next) {
-        if (name_is(area->header.ext, name)) return area;
+        if (widgetnew_name_is(area->header.ext, name)) return area;
     }
     return nullptr;
 }
@@ -424,7 +424,7 @@ BoxObject* scr_box_create(ScreenRecord* screen, int top, int left, int bottom, i
         sm_fqui_msg(SM_MALLOC, nullptr);
         return nullptr;
     }
-    notify(XI_BOX_CREATED, 0, box);
+    widgetnew_notify(XI_BOX_CREATED, 0, box);
     scr_box_restyle(box);
     return box;
 }
@@ -458,7 +458,7 @@ void scr_box_restyle(BoxObject* box) {
     const bool named = edit_text(box->header.ext, EDIT_CODE_BOX_STYLE, name, sizeof name) >= 0;
     box->style = static_cast<uint8_t>(named ? scr_box_style_number(name) : BOX_STYLE_DEFAULT);
     scr_box_repaint(box);
-    notify(XI_BOX_RESTYLED, 0, box);
+    widgetnew_notify(XI_BOX_RESTYLED, 0, box);
 }
 
 int scr_box_style_set(BoxObject* box, const char* name) {
@@ -504,13 +504,13 @@ BoxObject* scr_box_copy(ScreenRecord* target, BoxObject* box) {
         scr_box_free(copy);
         return nullptr;
     }
-    notify(XI_BOX_CREATED, 0, copy);
+    widgetnew_notify(XI_BOX_CREATED, 0, copy);
     scr_box_restyle(copy);
     ScrWidgetHooks& hooks = scr_widget_hooks();
     if ((copy->flags & BOX_GRID) != 0 && hooks.grid_copy != nullptr) hooks.grid_copy(copy, box);
     if ((copy->flags & BOX_CHART) != 0 && hooks.chart_copy != nullptr) hooks.chart_copy(copy, box);
     if ((copy->flags & BOX_TAB_DECK) != 0 && hooks.deck_copy != nullptr) hooks.deck_copy(copy, box);
-    font_sync(copy);
+    widgetnew_font_sync(copy);
     return copy;
 }
 
@@ -532,7 +532,7 @@ void scr_box_move(BoxObject* box, int top, int left) {
         box->left = static_cast<uint8_t>(new_left);
     }
     scr_box_link(box);
-    notify(XI_BOX_MOVED, 0, box);
+    widgetnew_notify(XI_BOX_MOVED, 0, box);
     scr_box_repaint(box);
     ScrWidgetHooks& hooks = scr_widget_hooks();
     if ((box->flags & BOX_GRID) != 0 && hooks.grid_move != nullptr) hooks.grid_move(box);
@@ -560,7 +560,7 @@ int scr_box_resize(BoxObject* box, int lines, int columns) {
     }
     box->bottom = static_cast<uint8_t>(bottom);
     box->right = static_cast<uint8_t>(right);
-    notify(XI_BOX_RESIZED, 0, box);
+    widgetnew_notify(XI_BOX_RESIZED, 0, box);
     scr_box_repaint(box);
     if ((box->flags & BOX_TAB_DECK) != 0 && (box->header.owner->flags & SCR_REPAINT_WINDOW) == 0) {
         if (hooks.deck_reattach != nullptr) hooks.deck_reattach(box);
@@ -579,7 +579,7 @@ void scr_box_delete(BoxObject* box) {
     obj_release_refs(box);
     if ((box->flags & BOX_CHART) != 0 && hooks.chart_free != nullptr) hooks.chart_free(box);
     scr_box_unlink(box);
-    notify(XI_BOX_DELETED, 0, box);
+    widgetnew_notify(XI_BOX_DELETED, 0, box);
     object_deleted(box);
     if ((box->flags & BOX_LAYOUT) != 0 && hooks.font_layout_deleted != nullptr) hooks.font_layout_deleted(box);
     scr_box_repaint(box);
@@ -592,7 +592,7 @@ BoxObject* scr_box_at(ScreenRecord* screen, int line, int column) {
     for (BoxObject* box = screen->boxes; box != nullptr; box = box->next) {
         if ((box->flags & BOX_AFTER_FIELDS) != 0) continue;
         if (line < box->top || line > box->bottom || column < box->left || column > box->right) continue;
-        if (on_hidden_card(box)) continue;
+        if (widgetnew_on_hidden_card(box)) continue;
         found = box;
     }
     return found;
@@ -601,7 +601,7 @@ BoxObject* scr_box_at(ScreenRecord* screen, int line, int column) {
 BoxObject* scr_box_by_name(const char* name, ScreenRecord* screen) {
     if (screen == nullptr || name == nullptr) return nullptr;
     for (BoxObject* box = screen->boxes; box != nullptr; box = box->next) {
-        if (name_is(box->header.ext, name)) return box;
+        if (widgetnew_name_is(box->header.ext, name)) return box;
     }
     return nullptr;
 }
@@ -611,7 +611,7 @@ BoxObject* scr_box_by_name(const char* name, ScreenRecord* screen) {
 int scr_text_write(int line, int column, int width, uint32_t attribute, const char* text) {
     ScreenRecord* screen = scr_current();
     if (screen == nullptr) return -1;
-    if (width > kMaxCells) width = kMaxCells;
+    if (width > kWidgetnewMaxCells) width = kWidgetnewMaxCells;
     if (width <= 0 || line < 0 || column < 0) return 0;
     std::string buffer(static_cast<size_t>(width), ' ');
     if (text != nullptr) {
@@ -631,7 +631,7 @@ int scr_text_write(int line, int column, int width, uint32_t attribute, const ch
                 const int offset = column - area->column;
                 if (n > area->length - offset) n = area->length - offset;
                 if (text != nullptr) {
-                    notify(XI_TEXT_CHANGED, 0, area);
+                    widgetnew_notify(XI_TEXT_CHANGED, 0, area);
                     std::memcpy(area->text + offset, buffer.data() + at, static_cast<size_t>(n));
                     scr_text_area_repaint(area);
                 }
@@ -689,7 +689,7 @@ int scr_text_write_clipped(int display_line, int display_column, int width, uint
     int column = display_column - (unset ? 0 : screen->column_offset);
     if (line < 0 || line >= screen->lines) return 0;
     if (column + width > screen->columns) width = screen->columns - column;
-    if (width > kMaxCells) width = kMaxCells;
+    if (width > kWidgetnewMaxCells) width = kWidgetnewMaxCells;
     if (column < 0) {
         const int skip = -column;
         for (int i = 0; i < skip && text != nullptr && *text != '\0'; ++i) ++text;
@@ -732,13 +732,13 @@ int scr_fld_button_state(ElementRecord* element, int occurrence, int request) {
     // The bit is kept per occurrence, shown or not: the occurrence functions
     // reach those scrolled out of view too.
     const int number = element->field->elements[0].field_number;
-    const int occ = occurrence > 0 ? occurrence : element_occurrence(element);
+    const int occ = occurrence > 0 ? occurrence : widgetnew_element_occurrence(element);
     if (request < 0) {
         const int set = sm_o_bitop(number, occ, BIT_TST, N_TPROTECT);
         return set < 0 ? set : set != 0 ? 0 : 1;
     }
-    if (ElementRecord* shown = element_showing(screen, number, occ); shown != nullptr) {
-        if (has_driver()) notify(XI_BUTTON_REPAINT, 0, shown);
+    if (ElementRecord* shown = widgetnew_element_showing(screen, number, occ); shown != nullptr) {
+        if (has_driver()) widgetnew_notify(XI_BUTTON_REPAINT, 0, shown);
         shown->state |= STATE_REPAINT;
         screen->flags |= SCR_REPAINT_ELEMENTS;
     }
@@ -774,13 +774,13 @@ int fld_widget_hidden_set(FieldRecord* widget, int mode) {
         ExtRecord* card = ext_find(widget->header.ext, EXT_TAB_CARD);
         if (card == nullptr) return 0;
         if (hooks.card_layout != nullptr) hooks.card_layout(widget);
-        if (!in_edit_mode(screen)) notify(XI_TAB_DECK, XI_TAB_DECK_CARD_HIDDEN, card);
+        if (!scr_in_edit_mode(screen)) widgetnew_notify(XI_TAB_DECK, XI_TAB_DECK_CARD_HIDDEN, card);
         return old;
     }
-    if (!in_edit_mode(screen)) {
+    if (!scr_in_edit_mode(screen)) {
         widget->indicator_flags |= IND_WHOLE_WIDGET;
         if (screen != nullptr) screen->flags |= SCR_REPAINT_ELEMENTS;
-        notify(XI_WIDGET_HIDDEN, (old_flags & WIDGET_HIDDEN) != 0 ? 1 : 0, widget);
+        widgetnew_notify(XI_WIDGET_HIDDEN, (old_flags & WIDGET_HIDDEN) != 0 ? 1 : 0, widget);
         if ((widget->widget_flags & WIDGET_GRID_COLUMN) != 0 && hooks.grid_layout != nullptr) hooks.grid_layout(widget);
     }
     return old;
@@ -793,9 +793,9 @@ int scr_box_hidden_set(BoxObject* box, int mode) {
     const uint32_t bits = hidden_bits_of(mode);
     if ((box->flags & BOX_HIDDEN_MASK) == bits) return old;
     box->flags = (box->flags & ~BOX_HIDDEN_MASK) | bits;
-    if (!in_edit_mode(box->header.owner)) {
+    if (!scr_in_edit_mode(box->header.owner)) {
         scr_box_repaint(box);
-        notify(XI_BOX_HIDDEN, 0, box);
+        widgetnew_notify(XI_BOX_HIDDEN, 0, box);
     }
     return old;
 }

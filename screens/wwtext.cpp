@@ -20,7 +20,7 @@ WrapBuffer* wrap_of(const ItemRef* ref) {
     return ww_buffer_of(static_cast<const ElementRecord*>(ref->object)->field);
 }
 
-int start_of(const WrapBuffer* b, const ItemRef* ref, int offset) {
+int wwtext_start_of(const WrapBuffer* b, const ItemRef* ref, int offset) {
     return offset < 0 ? ww_line_offset(b, ref->occurrence) : offset;
 }
 
@@ -74,7 +74,7 @@ int fld_ww_read(ItemRef* ref, char* buffer, int size, int offset) {
     if (buffer != nullptr && size > 0) buffer[0] = '\0';
     WrapBuffer* b = wrap_of(ref);
     if (b == nullptr || buffer == nullptr || size <= 0) return 0;
-    const int n = ww_store_call(b, WRAP_READ, buffer, size - 1, start_of(b, ref, offset));
+    const int n = ww_store_call(b, WRAP_READ, buffer, size - 1, wwtext_start_of(b, ref, offset));
     const int got = n > 0 ? n : 0;
     buffer[got] = '\0';
     return got;
@@ -93,7 +93,7 @@ int fld_ww_write(ItemRef* ref, const char* text, int count, int offset) {
         ScrCurrentScope on(element->field->header.owner);
         tm_request_hook(TM_REQ_VALUE_CHANGE, ref->length, element->field_number, ref->occurrence, element);
     }
-    const int at = start_of(b, ref, offset);
+    const int at = wwtext_start_of(b, ref, offset);
     int written = ww_store_call(b, WRAP_WRITE, const_cast<char*>(text), count, at);
     if (written < 0) written = 0;
     ww_reflow_all(b);
