@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kUnit = 100;
+constexpr int kAreaCellUnit = 100;
 constexpr int kFullWidth = 255;
 constexpr const char* kMarker = "<<";
 
@@ -76,8 +76,8 @@ void areas_from_layout(const DataObject* object, std::vector<ReportArea>* areas)
             add_row(area, row, items ? kFullWidth : 0);
         }
         area->height += top - previous_bottom;
-        if (compat && row_has_items(object, first)) area->height += kUnit;
-        previous_bottom = top + kUnit;
+        if (compat && row_has_items(object, first)) area->height += kAreaCellUnit;
+        previous_bottom = top + kAreaCellUnit;
         next_row = first + 1;
     }
 }
@@ -96,17 +96,17 @@ void areas_from_markers(const DataObject* object, std::vector<ReportArea>* areas
             const size_t start = marker + std::strlen(kMarker);
             const size_t end = text.find_first_of(" \t", start);
             name = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            width = item.x / kUnit + static_cast<int>(marker);
+            width = item.x / kAreaCellUnit + static_cast<int>(marker);
             break;
         }
         if (width < 0) {
             const ReportItem& item = object->items[static_cast<size_t>(first)];
-            width = (item.x + item.width) / kUnit;
+            width = (item.x + item.width) / kAreaCellUnit;
         }
         if (width <= 0) continue;
         ReportArea* area = area_of(areas, name);
         add_row(area, row, width);
-        area->height += kUnit;
+        area->height += kAreaCellUnit;
     }
 }
 
@@ -116,8 +116,8 @@ void strip_blank_rows(ReportArea* area) {
     while (lead < rows.size() && rows[lead].width == 0) ++lead;
     size_t trail = 0;
     while (trail < rows.size() - lead && rows[rows.size() - 1 - trail].width == 0) ++trail;
-    area->leading += static_cast<int>(lead) * kUnit;
-    area->trailing += static_cast<int>(trail) * kUnit;
+    area->leading += static_cast<int>(lead) * kAreaCellUnit;
+    area->trailing += static_cast<int>(trail) * kAreaCellUnit;
     rows.erase(rows.end() - static_cast<long>(trail), rows.end());
     rows.erase(rows.begin(), rows.begin() + static_cast<long>(lead));
 }
@@ -135,11 +135,11 @@ DataObject* rw_dobj_new(ScreenRecord* screen, int snap) {
         delete object;
         return nullptr;
     }
-    const int rows = object->items.back().y / kUnit + 1;
+    const int rows = object->items.back().y / kAreaCellUnit + 1;
     object->row_first.assign(static_cast<size_t>(rows), -1);
     object->row_last.assign(static_cast<size_t>(rows), -1);
     for (size_t k = 0; k < object->items.size(); ++k) {
-        const size_t row = static_cast<size_t>(object->items[k].y / kUnit);
+        const size_t row = static_cast<size_t>(object->items[k].y / kAreaCellUnit);
         if (object->row_first[row] < 0) object->row_first[row] = static_cast<int>(k);
         object->row_last[row] = static_cast<int>(k);
     }
@@ -165,13 +165,15 @@ int rw_dobj_row_last(const DataObject* object, int row) {
 int rw_dobj_prev_on_row(const DataObject* object, int index) {
     if (!valid(object, index) || index == 0) return -1;
     const auto& items = object->items;
-    return items[static_cast<size_t>(index - 1)].y / kUnit == items[static_cast<size_t>(index)].y / kUnit ? index - 1 : -1;
+    const int row = items[static_cast<size_t>(index)].y / kAreaCellUnit;
+    return items[static_cast<size_t>(index - 1)].y / kAreaCellUnit == row ? index - 1 : -1;
 }
 
 int rw_dobj_next_on_row(const DataObject* object, int index) {
     if (!valid(object, index) || !valid(object, index + 1)) return -1;
     const auto& items = object->items;
-    return items[static_cast<size_t>(index + 1)].y / kUnit == items[static_cast<size_t>(index)].y / kUnit ? index + 1 : -1;
+    const int row = items[static_cast<size_t>(index)].y / kAreaCellUnit;
+    return items[static_cast<size_t>(index + 1)].y / kAreaCellUnit == row ? index + 1 : -1;
 }
 
 int rw_dobj_query(const DataObject* object, int index, int what, char** text) {
@@ -365,9 +367,9 @@ int rw_area_print(RwHandle report, RwObject* statement, const char* name) {
     int remaining = area->height - area->leading - area->trailing;
     int result = 0;
     for (const RwAreaRow& row : area->rows) {
-        int share = kUnit;
+        int share = kAreaCellUnit;
         if (!full_lines) {
-            share = std::min(remaining, kUnit);
+            share = std::min(remaining, kAreaCellUnit);
             remaining -= share;
         }
         result = rw_output_need(r->output, rw_row_height(object, row.row));
@@ -392,7 +394,7 @@ int rw_area_height(RwHandle report, RwObject* statement, const char* name, int* 
     if (measure == 0) return area->height;
     for (const RwAreaRow& row : area->rows) {
         rw_area_print_row(report, row.row, row.width, measure);
-        int height = kUnit;
+        int height = kAreaCellUnit;
         rw_buffer_end_line(measure, 0, 0, &height, 0, 1);
     }
     const RwBuffer* b = rw_buffer_get(measure);

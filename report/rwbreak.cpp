@@ -209,7 +209,7 @@ int print_headers(RwHandle run, size_t from) {
     return 0;
 }
 
-int print_footer(RwHandle run, size_t i) {
+int break_print_footer(RwHandle run, size_t i) {
     RwRun* r = rw_run_get(run);
     std::vector<RwObject*>& list = groups_of(r);
     RwObject* g = list[i];
@@ -306,7 +306,8 @@ int rw_break_check(RwHandle run) {
         set_all(list, 0, list.size(), RW_GRP_ESTABLISHED, false);
         r->output_produced = 0;
         for (size_t i = list.size(); i-- > g && !failed;) {
-            if (usable(list, i) && (state(list[i]).flags & RW_GRP_HEADER_PRINTED)) failed = print_footer(run, i) != 0;
+            if (usable(list, i) && (state(list[i]).flags & RW_GRP_HEADER_PRINTED))
+                failed = break_print_footer(run, i) != 0;
         }
         produced = r->output_produced;
         set_all(list, 0, list.size(), RW_GRP_ESTABLISHED, true);
@@ -336,7 +337,7 @@ int rw_break_final(RwHandle run) {
     set_all(list, own, list.size(), RW_GRP_FOOTER_PHASE, true);
     set_all(list, own, list.size(), RW_GRP_ESTABLISHED, false);
     for (size_t i = list.size(); !failed && i-- > own;) {
-        if (usable(list, i) && (state(list[i]).flags & RW_GRP_HEADER_PRINTED)) failed = print_footer(run, i) != 0;
+        if (usable(list, i) && (state(list[i]).flags & RW_GRP_HEADER_PRINTED)) failed = break_print_footer(run, i) != 0;
         GroupState& s = state(list[i]);
         s.has_last = false;
         s.last.clear();

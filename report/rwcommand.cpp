@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int RW_MSG_UNRECOGNIZED = 13;
-
 const char* g_saved_options = nullptr;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kOpen = 1;
 constexpr int kClose = 2;
-constexpr int kNext = 4;
+constexpr int kDetailNext = 4;
 
 constexpr int kSourceCursor = 16;
 constexpr int kSourceReceive = 17;
@@ -31,7 +31,6 @@ constexpr int kSourceFunction = 31;
 constexpr int RW_MSG_NO_ROWS = 58;
 constexpr int RW_MSG_BAD_CURSOR = 73;
 constexpr int RW_MSG_TM = 75;
-constexpr int kWarning = 16;
 constexpr int kTmNamesMax = 100;
 
 
@@ -77,7 +76,7 @@ int sql_cursor_source(RwDetail* d, int operation) {
         }
         return dbi_rows();
     }
-    case kNext: {
+    case kDetailNext: {
         const std::string next =
             d->state != nullptr ? std::string("WITH CURSOR ") + d->state + " CONTINUE" : std::string("CONTINUE");
         return rw_dbms_exec(next.c_str()) != 0 ? SM_RW_INPUT_ERROR : dbi_rows();
@@ -97,7 +96,7 @@ int sql_cursor_source(RwDetail* d, int operation) {
 int sql_plain_source(RwDetail* d, int operation) {
     switch (operation) {
     case kOpen: return rw_dbms_run(d->text) != 0 ? SM_RW_INPUT_ERROR : dbi_rows();
-    case kNext: return rw_dbms_exec("CONTINUE") != 0 ? SM_RW_INPUT_ERROR : dbi_rows();
+    case kDetailNext: return rw_dbms_exec("CONTINUE") != 0 ? SM_RW_INPUT_ERROR : dbi_rows();
     default: return SM_RW_INPUT_END;
     }
 }
@@ -124,7 +123,7 @@ int cursor_source(RwDetail* d, int operation) {
         set_state(d, "WITH CURSOR " + name + " CONTINUE");
         return dbi_rows();
     }
-    case kNext:
+    case kDetailNext:
         if (d->state == nullptr) return SM_RW_INPUT_ERROR;
         return rw_dbms_exec(d->state) != 0 ? SM_RW_INPUT_ERROR : dbi_rows();
     default:
@@ -136,7 +135,7 @@ int cursor_source(RwDetail* d, int operation) {
 int receive_source(RwDetail* d, int operation) {
     switch (operation) {
     case kOpen: return rw_bundle_open(state_of(d), d->text);
-    case kNext: return rw_bundle_next(state_of(d));
+    case kDetailNext: return rw_bundle_next(state_of(d));
     default: return rw_bundle_close(state_of(d));
     }
 }
@@ -167,7 +166,7 @@ int tm_source(RwDetail* d, int operation) {
         set_state(d, "CONTINUE " + view);
         return tm_rows();
     }
-    case kNext:
+    case kDetailNext:
         return rw_tm_command(state_of(d)) != 0 ? SM_RW_INPUT_ERROR : tm_rows();
     default: {
         clear_state(d);
@@ -194,7 +193,7 @@ int function_source(RwDetail* d, int operation) {
     case kOpen:
         set_state(d, d->text);
         return function_call(d);
-    case kNext: return function_call(d);
+    case kDetailNext: return function_call(d);
     default:
         clear_state(d);
         return SM_RW_INPUT_END;
@@ -207,7 +206,7 @@ int function_source(RwDetail* d, int operation) {
 int data_hook_source(RwDetail* d, int operation) {
     const int status = rw_call_hook_function(g_data_hook.c_str(), operation, d->text != nullptr ? d->text : "");
     if (operation == kOpen && status == SM_RW_INPUT_CONTINUE) {
-        return rw_call_hook_function(g_data_hook.c_str(), kNext, d->text != nullptr ? d->text : "");
+        return rw_call_hook_function(g_data_hook.c_str(), kDetailNext, d->text != nullptr ? d->text : "");
     }
     return status;
 }
@@ -270,7 +269,7 @@ RwHandle rw_detail_open(RwHandle run, RwObject* object) {
     if (status == SM_RW_INPUT_END) {
         if (r->parent == 0) {
             rw_error_context(RW_SLOT_DETAIL, d->text);
-            rw_error(rw_code(kWarning, RW_CTX_OBJECT, RW_MSG_NO_ROWS));
+            rw_error(rw_code(RW_SEVERITY_WARNING, RW_CTX_OBJECT, RW_MSG_NO_ROWS));
         }
         d->source(d, kClose);
     }
@@ -283,7 +282,7 @@ int rw_detail_next(RwHandle detail) {
     if (d == nullptr) return 1;
     rw_detail_row(detail);
     if (rw_error_worst() != 0) return 1;
-    const int status = d->source(d, kNext);
+    const int status = d->source(d, kDetailNext);
     switch (status) {
     case SM_RW_INPUT_CONTINUE: return 0;
     case SM_RW_SKIP: rw_error(rw_code(RW_STOP_SKIP, RW_CTX_NONE, 0)); return 1;

@@ -134,7 +134,6 @@ int printable_width(const PageSettings* g) {
 
 constexpr int RW_MSG_TRUNCATING = 62;
 constexpr int RW_MSG_WRITE = 90;
-constexpr int kWarning = 16;
 
 // Items that take part in placing a line: not its head, not the lower lines
 // of a taller item.
@@ -228,7 +227,7 @@ void place_line(RwDevice* d, RwLine* line, const PageSettings* g) {
     if (width <= 0 || width >= x2 + shift) return;
     if (!d->warned_truncate) {
         d->warned_truncate = 1;
-        rw_error(rw_code(kWarning, RW_CTX_NONE, RW_MSG_TRUNCATING));
+        rw_error(rw_code(RW_SEVERITY_WARNING, RW_CTX_NONE, RW_MSG_TRUNCATING));
     }
     for (size_t i = last_at; i-- > 0;) {
         OutputItem* item = all[i];

@@ -63,7 +63,7 @@ constexpr int kSendView = 1;
 constexpr int kSendPrint = 2;
 constexpr int kSendToFile = 3;
 
-RwBrowseChoices g;
+RwBrowseChoices g_browse;
 // The file whose reports the dialog's list holds (empty: the libraries').
 std::string g_list_file;
 
@@ -94,7 +94,7 @@ std::string unescaped(const std::string& text) {
 
 int send_mode_chosen(int field_number, char* text, int occurrence, int context);
 
-void install_functions() {
+void dialog_install_functions() {
     static const InstalledFunction kProto[] = {
         {"sm_rw_browse_menu(s)", ufn_from(sm_rw_browse_menu), 0, IF_PROTOTYPED, 0, 0},
         {"sm_rw_browse_filebox(s,s)", ufn_from(sm_rw_browse_filebox), 0, IF_PROTOTYPED, 0, 0},
@@ -144,7 +144,7 @@ int send_mode_chosen(int field_number, char* text, int occurrence, int context) 
 
 }  // namespace
 
-RwBrowseChoices& rw_browse_choices() { return g; }
+RwBrowseChoices& rw_browse_choices() { return g_browse; }
 
 void rw_dialog_init() {
     sm_mnscript_load(MNL_APPLIC, kMenuScript);
@@ -155,12 +155,12 @@ void rw_dialog_init() {
         sm_n_mnitem_change(MNL_APPLIC, kSystemScript, kMainMenu, "rwmenu", MNI_ACTIVE, 1, nullptr);
         sm_n_mnitem_change(MNL_APPLIC, kSystemScript, kMainMenu, "rwmenu", MNI_MNEMONIC, 0, nullptr);
     }
-    install_functions();
+    dialog_install_functions();
 }
 
 void rw_dialog_shutdown() {
     sm_mnscript_unload(MNL_APPLIC, kMenuScript);
-    g = RwBrowseChoices{};
+    g_browse = RwBrowseChoices{};
     g_list_file.clear();
 }
 
@@ -293,13 +293,13 @@ extern "C" int sm_rw_browse_filebox(const char* filter, const char* title) {
 
 extern "C" int sm_rw_browse_run(const char* text) {
     (void)text;
-    g.no_warnings = sm_isselected("nowarnings", 1) == 1 ? 1 : 0;
-    g.send_mode = send_mode_shown();
-    g.file = field_text("smrwfile");
-    g.report = field_text(report_list());
+    g_browse.no_warnings = sm_isselected("nowarnings", 1) == 1 ? 1 : 0;
+    g_browse.send_mode = send_mode_shown();
+    g_browse.file = field_text("smrwfile");
+    g_browse.report = field_text(report_list());
     // A report chosen from a list made for another file, or for the
     // libraries, is none of the typed file's: its first report runs.
-    if (g.file != g_list_file) g.report = kMain;
+    if (g_browse.file != g_list_file) g_browse.report = kMain;
     sm_close_window();
     // In the editor the editor runs the report screen it has open.
     if (rw_in_editor()) {
@@ -317,11 +317,11 @@ extern "C" int sm_rw_browse_start(int editor) {
         if (ScreenRecord* s = scr_current()) {
             sm_putxctrl(kTestKey, nullptr, 0);
             sm_prop_set_int(PR_CURSCREEN, kPropertyHidden, 1);
-            if (s->name != nullptr) g.file = s->name;
+            if (s->name != nullptr) g_browse.file = s->name;
             report_window = s->window_id;
         }
     }
-    const std::string command = rw_browse_command(&g);
+    const std::string command = rw_browse_command(&g_browse);
     if (command.empty()) return -1;
     if (zel_run_state(0) > 0) return 0;
     int attribute = 0;
@@ -352,17 +352,17 @@ extern "C" int sm_rw_browse_start(int editor) {
 }
 
 extern "C" int sm_rw_browse_args_restore(void) {
-    for (size_t i = 0; i < g.arguments.size(); ++i)
-        sm_i_putfield("args", static_cast<int>(i) + 1, unescaped(g.arguments[i]).c_str());
+    for (size_t i = 0; i < g_browse.arguments.size(); ++i)
+        sm_i_putfield("args", static_cast<int>(i) + 1, unescaped(g_browse.arguments[i]).c_str());
     return 0;
 }
 
 extern "C" int sm_rw_browse_args_save(void) {
-    g.arguments.clear();
+    g_browse.arguments.clear();
     const int count = sm_prop_get_int(sm_prop_id("args"), sm_prop_name_to_id("num_occurrences"));
     for (int i = 1; i <= count; ++i) {
         const char* value = sm_i_fptr("args", i);
-        g.arguments.push_back(escaped(value != nullptr ? value : ""));
+        g_browse.arguments.push_back(escaped(value != nullptr ? value : ""));
     }
     sm_close_window();
     return 0;
@@ -374,14 +374,14 @@ extern "C" int sm_rw_brwbin_entry(const char* screen, int flags) {
     // In the editor the editor fills in the report screen it has open.
     const bool editor = rw_in_editor();
     if (editor) exec_control_string(kEditorEntry);
-    if (g.no_warnings) sm_select("nowarnings", 1);
+    if (g_browse.no_warnings) sm_select("nowarnings", 1);
     else sm_deselect("nowarnings", 1);
     // A dialog not used yet sends to the viewer, as its command does: its
     // buttons show that, and "Printer setup" follows the mode shown.
-    sm_select("sendgrp", g.send_mode > 0 ? g.send_mode : kSendView);
-    if (!editor) sm_n_putfield("smrwfile", g.file.c_str());
+    sm_select("sendgrp", g_browse.send_mode > 0 ? g_browse.send_mode : kSendView);
+    if (!editor) sm_n_putfield("smrwfile", g_browse.file.c_str());
     sm_rw_browse_dropdown();
-    if (!g.report.empty()) sm_n_putfield(report_list(), g.report.c_str());
+    if (!g_browse.report.empty()) sm_n_putfield(report_list(), g_browse.report.c_str());
     printer_setup_follow();
     return 0;
 }

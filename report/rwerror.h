@@ -43,8 +43,10 @@ enum RwContextSlot {
 // Message numbers used by the runtime services.
 enum RwMessage {
     RW_MSG_MEMORY = 1,
+    RW_MSG_CREATE = 5,
     RW_MSG_COLON = 9,
     RW_MSG_NO_DBI = 11,
+    RW_MSG_UNRECOGNIZED = 13,
     RW_MSG_NOT_INSTALLED = 37,
     RW_MSG_ABNORMAL = 43,
     RW_MSG_BREAK_FIELD = 47,
@@ -52,6 +54,9 @@ enum RwMessage {
     RW_MSG_BAD_BUNDLE = 74,
     RW_MSG_CALL = 80,
 };
+
+// The lowest severity shown as a warning.
+constexpr int RW_SEVERITY_WARNING = 16;
 
 constexpr int RW_MESSAGE_MAX = 1024;
 

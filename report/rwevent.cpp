@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/colorfile.h"
+#include "foundation/errmsg.h"
 #include "foundation/install.h"
 #include "foundation/kvrecord.h"
 #include "foundation/syslibopen.h"
@@ -40,7 +41,6 @@ namespace {
 constexpr int kMsgFileIo = 32874;        // SM_FILEIO
 constexpr int kMsgMaxLib = 32980;        // SM_MAXLIB
 constexpr int kMsgNotALibrary = 32861;   // SM_FL_FLLIB
-constexpr int kMsgMemory = 32769;        // SM_MALLOC
 constexpr int kMsgNoFile = 32850;        // SM_NOFILE
 constexpr int kMsgCannotOpenLibrary = 33103;
 // The system library is in none of the places looked at.
@@ -71,7 +71,7 @@ int library_message(int code) {
         case -1: return kMsgFileIo;
         case -2: return kMsgMaxLib;
         case -3: return kMsgNotALibrary;
-        case -4: return kMsgMemory;
+        case -4: return SM_MALLOC;
         case kLibraryMissing: return kMsgNoFile;
         default: return kMsgCannotOpenLibrary;
     }

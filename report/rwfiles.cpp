@@ -66,7 +66,6 @@ char* rw_temp_create(const char* extension) {
 namespace {
 
 constexpr int RW_MSG_NO_OUTPUT = 3;
-constexpr int RW_MSG_CREATE = 5;
 constexpr int RW_MSG_SPOOL = 41;
 
 void file_error(int number, const char* name) {
@@ -118,7 +117,6 @@ int rw_copy_file(const char* destination, const char* source) {
 namespace {
 
 constexpr int RW_MSG_CANCELED = 7;
-constexpr int kWarning = 16;
 
 bool file_exists(const char* file) {
     std::FILE* f = sys_fopen(file, SYS_FOPEN_RB);
@@ -174,7 +172,7 @@ int rw_output_file_check(const char* file, RwRunRequest* request, bool* created,
             return stream != nullptr ? output_open(file, replace, &made, stream) : 1;
         }
         rw_error_context(RW_SLOT_FILE, file);
-        rw_error(rw_code(kWarning, RW_CTX_FILE, RW_MSG_CANCELED));
+        rw_error(rw_code(RW_SEVERITY_WARNING, RW_CTX_FILE, RW_MSG_CANCELED));
         sm_flush();
         return 0;
     }

@@ -24,7 +24,7 @@ struct FontEscapeRecord {
     FontEscapeState* state;
 };
 
-FontEscapeState* state_of(RwHandle fonts) {
+FontEscapeState* font_state_of(RwHandle fonts) {
     auto* record = static_cast<FontEscapeRecord*>(rw_handle_get(RW_H_FONT, fonts));
     return record != nullptr ? record->state : nullptr;
 }
@@ -57,7 +57,7 @@ void font_escapes_free(RwHandle fonts) {
 }
 
 int font_escapes_set(RwHandle fonts, int tag, const std::string& value, const std::string& font) {
-    FontEscapeState* s = state_of(fonts);
+    FontEscapeState* s = font_state_of(fonts);
     if (s == nullptr) return -1;
     if (tag >= RW_ESC_BOLD_ON && tag < RW_ESC_BOLD_ON + 6) {
         s->escapes[tag - RW_ESC_BOLD_ON] = value;
@@ -76,7 +76,7 @@ int font_escapes_set(RwHandle fonts, int tag, const std::string& value, const st
 }
 
 std::string font_escapes_compose(RwHandle fonts, const TextRun* run) {
-    FontEscapeState* s = state_of(fonts);
+    FontEscapeState* s = font_state_of(fonts);
     if (s == nullptr) return {};
     std::string out;
     if (s->active >= 0) {

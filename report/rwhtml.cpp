@@ -154,7 +154,7 @@ void put(HtmlWriter* w, const std::string& text) {
     if (w->file == nullptr || std::fwrite(text.data(), 1, text.size(), w->file) != text.size()) w->error = true;
 }
 
-std::string escaped(const char* text, int blank = 0) {
+std::string html_escaped(const char* text, int blank = 0) {
     if (text == nullptr) return {};
     return html_escape_text(nullptr, text, kEscapeLimit, blank);
 }
@@ -226,11 +226,11 @@ void document_head(HtmlWriter* w, const PageSettings* g) {
     const char* title = nullptr;
     rw_device_query(w->device, RW_DQ_TITLE, &title);
     const char* head = webdata_find(web, RW_WEB_HEAD_MARKUP);
-    put(w, "<HEAD><TITLE>" + escaped(title != nullptr && *title != '\0' ? title : kDefaultTitle) + "</TITLE> " +
+    put(w, "<HEAD><TITLE>" + html_escaped(title != nullptr && *title != '\0' ? title : kDefaultTitle) + "</TITLE> " +
                (head != nullptr ? head : "") + " </HEAD>\n");
     std::string body = "<BODY";
-    if (const char* load = webdata_find(web, RW_WEB_ON_LOAD)) body += " onLoad=\"" + escaped(load) + "\"";
-    if (const char* unload = webdata_find(web, RW_WEB_ON_UNLOAD)) body += " onUnload=\"" + escaped(unload) + "\"";
+    if (const char* load = webdata_find(web, RW_WEB_ON_LOAD)) body += " onLoad=\"" + html_escaped(load) + "\"";
+    if (const char* unload = webdata_find(web, RW_WEB_ON_UNLOAD)) body += " onUnload=\"" + html_escaped(unload) + "\"";
     const char* attributes = webdata_find(web, RW_WEB_BODY_ATTRIBUTES);
     body += std::string(" ") + (attributes != nullptr ? attributes : "") + ">\n";
     put(w, body);
@@ -374,9 +374,9 @@ bool open_cell(HtmlWriter* w, const OutputItem* item, bool text_item) {
     put_scripts(w, web);
     w->pending.push_back("</TD>");
     if (link != nullptr) {
-        std::string a = "<A HREF=\"" + escaped(link) + "\"";
-        if (const char* over = webdata_find(web, RW_WEB_ON_MOUSE_OVER)) a += " onMouseOver=\"" + escaped(over) + "\"";
-        if (const char* click = webdata_find(web, RW_WEB_ON_CLICK)) a += " onClick=\"" + escaped(click) + "\"";
+        std::string a = "<A HREF=\"" + html_escaped(link) + "\"";
+        if (const char* over = webdata_find(web, RW_WEB_ON_MOUSE_OVER)) a += " onMouseOver=\"" + html_escaped(over) + "\"";
+        if (const char* click = webdata_find(web, RW_WEB_ON_CLICK)) a += " onClick=\"" + html_escaped(click) + "\"";
         if (const char* attributes = webdata_find(web, RW_WEB_LINK_ATTRIBUTES)) a += std::string(" ") + attributes;
         put(w, a + ">");
         w->pending.push_back("</A>");
@@ -448,7 +448,7 @@ int html_text(HtmlWriter* w, const OutputItem* item) {
     if (font) {
         text += "<FONT";
         if (run->size > 0) text += " SIZE=" + number(std::clamp((run->size * 35 - 2500) / 2000, 1, 7));
-        if (run->font_name != nullptr && *run->font_name != '\0') text += " FACE=\"" + escaped(run->font_name) + "\"";
+        if (run->font_name != nullptr && *run->font_name != '\0') text += " FACE=\"" + html_escaped(run->font_name) + "\"";
         text += ">";
     }
     const bool bold = run->flags & 0x1;
@@ -499,7 +499,7 @@ int html_box(HtmlWriter* w, const OutputItem* item) {
 void image_cell(HtmlWriter* w, const OutputItem* item, const std::string& file, int width, int height) {
     const auto* web = static_cast<const WebData*>(item->web_data);
     if (!open_cell(w, item, false)) return;
-    std::string text = "<IMG SRC=\"" + escaped(file.c_str()) + "\"";
+    std::string text = "<IMG SRC=\"" + html_escaped(file.c_str()) + "\"";
     if (webdata_find(web, RW_WEB_IMAGE_MAP) != nullptr) text += " ISMAP";
     std::vector<Attribute> builtin;
     if (height != 0) builtin.push_back({"HEIGHT", number(height), false});
@@ -507,7 +507,7 @@ void image_cell(HtmlWriter* w, const OutputItem* item, const std::string& file, 
     builtin.push_back({"BORDER", "0", false});
     const int vertical = anchor(web, RW_WEB_VERTICAL_ANCHOR, 1);
     if (vertical == 0 || vertical == 2) builtin.push_back({"ALIGN", vertical == 0 ? "top" : "bottom", true});
-    if (const char* label = webdata_find(web, RW_WEB_LABEL)) builtin.push_back({"ALT", escaped(label), true});
+    if (const char* label = webdata_find(web, RW_WEB_LABEL)) builtin.push_back({"ALT", html_escaped(label), true});
     put(w, text + attribute_list(webdata_find(web, RW_WEB_ATTRIBUTES), builtin) + ">");
     close_cell(w);
 }

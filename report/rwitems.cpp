@@ -28,13 +28,7 @@ namespace {
 // Add-in geometry attributes.
 constexpr int kAttrWidth = 39;
 constexpr int kAttrHeight = 40;
-constexpr int kAttrX = 41;
-constexpr int kAttrY = 42;
 constexpr int kAttrGap = 43;
-constexpr int kAttrCellWidth = 44;
-constexpr int kAttrCellHeight = 45;
-constexpr int kAttrEndY = 46;
-constexpr int kAttrEndX = 47;
 constexpr int kUnit = 100;
 constexpr int kOpenPictures = 0x2000;
 constexpr uint8_t kWtList = 9;
@@ -134,8 +128,8 @@ void read_widget(Reader* r, FieldRecord* widget) {
     int h = r->ch;
     bool has_x = false;
     if (r->graphical) {
-        has_x = attr_units(object, kAttrX, &x);
-        attr_units(object, kAttrY, &y);
+        has_x = attr_units(object, RW_ATTR_X, &x);
+        attr_units(object, RW_ATTR_Y, &y);
         attr_units(object, kAttrWidth, &w);
         if (type != kWtMultiLine && type != kWtList) attr_units(object, kAttrHeight, &h);
     }
@@ -158,11 +152,11 @@ void read_widget(Reader* r, FieldRecord* widget) {
     int gw = 0;
     int gh = r->graphical_ch;
     int ggap = 0;
-    const bool check = r->second_check && attr_units(object, kAttrY, &gy);
+    const bool check = r->second_check && attr_units(object, RW_ATTR_Y, &gy);
     if (check) {
         gx = x;
         gw = w;
-        attr_units(object, kAttrX, &gx);
+        attr_units(object, RW_ATTR_X, &gx);
         attr_units(object, kAttrWidth, &gw);
         if (type != kWtMultiLine && type != kWtList) attr_units(object, kAttrHeight, &gh);
         attr_units(object, kAttrGap, &ggap);
@@ -186,8 +180,8 @@ void read_label(Reader* r, TextArea* label) {
     int w = label->length * r->cw;
     int h = r->ch;
     if (r->graphical) {
-        attr_units(object, kAttrX, &x);
-        attr_units(object, kAttrY, &y);
+        attr_units(object, RW_ATTR_X, &x);
+        attr_units(object, RW_ATTR_Y, &y);
         attr_units(object, kAttrWidth, &w);
         attr_units(object, kAttrHeight, &h);
     }
@@ -243,10 +237,10 @@ void read_box(Reader* r, BoxObject* box) {
     int x2 = box->right * r->cw + r->cw / 2;
     int y2 = box->bottom * r->ch + r->ch / 2;
     if (r->graphical) {
-        attr_units(object, kAttrX, &x);
-        attr_units(object, kAttrY, &y);
-        attr_units(object, kAttrEndX, &x2);
-        attr_units(object, kAttrEndY, &y2);
+        attr_units(object, RW_ATTR_X, &x);
+        attr_units(object, RW_ATTR_Y, &y);
+        attr_units(object, RW_ATTR_END_X, &x2);
+        attr_units(object, RW_ATTR_END_Y, &y2);
     }
     int w = x2 - x;
     int h = y2 - y;
@@ -276,7 +270,7 @@ int visit(int kind, void* object, void* datum) {
 // A layout area's top: its row, or attribute 42 in graphical units.
 int area_top_units(bool graphical, BoxObject* area, int ch) {
     int top = area->top * ch;
-    if (graphical) attr_units(&area->header, kAttrY, &top);
+    if (graphical) attr_units(&area->header, RW_ATTR_Y, &top);
     return top;
 }
 
@@ -324,8 +318,8 @@ std::vector<ReportItem> rw_items_read(ScreenRecord* screen, int* char_width, int
     if (screen == nullptr) return {};
     if (r.graphical) {
         if (snap != 0) rw_screen_snap(screen);
-        attr_units(&screen->header, kAttrCellWidth, &r.cw);
-        attr_units(&screen->header, kAttrCellHeight, &r.ch);
+        attr_units(&screen->header, RW_ATTR_CELL_WIDTH, &r.cw);
+        attr_units(&screen->header, RW_ATTR_CELL_HEIGHT, &r.ch);
         if (r.cw <= 0) r.cw = kUnit;
         if (r.ch <= 0) r.ch = kUnit;
     }
@@ -341,7 +335,7 @@ std::vector<ReportItem> rw_items_read(ScreenRecord* screen, int* char_width, int
     std::sort(r.tops.begin(), r.tops.end());
     if (!r.graphical && snap != 0) {
         r.second_check = true;
-        attr_units(&screen->header, kAttrCellHeight, &r.graphical_ch);
+        attr_units(&screen->header, RW_ATTR_CELL_HEIGHT, &r.graphical_ch);
         if (r.graphical_ch <= 0) r.graphical_ch = kUnit;
         for (BoxObject* area = rw_first_area(screen); area != nullptr; area = rw_next_area(area)) {
             r.graphical_tops.push_back(area_top_units(true, area, r.graphical_ch));
@@ -571,10 +565,10 @@ int rw_area_row(BoxObject* area, int what, int* out) {
         int ch = kUnit;
         int top = area->top * kUnit;
         if (rw_screen_graphical(screen)) {
-            attr_units(&screen->header, kAttrCellHeight, &ch);
+            attr_units(&screen->header, RW_ATTR_CELL_HEIGHT, &ch);
             if (ch <= 0) ch = kUnit;
             top = area->top * ch;
-            attr_units(&area->header, kAttrY, &top);
+            attr_units(&area->header, RW_ATTR_Y, &top);
         }
         *out = static_cast<int>(static_cast<long long>(top) * kUnit / ch);
         return 0;

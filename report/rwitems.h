@@ -47,6 +47,14 @@ enum RwItemKind : int {
 
 constexpr uint16_t RW_IF_CONTINUATION = 0x1;
 
+// Add-in geometry attributes of a widget.
+constexpr int RW_ATTR_X = 41;
+constexpr int RW_ATTR_Y = 42;
+constexpr int RW_ATTR_CELL_WIDTH = 44;
+constexpr int RW_ATTR_CELL_HEIGHT = 45;
+constexpr int RW_ATTR_END_Y = 46;
+constexpr int RW_ATTR_END_X = 47;
+
 struct ReportItem {
     uint16_t flags;
     int kind;

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kStmtPrint = 20;
+constexpr int kLinkStmtPrint = 20;
 constexpr int kMaxText = 256;
 constexpr int kCTypeDouble = 7;
 
@@ -72,7 +72,7 @@ bool prints_widget(RwHandle form, RwObject* statements, const std::vector<int>& 
     const std::vector<ReportArea>* areas = rw_form_areas(form);
     if (areas == nullptr) return false;
     for (RwObject* s = statements; s != nullptr; s = s->next) {
-        if (s->type != RW_STATEMENT || rw_cobj_get_int(s, RW_STMT_KIND) != kStmtPrint) continue;
+        if (s->type != RW_STATEMENT || rw_cobj_get_int(s, RW_STMT_KIND) != kLinkStmtPrint) continue;
         const char* name = rw_cobj_get_string(s, RW_STMT_TEXT);
         const ReportArea* area = rw_area_find(*areas, name != nullptr ? name : "");
         if (area == nullptr) continue;
@@ -159,7 +159,7 @@ std::vector<FieldRecord*> widgets_of(ScreenRecord* screen) {
     return widgets;
 }
 
-std::string field_text(int field_number, int occurrence) {
+std::string link_field_text(int field_number, int occurrence) {
     char buffer[kMaxText] = {};
     sm_o_getfield(buffer, field_number, occurrence);
     return buffer;
@@ -194,7 +194,7 @@ void total_one(FieldRecord* widget, int initialise) {
         if (initialise != 0) {
             sm_clear_array(number);
         } else if (source_number > 0) {
-            sm_o_putfield(number, std::max(sm_num_occurs(number), 0) + 1, field_text(source_number, 1).c_str());
+            sm_o_putfield(number, std::max(sm_num_occurs(number), 0) + 1, link_field_text(source_number, 1).c_str());
         }
         return;
     }

@@ -35,11 +35,6 @@ constexpr int kAttrStartColumn = 15;
 constexpr int kAttrStartRow = 16;
 constexpr int kAttrEndRow = 37;
 constexpr int kAttrEndColumn = 38;
-constexpr int kAttrX = 41;
-constexpr int kAttrY = 42;
-constexpr int kAttrCellHeight = 45;
-constexpr int kAttrEndY = 46;
-constexpr int kAttrEndX = 47;
 constexpr int kAttrControlName = 70;
 constexpr int RW_MSG_TOO_LONG = 84;
 constexpr int kMaxSuffix = 100;
@@ -71,7 +66,7 @@ void attr_add(ScreenObject* object, int number, double delta) {
 int cell_height(ScreenRecord* screen) {
     if (!rw_screen_graphical(screen)) return 1;
     double h = 0;
-    return attr_number(&screen->header, kAttrCellHeight, &h) && h > 0 ? static_cast<int>(h) : 1;
+    return attr_number(&screen->header, RW_ATTR_CELL_HEIGHT, &h) && h > 0 ? static_cast<int>(h) : 1;
 }
 
 // ---- Screen-level records ------------------------------------------------------------
@@ -175,8 +170,8 @@ int copy_box(MergeState* m, BoxObject* box) {
     copy->bottom = static_cast<uint8_t>(std::min(bottom, RW_MAX_ROWS - 1));
     attr_add(&copy->header, kAttrStartRow, m->g);
     attr_add(&copy->header, kAttrEndRow, m->g + m->extra);
-    attr_add(&copy->header, kAttrY, m->g * m->h);
-    attr_add(&copy->header, kAttrEndY, m->h * (m->g + m->extra));
+    attr_add(&copy->header, RW_ATTR_Y, m->g * m->h);
+    attr_add(&copy->header, RW_ATTR_END_Y, m->h * (m->g + m->extra));
     return 0;
 }
 
@@ -185,7 +180,7 @@ int copy_label(MergeState* m, TextArea* label) {
     if (copy == nullptr) return RW_MERGE_OBJECT;
     scr_text_area_move(copy, label->line + m->g, label->column);
     attr_add(&copy->header, kAttrStartRow, m->g);
-    attr_add(&copy->header, kAttrY, m->g * m->h);
+    attr_add(&copy->header, RW_ATTR_Y, m->g * m->h);
     return 0;
 }
 
@@ -201,7 +196,7 @@ int copy_widget(MergeState* m, FieldRecord* widget) {
         copy->elements[i].line = static_cast<uint8_t>(std::min(copy->elements[i].line + m->g, RW_MAX_ROWS - 1));
     }
     attr_add(&copy->header, kAttrStartRow, m->g);
-    attr_add(&copy->header, kAttrY, m->g * m->h);
+    attr_add(&copy->header, RW_ATTR_Y, m->g * m->h);
     const std::string name = widget_name(widget);
     if (!name.empty() && widget_name(copy).empty()) {
         bool named = false;
@@ -274,7 +269,7 @@ int snap_visit(int kind, void* object, void* datum) {
         rw_widget_prop_gui_row_set(header, end, snapped / 100.0);
         // The nearest whole number, halves up.
         const long long scaled = static_cast<long long>(s->cell) * snapped;
-        attr_write(header, end != 0 ? kAttrEndY : kAttrY, static_cast<double>((scaled + 50) / 100), false);
+        attr_write(header, end != 0 ? RW_ATTR_END_Y : RW_ATTR_Y, static_cast<double>((scaled + 50) / 100), false);
     }
     return 0;
 }
@@ -310,10 +305,10 @@ int rw_screen_merge(ScreenRecord* destination, ScreenRecord* source, int link) {
         set_if_present(kAttrStartColumn, 0, true);
         set_if_present(kAttrEndRow, b + m.extra, true);
         set_if_present(kAttrEndColumn, 0, true);
-        set_if_present(kAttrY, b * m.h, false);
-        set_if_present(kAttrX, 0, false);
-        set_if_present(kAttrEndY, m.h * (b + m.extra), false);
-        set_if_present(kAttrEndX, 0, false);
+        set_if_present(RW_ATTR_Y, b * m.h, false);
+        set_if_present(RW_ATTR_X, 0, false);
+        set_if_present(RW_ATTR_END_Y, m.h * (b + m.extra), false);
+        set_if_present(RW_ATTR_END_X, 0, false);
         m.g = b + 1;
     }
     obj_walk(source, merge_visit, &m);
@@ -361,14 +356,14 @@ void rw_screen_normalise(ScreenRecord* screen) {
     const auto shift_attrs = [&](ScreenObject* object, bool box) {
         if (!compat) return;
         attr_add(object, kAttrStartRow, -rows);
-        attr_add(object, kAttrY, -rows * h);
+        attr_add(object, RW_ATTR_Y, -rows * h);
         attr_add(object, kAttrStartColumn, -columns);
-        attr_add(object, kAttrX, -columns * w);
+        attr_add(object, RW_ATTR_X, -columns * w);
         if (box) {
             attr_add(object, kAttrEndRow, -rows);
-            attr_add(object, kAttrEndY, -rows * h);
+            attr_add(object, RW_ATTR_END_Y, -rows * h);
             attr_add(object, kAttrEndColumn, -columns);
-            attr_add(object, kAttrEndX, -columns * w);
+            attr_add(object, RW_ATTR_END_X, -columns * w);
         }
     };
     for (int k = 0; k < screen->element_count; ++k) {

@@ -27,7 +27,6 @@ constexpr uint8_t kMagic[4] = {0x52, 0x57, 0x06, 0x03};
 constexpr int kPageLength = 36;
 constexpr int kImageHeader = 10;
 constexpr int RW_MSG_METAFILE_NAME = 78;
-constexpr int RW_MSG_CREATE = 5;
 
 // ---- Little-endian fields ---------------------------------------------------------
 
@@ -138,7 +137,7 @@ bool patch_i32(MetafileWriter* w, long position, int32_t value) {
     return !w->failed;
 }
 
-MetafileWriter* writer_of(RwHandle device) {
+MetafileWriter* metafile_writer_of(RwHandle device) {
     void* data = nullptr;
     rw_device_query(device, RW_DQ_DRIVER_DATA, &data);
     auto* w = static_cast<MetafileWriter*>(data);
@@ -241,7 +240,7 @@ bool write_web_data(MetafileWriter* w, const void* web_data) {
 }
 
 int writer_begin_page(RwHandle device, const PageSettings* g) {
-    MetafileWriter* w = writer_of(device);
+    MetafileWriter* w = metafile_writer_of(device);
     if (w == nullptr) return 1;
     if (w->page_pos == 0) {
         const char* title = nullptr;
@@ -260,7 +259,7 @@ int writer_begin_page(RwHandle device, const PageSettings* g) {
 }
 
 int writer_end_page(RwHandle device) {
-    MetafileWriter* w = writer_of(device);
+    MetafileWriter* w = metafile_writer_of(device);
     if (w == nullptr) return 1;
     write_record(w, RW_MF_END_PAGE, {});
     if (!w->failed && w->page_pos != 0) patch_i32(w, w->page_pos, static_cast<int32_t>(std::ftell(w->stream)));
@@ -310,7 +309,7 @@ std::vector<uint8_t> image_block(const RwPicture* p) {
     return b.data();
 }
 
-int write_text(MetafileWriter* w, RwHandle device, const OutputItem* item) {
+int metafile_write_text(MetafileWriter* w, RwHandle device, const OutputItem* item) {
     const auto* run = static_cast<const TextRun*>(item->payload);
     const char* text = run->text != nullptr ? run->text : "";
     const size_t n = std::min(std::strlen(text), static_cast<size_t>(std::max(item->length, 0)));
@@ -386,13 +385,13 @@ int write_graph(MetafileWriter* w, RwHandle device, const OutputItem* item) {
 }
 
 int writer_item(RwHandle device, const OutputItem* item) {
-    MetafileWriter* w = writer_of(device);
+    MetafileWriter* w = metafile_writer_of(device);
     if (w == nullptr || item == nullptr || item->payload == nullptr) return w == nullptr ? 1 : 0;
     int result = 0;
     if (item->flags & RW_ITEM_BOX) {
         result = write_box(w, device, item);
     } else if (item->flags & RW_ITEM_TEXT) {
-        result = write_text(w, device, item);
+        result = metafile_write_text(w, device, item);
     } else if (item->flags & RW_ITEM_PICTURE) {
         result = write_picture(w, device, item);
     } else if (item->flags & RW_ITEM_CHART) {
@@ -415,7 +414,7 @@ int rw_metafile_driver(RwHandle device, int op, void* arg) {
         return writer_close(static_cast<void**>(arg), title);
     }
     case RW_DRV_END_BAND: {
-        MetafileWriter* w = writer_of(device);
+        MetafileWriter* w = metafile_writer_of(device);
         return w != nullptr && write_record(w, RW_MF_END_BAND, {}) ? 0 : 1;
     }
     case RW_DRV_END_PAGE: return writer_end_page(device);
@@ -424,7 +423,7 @@ int rw_metafile_driver(RwHandle device, int op, void* arg) {
         const int result = writer_item(device, static_cast<const OutputItem*>(arg));
         // A preview file is written while the viewer shows it; other files
         // show their progress in the status window.
-        const MetafileWriter* w = writer_of(device);
+        const MetafileWriter* w = metafile_writer_of(device);
         if (result != 0 || w == nullptr) return result;
         if (w->mode == 1) return viewer_preview_step(1);
         return rw_device_status(device, "Metafile");

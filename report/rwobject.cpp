@@ -20,7 +20,7 @@ struct TypeShape {
 // Member counts by type (index = type).
 constexpr TypeShape kShapes[] = {{0, 0}, {0, 0}, {3, 5}, {2, 3}, {1, 2}, {3, 3}, {0, 0}};
 
-bool valid_type(int type) { return type >= RW_REPORT && type <= RW_PARAMETER; }
+bool valid_object_type(int type) { return type >= RW_REPORT && type <= RW_PARAMETER; }
 
 int member_index(int32_t member) { return member >> 16; }
 int member_class(int32_t member) { return (member >> 8) & 0xff; }
@@ -33,7 +33,7 @@ char* copy_text(const char* text) { return text != nullptr ? rw_strndup(text, -1
 // ---- Objects ----------------------------------------------------------------------
 
 RwObject* rw_cobj_new(int type) {
-    if (!valid_type(type)) return nullptr;
+    if (!valid_object_type(type)) return nullptr;
     auto* object = static_cast<RwObject*>(rw_alloc(sizeof(RwObject)));
     if (object == nullptr) return nullptr;
     object->header.kind = OBJ_KIND_REPORT;

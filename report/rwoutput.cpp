@@ -186,7 +186,6 @@ void rw_buffer_free(RwHandle buffer) {
 
 namespace {
 
-constexpr int kWarning = 16;
 constexpr int RW_MSG_FIT = 22;
 constexpr int kContinuousSlack = 100;
 
@@ -208,7 +207,7 @@ int of_lines(const RwOutput* o, int hundredths) {
 int positive(int value) { return value > 0 ? value : 0; }
 
 // Printable length P; continuous output when it is 0 or below.
-int printable(const RwOutput* o) {
+int output_printable(const RwOutput* o) {
     return rw_page_length(&o->geometry) - positive(o->geometry.top) - positive(o->geometry.bottom);
 }
 
@@ -258,7 +257,7 @@ int footer_height(RwOutput* o, int* top_blank) {
 
 // Body limit B and footer top blank F.
 int body_limit(RwOutput* o, int* top_blank) {
-    const int p = printable(o);
+    const int p = output_printable(o);
     const int footer = footer_height(o, top_blank);
     if (p <= 0) return position(o) + kContinuousSlack;
     return o->mode == RW_OUT_FOOTER ? p : p - footer;
@@ -341,7 +340,7 @@ int print_header(RwOutput* o) {
 
 void move_to_footer(RwOutput* o) {
     int f = 0;
-    const int start = printable(o) - footer_height(o, &f);
+    const int start = output_printable(o) - footer_height(o, &f);
     const int pos = position(o);
     rw_device_set_position(o->device, 0, std::max(start, pos), &o->geometry);
     if (start >= pos) o->blank_run = 0;
@@ -396,7 +395,7 @@ int over_band(RwOutput* o, int (*print)(RwOutput*)) {
 int body_room_check(RwOutput* o) {
     int top_blank = 0;
     const int footer = footer_height(o, &top_blank);
-    if (o->header_bottom + line_height(o) <= printable(o) - footer) return 0;
+    if (o->header_bottom + line_height(o) <= output_printable(o) - footer) return 0;
     o->warned_fit = 1;
     rw_error(rw_code(1, RW_CTX_NONE, RW_MSG_FIT));
     return 1;
@@ -404,7 +403,7 @@ int body_room_check(RwOutput* o) {
 
 int page_break_check(RwOutput* o, int limit, int top_blank) {
     const bool waiting = o->pending_buffer != 0;
-    if (printable(o) <= 0) {
+    if (output_printable(o) <= 0) {
         if (o->mode == RW_OUT_BODY && !o->header_printed && waiting) return over_band(o, print_header);
         return 0;
     }
@@ -417,7 +416,7 @@ int page_break_check(RwOutput* o, int limit, int top_blank) {
         } else if (o->mode == RW_OUT_HEADER || pos >= limit) {
             if (!o->warned_fit) {
                 o->warned_fit = 1;
-                rw_error(rw_code(kWarning, RW_CTX_NONE, RW_MSG_FIT));
+                rw_error(rw_code(RW_SEVERITY_WARNING, RW_CTX_NONE, RW_MSG_FIT));
             }
             if (o->mode == RW_OUT_HEADER) rw_device_end_page(o->device);
         }
@@ -463,7 +462,7 @@ int flush_block(RwOutput* o) {
 }
 
 int held_check(RwOutput* o, int limit, int top_blank) {
-    if (printable(o) <= 0) return 0;
+    if (output_printable(o) <= 0) return 0;
     int result = 0;
     if (!o->header_printed && o->keep_start != -1 && o->mode == RW_OUT_BODY) {
         const RwHandle kept = std::exchange(o->keep_buffer, 0);
@@ -495,7 +494,7 @@ int held_check(RwOutput* o, int limit, int top_blank) {
 }
 
 int open_level(RwOutput* o) {
-    if (printable(o) <= 0) return 0;
+    if (output_printable(o) <= 0) return 0;
     o->keep_level += 1;
     if (o->keep_buffer == 0 && o->keep_floor < o->keep_level) {
         o->keep_buffer = rw_buffer_new();
@@ -518,7 +517,7 @@ int close_level(RwOutput* o) {
     const int saved_level = std::exchange(o->keep_level, 0);
     // The check runs over the block as a waiting band.
     int result = 0;
-    if (printable(o) > 0 && position(o) >= limit + std::min(f, o->blank_run) && o->mode == RW_OUT_BODY) {
+    if (output_printable(o) > 0 && position(o) >= limit + std::min(f, o->blank_run) && o->mode == RW_OUT_BODY) {
         const RwBuffer* b = rw_buffer_get(kept);
         if (b != nullptr && b->count > 0) result = print_footer(o);
     }
@@ -871,7 +870,7 @@ int rw_output_new_page(RwHandle stream, int only_if_started) {
     if (o == nullptr || o->mode != RW_OUT_BODY) return 0;
     if (only_if_started && !o->header_printed) return 0;
     int result = flush_block(o);
-    if (result == 0 && printable(o) > 0) result = print_footer(o);
+    if (result == 0 && output_printable(o) > 0) result = print_footer(o);
     return result;
 }
 

@@ -88,7 +88,7 @@ void set_length(PageSettings* page, int32_t PageSettings::* field, int shift, in
 
 int unit_of(const PageSettings* page, int shift) { return (page->unit_flags >> shift) & 3; }
 
-void free_run(TextRun* run) {
+void free_text_run(TextRun* run) {
     if (run == nullptr) return;
     rw_free(run->text);
     rw_free(run->font_name);
@@ -128,7 +128,7 @@ void rw_item_free(OutputItem* item) {
     item->web_data = nullptr;
     if (item->payload == nullptr) return;
     if (item->flags & (RW_ITEM_TEXT | RW_ITEM_CONTINUATION)) {
-        free_run(static_cast<TextRun*>(item->payload));
+        free_text_run(static_cast<TextRun*>(item->payload));
     } else if (item->flags & RW_ITEM_PICTURE) {
         auto* picture = static_cast<RwPicturePayload*>(item->payload);
         rw_free(picture->name);

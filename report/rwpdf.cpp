@@ -43,7 +43,7 @@ namespace {
 constexpr const char* kLibrary = "VelPDF32";
 constexpr const char* kEntry = "rw_pdf_hook";
 constexpr const char* kVersion = "7.0";
-constexpr const char* kDefaultFont = "Courier";
+constexpr const char* kPdfDefaultFont = "Courier";
 constexpr int kDefaultMargin = 360;       // twips
 constexpr int kTopReference = 15840;      // twips, until the first page
 constexpr int kPieceSize = 0x8000;
@@ -52,7 +52,7 @@ constexpr int kErrorLoadingFont = 88;
 constexpr int kErrorLibrary = 89;
 constexpr int kErrorLibraryFailed = 1;   // the library cannot start a document or page
 
-PdfHook g_hook = nullptr;
+PdfHook g_pdf_hook = nullptr;
 
 // A resolved font: the request (name or none, style bits 0-5) and its answer.
 struct FontEntry {
@@ -74,7 +74,7 @@ struct FontFileEntry {
     unsigned long code = 0;
 };
 
-struct PictureEntry {
+struct PdfPictureEntry {
     std::string name;
     int image = 0;
 };
@@ -88,7 +88,7 @@ struct PdfWriter {
     PdfWriter* parent = nullptr;
     std::vector<FontEntry> fonts;
     std::vector<FontFileEntry> files;
-    std::vector<PictureEntry> pictures;
+    std::vector<PdfPictureEntry> pictures;
     int font_count = 0;    // fonts named in the runtime's font tables, counted at the first font
     int left = 0;
     int top_reference = kTopReference;
@@ -96,7 +96,7 @@ struct PdfWriter {
     bool has_content = false;
 };
 
-PdfWriter* writer_of(RwHandle device) {
+PdfWriter* pdf_writer_of(RwHandle device) {
     void* data = nullptr;
     rw_device_query(device, RW_DQ_DRIVER_DATA, &data);
     return static_cast<PdfWriter*>(data);
@@ -117,17 +117,17 @@ void keep_font_error(unsigned long code, unsigned long detail, void* user) {
         r->font_error = code;
         r->font_detail = detail;
     }
-    g_hook(r, PDF_OP_ERROR_RESET);
+    g_pdf_hook(r, PDF_OP_ERROR_RESET);
 }
 
-int call(PdfWriter* w, int op) { return g_hook(&w->request, op); }
+int call(PdfWriter* w, int op) { return g_pdf_hook(&w->request, op); }
 
 float points(long long twips) { return static_cast<float>(twips) / 20.0f; }
 
 // Loads the library once per run; false when it or its entry cannot be
 // found, after error 89 naming the library and the loader's reason.
 bool load_library() {
-    if (g_hook != nullptr) return true;
+    if (g_pdf_hook != nullptr) return true;
     int error = 0;
     void* handle = dynlib_open(kLibrary, &error);
     void* entry = handle != nullptr ? dynlib_symbol(handle, kEntry) : nullptr;
@@ -142,7 +142,7 @@ bool load_library() {
         rw_error(rw_code(1, RW_CTX_FILE, kErrorLibrary));
         return false;
     }
-    g_hook = reinterpret_cast<PdfHook>(entry);
+    g_pdf_hook = reinterpret_cast<PdfHook>(entry);
     return true;
 }
 
@@ -391,13 +391,13 @@ const FontEntry* resolve_font(PdfWriter* w, const TextRun* run) {
         }
     }
     if (e.handle == 0) {
-        name = base_font(has_name ? requested : kDefaultFont, style);
+        name = base_font(has_name ? requested : kPdfDefaultFont, style);
         e.handle = name.empty() ? 0 : open_font(w, name);
     }
     if (e.handle == 0) {
         // Neither a base font nor one the library knows: the default font.
         if (has_name) e.status = 3;
-        name = base_font(kDefaultFont, style);
+        name = base_font(kPdfDefaultFont, style);
         e.handle = open_font(w, name);
     }
     w->request.error_callback = keep_first_error;
@@ -517,7 +517,7 @@ void draw_image(PdfWriter* w, const OutputItem* item, int image, int width, int 
 // The document's image of a picture, loaded at its first use; 0 for none.
 int picture_image(PdfWriter* w, const RwPicturePayload* payload) {
     const std::string name = payload->name != nullptr ? payload->name : "";
-    for (const PictureEntry& e : w->pictures) {
+    for (const PdfPictureEntry& e : w->pictures) {
         if (e.name == name) return e.image;
     }
     // A picture the Windows side holds (one a stored report gave) becomes
@@ -722,7 +722,7 @@ int rw_pdf_driver(RwHandle device, int op, void* arg) {
     case RW_DRV_PLAIN_PICTURES2: return 1;
     default: break;
     }
-    PdfWriter* w = writer_of(device);
+    PdfWriter* w = pdf_writer_of(device);
     if (w == nullptr || arg == nullptr) return op == RW_DRV_ITEM || op == RW_DRV_BEGIN_PAGE ? 1 : 0;
     switch (op) {
     case RW_DRV_END_BAND: return rw_device_status(device, "PDF");

@@ -38,17 +38,17 @@ constexpr const char* kSettingsFile = "dodivapr.ini";
 constexpr const char* kGenericPrinter = "Generic Printer";
 constexpr const char* kCustomPaper = "Custom";
 constexpr size_t kValueMax = 511;
-constexpr int kMessageAttribute = 7;
+constexpr int kPrinterMessageAttribute = 7;
 constexpr int kPageWidthDefault = 12240;    // 8.5 in
 constexpr int kPageHeightDefault = 15840;   // 11 in
 
-RwPrinterSettings g;
+RwPrinterSettings g_printer;
 
 // Whether the printer driver is the Windows side's own, which hands the
 // pages to its printer itself. Every other printer driver writes a file (the
 // spool file or a temporary one) or the spool destination, and the spool
 // command takes it from there, with or without Windows printing's dialogs.
-bool windows_side_prints() { return !g.gui_driver.empty() && g.driver == g.gui_driver; }
+bool windows_side_prints() { return !g_printer.gui_driver.empty() && g_printer.driver == g_printer.gui_driver; }
 
 // ---- The settings file ------------------------------------------------------------------
 
@@ -116,28 +116,28 @@ int write_settings(const std::string& path, const RwPrinterSettings& s) {
 void default_printer_read() {
     PrinterRequest request{};
     request.code = PRQ_DEFAULT;
-    request.orientation = g.orientation;
-    request.duplex = g.duplex;
+    request.orientation = g_printer.orientation;
+    request.duplex = g_printer.duplex;
     if (rw_gui_call(RW_GUI_PRINTER, 0, &request) == 0) return;
-    if (request.driver != nullptr) g.gui_driver = request.driver;
-    g.orientation = request.orientation;
+    if (request.driver != nullptr) g_printer.gui_driver = request.driver;
+    g_printer.orientation = request.orientation;
     if (request.paper != nullptr && *request.paper != '\0') {
-        g.custom_paper = request.paper;
-        g.paper = kCustomPaper;
+        g_printer.custom_paper = request.paper;
+        g_printer.paper = kCustomPaper;
     }
-    g.printer_settings = request.settings;
+    g_printer.printer_settings = request.settings;
     rw_free(request.driver);
     rw_free(request.paper);
 }
 
 // Hands the Windows side's printer settings back.
 void printer_settings_release() {
-    if (!g.gui) return;
+    if (!g_printer.gui) return;
     PrinterRequest request{};
     request.code = PRQ_RELEASE;
-    request.settings = g.printer_settings;
+    request.settings = g_printer.printer_settings;
     rw_gui_call(RW_GUI_PRINTER, 0, &request);
-    g.printer_settings = nullptr;
+    g_printer.printer_settings = nullptr;
 }
 
 void reset(RwPrinterSettings* s) {
@@ -151,7 +151,7 @@ void reset(RwPrinterSettings* s) {
 // The page settings of a printer device: the program's, with the
 // invocation's orientation, duplex, size and margins wherever it sets them.
 PageSettings device_page(const RwRunRequest* request) {
-    PageSettings page = g.page;
+    PageSettings page = g_printer.page;
     page.driver_settings = nullptr;
     page.web_data = nullptr;
     if (request == nullptr) return page;
@@ -184,12 +184,12 @@ void run_dialog(const char* screen) {
     exec_control_string(control.c_str());
 }
 
-std::string field_text(const char* name) {
+std::string printer_field_text(const char* name) {
     const char* value = sm_n_fptr(name);
     return value != nullptr ? value : "";
 }
 
-void put(const char* name, const std::string& value) { sm_n_putfield(name, value.c_str()); }
+void printer_put(const char* name, const std::string& value) { sm_n_putfield(name, value.c_str()); }
 
 void select_item(const char* group, int item, bool on) {
     if (on) sm_select(group, item);
@@ -202,7 +202,7 @@ int selected_item(const char* group, int items) {
     return 1;
 }
 
-void install_functions() {
+void printer_install_functions() {
     static const InstalledFunction kProto[] = {
         {"sm_rw_view_printer_dialog(s)", ufn_from(sm_rw_view_printer_dialog), 0, IF_PROTOTYPED, 0, 0},
         {"sm_rw_view_print()", ufn_from(sm_rw_view_print), 0, IF_PROTOTYPED, 0, 0},
@@ -225,7 +225,7 @@ void install_functions() {
 
 }  // namespace
 
-RwPrinterSettings& rw_printer_settings() { return g; }
+RwPrinterSettings& rw_printer_settings() { return g_printer; }
 
 int rw_printer_settings_read(const char* path, RwPrinterSettings* s) {
     std::FILE* f = path != nullptr ? sys_fopen(path, SYS_FOPEN_R) : nullptr;
@@ -273,63 +273,65 @@ void rw_printer_derive(RwPrinterSettings* s) {
 
 bool rw_printer_gui_check() {
     ControlHook control = xi_control_hook();
-    g.gui = rw_gui_hook() != nullptr && control != nullptr && control(PI_CTL_DRIVER_KIND, 0, nullptr) == 3;
-    return g.gui;
+    g_printer.gui = rw_gui_hook() != nullptr && control != nullptr && control(PI_CTL_DRIVER_KIND, 0, nullptr) == 3;
+    return g_printer.gui;
 }
 
 void rw_printer_settings_init() {
-    reset(&g);
+    reset(&g_printer);
     if (rw_printer_gui_check()) default_printer_read();
     // The default printer's paper stays the custom size: the settings file's
     // custom size is taken only when the printer gave none.
-    const std::string printer_paper = g.custom_paper;
+    const std::string printer_paper = g_printer.custom_paper;
     if (const char* found = sm_fi_path(kSettingsFile)) {
-        g.file = found;
-        rw_printer_settings_read(found, &g);
+        g_printer.file = found;
+        rw_printer_settings_read(found, &g_printer);
     }
-    if (!printer_paper.empty()) g.custom_paper = printer_paper;
-    rw_printer_derive(&g);
-    install_functions();
+    if (!printer_paper.empty()) g_printer.custom_paper = printer_paper;
+    rw_printer_derive(&g_printer);
+    printer_install_functions();
 }
 
-int rw_printer_settings_write() { return write_settings(g.file.empty() ? kSettingsFile : g.file, g); }
+int rw_printer_settings_write() {
+    return write_settings(g_printer.file.empty() ? kSettingsFile : g_printer.file, g_printer);
+}
 
 void rw_printer_settings_save() {
-    if (g.save_on_exit == 1) {
+    if (g_printer.save_on_exit == 1) {
         rw_printer_settings_write();
-    } else if (!g.file.empty()) {
+    } else if (!g_printer.file.empty()) {
         RwPrinterSettings on_disk;
         reset(&on_disk);
-        if (rw_printer_settings_read(g.file.c_str(), &on_disk) == 0 && on_disk.save_on_exit != 0) {
+        if (rw_printer_settings_read(g_printer.file.c_str(), &on_disk) == 0 && on_disk.save_on_exit != 0) {
             on_disk.save_on_exit = 0;
-            write_settings(g.file, on_disk);
+            write_settings(g_printer.file, on_disk);
         }
     }
     printer_settings_release();
-    reset(&g);
+    reset(&g_printer);
 }
 
 RwHandle rw_printer_device_open(int kind, RwRunRequest* request) {
     std::FILE* print_file = nullptr;
     if (kind == RW_PRINTER_TO_FILE) {
-        g.output.clear();
+        g_printer.output.clear();
         run_dialog("dodivafn");
-        if (g.output.empty() || rw_confirm_overwrite(g.output.c_str()) == 0) return 0;
+        if (g_printer.output.empty() || rw_confirm_overwrite(g_printer.output.c_str()) == 0) return 0;
     } else if (kind == RW_PRINTER_PRINT) {
-        g.output.clear();
-        if (g.pipe_output == 0 && !windows_side_prints()) {
+        g_printer.output.clear();
+        if (g_printer.pipe_output == 0 && !windows_side_prints()) {
             char* temp = nullptr;
-            if (!g.spool_file.empty()) {
-                g.output = g.spool_file;
+            if (!g_printer.spool_file.empty()) {
+                g_printer.output = g_printer.spool_file;
             } else if ((print_file = rw_temp_open(".prn", &temp)) != nullptr) {
                 // The print file stays open for the driver: made here, it is
                 // never opened again by its name in the temporary folder.
-                g.output = temp;
+                g_printer.output = temp;
                 rw_free(temp);
             }
         }
     } else {
-        g.output = request != nullptr && request->output_file != nullptr ? request->output_file : "";
+        g_printer.output = request != nullptr && request->output_file != nullptr ? request->output_file : "";
     }
     RwRunRequest r{};
     if (request != nullptr) r = *request;
@@ -342,40 +344,42 @@ RwHandle rw_printer_device_open(int kind, RwRunRequest* request) {
         // The metafile of a viewed report is the invocation's output file,
         // checked as any report output is.
         r.driver = "rwmetafile";
-        r.output_file = g.output.empty() ? nullptr : g.output.c_str();
+        r.output_file = g_printer.output.empty() ? nullptr : g_printer.output.c_str();
         device = rw_device_open(0, &r);
         if (request != nullptr) request->overwrite = r.overwrite;
     } else {
         // The printer's own files are replaced without a question: a
         // temporary or spool file, or a file the user agreed to replace. The
         // printer driver prints even when the device file names another.
-        const bool spooled = kind == RW_PRINTER_PRINT && g.pipe_output != 0;
-        device = rw_device_open_named(g.driver.c_str(), g.output.empty() ? nullptr : g.output.c_str(),
-                                      g.spool_command.empty() ? nullptr : g.spool_command.c_str(), spooled ? 1 : 0,
-                                      &r.page, g.printer_settings,
-                                      g.device_file.empty() ? nullptr : g.device_file.c_str(), print_file);
+        const bool spooled = kind == RW_PRINTER_PRINT && g_printer.pipe_output != 0;
+        device = rw_device_open_named(
+            g_printer.driver.c_str(), g_printer.output.empty() ? nullptr : g_printer.output.c_str(),
+            g_printer.spool_command.empty() ? nullptr : g_printer.spool_command.c_str(), spooled ? 1 : 0, &r.page,
+            g_printer.printer_settings, g_printer.device_file.empty() ? nullptr : g_printer.device_file.c_str(),
+            print_file);
         RwDevice* d = rw_device_get(device);
         if (d != nullptr && request != nullptr) d->no_status = request->nocancel;
     }
     if (request != nullptr) request->page.driver_settings = r.page.driver_settings;   // moved into the device
-    if (device == 0 && kind == RW_PRINTER_PRINT && !g.output.empty() && g.output != g.spool_file)
-        std::remove(g.output.c_str());
+    if (device == 0 && kind == RW_PRINTER_PRINT && !g_printer.output.empty() &&
+        g_printer.output != g_printer.spool_file)
+        std::remove(g_printer.output.c_str());
     return device;
 }
 
 int rw_printer_finish() {
-    if (windows_side_prints() || g.output.empty()) return 0;
+    if (windows_side_prints() || g_printer.output.empty()) return 0;
     int result = 0;
-    if (g.pipe_output == 0 && !g.spool_command.empty()) {
+    if (g_printer.pipe_output == 0 && !g_printer.spool_command.empty()) {
         int attribute = 0;
         const char* shown = msgl_current(&attribute);
         const std::string saved = shown != nullptr ? shown : "";
-        sm_d_msg_line("Sending output...", kMessageAttribute);
-        result = rw_spool_send(g.spool_command.c_str(), g.output.c_str(), 0);
+        sm_d_msg_line("Sending output...", kPrinterMessageAttribute);
+        result = rw_spool_send(g_printer.spool_command.c_str(), g_printer.output.c_str(), 0);
         sm_d_msg_line(saved.c_str(), attribute);
     }
-    if (g.output != g.spool_file) std::remove(g.output.c_str());
-    g.output.clear();
+    if (g_printer.output != g_printer.spool_file) std::remove(g_printer.output.c_str());
+    g_printer.output.clear();
     return result;
 }
 
@@ -383,39 +387,40 @@ int rw_printer_finish() {
 
 extern "C" int sm_rw_view_printer_dialog(const char* which) {
     const bool setup = which != nullptr && std::strcmp(which, "setup") == 0;
-    if (!g.gui) {
+    if (!g_printer.gui) {
         run_dialog(setup ? "dodivaps" : "dodivapd");
         return 0;
     }
     PrinterRequest request{};
-    request.code = (setup ? PRQ_SETUP : PRQ_PRINT) | (g.range ? 0 : PRQ_ALL_PAGES) | (g.to_file ? PRQ_TO_FILE : 0);
-    request.from = g.from;
-    request.to = g.to;
+    request.code =
+        (setup ? PRQ_SETUP : PRQ_PRINT) | (g_printer.range ? 0 : PRQ_ALL_PAGES) | (g_printer.to_file ? PRQ_TO_FILE : 0);
+    request.from = g_printer.from;
+    request.to = g_printer.to;
     if (MetafileReader* reader = viewer_reader()) request.count = metafile_page_info(reader, 0);
-    request.orientation = g.orientation;
-    request.duplex = g.duplex;
-    const std::string paper = g.paper == kCustomPaper ? g.custom_paper : g.paper;
+    request.orientation = g_printer.orientation;
+    request.duplex = g_printer.duplex;
+    const std::string paper = g_printer.paper == kCustomPaper ? g_printer.custom_paper : g_printer.paper;
     request.paper = paper.empty() ? nullptr : rw_strndup(paper.c_str(), -1);
-    request.settings = g.printer_settings;
+    request.settings = g_printer.printer_settings;
     const int chosen = rw_gui_call(RW_GUI_PRINTER, 0, &request);
     rw_free(request.driver);
     if (chosen == 0) {
         rw_free(request.paper);
         return 0;
     }
-    g.printer_settings = request.settings;
-    g.to_file = (request.code & PRQ_TO_FILE) != 0;
-    g.orientation = request.orientation;
+    g_printer.printer_settings = request.settings;
+    g_printer.to_file = (request.code & PRQ_TO_FILE) != 0;
+    g_printer.orientation = request.orientation;
     if (request.paper != nullptr && *request.paper != '\0') {
-        g.custom_paper = request.paper;
-        g.paper = kCustomPaper;
-        rw_printer_derive(&g);
+        g_printer.custom_paper = request.paper;
+        g_printer.paper = kCustomPaper;
+        rw_printer_derive(&g_printer);
     }
     rw_free(request.paper);
     if (!setup) {
-        g.range = (request.code & PRQ_ALL_PAGES) == 0;
-        g.from = request.from;
-        g.to = request.to;
+        g_printer.range = (request.code & PRQ_ALL_PAGES) == 0;
+        g_printer.from = request.from;
+        g_printer.to = request.to;
         sm_ungetkey(APP2);
     }
     return 0;
@@ -424,7 +429,7 @@ extern "C" int sm_rw_view_printer_dialog(const char* which) {
 extern "C" int sm_rw_view_print(void) {
     MetafileReader* reader = viewer_reader();
     if (reader == nullptr) return -1;
-    const bool to_file = g.to_file;
+    const bool to_file = g_printer.to_file;
     const RwHandle device = rw_printer_device_open(to_file ? RW_PRINTER_TO_FILE : RW_PRINTER_PRINT, nullptr);
     if (device == 0) return -1;
     // The presentation layer brings every open window up to date first.
@@ -432,9 +437,9 @@ extern "C" int sm_rw_view_print(void) {
         if (ControlHook control = xi_control_hook())
             for (ScreenRecord* s = scr_window_stack().top; s != nullptr; s = s->below)
                 control(PI_CTL_BOXES_WALK, 0, s);
-    const int from = g.range ? g.from : viewer_first_page();
-    const int to = g.range ? g.to : viewer_last_page();
-    const std::string file = to_file ? g.output : std::string();
+    const int from = g_printer.range ? g_printer.from : viewer_first_page();
+    const int to = g_printer.range ? g_printer.to : viewer_last_page();
+    const std::string file = to_file ? g_printer.output : std::string();
     const int result = rw_device_print_metafile(device, reader, from, to);
     rw_device_close(device);
     const int spooled = to_file ? 0 : rw_printer_finish();
@@ -447,7 +452,7 @@ extern "C" int sm_rw_view_print(void) {
 }
 
 extern "C" int sm_rw_view_printer_getoutput(void) {
-    g.output = field_text("output");
+    g_printer.output = printer_field_text("output");
     sm_ungetkey(CLWIN);
     return 0;
 }
@@ -455,12 +460,12 @@ extern "C" int sm_rw_view_printer_getoutput(void) {
 extern "C" int sm_rw_view_printer_entry(const char* screen, int flags) {
     (void)screen;
     if ((flags & K_EXPOSE) != 0) return 0;
-    put("driver", g.label.empty() ? kGenericPrinter : g.label);
-    if (g.to < g.from) g.to = g.from;
-    if (g.from > 0) put("frompage", std::to_string(g.from));
-    if (g.to > 0) put("topage", std::to_string(g.to));
-    select_item("printtofile", 1, g.to_file);
-    sm_select("range", g.range ? 2 : 1);
+    printer_put("driver", g_printer.label.empty() ? kGenericPrinter : g_printer.label);
+    if (g_printer.to < g_printer.from) g_printer.to = g_printer.from;
+    if (g_printer.from > 0) printer_put("frompage", std::to_string(g_printer.from));
+    if (g_printer.to > 0) printer_put("topage", std::to_string(g_printer.to));
+    select_item("printtofile", 1, g_printer.to_file);
+    sm_select("range", g_printer.range ? 2 : 1);
     sm_n_validate("frompage");
     sm_n_validate("topage");
     return 0;
@@ -492,12 +497,12 @@ extern "C" int sm_rw_view_printer_ok(void) {
     const int from = sm_n_intval("frompage");
     const int to = sm_n_intval("topage");
     if (range && !range_accepted(from, to)) return 0;
-    g.label = field_text("driver");
-    rw_printer_derive(&g);
-    g.from = from;
-    g.to = to;
-    g.to_file = sm_isselected("printtofile", 1) == 1;
-    g.range = range;
+    g_printer.label = printer_field_text("driver");
+    rw_printer_derive(&g_printer);
+    g_printer.from = from;
+    g_printer.to = to;
+    g_printer.to_file = sm_isselected("printtofile", 1) == 1;
+    g_printer.range = range;
     sm_ungetkey(APP2);
     sm_ungetkey(CLWIN);
     return 0;
@@ -507,25 +512,25 @@ extern "C" int sm_rw_view_printer_setup_entry(const char* screen, int flags) {
     (void)screen;
     if ((flags & K_EXPOSE) != 0) return 0;
     // Pipe output is off while the set-up is open, until the user selects it.
-    g.pipe_output = 0;
-    put("driver", g.label.empty() ? kGenericPrinter : g.label);
-    put("device", g.device_file);
-    put("spoolfile", g.spool_file);
-    if (!g.spool_command.empty()) put("spoolcmd", g.spool_command);
-    select_item("usepipe", 1, g.pipe_output != 0);
-    select_item("saveonexit", 1, g.save_on_exit != 0);
+    g_printer.pipe_output = 0;
+    printer_put("driver", g_printer.label.empty() ? kGenericPrinter : g_printer.label);
+    printer_put("device", g_printer.device_file);
+    printer_put("spoolfile", g_printer.spool_file);
+    if (!g_printer.spool_command.empty()) printer_put("spoolcmd", g_printer.spool_command);
+    select_item("usepipe", 1, g_printer.pipe_output != 0);
+    select_item("saveonexit", 1, g_printer.save_on_exit != 0);
     sm_validate(PR_CURSCREEN);
     return 0;
 }
 
 extern "C" int sm_rw_view_printer_setup_ok(void) {
-    g.label = field_text("driver");
-    g.device_file = field_text("device");
-    g.spool_file = field_text("spoolfile");
-    g.spool_command = field_text("spoolcmd");
-    g.pipe_output = sm_isselected("usepipe", 1) == 1 ? 1 : 0;
-    g.save_on_exit = sm_isselected("saveonexit", 1) == 1 ? 1 : 0;
-    rw_printer_derive(&g);
+    g_printer.label = printer_field_text("driver");
+    g_printer.device_file = printer_field_text("device");
+    g_printer.spool_file = printer_field_text("spoolfile");
+    g_printer.spool_command = printer_field_text("spoolcmd");
+    g_printer.pipe_output = sm_isselected("usepipe", 1) == 1 ? 1 : 0;
+    g_printer.save_on_exit = sm_isselected("saveonexit", 1) == 1 ? 1 : 0;
+    rw_printer_derive(&g_printer);
     sm_ungetkey(CLWIN);
     return 0;
 }
@@ -533,7 +538,7 @@ extern "C" int sm_rw_view_printer_setup_ok(void) {
 extern "C" int sm_rw_view_page_setup(void) {
     // The Windows side offers no page set-up dialog of its own (it answers
     // 0), so the character-mode screen serves in every case.
-    if (g.gui && rw_gui_call(RW_GUI_PAGE_SETUP, 0, nullptr) != 0) return 0;
+    if (g_printer.gui && rw_gui_call(RW_GUI_PAGE_SETUP, 0, nullptr) != 0) return 0;
     run_dialog("dodivapl");
     return 0;
 }
@@ -541,31 +546,31 @@ extern "C" int sm_rw_view_page_setup(void) {
 extern "C" int sm_rw_view_page_setup_entry(const char* screen, int flags) {
     (void)screen;
     if ((flags & K_EXPOSE) != 0) return 0;
-    if (!g.paper.empty()) put("paper_sizes", g.paper);
-    else g.paper = field_text("paper_sizes");
-    put("custom_size", !g.custom_paper.empty() ? g.custom_paper : g.paper);
-    sm_select("GOrient", g.orientation == 1 ? 2 : 1);
-    const int duplex_item = g.duplex == 1 ? 2 : g.duplex == 2 ? 3 : g.duplex == 3 ? 4 : 1;
+    if (!g_printer.paper.empty()) printer_put("paper_sizes", g_printer.paper);
+    else g_printer.paper = printer_field_text("paper_sizes");
+    printer_put("custom_size", !g_printer.custom_paper.empty() ? g_printer.custom_paper : g_printer.paper);
+    sm_select("GOrient", g_printer.orientation == 1 ? 2 : 1);
+    const int duplex_item = g_printer.duplex == 1 ? 2 : g_printer.duplex == 2 ? 3 : g_printer.duplex == 3 ? 4 : 1;
     sm_select("GDuplex", duplex_item);
-    put("lm", g.left);
-    put("rm", g.right);
-    put("tm", g.top);
-    put("bm", g.bottom);
+    printer_put("lm", g_printer.left);
+    printer_put("rm", g_printer.right);
+    printer_put("tm", g_printer.top);
+    printer_put("bm", g_printer.bottom);
     return 0;
 }
 
 extern "C" int sm_rw_view_page_setup_ok(void) {
     if (sm_validate(PR_CURSCREEN) != 0) return -2;
-    g.paper = field_text("paper_sizes");
-    g.custom_paper = g.paper == kCustomPaper ? field_text("custom_size") : "";
-    g.left = field_text("lm");
-    g.right = field_text("rm");
-    g.top = field_text("tm");
-    g.bottom = field_text("bm");
-    g.orientation = selected_item("GOrient", 2) != 1 ? 1 : 0;
+    g_printer.paper = printer_field_text("paper_sizes");
+    g_printer.custom_paper = g_printer.paper == kCustomPaper ? printer_field_text("custom_size") : "";
+    g_printer.left = printer_field_text("lm");
+    g_printer.right = printer_field_text("rm");
+    g_printer.top = printer_field_text("tm");
+    g_printer.bottom = printer_field_text("bm");
+    g_printer.orientation = selected_item("GOrient", 2) != 1 ? 1 : 0;
     const int duplex_item = selected_item("GDuplex", 4);
-    g.duplex = duplex_item == 2 ? 1 : duplex_item == 3 ? 2 : duplex_item == 4 ? 3 : -1;
-    rw_printer_derive(&g);
+    g_printer.duplex = duplex_item == 2 ? 1 : duplex_item == 3 ? 2 : duplex_item == 4 ? 3 : -1;
+    rw_printer_derive(&g_printer);
     sm_ungetkey(CLWIN);
     return 0;
 }

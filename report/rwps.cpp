@@ -34,8 +34,8 @@ constexpr int kPostScriptFamily = 2;
 constexpr int kFontIsBold = 0x4;
 constexpr int kFontIsItalic = 0x8;
 constexpr int kDefaultPageHeight = 792;   // points, until the first page
-constexpr int kDefaultMargin = 250;       // thousandths of an inch
-constexpr const char* kDefaultFont = "Courier";
+constexpr int kPsDefaultMargin = 250;     // thousandths of an inch
+constexpr const char* kPsDefaultFont = "Courier";
 constexpr const char* kDateFormat = "y%0m/%0d/%4y %0h:%0M:%0s";
 constexpr const char* kProlog = "rwprolog.ps";
 
@@ -117,13 +117,13 @@ struct PsWriter {
     bool failed = false;
 };
 
-PsWriter* writer_of(RwHandle device) {
+PsWriter* ps_writer_of(RwHandle device) {
     void* data = nullptr;
     rw_device_query(device, RW_DQ_DRIVER_DATA, &data);
     return static_cast<PsWriter*>(data);
 }
 
-bool put(PsWriter* w, const std::string& text) {
+bool ps_put(PsWriter* w, const std::string& text) {
     if (text.empty()) return !w->failed;
     if (w->stream == nullptr || std::fwrite(text.data(), 1, text.size(), w->stream) != text.size()) w->failed = true;
     return !w->failed;
@@ -139,16 +139,16 @@ std::string hundredths(long long value) {
 }
 
 // Twips as points with two decimals.
-std::string points(long long twips) { return hundredths(twips * 5); }
+std::string ps_points(long long twips) { return hundredths(twips * 5); }
 // A flipped vertical position (twips from the page top) in points.
 std::string flipped(const PsWriter* w, long long twips) { return hundredths(w->page_height * 100LL - twips * 5); }
 
 // Fills unset page values: quarter-inch margins, a letter page.
-void page_defaults(RwHandle device) {
+void ps_page_defaults(RwHandle device) {
     PageSettings* g = nullptr;
     rw_device_query(device, RW_DQ_PAGE, &g);
     if (g == nullptr) return;
-    rw_page_default_margins(g, kDefaultMargin, RW_UNIT_INCHES);
+    rw_page_default_margins(g, kPsDefaultMargin, RW_UNIT_INCHES);
     const struct {
         int32_t PageSettings::*length;
         int shift;
@@ -161,7 +161,7 @@ void page_defaults(RwHandle device) {
     }
 }
 
-void writer_free(PsWriter* w) {
+void ps_writer_free(PsWriter* w) {
     rw_driver_output_discard(&w->own);
     delete w;
 }
@@ -185,11 +185,11 @@ int ps_open(RwHandle device, void** slot) {
         w->stream = w->own.stream;
     }
     if (w->stream == nullptr) {
-        writer_free(w);
+        ps_writer_free(w);
         *slot = nullptr;
         return 1;
     }
-    page_defaults(device);
+    ps_page_defaults(device);
     *slot = w;
     return 0;
 }
@@ -200,7 +200,7 @@ void copy_prolog_file(PsWriter* w) {
     if (temp == nullptr) return;
     if (std::FILE* in = sys_fopen(temp, SYS_FOPEN_R)) {
         char line[81];
-        while (std::fgets(line, sizeof line, in) != nullptr) put(w, line);
+        while (std::fgets(line, sizeof line, in) != nullptr) ps_put(w, line);
         std::fclose(in);
     }
     std::remove(temp);
@@ -216,36 +216,36 @@ void document_header(PsWriter* w) {
     header += "\n%%Title: ";
     header += title != nullptr && *title != '\0' ? title : "Untitled";
     header += "\n%%Pages: (atend)\n%%EndComments\n";
-    put(w, header);
+    ps_put(w, header);
 }
 
 int ps_begin_page(PsWriter* w, const PageSettings* g) {
     if (w->pages == 0 && w->parent == nullptr) {
         document_header(w);
-        put(w, kProcedures);
+        ps_put(w, kProcedures);
         copy_prolog_file(w);
-        put(w, "%%EndProlog\n");
-        put(w, rw_device_string(w->device, RW_DQ_INIT, RW_DQ_INIT_LENGTH));
+        ps_put(w, "%%EndProlog\n");
+        ps_put(w, rw_device_string(w->device, RW_DQ_INIT, RW_DQ_INIT_LENGTH));
     }
     w->pages += 1;
     w->page_height = g->height / 20;
     char text[96];
     std::snprintf(text, sizeof text, "%%%%Page: %d %d\n", w->pages, w->pages);
-    put(w, text);
-    put(w, "/context save def\n/rstack 0 def\n/ind 0 def\n/y1 255 array def\n/y2 255 array def\n"
+    ps_put(w, text);
+    ps_put(w, "/context save def\n/rstack 0 def\n/ind 0 def\n/y1 255 array def\n/y2 255 array def\n"
            "/off 255 array def\n1 1 scale\n");
     if (g->orientation == 1) {
         std::snprintf(text, sizeof text, "%d 0 translate\n90 rotate\n", w->page_height);
-        put(w, text);
+        ps_put(w, text);
     }
     const int left = g->left > 0 ? g->left : 0;
     const int top = g->top > 0 ? g->top : 0;
-    put(w, points(left) + " " + points(-top) + " translate\n");
+    ps_put(w, ps_points(left) + " " + ps_points(-top) + " translate\n");
     return w->failed ? 1 : 0;
 }
 
 int ps_end_page(PsWriter* w) {
-    put(w, "0.25 setlinewidth stroke\nshowpage context restore\n");
+    ps_put(w, "0.25 setlinewidth stroke\nshowpage context restore\n");
     return w->failed ? 1 : 0;
 }
 
@@ -281,7 +281,7 @@ int ps_text(PsWriter* w, const OutputItem* item) {
     if (font.empty()) {
         const char* device_font = nullptr;
         rw_device_query(w->device, RW_DQ_FONT_NAME, &device_font);
-        font = device_font != nullptr && *device_font != '\0' ? device_font : kDefaultFont;
+        font = device_font != nullptr && *device_font != '\0' ? device_font : kPsDefaultFont;
     }
     for (char& c : font) {
         if (c == ' ') c = '-';
@@ -293,7 +293,7 @@ int ps_text(PsWriter* w, const OutputItem* item) {
     std::string line = numbers;
     line += " (" + ps_string(run->text) + ") " + std::to_string(underline) + " " + std::to_string(visible);
     line += " /" + font + " " + std::to_string(s / 20) + " " + procedure + "\n";
-    put(w, line);
+    ps_put(w, line);
     return w->failed ? 1 : 0;
 }
 
@@ -301,7 +301,7 @@ int ps_segment(int x, int y, int length, int horizontal, void* data) {
     auto* w = static_cast<PsWriter*>(data);
     const int x2 = horizontal ? x + length : x;
     const int y2 = horizontal ? y : y + length;
-    put(w, points(x) + " " + flipped(w, y) + " moveto\n" + points(x2) + " " + flipped(w, y2) + " lineto\n");
+    ps_put(w, ps_points(x) + " " + flipped(w, y) + " moveto\n" + ps_points(x2) + " " + flipped(w, y2) + " lineto\n");
     return w->failed ? 1 : 0;
 }
 
@@ -309,10 +309,10 @@ int ps_picture(PsWriter* w, const OutputItem* item) {
     const auto* payload = static_cast<const RwPicturePayload*>(item->payload);
     const RwRect r = rw_item_rect(item);
     const long long top = rw_device_position(w->device) + r.y;
-    put(w, "gsave\n" + points(r.x) + " " + flipped(w, top) + " translate\n" + points(r.width) + " " +
-               points(r.height) + " scale\n");
-    put(w, picture_ps_data(payload != nullptr ? payload->picture : nullptr));
-    put(w, "\ngrestore\n");
+    ps_put(w, "gsave\n" + ps_points(r.x) + " " + flipped(w, top) + " translate\n" + ps_points(r.width) + " " +
+               ps_points(r.height) + " scale\n");
+    ps_put(w, picture_ps_data(payload != nullptr ? payload->picture : nullptr));
+    ps_put(w, "\ngrestore\n");
     return w->failed ? 1 : 0;
 }
 
@@ -327,9 +327,9 @@ int ps_graph(PsWriter* w, OutputItem* item) {
     if (eps == nullptr) return 0;
     const RwRect r = rw_item_rect(item);
     const long long top = rw_device_position(w->device) + r.y;
-    put(w, "gsave\n/xs " + points(r.width) + " 2400 150 sub div def\n/ys " + points(r.height) +
-               " 2438 862 sub div def\nxs ys scale 150 neg 862 neg translate\n" + points(r.x) + " xs div " +
-               flipped(w, top) + " " + points(r.height) + " sub ys div translate\n");
+    ps_put(w, "gsave\n/xs " + ps_points(r.width) + " 2400 150 sub div def\n/ys " + ps_points(r.height) +
+               " 2438 862 sub div def\nxs ys scale 150 neg 862 neg translate\n" + ps_points(r.x) + " xs div " +
+               flipped(w, top) + " " + ps_points(r.height) + " sub ys div translate\n");
     std::string line;
     int number = 0;
     for (int c = std::fgetc(eps); c != EOF; c = std::fgetc(eps)) {
@@ -337,14 +337,14 @@ int ps_graph(PsWriter* w, OutputItem* item) {
         if (c != '\n') continue;
         if (++number >= 7) {
             if (line.find("showpage") != std::string::npos) break;
-            put(w, line);
+            ps_put(w, line);
         }
         line.clear();
     }
-    if (!line.empty() && number + 1 >= 7 && line.find("showpage") == std::string::npos) put(w, line);
+    if (!line.empty() && number + 1 >= 7 && line.find("showpage") == std::string::npos) ps_put(w, line);
     std::fclose(eps);
     std::remove(payload->name);
-    put(w, "\ngrestore\n");
+    ps_put(w, "\ngrestore\n");
     return w->failed ? 1 : 0;
 }
 
@@ -378,7 +378,7 @@ int ps_prepare(RwHandle device, OutputItem* item) {
     if (name.empty()) {
         const char* device_font = nullptr;
         rw_device_query(device, RW_DQ_FONT_NAME, &device_font);
-        name = device_font != nullptr && *device_font != '\0' ? device_font : kDefaultFont;
+        name = device_font != nullptr && *device_font != '\0' ? device_font : kPsDefaultFont;
     }
     name += "-";
     if (bold) name += "Bold";
@@ -395,13 +395,13 @@ int ps_close(RwHandle device, void** slot) {
     *slot = nullptr;
     if (w == nullptr) return 0;
     const std::string reset = rw_device_string(device, RW_DQ_RESET, RW_DQ_RESET_LENGTH);
-    const bool reset_written = put(w, reset);
+    const bool reset_written = ps_put(w, reset);
     if (w->parent != nullptr) {
         w->parent->pages = w->pages;
         w->stream = nullptr;
     } else {
         if (w->pages > 0) {
-            put(w, "0.25 setlinewidth stroke\nshowpage context restore\n%%Trailer\n%%Pages: " +
+            ps_put(w, "0.25 setlinewidth stroke\nshowpage context restore\n%%Trailer\n%%Pages: " +
                        std::to_string(w->pages) + "\n%%EOF\n");
         }
         // The document's end, and the last buffer flushed by the close,
@@ -410,7 +410,7 @@ int ps_close(RwHandle device, void** slot) {
         w->stream = nullptr;
     }
     const bool failed = !reset_written || w->failed;
-    writer_free(w);
+    ps_writer_free(w);
     return failed ? 1 : 0;
 }
 
@@ -422,10 +422,10 @@ int rw_postscript_driver(RwHandle device, int op, void* arg) {
     case RW_DRV_CLOSE: return ps_close(device, static_cast<void**>(arg));
     default: break;
     }
-    PsWriter* w = writer_of(device);
+    PsWriter* w = ps_writer_of(device);
     if (w == nullptr || arg == nullptr) return op >= RW_DRV_END_BAND && op <= RW_DRV_ITEM ? 1 : 0;
     switch (op) {
-    case RW_DRV_END_BAND: put(w, "jline\n"); return w->failed ? 1 : 0;
+    case RW_DRV_END_BAND: ps_put(w, "jline\n"); return w->failed ? 1 : 0;
     case RW_DRV_END_PAGE: return ps_end_page(w);
     case RW_DRV_BEGIN_PAGE: return ps_begin_page(w, static_cast<const PageSettings*>(arg));
     case RW_DRV_ITEM: return ps_item(device, w, static_cast<OutputItem*>(arg));

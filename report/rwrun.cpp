@@ -40,7 +40,6 @@
 namespace {
 
 constexpr int RW_MSG_NOT_FOUND = 12;
-constexpr int RW_MSG_UNRECOGNIZED = 13;
 constexpr int RW_MSG_PARAMETER = 49;
 constexpr int RW_MSG_CALL_VALUE = 77;
 constexpr int RW_MSG_ARGUMENT = 81;

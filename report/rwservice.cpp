@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/errmsg.h"
 #include "foundation/executive.h"
 #include "foundation/install.h"
 #include "foundation/osfile.h"
@@ -49,7 +50,6 @@
 
 namespace {
 
-constexpr int kMsgMemory = 32769;
 constexpr int kOpenTellPi = 0x4000;
 // Keys whose mappings the key polling sets to themselves.
 constexpr int kKeyExit = 259;
@@ -106,7 +106,7 @@ int rw_colon_expand(char** out, const char* text) {
     if (text == nullptr) return 0;
     const int status = zel_colon_expand(out, text, 0, 0, ZEL_COLONS_UNKNOWN, 0);
     if (status == 0) return 0;
-    if (status == kMsgMemory) {
+    if (status == SM_MALLOC) {
         rw_error(rw_code(1, RW_CTX_NONE, RW_MSG_MEMORY));
         return -2;
     }
@@ -321,7 +321,7 @@ int rw_bundle_close(const char* name) {
 
 namespace {
 
-constexpr int kPropHidden = 123;
+constexpr int kServicePropHidden = 123;
 
 // A report screen opened as a window is hidden; its boxes that are not
 // layout areas take the style numbers of their style names.
@@ -329,7 +329,7 @@ void hide_and_style(ScreenRecord* screen) {
     if (screen == nullptr) return;
     // Hiding leaves the screen's layout state as the open made it.
     const uint8_t layout = screen->layout_mode;
-    sm_prop_set_int(PR_CURSCREEN, kPropHidden, 1);
+    sm_prop_set_int(PR_CURSCREEN, kServicePropHidden, 1);
     screen->layout_mode = layout;
     for (BoxObject* box = screen->boxes; box != nullptr; box = box->next) {
         if ((box->flags & BOX_LAYOUT) != 0) continue;

@@ -45,7 +45,7 @@ struct TextWriter {
     bool failed = false;
 };
 
-TextWriter* writer_of(RwHandle device) {
+TextWriter* text_writer_of(RwHandle device) {
     void* data = nullptr;
     rw_device_query(device, RW_DQ_DRIVER_DATA, &data);
     return static_cast<TextWriter*>(data);
@@ -96,18 +96,18 @@ bool write_string(TextWriter* t, const std::string& s, bool then_flush = false) 
     return write_text(t, s.data(), s.size(), then_flush);
 }
 
-const RwDriverSettings* settings_of(const PageSettings* g) {
+const RwDriverSettings* text_settings_of(const PageSettings* g) {
     return g != nullptr ? static_cast<const RwDriverSettings*>(g->driver_settings) : nullptr;
 }
 
 bool full_lines(const PageSettings* g) {
-    const RwDriverSettings* s = settings_of(g);
+    const RwDriverSettings* s = text_settings_of(g);
     return s != nullptr && s->full_lines == 1;
 }
 
 int char_width_of(const PageSettings* g) { return g->char_width > 0 ? g->char_width : RW_DEFAULT_CHAR_WIDTH; }
 int line_height_of(const PageSettings* g) { return g->line_height > 0 ? g->line_height : RW_DEFAULT_LINE_HEIGHT; }
-int positive(int v) { return v > 0 ? v : 0; }
+int text_positive(int v) { return v > 0 ? v : 0; }
 
 RwHandle fonts_of(RwHandle device) {
     RwHandle fonts = 0;
@@ -117,7 +117,7 @@ RwHandle fonts_of(RwHandle device) {
 
 void pad_to_right_margin(TextWriter* t, const PageSettings* g) {
     if (!full_lines(g)) return;
-    const int room = rw_page_width_across(g) - positive(g->left) - positive(g->right) - t->hpos;
+    const int room = rw_page_width_across(g) - text_positive(g->left) - text_positive(g->right) - t->hpos;
     const int spaces = room / char_width_of(g);
     if (spaces > 0) write_string(t, std::string(static_cast<size_t>(spaces), ' '));
 }
@@ -217,18 +217,18 @@ int text_begin_page(TextWriter* t, const PageSettings* g) {
     t->pages += 1;
     write_string(t, g->orientation == 1 ? rw_device_string(t->device, RW_DQ_EXTRA1, RW_DQ_EXTRA1_LENGTH)
                                         : rw_device_string(t->device, RW_DQ_EXTRA2, RW_DQ_EXTRA2_LENGTH));
-    t->left_columns = positive(g->left) / char_width_of(g);
-    const int lines = positive(g->top) / line_height_of(g);
+    t->left_columns = text_positive(g->left) / char_width_of(g);
+    const int lines = text_positive(g->top) / line_height_of(g);
     for (int i = 0; i < lines; ++i) blank_line(t, g);
     return t->failed ? 1 : 0;
 }
 
 int text_end_page(TextWriter* t, const PageSettings* g) {
     const int lh = line_height_of(g);
-    for (int i = positive(g->bottom) / lh; i > 0; --i) blank_line(t, g);
-    const RwDriverSettings* s = settings_of(g);
+    for (int i = text_positive(g->bottom) / lh; i > 0; --i) blank_line(t, g);
+    const RwDriverSettings* s = text_settings_of(g);
     if (s != nullptr && s->feed_lines != -1) {
-        const int rest = (rw_page_length(g) - positive(g->top) - positive(g->bottom) - t->vpos) / lh;
+        const int rest = (rw_page_length(g) - text_positive(g->top) - text_positive(g->bottom) - t->vpos) / lh;
         for (int i = s->feed_lines + std::max(rest, 0); i > 0; --i) blank_line(t, g);
     } else {
         write_string(t, "\f", true);
@@ -359,7 +359,7 @@ int rw_text_driver(RwHandle device, int op, void* arg) {
     case RW_DRV_CONTINUOUS: return 1;
     default: break;
     }
-    TextWriter* t = writer_of(device);
+    TextWriter* t = text_writer_of(device);
     if (t == nullptr || arg == nullptr) return op >= RW_DRV_END_BAND && op <= RW_DRV_ITEM ? 1 : 0;
     switch (op) {
     case RW_DRV_END_BAND: return text_end_band(t, static_cast<const PageSettings*>(arg));

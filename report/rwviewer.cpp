@@ -42,21 +42,21 @@
 namespace {
 
 constexpr const char* kViewerScreen = "dodiva";
-constexpr int kPropGuiHeight = 3085;
+constexpr int kViewerPropGuiHeight = 3085;
 constexpr int kPropGuiWidth = 3086;
 constexpr int kAttrPixelFactor = 45; // pixels per GUI unit of the screen's height
-constexpr const char* kMenuScript = "dodivamn";
-constexpr const char* kMainMenu = "sm_rw_view_menu_main";
+constexpr const char* kViewerMenuScript = "dodivamn";
+constexpr const char* kViewerMainMenu = "sm_rw_view_menu_main";
 constexpr const char* kFileMenu = "meta_file";
 constexpr const char* kViewMenu = "meta_view";
 constexpr int kOpenViewer = RW_OPEN_NO_HIDE | RW_OPEN_NO_CHANGE_HOOK;   // 1280
 constexpr int kCloseViewer = RW_OPEN_NO_CHANGE_HOOK;                    // 1024
-constexpr int kMessageAttribute = 7;
+constexpr int kViewerMessageAttribute = 7;
 constexpr int kPropertyTitle = 30;
 constexpr int kStyleExclamation = 48;
 constexpr int kStyleInformation = 64;
 constexpr int kFileBoxSave = 1;
-constexpr int kNameSize = 260;
+constexpr int kViewerNameSize = 260;
 constexpr int kPollInterval = 5;
 // The run ends with stop code 4 when the viewer is closed during a preview.
 constexpr uint32_t kStopClosed = 0x04010000;
@@ -135,30 +135,30 @@ struct Viewer {
     bool routes_saved = false;
 };
 
-Viewer g;
-RwViewDrawHook g_hook = nullptr;
+Viewer g_viewer;
+RwViewDrawHook g_draw_hook = nullptr;
 
-int draw(int op) { return g_hook != nullptr ? g_hook(op, g.reader, &g.draw_state) : 0; }
+int draw(int op) { return g_draw_hook != nullptr ? g_draw_hook(op, g_viewer.reader, &g_viewer.draw_state) : 0; }
 
 void item_set(const char* menu, const char* item, int property, int value) {
-    sm_n_mnitem_change(MNL_APPLIC, kMenuScript, menu, item, property, value, nullptr);
+    sm_n_mnitem_change(MNL_APPLIC, kViewerMenuScript, menu, item, property, value, nullptr);
 }
 
-void message(const char* text) { sm_d_msg_line(text, kMessageAttribute); }
+void message(const char* text) { sm_d_msg_line(text, kViewerMessageAttribute); }
 
 // ---- Files ------------------------------------------------------------------------
 
 void file_close() {
-    if (g.reader != nullptr) metafile_close(g.reader);
-    g.reader = nullptr;
-    if (!g.temp.empty()) std::remove(g.temp.c_str());
-    g.temp.clear();
-    g.file.clear();
-    g.run_title.clear();
-    g.first = 1;
-    g.last = 0;
-    g.current = 0;
-    g.shown = -1;
+    if (g_viewer.reader != nullptr) metafile_close(g_viewer.reader);
+    g_viewer.reader = nullptr;
+    if (!g_viewer.temp.empty()) std::remove(g_viewer.temp.c_str());
+    g_viewer.temp.clear();
+    g_viewer.file.clear();
+    g_viewer.run_title.clear();
+    g_viewer.first = 1;
+    g_viewer.last = 0;
+    g_viewer.current = 0;
+    g_viewer.shown = -1;
 }
 
 bool file_open(const char* name) {
@@ -168,12 +168,12 @@ bool file_open(const char* name) {
         return false;
     }
     file_close();
-    g.reader = reader;
-    g.shown = -1;
-    g.first = 1;
-    g.last = metafile_page_info(reader, 0);
-    g.current = 1;
-    g.file = name;
+    g_viewer.reader = reader;
+    g_viewer.shown = -1;
+    g_viewer.first = 1;
+    g_viewer.last = metafile_page_info(reader, 0);
+    g_viewer.current = 1;
+    g_viewer.file = name;
     return true;
 }
 
@@ -196,9 +196,9 @@ bool window_geometry(ScreenRecord* screen) {
     ExecWindowState geometry;
     geometry.screen = screen;
     if (xi_control_hook()(PI_CTL_VIEWPORT_GET, 0, &geometry) != 0) return false;
-    g.client_width = static_cast<int>(geometry.words[2]);
-    g.client_height = static_cast<int>(geometry.words[3]);
-    g.pixel_offset = static_cast<int>(geometry.words[5]);
+    g_viewer.client_width = static_cast<int>(geometry.words[2]);
+    g_viewer.client_height = static_cast<int>(geometry.words[3]);
+    g_viewer.pixel_offset = static_cast<int>(geometry.words[5]);
     return true;
 }
 
@@ -207,46 +207,46 @@ void window_geometry_apply(ScreenRecord* screen) {
     ExecWindowState geometry;
     geometry.screen = screen;
     if (xi_control_hook()(PI_CTL_VIEWPORT_GET, 0, &geometry) != 0) return;
-    geometry.words[5] = g.pixel_offset;
+    geometry.words[5] = g_viewer.pixel_offset;
     xi_control_hook()(PI_CTL_VIEWPORT_SET, 0, &geometry);
 }
 
 void gui_size_set(const char* width, const char* height) {
     sm_prop_set_str(PR_CURSCREEN, kPropGuiWidth, width);
-    sm_prop_set_str(PR_CURSCREEN, kPropGuiHeight, height);
+    sm_prop_set_str(PR_CURSCREEN, kViewerPropGuiHeight, height);
 }
 
 void viewport_read() {
-    g.pixel_scrolling = false;
-    if (ScreenRecord* window = gui_viewer_window()) g.pixel_scrolling = window_geometry(window);
-    g.viewport[VP_LINE] = sm_inquire(SC_VFLINE);
-    g.viewport[VP_COLUMN] = sm_inquire(SC_VFCOLM);
-    g.viewport[VP_LINES] = sm_inquire(SC_VNLINE);
-    g.viewport[VP_COLUMNS] = sm_inquire(SC_VNCOLM);
-    g.viewport[VP_ORIGIN_LINE] = sm_inquire(SC_VOLINE) + 1;
-    g.viewport[VP_ORIGIN_COLUMN] = sm_inquire(SC_VOCOLM) + 1;
-    g.viewport_read = true;
+    g_viewer.pixel_scrolling = false;
+    if (ScreenRecord* window = gui_viewer_window()) g_viewer.pixel_scrolling = window_geometry(window);
+    g_viewer.viewport[VP_LINE] = sm_inquire(SC_VFLINE);
+    g_viewer.viewport[VP_COLUMN] = sm_inquire(SC_VFCOLM);
+    g_viewer.viewport[VP_LINES] = sm_inquire(SC_VNLINE);
+    g_viewer.viewport[VP_COLUMNS] = sm_inquire(SC_VNCOLM);
+    g_viewer.viewport[VP_ORIGIN_LINE] = sm_inquire(SC_VOLINE) + 1;
+    g_viewer.viewport[VP_ORIGIN_COLUMN] = sm_inquire(SC_VOCOLM) + 1;
+    g_viewer.viewport_read = true;
 }
 
 void viewport_apply() {
     ScreenRecord* window = gui_viewer_window();
-    if (g.viewport_read) {
-        if (window != nullptr && g.pixel_scrolling && g.zoom == RW_ZOOM_FULL &&
-            (g.client_width != g.fitted_width || g.client_height != g.fitted_height)) {
+    if (g_viewer.viewport_read) {
+        if (window != nullptr && g_viewer.pixel_scrolling && g_viewer.zoom == RW_ZOOM_FULL &&
+            (g_viewer.client_width != g_viewer.fitted_width || g_viewer.client_height != g_viewer.fitted_height)) {
             // Fitted to the window: the screen is the client area's size less
             // a pixel. The window takes that size, so a client already of the
             // size written last is left alone (else each apply would take a
             // pixel off the window).
-            g.fitted_width = g.client_width - 1;
-            g.fitted_height = g.client_height - 1;
+            g_viewer.fitted_width = g_viewer.client_width - 1;
+            g_viewer.fitted_height = g_viewer.client_height - 1;
             char width[32], height[32];
-            std::snprintf(width, sizeof width, "%dp", g.fitted_width);
-            std::snprintf(height, sizeof height, "%dp", g.fitted_height);
+            std::snprintf(width, sizeof width, "%dp", g_viewer.fitted_width);
+            std::snprintf(height, sizeof height, "%dp", g_viewer.fitted_height);
             gui_size_set(width, height);
         }
-        const int* v = g.viewport;
+        const int* v = g_viewer.viewport;
         sm_viewport(v[VP_LINE], v[VP_COLUMN], v[VP_LINES], v[VP_COLUMNS], v[VP_ORIGIN_LINE], v[VP_ORIGIN_COLUMN]);
-        if (window != nullptr && g.pixel_scrolling) window_geometry_apply(window);
+        if (window != nullptr && g_viewer.pixel_scrolling) window_geometry_apply(window);
         return;
     }
     if (window != nullptr) gui_size_set("6in", "4in");
@@ -258,7 +258,7 @@ void viewport_apply() {
 // past the page's end on at the next page's top (SPGU), past its top back at
 // the previous page's end (SPGD).
 void viewport_scroll_pixels(ScreenRecord* window, bool down) {
-    const double gui_height = sm_prop_get_dbl(PR_CURSCREEN, kPropGuiHeight);
+    const double gui_height = sm_prop_get_dbl(PR_CURSCREEN, kViewerPropGuiHeight);
     const double gui_width = sm_prop_get_dbl(PR_CURSCREEN, kPropGuiWidth);
     scr_size_set(window, static_cast<int>(gui_height + 0.5), static_cast<int>(gui_width + 0.5));
     const char* factor_text = addin_attr_text(&window->header, kAttrPixelFactor);
@@ -266,26 +266,26 @@ void viewport_scroll_pixels(ScreenRecord* window, bool down) {
     if (factor_text != nullptr) std::sscanf(factor_text, "%d", &factor);
     const int page_height = static_cast<int>(gui_height * factor);
     window_geometry(window);
-    const int old_offset = g.pixel_offset;
+    const int old_offset = g_viewer.pixel_offset;
     int offset = old_offset;
     int key = 0;
     if (down) {
-        if (g.client_height - offset < page_height) {
-            offset -= g.client_height;
+        if (g_viewer.client_height - offset < page_height) {
+            offset -= g_viewer.client_height;
         } else {
             offset = 0;
             key = SPGU;
         }
     } else if (offset >= 0) {
-        offset = g.client_height - page_height - 1;
+        offset = g_viewer.client_height - page_height - 1;
         key = SPGD;
     } else {
-        offset += g.client_height;
+        offset += g_viewer.client_height;
     }
     if (offset > 0) offset = 0;
-    if (offset < g.client_height - page_height) offset = g.client_height - page_height - 1;
+    if (offset < g_viewer.client_height - page_height) offset = g_viewer.client_height - page_height - 1;
     if (offset != old_offset) {
-        g.pixel_offset = offset;
+        g_viewer.pixel_offset = offset;
         viewport_apply();
     }
     if (key != 0) sm_ungetkey(key);
@@ -297,12 +297,12 @@ void viewport_scroll_pixels(ScreenRecord* window, bool down) {
 void viewport_scroll(bool down) {
     const int lines = sm_inquire(SC_NLINE);
     viewport_read();
-    if (ScreenRecord* window = gui_viewer_window(); window != nullptr && g.pixel_scrolling) {
+    if (ScreenRecord* window = gui_viewer_window(); window != nullptr && g_viewer.pixel_scrolling) {
         viewport_scroll_pixels(window, down);
         return;
     }
-    const int origin = g.viewport[VP_ORIGIN_LINE];
-    const int visible = g.viewport[VP_LINES];
+    const int origin = g_viewer.viewport[VP_ORIGIN_LINE];
+    const int visible = g_viewer.viewport[VP_LINES];
     int next = origin;
     int key = 0;
     if (down) {
@@ -320,7 +320,7 @@ void viewport_scroll(bool down) {
     }
     if (next < 1) next = 1;
     if (next != origin) {
-        g.viewport[VP_ORIGIN_LINE] = next;
+        g_viewer.viewport[VP_ORIGIN_LINE] = next;
         viewport_apply();
     }
     if (key != 0) sm_ungetkey(key);
@@ -337,41 +337,41 @@ void viewport(int step) {
 }
 
 void viewport_reset() {
-    g.viewport_read = false;
-    g.fitted_width = g.fitted_height = -1;
+    g_viewer.viewport_read = false;
+    g_viewer.fitted_width = g_viewer.fitted_height = -1;
 }
 
 // ---- Key routing ------------------------------------------------------------------
 
 void routes_take() {
-    if (g.routes_saved) return;
+    if (g_viewer.routes_saved) return;
     for (size_t k = 0; k < kViewerKeyCount; ++k)
-        g.saved_routes[k] = sm_keyoption(kViewerKeys[k], KEY_ROUTING, KEY_RETURN);
-    g.routes_saved = true;
+        g_viewer.saved_routes[k] = sm_keyoption(kViewerKeys[k], KEY_ROUTING, KEY_RETURN);
+    g_viewer.routes_saved = true;
 }
 
 void routes_give_back() {
-    if (!g.routes_saved) return;
+    if (!g_viewer.routes_saved) return;
     for (size_t k = 0; k < kViewerKeyCount; ++k)
-        if (g.saved_routes[k] >= 0) sm_keyoption(kViewerKeys[k], KEY_ROUTING, g.saved_routes[k]);
-    g.routes_saved = false;
+        if (g_viewer.saved_routes[k] >= 0) sm_keyoption(kViewerKeys[k], KEY_ROUTING, g_viewer.saved_routes[k]);
+    g_viewer.routes_saved = false;
 }
 
 // ---- Commands ---------------------------------------------------------------------
 
 void turn_page(int command) {
-    int target = g.current;
+    int target = g_viewer.current;
     switch (command) {
-        case CMD_FIRST: target = g.first; break;
-        case CMD_PREVIOUS: target = g.current - 1; break;
-        case CMD_NEXT: target = g.current + 1; break;
-        case CMD_LAST: target = g.last; break;
+        case CMD_FIRST: target = g_viewer.first; break;
+        case CMD_PREVIOUS: target = g_viewer.current - 1; break;
+        case CMD_NEXT: target = g_viewer.current + 1; break;
+        case CMD_LAST: target = g_viewer.last; break;
         default: target = sm_n_intval("viewpage"); break;
     }
-    if (target != g.current) {
-        if (target > g.last) target = g.last;
-        if (target < g.first) target = g.first;
-        g.current = target;
+    if (target != g_viewer.current) {
+        if (target > g_viewer.last) target = g_viewer.last;
+        if (target < g_viewer.first) target = g_viewer.first;
+        g_viewer.current = target;
         sm_ungetkey(APP3);
     }
     if (command == CMD_PAGE) sm_ungetkey(CLWIN);
@@ -387,17 +387,17 @@ void zoom(int command) {
         draw(RW_DRAW_ZOOM_FULL);
         item_set(kViewMenu, "view_zoomfull", MNI_INDICATOR, 1);
     }
-    if (command != g.zoom) {
-        g.zoom = command;
-        g.shown = -1;
-        if (g.reader != nullptr) sm_ungetkey(APP3);
+    if (command != g_viewer.zoom) {
+        g_viewer.zoom = command;
+        g_viewer.shown = -1;
+        if (g_viewer.reader != nullptr) sm_ungetkey(APP3);
     }
 }
 
 void open_dialog() {
     sm_filetypes(nullptr, nullptr);
     sm_filetypes("Report Output (*.rwm)", "*.rwm");
-    char name[kNameSize] = "";
+    char name[kViewerNameSize] = "";
     if ((sm_filebox(name, sizeof name, ".", "*.rwm", "Open Report Output File", 0) & 1) != 0 && name[0] != '\0') {
         if (file_open(name)) sm_rw_view_update();
     }
@@ -405,8 +405,8 @@ void open_dialog() {
 }
 
 void save_dialog() {
-    if (g.reader == nullptr) return;
-    char name[kNameSize] = "";
+    if (g_viewer.reader == nullptr) return;
+    char name[kViewerNameSize] = "";
     if ((sm_filebox(name, sizeof name, ".", "*.rwm", "Save output as", kFileBoxSave) & 1) == 0 || name[0] == '\0')
         return;
     char* target = fname_make(name, "", "rwm", FNAME_ADD_EXT_IF_NONE);
@@ -415,29 +415,29 @@ void save_dialog() {
     sm_ffree(target);
     // The open file itself (under any of its names) is never copied onto
     // itself: the copy would empty it before reading it.
-    if (sys_same_file(saved.c_str(), g.file.c_str()) != 0 || rw_confirm_overwrite(saved.c_str()) == 0) return;
-    if (rw_copy_file(saved.c_str(), g.file.c_str()) != 0) {
+    if (sys_same_file(saved.c_str(), g_viewer.file.c_str()) != 0 || rw_confirm_overwrite(saved.c_str()) == 0) return;
+    if (rw_copy_file(saved.c_str(), g_viewer.file.c_str()) != 0) {
         message("The file could not be saved");
         return;
     }
     message("File saved");
-    if (!g.temp.empty() && file_open(saved.c_str())) sm_rw_view_update();
+    if (!g_viewer.temp.empty() && file_open(saved.c_str())) sm_rw_view_update();
 }
 
 // The current page to the clipboard. Only a registered clipboard driver
 // takes it: a terminal has none, and the driver lookup's fallback (the text
 // driver) would write a stray file.
 void copy_page() {
-    if (g.reader == nullptr || g.current <= 0 || rw_driver_lookup("clipboard") == nullptr) return;
+    if (g_viewer.reader == nullptr || g_viewer.current <= 0 || rw_driver_lookup("clipboard") == nullptr) return;
     const RwHandle device = rw_device_open_named("clipboard", nullptr, nullptr, 0, nullptr, nullptr, nullptr);
     if (device == 0) return;
-    rw_device_print_metafile(device, g.reader, g.current, g.current);
+    rw_device_print_metafile(device, g_viewer.reader, g_viewer.current, g_viewer.current);
     rw_device_close(device);
 }
 
 void about() { sm_message_box("Ostrivans report viewer", "About Dodiva", kStyleInformation, nullptr); }
 
-int run_command(int command) {
+int viewer_run_command(int command) {
     switch (command) {
         case CMD_EXIT: return rw_window_close(kCloseViewer);
         case CMD_OPEN: open_dialog(); return 0;
@@ -463,32 +463,32 @@ int run_command(int command) {
 // ---- Bringing the viewer forward during a run -------------------------------------------
 
 void bring_forward() {
-    if (g.aside == nullptr) {
+    if (g_viewer.aside == nullptr) {
         char title[256] = "";
-        bool titled = g.reader != nullptr && scr_current() != nullptr &&
+        bool titled = g_viewer.reader != nullptr && scr_current() != nullptr &&
                       scr_window_title(scr_current(), title) != nullptr && title[0] != '\0';
         // A run that wrote no page never opened its status window: the
         // window below is the application's, so the report's own title is
         // taken.
-        if (g.reader != nullptr && metafile_page_info(g.reader, 0) == 0 && !g.run_title.empty()) {
-            std::snprintf(title, sizeof title, "%s", g.run_title.c_str());
+        if (g_viewer.reader != nullptr && metafile_page_info(g_viewer.reader, 0) == 0 && !g_viewer.run_title.empty()) {
+            std::snprintf(title, sizeof title, "%s", g_viewer.run_title.c_str());
             titled = true;
         }
         if (rw_window_open(kViewerScreen, kOpenViewer) != 0) return;
-        g.title_flag = 0;
+        g_viewer.title_flag = 0;
         if (titled) {
             sm_prop_set_str(PR_CURSCREEN, kPropertyTitle, title);
-            g.title_flag = 1;
+            g_viewer.title_flag = 1;
         }
         viewport_apply();
         sm_flush();
-        g.aside = rw_screen_pop();
+        g_viewer.aside = rw_screen_pop();
     }
-    rw_screen_push(g.aside);
+    rw_screen_push(g_viewer.aside);
 }
 
 void set_aside() {
-    if (g.aside != nullptr && scr_current() == g.aside) rw_screen_pop();
+    if (g_viewer.aside != nullptr && scr_current() == g_viewer.aside) rw_screen_pop();
 }
 
 int stop_closed() {
@@ -501,27 +501,27 @@ int stop_closed() {
 // ---- Interface ------------------------------------------------------------------------
 
 RwViewDrawHook rw_view_draw_hook_set(RwViewDrawHook hook) {
-    RwViewDrawHook old = g_hook;
-    g_hook = hook;
+    RwViewDrawHook old = g_draw_hook;
+    g_draw_hook = hook;
     return old;
 }
 
-RwViewDrawHook rw_view_draw_hook() { return g_hook; }
+RwViewDrawHook rw_view_draw_hook() { return g_draw_hook; }
 
 void viewer_init() {
-    sm_mnscript_load(MNL_APPLIC, kMenuScript);
+    sm_mnscript_load(MNL_APPLIC, kViewerMenuScript);
     rw_printer_gui_check();
     if (rw_gui_hook() != nullptr && rw_view_draw_hook() != nullptr) {
         // The Windows side's GUI drawing, installed with its hook, fits the
         // page to the window at the start.
-        g.zoom = RW_ZOOM_FULL;
+        g_viewer.zoom = RW_ZOOM_FULL;
     } else {
         // The character drawing, which knows only actual size. The zoom
         // starts there, so that the scroll items work.
-        g.zoom = RW_ZOOM_ACTUAL;
+        g_viewer.zoom = RW_ZOOM_ACTUAL;
         rw_view_draw_hook_set(rw_view_char_draw);
-        sm_n_mnitem_delete(MNL_APPLIC, kMenuScript, kViewMenu, "view_zoomfull");
-        sm_n_mnitem_delete(MNL_APPLIC, kMenuScript, kViewMenu, "view_actsize");
+        sm_n_mnitem_delete(MNL_APPLIC, kViewerMenuScript, kViewMenu, "view_zoomfull");
+        sm_n_mnitem_delete(MNL_APPLIC, kViewerMenuScript, kViewMenu, "view_actsize");
     }
     item_set(kViewMenu, "view_sep", MNI_DISPLAY_ON, 0);
     item_set(kViewMenu, "view_tb_config", MNI_DISPLAY_ON, 0);
@@ -541,10 +541,10 @@ void viewer_init() {
 }
 
 void viewer_shutdown() {
-    sm_mnscript_unload(MNL_APPLIC, kMenuScript);
+    sm_mnscript_unload(MNL_APPLIC, kViewerMenuScript);
     file_close();
     routes_give_back();
-    g.aside = nullptr;
+    g_viewer.aside = nullptr;
     viewport_reset();
 }
 
@@ -554,56 +554,57 @@ void viewer_show(const RwRunRequest* request, const char* name, int mode) {
     } else {
         file_close();
     }
-    if (request != nullptr && g.reader != nullptr) {
-        const int count = metafile_page_info(g.reader, 0);
-        if (request->frompage >= 1 && request->frompage <= count && request->frompage > g.first) {
-            g.first = request->frompage;
-            g.current = request->frompage;
+    if (request != nullptr && g_viewer.reader != nullptr) {
+        const int count = metafile_page_info(g_viewer.reader, 0);
+        if (request->frompage >= 1 && request->frompage <= count && request->frompage > g_viewer.first) {
+            g_viewer.first = request->frompage;
+            g_viewer.current = request->frompage;
         }
-        if (request->topage >= 1 && request->topage <= count && request->topage < g.last) g.last = request->topage;
+        if (request->topage >= 1 && request->topage <= count && request->topage < g_viewer.last)
+            g_viewer.last = request->topage;
     }
     if (mode == 0) {
         if (rw_window_open(kViewerScreen, kOpenViewer) == 0) viewport_apply();
     } else if (mode == 1 && name != nullptr) {
-        g.temp = name;
+        g_viewer.temp = name;
     }
 }
 
 void viewer_open_file(const char* name, int mode) { viewer_show(nullptr, name, mode); }
 
-MetafileReader* viewer_reader() { return g.reader; }
-int viewer_first_page() { return g.first; }
-int viewer_last_page() { return g.last; }
-int viewer_zoom_mode() { return g.zoom; }
+MetafileReader* viewer_reader() { return g_viewer.reader; }
+int viewer_first_page() { return g_viewer.first; }
+int viewer_last_page() { return g_viewer.last; }
+int viewer_zoom_mode() { return g_viewer.zoom; }
 int viewer_draw(int op) { return draw(op); }
 
-void viewer_preview_title(const char* title) { g.run_title = title != nullptr ? title : ""; }
+void viewer_preview_title(const char* title) { g_viewer.run_title = title != nullptr ? title : ""; }
 
 int viewer_preview_step(int step) {
-    if (g.reader == nullptr) return 1;
-    g.closed = 0;
+    if (g_viewer.reader == nullptr) return 1;
+    g_viewer.closed = 0;
     if (step == 1) {
-        if (metafile_page_info(g.reader, 0) > 1) {
+        if (metafile_page_info(g_viewer.reader, 0) > 1) {
             bring_forward();
             rw_poll_keys(kPollInterval);
-            if (g.closed != 0) return stop_closed();
+            if (g_viewer.closed != 0) return stop_closed();
             set_aside();
-        } else if (g.aside == nullptr) {
-            g.suffix = "(Running...)";
+        } else if (g_viewer.aside == nullptr) {
+            g_viewer.suffix = "(Running...)";
             bring_forward();
             set_aside();
         }
-        return g.closed;
+        return g_viewer.closed;
     }
     const int busy = sm_delay_cursor(SM_DEFAULT_CURSOR);
-    metafile_rescan(g.reader);
-    g.last = metafile_page_info(g.reader, 0);
-    g.suffix = step == 2 ? "(Running...)" : "";
+    metafile_rescan(g_viewer.reader);
+    g_viewer.last = metafile_page_info(g_viewer.reader, 0);
+    g_viewer.suffix = step == 2 ? "(Running...)" : "";
     bring_forward();
     sm_ungetkey(APP3);
     rw_poll_keys(kPollInterval);
     int result = 0;
-    if (g.closed != 0) {
+    if (g_viewer.closed != 0) {
         result = stop_closed();
     } else if (step == 2) {
         set_aside();
@@ -612,30 +613,31 @@ int viewer_preview_step(int step) {
         viewport_reset();
     }
     sm_delay_cursor(busy);
-    return result != 0 ? result : g.closed;
+    return result != 0 ? result : g_viewer.closed;
 }
 
 extern "C" int sm_rw_view_menu(const char* command) {
     if (command == nullptr) return -1;
     for (const CommandName& c : kCommands) {
-        if (std::strcmp(c.name, command) == 0) return run_command(c.command);
+        if (std::strcmp(c.name, command) == 0) return viewer_run_command(c.command);
     }
     return -1;
 }
 
 extern "C" int sm_rw_view_update(void) {
-    if (g.title_flag == 0) sm_prop_set_str(PR_CURSCREEN, kPropertyTitle, g.temp.empty() ? g.file.c_str() : "");
-    const bool pages = g.current != 0 && g.last >= g.first;
+    if (g_viewer.title_flag == 0)
+        sm_prop_set_str(PR_CURSCREEN, kPropertyTitle, g_viewer.temp.empty() ? g_viewer.file.c_str() : "");
+    const bool pages = g_viewer.current != 0 && g_viewer.last >= g_viewer.first;
     if (pages) {
         char text[128];
-        std::snprintf(text, sizeof text, "Page %d of %d%s", g.current, g.last, g.suffix.c_str());
+        std::snprintf(text, sizeof text, "Page %d of %d%s", g_viewer.current, g_viewer.last, g_viewer.suffix.c_str());
         message(text);
     } else {
-        message(g.suffix.empty() ? "Empty File" : g.suffix.c_str());
+        message(g_viewer.suffix.empty() ? "Empty File" : g_viewer.suffix.c_str());
     }
     sm_m_flush();
-    const bool back = g.first < g.current;
-    const bool forward = g.current < g.last;
+    const bool back = g_viewer.first < g_viewer.current;
+    const bool forward = g_viewer.current < g_viewer.last;
     item_set(kViewMenu, "view_firstpage", MNI_ACTIVE, back ? 1 : 0);
     item_set(kViewMenu, "view_prevpage", MNI_ACTIVE, back ? 1 : 0);
     item_set(kViewMenu, "view_nextpage", MNI_ACTIVE, forward ? 1 : 0);
@@ -643,24 +645,25 @@ extern "C" int sm_rw_view_update(void) {
     item_set(kViewMenu, "view_gotopage", MNI_ACTIVE, back || forward ? 1 : 0);
     item_set(kViewMenu, "view_actsize", MNI_ACTIVE, pages ? 1 : 0);
     item_set(kViewMenu, "view_zoomfull", MNI_ACTIVE, pages ? 1 : 0);
-    item_set(kViewMenu, "view_scrollup", MNI_ACTIVE, pages && g.zoom == RW_ZOOM_ACTUAL ? 1 : 0);
-    item_set(kViewMenu, "view_scrolldown", MNI_ACTIVE, pages && g.zoom == RW_ZOOM_ACTUAL ? 1 : 0);
+    item_set(kViewMenu, "view_scrollup", MNI_ACTIVE, pages && g_viewer.zoom == RW_ZOOM_ACTUAL ? 1 : 0);
+    item_set(kViewMenu, "view_scrolldown", MNI_ACTIVE, pages && g_viewer.zoom == RW_ZOOM_ACTUAL ? 1 : 0);
     item_set(kFileMenu, "file_save", MNI_ACTIVE, pages ? 1 : 0);
     item_set(kFileMenu, "file_print", MNI_ACTIVE, pages ? 1 : 0);
-    if (g.current != g.shown) {
+    if (g_viewer.current != g_viewer.shown) {
         const int busy = sm_delay_cursor(SM_BUSY_CURSOR);
-        if (g.reader != nullptr && g.current > 0) metafile_select_page(g.reader, 0, g.current);
+        if (g_viewer.reader != nullptr && g_viewer.current > 0)
+            metafile_select_page(g_viewer.reader, 0, g_viewer.current);
         draw(RW_DRAW_PAGE);
-        g.shown = pages ? g.current : -1;
+        g_viewer.shown = pages ? g_viewer.current : -1;
         sm_delay_cursor(busy);
     }
     return 0;
 }
 
 void viewer_message_after(const char* text, int attribute) {
-    if (!g.drawing) return;
-    g.saved_message = text != nullptr ? text : "";
-    g.saved_attribute = attribute;
+    if (!g_viewer.drawing) return;
+    g_viewer.saved_message = text != nullptr ? text : "";
+    g_viewer.saved_attribute = attribute;
 }
 
 extern "C" int sm_rw_view_screen_func(const char* screen, int flags) {
@@ -672,29 +675,29 @@ extern "C" int sm_rw_view_screen_func(const char* screen, int flags) {
         else if ((flags & K_EXIT) != 0) routes_give_back();
         return 0;
     }
-    if ((flags & K_ENTRY) != 0 && !g.drawing) {
+    if ((flags & K_ENTRY) != 0 && !g_viewer.drawing) {
         int attribute = 0;
         const char* shown = msgl_current(&attribute);
-        g.saved_message = shown != nullptr ? shown : "";
-        g.saved_attribute = attribute;
+        g_viewer.saved_message = shown != nullptr ? shown : "";
+        g_viewer.saved_attribute = attribute;
         draw(RW_DRAW_BEGIN);
-        g.drawing = true;
-        g.shown = -1;
-        sm_menu_install(MNS_OVERRIDE, MNL_APPLIC, kMenuScript, kMainMenu);
+        g_viewer.drawing = true;
+        g_viewer.shown = -1;
+        sm_menu_install(MNS_OVERRIDE, MNL_APPLIC, kViewerMenuScript, kViewerMainMenu);
         routes_take();
         sm_ungetkey(APP3);
-    } else if ((flags & K_EXIT) != 0 && g.drawing) {
+    } else if ((flags & K_EXIT) != 0 && g_viewer.drawing) {
         draw(RW_DRAW_END);
-        g.drawing = false;
+        g_viewer.drawing = false;
         sm_menu_remove(MNS_OVERRIDE);
         routes_give_back();
-        sm_d_msg_line(g.saved_message.c_str(), g.saved_attribute);
-        g.saved_message.clear();
-        g.closed = 1;
+        sm_d_msg_line(g_viewer.saved_message.c_str(), g_viewer.saved_attribute);
+        g_viewer.saved_message.clear();
+        g_viewer.closed = 1;
         file_close();
         viewport_reset();
-        g.aside = nullptr;
-        g.suffix.clear();
+        g_viewer.aside = nullptr;
+        g_viewer.suffix.clear();
     }
     return 0;
 }
@@ -706,8 +709,8 @@ extern "C" int sm_rw_view_resize_func(int a, int b, int c, int d) {
     (void)b;
     (void)c;
     (void)d;
-    if (gui_viewer_window() != nullptr && g.zoom != RW_ZOOM_ACTUAL) {
-        g.shown = -1;
+    if (gui_viewer_window() != nullptr && g_viewer.zoom != RW_ZOOM_ACTUAL) {
+        g_viewer.shown = -1;
         sm_rw_view_update();
     }
     return 0;

@@ -18,7 +18,7 @@ namespace {
 constexpr int kActivePixmap = 3100;
 
 // A property of the object as text; empty when it has none.
-std::string text_of(ObjectId id, int property, int index = 0) {
+std::string webdata_text_of(ObjectId id, int property, int index = 0) {
     const char* text = pr_get_str(2, id, 0, property, index);
     return text != nullptr ? text : "";
 }
@@ -68,8 +68,8 @@ WebData* webdata_from_widget(ScreenObject* object) {
         {RW_WEB_VERTICAL_ANCHOR, 0, "1"},
     };
     for (const Taken& t : kTaken) {
-        if (t.condition != 0 && text_of(id, t.condition).empty()) continue;
-        const std::string text = text_of(id, t.property);
+        if (t.condition != 0 && webdata_text_of(id, t.condition).empty()) continue;
+        const std::string text = webdata_text_of(id, t.property);
         if (text.empty() || (t.default_text != nullptr && text == t.default_text)) continue;
         web->pairs.emplace_back(t.property, text);
     }
@@ -79,7 +79,7 @@ WebData* webdata_from_widget(ScreenObject* object) {
         if ((box->flags & BOX_CHART) != 0) {
             web->pairs.emplace_back(RW_WEB_WIDTH, std::to_string((box->right - box->left + 1) * 10));
             web->pairs.emplace_back(RW_WEB_HEIGHT, std::to_string((box->bottom - box->top + 1) * 15));
-            web->pairs.emplace_back(RW_WEB_BG_COLOR_NUM, text_of(id, RW_WEB_BG_COLOR_NUM));
+            web->pairs.emplace_back(RW_WEB_BG_COLOR_NUM, webdata_text_of(id, RW_WEB_BG_COLOR_NUM));
         }
     }
     return kept(web);
@@ -93,7 +93,7 @@ WebData* webdata_from_report(RwHandle form) {
     WebData* web = webdata_new();
     if (web == nullptr) return nullptr;
     for (const int property : {RW_WEB_HEAD_MARKUP, RW_WEB_BODY_ATTRIBUTES, RW_WEB_ON_LOAD, RW_WEB_ON_UNLOAD}) {
-        const std::string text = text_of(id, property);
+        const std::string text = webdata_text_of(id, property);
         if (!text.empty()) web->pairs.emplace_back(property, text);
     }
     add_scripts(web, id);

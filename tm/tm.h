@@ -165,12 +165,20 @@ struct TmTransaction {
     std::string command_root;
 };
 
+// Whether a text is given and not empty.
+inline bool tm_text_is_set(const char* text) { return text != nullptr && *text != '\0'; }
+
 // Flags of TmTransaction::flags.
 constexpr int TM_FLAG_FULL = 0x01;
 constexpr int TM_FLAG_EMSG_USED = 0x02;
 constexpr int TM_FLAG_SUPPRESS_MODE = 0x04;
 constexpr int TM_FLAG_XA_BEGUN = 0x08;
 constexpr int TM_FLAG_SV_SEL_COUNT = 0x10;
+
+// Message numbers of a file or function not found, which an event's or a
+// model's call may return.
+constexpr int TM_MSG_NO_FILE = 32850;
+constexpr int TM_MSG_NO_FUNC = 32913;
 
 // One column entry of a table view's column lists (tmcols.cpp).
 struct TmColumn {

@@ -48,13 +48,13 @@ struct CurrentTransactionScope {
 
 // ---- Fields ---------------------------------------------------------------------------------
 
-FieldRecord* widget_of(int number) {
+FieldRecord* bi_widget_of(int number) {
     ScreenRecord* screen = scr_current();
     return screen != nullptr && number > 0 ? scr_field_of(screen, number) : nullptr;
 }
 
 bool is_wrap(int number) {
-    FieldRecord* w = widget_of(number);
+    FieldRecord* w = bi_widget_of(number);
     return w != nullptr && w->elements != nullptr && (w->elements[0].input & INPUT_WRAP) != 0;
 }
 
@@ -63,7 +63,7 @@ bool is_wrap(int number) {
 bool field_text(int number, int occurrence, std::string* out) {
     if (number <= 0 || occurrence < 1) return false;
     if (is_wrap(number)) {
-        FieldRecord* w = widget_of(number);
+        FieldRecord* w = bi_widget_of(number);
         const int size = sm_length(number) * std::max(sm_max_occur(number), static_cast<int>(w->element_count)) + 1;
         std::vector<char> buffer(static_cast<size_t>(std::max(size, 2)), '\0');
         if (sm_ww_read(number, buffer.data(), static_cast<int>(buffer.size()), -1) < 0) return false;
@@ -85,7 +85,7 @@ int occurrences_used(int number) {
 
 bool text_empty_for(int number, int occurrence, const std::string& text) {
     if (text.empty() || sm_o_null(number, occurrence) == 1) return true;
-    FieldRecord* w = widget_of(number);
+    FieldRecord* w = bi_widget_of(number);
     if (w != nullptr && w->elements != nullptr && w->elements[0].edit == EDIT_N_DIGIT)
         return std::none_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
     return false;
@@ -93,7 +93,7 @@ bool text_empty_for(int number, int occurrence, const std::string& text) {
 
 // ---- Records and ranges ------------------------------------------------------------------------
 
-TmChange* record_of(TmTableView* view, int k) {
+TmChange* bi_record_of(TmTableView* view, int k) {
     for (TmChange& change : view->change_list) {
         if (k < 0 && change.state == BI_DELETE && change.occurrence == -k) return &change;
         if (k >= 0 && change.state != BI_DELETE && change.occurrence == k) return &change;
@@ -150,7 +150,7 @@ void set_status(TmTableView* view, int k) {
 
 // The snapshot text of a field in a view's record of k, if any.
 const std::string* snapshot_of(TmTableView* view, const std::string& field, int k) {
-    TmChange* change = record_of(view, k);
+    TmChange* change = bi_record_of(view, k);
     if (change == nullptr) return nullptr;
     for (const std::vector<BiValue>* list : {&change->key_values, &change->select_values})
         for (const BiValue& v : *list)
@@ -220,7 +220,7 @@ bool save_bi(const std::vector<TmColumn>& list, int k, TmTableView* view, bool e
 
 // The comparison of a view's occurrence k (negative: deleted record -k).
 int compare(TmTableView* view, int k) {
-    TmChange* change = record_of(view, k);
+    TmChange* change = bi_record_of(view, k);
     if (change == nullptr) return 0;
     if (change->state != BI_CHANGED_SINCE) return change->state;
     bool differs = false;
@@ -519,9 +519,9 @@ namespace {
 // the current screen, else any widget an object name reaches.
 FieldRecord* bi_widget(const char* field) {
     if (field == nullptr || *field == '\0') return nullptr;
-    if (sm_tm_old_bi_context(-1) == 1) return widget_of(tm_fldno(field, nullptr));
+    if (sm_tm_old_bi_context(-1) == 1) return bi_widget_of(tm_fldno(field, nullptr));
     const ObjectId id = sm_prop_id(field);
-    if (id == PR_E_OBJECT) return widget_of(tm_fldno(field, nullptr));  // names are not parsed yet
+    if (id == PR_E_OBJECT) return bi_widget_of(tm_fldno(field, nullptr));  // names are not parsed yet
     ObjIdNode* node = pr_id_find(0, id);
     if (node == nullptr || node->kind != OBJ_KIND_WIDGET) return nullptr;
     return static_cast<FieldRecord*>(node->object);
@@ -635,7 +635,7 @@ void view_step(TmTableView* view, int n, int b) {
     if (n < 0) {
         for (int d = b + q - 1; d >= b; --d) {
             if (!in_ranges(view, d)) continue;
-            if (TmChange* change = record_of(view, d)) {
+            if (TmChange* change = bi_record_of(view, d)) {
                 change->state = BI_DELETE;
                 change->occurrence = ++view->deleted_count;
             } else {
@@ -737,13 +737,13 @@ void clear_wrapped_members(FieldRecord* field, TmTransaction* t) {
 }  // namespace
 
 int dm_fld_changed(int field_number, int occurrence, int own) {
-    FieldRecord* widget = widget_of(field_number);
+    FieldRecord* widget = bi_widget_of(field_number);
     TmTableView* view = tracked_view(widget, own != 0);
     if (view == nullptr) return 1;
     CurrentTransactionScope scope;
     if (own != 0) tm_set_current(view->transaction);
     if (is_wrap(field_number)) occurrence = 1;
-    if (TmChange* change = record_of(view, occurrence)) {
+    if (TmChange* change = bi_record_of(view, occurrence)) {
         change->state = BI_CHANGED_SINCE;
         return 0;
     }
@@ -761,7 +761,7 @@ int dm_insdel(int count, int field_number, int first) {
     tm_tracking_switch() = count == 0 ? 1 : 0;
     TmTransaction* t = tm_current();
     if (count == 0 || t == nullptr || (t->mode != TM_NEW_MODE && t->mode != TM_UPDATE_MODE)) return 0;
-    FieldRecord* field = widget_of(field_number);
+    FieldRecord* field = bi_widget_of(field_number);
     if (field == nullptr) return 0;
     if (tm_switch_synchronization() != 0 && count < 0 && !is_wrap(field_number) && field->element_count == 1)
         clear_wrapped_members(field, t);
@@ -838,7 +838,7 @@ int sm_tm_set_save_backward(int on) {
 
 namespace {
 
-char* to_temp(const std::string& text) {
+char* bi_to_temp(const std::string& text) {
     char* buffer = fld_tmp_buffer();
     std::snprintf(buffer, FLD_TMP_BUFFER_SIZE, "%s", text.c_str());
     return buffer;
@@ -850,18 +850,18 @@ char* sm_i_get_tv_bi_data(const char* name, int occurrence, const char* view_nam
     if (name == nullptr || *name == '\0') return nullptr;
     bool found = false, belongs = false;
     const std::string text = bi_lookup(name, occurrence, view_name, &found, &belongs);
-    if (found) return to_temp(text);
-    if (!belongs) return to_temp("");
+    if (found) return bi_to_temp(text);
+    if (!belongs) return bi_to_temp("");
     FieldRecord* widget = bi_widget(name);
     if (occurrence < 1 || widget == nullptr || widget->elements == nullptr) return nullptr;
     ScrCurrentScope on(widget->header.owner);
     std::string now;
     if (!field_text(widget->elements[0].field_number, occurrence, &now)) return nullptr;
-    return to_temp(now);
+    return bi_to_temp(now);
 }
 
 char* sm_o_get_tv_bi_data(int field_number, int occurrence, const char* view_name) {
-    FieldRecord* w = widget_of(field_number);
+    FieldRecord* w = bi_widget_of(field_number);
     if (w == nullptr) return nullptr;
     return sm_i_get_tv_bi_data(tm_member_name(w).c_str(), occurrence, view_name);
 }

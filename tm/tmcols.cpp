@@ -24,12 +24,11 @@
 
 namespace {
 
-const char* kBuildCaller = "mkitso: rd_nonselect_info";
-const char* kRelationCaller = "mkitso: get_relation_cols";
+const char* kColumnsBuildCaller = "mkitso: rd_nonselect_info";
+const char* kColumnsRelationCaller = "mkitso: get_relation_cols";
 
 // "Yes" in the sense of the column properties: the text starts with Y or y.
 bool starts_yes(const char* text) { return text != nullptr && (*text == 'Y' || *text == 'y'); }
-bool is_set(const char* text) { return text != nullptr && *text != '\0'; }
 
 int fail(const char* caller, int code, const std::string& text) {
     sm_tm_command_msgset(caller, code, TM_EMSG, text.c_str());
@@ -164,7 +163,7 @@ int get_relation_cols(TmTableView* view, bool relaxed, std::vector<TmColumn>* ou
         bool constant = false, has_copy = false;
         if (!link_parent_value(link, r.child, &value, &constant, &copy, &has_copy)) {
             if (relaxed) continue;
-            return fail(kRelationCaller, DM_TM_ERR_COL_NOT_FOUND,
+            return fail(kColumnsRelationCaller, DM_TM_ERR_COL_NOT_FOUND,
                         "Column " + r.child + " not found in tableview " + view->name + " specified in link " +
                             tm_link_name(link));
         }
@@ -189,7 +188,7 @@ int entry_value(TmColumn* entry, int (*version_text)(const char**, const char*),
         if (const int failed = version_text(&text, widget.c_str())) return failed;
         entry->value = text;
         entry->flags = TM_COL_EXPRESSION;
-    } else if (is_set(expression)) {
+    } else if (tm_text_is_set(expression)) {
         entry->value = expression;
         entry->flags = TM_COL_EXPRESSION;
     } else {
@@ -202,8 +201,8 @@ int entry_value(TmColumn* entry, int (*version_text)(const char**, const char*),
 // Builds the lists into `built`; the caller stores them on success.
 int build(TmTableView* view, bool relaxed, TmTableView* built) {
     const char* table = tm_prop_get_tv(view->object, DM_TBLNAME, 0);
-    if (!is_set(table))
-        return fail(kBuildCaller, DM_TM_ERR_TBLNAME, "Table name not specified for tableview " + view->name);
+    if (!tm_text_is_set(table))
+        return fail(kColumnsBuildCaller, DM_TM_ERR_TBLNAME, "Table name not specified for tableview " + view->name);
     built->table_name = table;
     built->link = view->link;
     built->name = view->name;
@@ -220,7 +219,7 @@ int build(TmTableView* view, bool relaxed, TmTableView* built) {
 
     for (FieldRecord* w = tm_tv_first_member(view->object); w != nullptr; w = tm_tv_next_member(w)) {
         const char* column = tm_prop_get_widget(w, DM_COLUMN, 0);
-        if (!is_set(column)) continue;
+        if (!tm_text_is_set(column)) continue;
         const std::string name = tm_member_name(w);
         const int number = w->elements != nullptr ? w->elements[0].field_number : 0;
         const int type_class = tm_type_class(number);
@@ -248,10 +247,11 @@ int build(TmTableView* view, bool relaxed, TmTableView* built) {
                 if (version) set.push_back("'Version Column'");
                 return propose("Primary key widget '" + name + "' must not set the properties " + joined(set));
             }
-            if (version && (is_set(insert_expression) || is_set(update_expression) || update_where || delete_where)) {
+            if (version && (tm_text_is_set(insert_expression) || tm_text_is_set(update_expression) || update_where ||
+                            delete_where)) {
                 std::vector<const char*> set;
-                if (is_set(insert_expression)) set.push_back("'Use In Insert->Expression'");
-                if (is_set(update_expression)) set.push_back("'Use In Update->Expression'");
+                if (tm_text_is_set(insert_expression)) set.push_back("'Use In Insert->Expression'");
+                if (tm_text_is_set(update_expression)) set.push_back("'Use In Update->Expression'");
                 if (update_where) set.push_back("'In Update Where'");
                 if (delete_where) set.push_back("'In Delete Where'");
                 return propose("Version Column setting on widget '" + name +
@@ -297,7 +297,7 @@ int build(TmTableView* view, bool relaxed, TmTableView* built) {
 
     for (int k = 0; k < key_count; ++k) {
         const char* column = tm_prop_get_tv(view->object, DM_PKEY, k);
-        if (!is_set(column)) continue;
+        if (!tm_text_is_set(column)) continue;
         TmColumn key;
         key.column = column;
         bool found = false;
@@ -320,7 +320,7 @@ int build(TmTableView* view, bool relaxed, TmTableView* built) {
         }
         if (!found) {
             if (relaxed) continue;
-            return fail(kBuildCaller, DM_TM_ERR_COL_NOT_FOUND,
+            return fail(kColumnsBuildCaller, DM_TM_ERR_COL_NOT_FOUND,
                         "Tableview " + view->name +
                             " is updatable but its primary key is incomplete. A field is required for the "
                             "primary key column " +
@@ -338,7 +338,8 @@ int build(TmTableView* view, bool relaxed, TmTableView* built) {
     }
     if (key_count == 0 && !relaxed) {
         const char* text = tm_error_text(DM_TM_ERR_PRIMARY_KEY);
-        return fail(kBuildCaller, DM_TM_ERR_PRIMARY_KEY, std::string(text != nullptr ? text : "") + " " + view->name);
+        return fail(kColumnsBuildCaller, DM_TM_ERR_PRIMARY_KEY,
+                    std::string(text != nullptr ? text : "") + " " + view->name);
     }
     if (view->link != nullptr) {
         std::vector<TmColumn> relations;

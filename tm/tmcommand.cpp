@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/errmsg.h"
 #include "foundation/install.h"
 #include "interaction/grid.h"
 #include "interaction/mouse.h"
@@ -47,8 +48,7 @@ void tm_debugger_tell(int operation, const char* text) {
 
 namespace {
 
-constexpr const char* kCaller = "tm: sm_tm_command";
-constexpr int kMalloc = 32769;
+constexpr const char* kCommandCaller = "tm: sm_tm_command";
 
 struct Word {
     const char* name;
@@ -115,7 +115,7 @@ struct Run {
     std::string finish_text;
 };
 
-TmCommandState& S() { return tm_command_state(); }
+TmCommandState& command_state() { return tm_command_state(); }
 
 void make_root_current(TmTransaction* t) {
     t->current_tv = get_tv(t->root_name.c_str());
@@ -124,8 +124,8 @@ void make_root_current(TmTransaction* t) {
 }
 
 void make_named_current(TmTransaction* t) {
-    if (S().named_tv.empty()) make_root_current(t);
-    else t->current_tv = tm_tv_lookup(S().named_tv.c_str());
+    if (command_state().named_tv.empty()) make_root_current(t);
+    else t->current_tv = tm_tv_lookup(command_state().named_tv.c_str());
 }
 
 // Adopts TM_VALUE as the mode. 0, or the mode error.
@@ -170,20 +170,20 @@ void reset_status(TmTransaction* t) {
 void run_start(const char* rest, Run& run) {
     if (tm_switch_styles() != 0) {
         if (const int failed = tm_style_record_looks()) {
-            run.failure = failed == kMalloc ? DM_TM_ERR_MALLOC : DM_TM_ERR_GENERAL;
+            run.failure = failed == SM_MALLOC ? DM_TM_ERR_MALLOC : DM_TM_ERR_GENERAL;
             return;
         }
     }
     const char* at = rest;
     while (*at == ' ' || *at == '\t') ++at;
     if (*at == '\0') {
-        sm_tm_command_errset(kCaller, DM_TM_ERR_ARGS);
+        sm_tm_command_errset(kCommandCaller, DM_TM_ERR_ARGS);
         run.failure = DM_TM_ERR_ARGS;
         return;
     }
     TmTransaction* t = sm_tm_get_transaction(at);
     if (t == nullptr) {
-        sm_tm_command_errset(kCaller, DM_TM_ERR_NO_TRANSACTION);
+        sm_tm_command_errset(kCommandCaller, DM_TM_ERR_NO_TRANSACTION);
         run.failure = DM_TM_ERR_NO_TRANSACTION;
         return;
     }
@@ -202,7 +202,7 @@ void run_start(const char* rest, Run& run) {
 }
 
 void run_fetching(TmTransaction* t, Run& run) {
-    TmCommandState& s = S();
+    TmCommandState& s = command_state();
     const bool named = !s.named_tv.empty();
     int code = run.code;
     const int mode = t->mode;
@@ -233,7 +233,7 @@ void run_fetching(TmTransaction* t, Run& run) {
         t->scope = scope;
         if (s.close_cancelled) return;
         if (closed != 0) {
-            sm_tm_msg_error(kCaller, DM_TM_CLOSE_ERROR);
+            sm_tm_msg_error(kCommandCaller, DM_TM_CLOSE_ERROR);
             adopt_value(t, run);
             run.failure = closed;
             return;
@@ -263,12 +263,12 @@ void run_fetching(TmTransaction* t, Run& run) {
 }
 
 void run_close(TmTransaction* t, Run& run) {
-    const bool named = !S().named_tv.empty();
+    const bool named = !command_state().named_tv.empty();
     if (!named) make_root_current(t);
     const int closed = do_close(run.code);
-    if (S().close_cancelled) return;
+    if (command_state().close_cancelled) return;
     if (closed != 0) {
-        sm_tm_msg_error(kCaller, DM_TM_CLOSE_ERROR);
+        sm_tm_msg_error(kCommandCaller, DM_TM_CLOSE_ERROR);
         run.failure = closed;
     }
     if (!named) {
@@ -279,7 +279,7 @@ void run_close(TmTransaction* t, Run& run) {
 }
 
 void run_save(TmTransaction* t, Run& run) {
-    const bool named = !S().named_tv.empty();
+    const bool named = !command_state().named_tv.empty();
     if (!named) make_root_current(t);
     const int mode = t->mode;
     run.walk_result = do_request(TM_PRE_SAVE, TM_WALK_TREE);
@@ -287,12 +287,12 @@ void run_save(TmTransaction* t, Run& run) {
     // does for POST_CLOSE in the close step: the post-save handling of the
     // before images depends on it.
     if (t->status == 0) {
-        S().saving = true;
+        command_state().saving = true;
         const int saved = tm_save_sequence();
         if (run.walk_result == 0) run.walk_result = saved;
     }
     do_request(TM_POST_SAVE, TM_WALK_TREE);
-    S().saving = false;
+    command_state().saving = false;
     if (t->status != 0) t->save_count = 0;
     adopt_value(t, run);
     // A mode adopted from the models counts as set by the command.
@@ -303,14 +303,14 @@ void run_save(TmTransaction* t, Run& run) {
 }
 
 void run_continue(TmTransaction* t, Run& run) {
-    TmCommandState& s = S();
+    TmCommandState& s = command_state();
     if (s.named_tv.empty()) make_root_current(t);
     const int command_scope = t->scope;
     const int closed = do_close(run.code);
     if (s.close_cancelled) return;
     if (adopt_value(t, run) != 0) return;
     if (closed != 0) {
-        sm_tm_msg_error(kCaller, DM_TM_CLOSE_ERROR);
+        sm_tm_msg_error(kCommandCaller, DM_TM_CLOSE_ERROR);
         run.failure = closed;
         return;
     }
@@ -330,7 +330,7 @@ void run_continue(TmTransaction* t, Run& run) {
         }
         if (s.command_rows < 1) {
             if (t->mode == TM_UPDATE_MODE) {
-                if (const int failed = apply_update_styles(t)) sm_tm_command_errset(kCaller, failed);
+                if (const int failed = apply_update_styles(t)) sm_tm_command_errset(kCommandCaller, failed);
             }
             return;
         }
@@ -351,7 +351,7 @@ void run_continue(TmTransaction* t, Run& run) {
 }
 
 void run_validate_link(TmTransaction* t, Run& run) {
-    TmCommandState& s = S();
+    TmCommandState& s = command_state();
     if (t->current_tv == nullptr) return;
     s.rows_fetching = true;
     tm_sv_fill_state(-1);
@@ -365,7 +365,7 @@ void run_validate_link(TmTransaction* t, Run& run) {
 int deliver(int event, int, int) { return sm_tm_trans_model(event); }
 
 void run_pre_post(TmTransaction* t, Run& run, int pre, int event, TmStep step) {
-    if (S().named_tv.empty()) make_root_current(t);
+    if (command_state().named_tv.empty()) make_root_current(t);
     run.walk_result = do_request(pre, TM_WALK_TREE);
     if (t->status == 0) {
         const int general = do_general(event, TM_WALK_TREE, step);
@@ -404,14 +404,14 @@ void run_command(TmTransaction* t, const char* rest, Run& run) {
             run.finished = true;
             return;
         case TM_FETCH:
-            if (S().named_tv.empty()) {
-                sm_tm_command_errset(kCaller, DM_TM_ERR_ARGS);
+            if (command_state().named_tv.empty()) {
+                sm_tm_command_errset(kCommandCaller, DM_TM_ERR_ARGS);
                 run.failure = DM_TM_ERR_ARGS;
                 return;
             }
-            S().rows_fetching = true;
-            run.walk_result = fetcher(S().named_tv.c_str(), t->scope);
-            if (t->current_tv != nullptr) S().command_rows = t->current_tv->occ_count;
+            command_state().rows_fetching = true;
+            run.walk_result = fetcher(command_state().named_tv.c_str(), t->scope);
+            if (t->current_tv != nullptr) command_state().command_rows = t->current_tv->occ_count;
             return;
         case TM_CLOSE:
         case TM_FORCE_CLOSE:
@@ -434,7 +434,7 @@ void run_command(TmTransaction* t, const char* rest, Run& run) {
         case TM_WALK_SELECT:
         case TM_WALK_UPDATE: {
             static const int kOrders[] = {TM_WALK_DELETE_ORDER, TM_WALK_INSERT_ORDER, TM_WALK_TREE, TM_WALK_UPDATE_ORDER};
-            if (S().named_tv.empty()) make_root_current(t);
+            if (command_state().named_tv.empty()) make_root_current(t);
             run.walk_result = do_request(run.code, kOrders[run.code - TM_WALK_DELETE]);
             return;
         }
@@ -444,7 +444,7 @@ void run_command(TmTransaction* t, const char* rest, Run& run) {
             } else if (is_continue(run.code)) {
                 run_continue(t, run);
             } else {
-                sm_tm_command_errset(kCaller, DM_TM_ERR_CMD);
+                sm_tm_command_errset(kCommandCaller, DM_TM_ERR_CMD);
                 run.failure = DM_TM_ERR_CMD;
             }
             return;
@@ -503,7 +503,7 @@ std::string compose(int failure, bool bad_scope, int mode, const char* text) {
 }  // namespace
 
 int sm_tm_command(const char* text) {
-    TmCommandState& s = S();
+    TmCommandState& s = command_state();
     s.validate_on_server_link = false;
     ScreenRecord* screen = scr_current();
     if (screen == nullptr) return -1;
@@ -520,13 +520,13 @@ int sm_tm_command(const char* text) {
     TmTransaction* t = nullptr;
 
     if (s.in_progress) {
-        sm_tm_command_errset(kCaller, DM_TM_ERR_IN_PROGRESS);
+        sm_tm_command_errset(kCommandCaller, DM_TM_ERR_IN_PROGRESS);
         run.failure = DM_TM_ERR_IN_PROGRESS;
     }
     if (run.failure == 0) {
         run.code = read_keyword(&rest, false);
         if (run.code == 0) {
-            sm_tm_command_errset(kCaller, DM_TM_ERR_CMD);
+            sm_tm_command_errset(kCommandCaller, DM_TM_ERR_CMD);
             run.failure = DM_TM_ERR_CMD;
         } else {
             sm_tm_errorlog(TM_ERR_NEW_COMMAND, 0, "");
@@ -535,10 +535,10 @@ int sm_tm_command(const char* text) {
     if (run.failure == 0 && run.code != TM_START && run.code != TM_CHANGE) {
         t = tm_current();
         if (t == nullptr) {
-            sm_tm_msg_error(kCaller, DM_TM_NO_TRANSACTION);
+            sm_tm_msg_error(kCommandCaller, DM_TM_NO_TRANSACTION);
             run.failure = DM_TM_ERR_NO_TRANSACTION;
         } else if (t->screen != screen) {
-            sm_tm_command_errset(kCaller, DM_TM_ERR_WRONG_FORM);
+            sm_tm_command_errset(kCommandCaller, DM_TM_ERR_WRONG_FORM);
             run.failure = DM_TM_ERR_WRONG_FORM;
         } else {
             t->status = 0;
@@ -559,7 +559,7 @@ int sm_tm_command(const char* text) {
             if (!view.empty()) {
                 tm_set_text(TM_TV_NAME, view.c_str());
                 if (tm_get_text(TM_TV_NAME) != view) {
-                    sm_tm_command_errset(kCaller, DM_TM_ERR_ARGS);
+                    sm_tm_command_errset(kCommandCaller, DM_TM_ERR_ARGS);
                     run.failure = DM_TM_ERR_ARGS;
                 } else {
                     t->command_root = view;
@@ -569,7 +569,7 @@ int sm_tm_command(const char* text) {
                         const int scope = read_keyword(&scope_text, true);
                         if (scope == 0) {
                             bad_scope = true;
-                            sm_tm_command_errset(kCaller, DM_TM_ERR_ARGS);
+                            sm_tm_command_errset(kCommandCaller, DM_TM_ERR_ARGS);
                             run.failure = DM_TM_ERR_ARGS;
                         } else {
                             t->scope = scope;
@@ -586,7 +586,7 @@ int sm_tm_command(const char* text) {
                 s.select_start = false;
                 s.command_rows = 0;
                 run.failure = mode_check(run.code, mode, !view.empty());
-                if (run.failure == DM_TM_ERR_CMD) sm_tm_command_errset(kCaller, DM_TM_ERR_CMD);
+                if (run.failure == DM_TM_ERR_CMD) sm_tm_command_errset(kCommandCaller, DM_TM_ERR_CMD);
             }
         }
     } else if (run.failure == 0) {
@@ -609,12 +609,12 @@ int sm_tm_command(const char* text) {
         const bool failed = run.failure != 0 || run.walk_result != 0 || (t != nullptr && t->status != 0);
         if (t != nullptr && run.mode_set && failed && run.mode_error == 0) {
             if (const int reset = sm_tm_set_mode(TM_INITIAL_MODE)) run.mode_error = reset;
-            else sm_tm_msg_error(kCaller, DM_TM_INITIAL_MODE);
+            else sm_tm_msg_error(kCommandCaller, DM_TM_INITIAL_MODE);
         }
         if (t != nullptr && t->current_tv != nullptr) t->current_tv->occ_count = s.command_rows;
     }
     if (run.mode_error != 0) {
-        sm_tm_command_errset(kCaller, run.mode_error);
+        sm_tm_command_errset(kCommandCaller, run.mode_error);
         if (run.failure == 0) run.failure = run.mode_error;
     } else if (run.failure != 0 && !ran) {
         built = compose(run.failure, bad_scope, mode, text);

@@ -24,13 +24,12 @@
 #include <string>
 
 #include "dm_dbi.h"
+#include "foundation/errmsg.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
 #include "tm/tm.h"
 
 namespace {
-
-constexpr int kMalloc = 32769;
 
 struct ErrorLog {
     std::string name;  // empty: no log
@@ -152,7 +151,7 @@ int read_entry(int n) {
 }
 
 const int kErrorMessages[] = {
-    DM_TM_GENERAL, DM_TM_DBI_ERROR, kMalloc, DM_BAD_CMD, DM_TM_IN_PROGRESS, DM_TM_NO_TRANSACTION,
+    DM_TM_GENERAL, DM_TM_DBI_ERROR, SM_MALLOC, DM_BAD_CMD, DM_TM_IN_PROGRESS, DM_TM_NO_TRANSACTION,
     DM_TM_BAD_MODE, DM_TM_CANNOT_GEN_SQL, DM_TM_CANNOT_EXEC_SQL, DM_BAD_ARGS, DM_MODALITY_NOT_FOUND,
     DM_NO_CHILD, DM_NO_PARENT, DM_MAX_DEPTH, DM_TM_COL_NOT_FOUND, DM_TM_TV_INVALID, DM_TM_TBLNAME,
     DM_TM_PRIMARY_KEY, DM_TM_BAD_MEMBER, DM_TM_INCOMPLETE_KEY, DM_TM_ONE_ROW, DM_TM_SOME_ROWS,
@@ -234,7 +233,7 @@ int sm_tm_modalities_check(int result) {
     static const char* kCaller = "tmsubs: sm_tm_modalities_check";
     switch (result) {
         case 0: return 0;
-        case kMalloc: tm_report(kCaller, kMalloc, TM_ERROR); return DM_TM_ERR_MALLOC;
+        case SM_MALLOC: tm_report(kCaller, SM_MALLOC, TM_ERROR); return DM_TM_ERR_MALLOC;
         case DM_MODALITY_NOT_FOUND: tm_report(kCaller, result, TM_ERROR); return DM_TM_ERR_MODALITY;
         case DM_TM_BAD_MODE: tm_report(kCaller, result, TM_ERROR); return DM_TM_ERR_MODE;
         default: break;
@@ -250,7 +249,7 @@ int sm_tm_sqlgen_check(int result) {
         int code;
     };
     static const Map kMap[] = {
-        {kMalloc, DM_TM_ERR_MALLOC}, {DM_BAD_ARGS, DM_TM_ERR_ARGS}, {DM_MAX_DEPTH, DM_TM_ERR_MAX_DEPTH},
+        {SM_MALLOC, DM_TM_ERR_MALLOC}, {DM_BAD_ARGS, DM_TM_ERR_ARGS}, {DM_MAX_DEPTH, DM_TM_ERR_MAX_DEPTH},
         {DM_NO_PARENT, DM_TM_ERR_NO_PARENT}, {DM_NO_CHILD, DM_TM_ERR_NO_CHILD}, {DM_TM_BAD_MODE, DM_TM_ERR_MODE},
         {DM_TM_INTERNAL, DM_TM_ERR_GENERAL}, {DM_TM_BAD_MEMBER, DM_TM_ERR_BAD_MEMBER},
         {DM_TM_TV_INVALID, DM_TM_ERR_TV_INVALID}, {DM_TM_COL_NOT_FOUND, DM_TM_ERR_COL_NOT_FOUND},

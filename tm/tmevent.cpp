@@ -16,6 +16,7 @@
 
 #include "dbi/status.h"
 #include "dm_dbi.h"
+#include "foundation/errmsg.h"
 #include "screens/bits.h"
 #include "tm/tm.h"
 #include "zel/calcvalue.h"
@@ -69,10 +70,6 @@ struct Member {
 constexpr Member kHookFunction{TM_UHOOK_IN_USE, "hook function"};
 constexpr Member kTransactionModel{TM_MODEL_IN_USE, "transaction model"};
 constexpr Member kCommonModel{TM_COMMON_IN_USE, "common model"};
-
-constexpr int kNoFile = 32850;
-constexpr int kNoFunc = 32913;
-constexpr int kMalloc = 32769;
 
 void sm_tm_checker(int code) {
     switch (code) {
@@ -136,9 +133,10 @@ void hook_call(const Member& member, int event) {
         if (failed != 0) {
             const int error = (result.type == CALC_INTEGER || result.type == CALC_LOGICAL) ? result.v.integer : failed;
             tm_set_int(TM_HOOK_IN_USE, 0);
-            if (error == kMalloc) {
+            if (error == SM_MALLOC) {
                 sm_tm_command_emsgset("tmsubs: hook_call", DM_TM_ERR_MALLOC);
-            } else if ((error == kNoFile || error == kNoFunc) && (event == TM_START || event == TM_FINISH)) {
+            } else if ((error == TM_MSG_NO_FILE || error == TM_MSG_NO_FUNC) &&
+                       (event == TM_START || event == TM_FINISH)) {
                 std::string text = tm_msg_text(member.bit == TM_UHOOK_IN_USE ? DM_TM_NO_HOOK : DM_TM_NO_MODEL);
                 if (text.size() < 253) text += ":";
                 text += " " + description;

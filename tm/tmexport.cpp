@@ -558,7 +558,7 @@ int import_transaction(StreamIn& in, ViewFilter filter, const char* name) {
     return 0;
 }
 
-int command(const char* format, const std::string& name) {
+int export_command(const char* format, const std::string& name) {
     const std::string text = std::string(format) + " " + name;
     return sm_tm_command(text.c_str());
 }
@@ -651,7 +651,7 @@ int sm_tm_import_screen_data(void* context, TmImportReader reader) {
         const int mode = in.number();
         const std::string name = in.string();
         if (!in.expect('\n')) return -1;
-        if ((name.empty() ? command("change", own) : command("start", name)) != 0) return -1;
+        if ((name.empty() ? export_command("change", own) : export_command("start", name)) != 0) return -1;
         static const char* const kModeCommands[] = {"close", "copy", "copy_for_view", "", "copy_for_update"};
         const char* mode_command = mode >= 0 && mode <= 4 ? kModeCommands[mode] : "";
         if (*mode_command != '\0' && sm_tm_command(mode_command) != 0) return -1;
@@ -662,7 +662,7 @@ int sm_tm_import_screen_data(void* context, TmImportReader reader) {
     if (tag != 'z') return -1;
     const std::string current = in.string();
     if (!in.expect('\n')) return -1;
-    if (read > 0 && command("change", current.empty() ? std::string(own) : current) != 0) return -1;
+    if (read > 0 && export_command("change", current.empty() ? std::string(own) : current) != 0) return -1;
     return 0;
 }
 

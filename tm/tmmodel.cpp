@@ -28,6 +28,7 @@
 #include "dm_dbi.h"
 #include "dm_gen.h"
 #include "dm_sql.h"
+#include "foundation/errmsg.h"
 #include "props/objid.h"
 #include "sm_msg.h"
 #include "sm_msgbox.h"
@@ -53,11 +54,6 @@ constexpr int kPrDeleteHandling = 1213;
 // Handling values: call the function, or skip the request.
 constexpr int kHandlingInvoke = 2;
 constexpr int kHandlingNothing = 3;
-
-// Message numbers of the screen manager used here.
-constexpr int kMalloc = 32769;
-constexpr int kNoFile = 32850;
-constexpr int kNoFunc = 32913;
 
 // The longest cursor name the model keeps is one less than this.
 constexpr size_t kCursorNameSize = 32;
@@ -667,8 +663,8 @@ extern "C" int sm_tm_handling(int request) {
         const bool integer = result.type == CALC_INTEGER || result.type == CALC_LOGICAL;
         if (failed != 0) {
             const int error = integer ? static_cast<int>(result.v.integer) : failed;
-            if (error == kMalloc) failure = kMalloc;
-            else if (error == kNoFile || error == kNoFunc) failure = kNoFunc;
+            if (error == SM_MALLOC) failure = SM_MALLOC;
+            else if (error == TM_MSG_NO_FILE || error == TM_MSG_NO_FUNC) failure = TM_MSG_NO_FUNC;
             else failure = DM_TM_INTERNAL, value = error;
         } else if (!integer) {
             failure = DM_TM_CALL_TYPE2;

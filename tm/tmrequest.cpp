@@ -72,7 +72,7 @@ FieldRecord* sorted_field(void* record) {
     return static_cast<ElementRecord*>(sort->reference->object)->field;
 }
 
-int dispatch(int request, long value, long field, long occurrence, void* record, int result) {
+int request_dispatch(int request, long value, long field, long occurrence, void* record, int result) {
     switch (request) {
         case 1:
             if (g_tracking == 0) return 0;
@@ -233,7 +233,7 @@ int tm_request(int request, long value, long field, long occurrence, void* recor
     WindowStack& stack = scr_window_stack();
     ScreenRecord* saved = stack.current;
     stack.current = screen;
-    if (tv_first(screen) != nullptr) result = dispatch(request, value, field, occurrence, record, result);
+    if (tv_first(screen) != nullptr) result = request_dispatch(request, value, field, occurrence, record, result);
     if (request == 5 && (value & K_ENTRY) != 0) tm_transaction_menu_follow();
     if (g_keep_screen) g_keep_screen = false;
     else stack.current = saved;

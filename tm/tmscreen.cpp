@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr const char* kCaller = "mkitso: sm_tm_scr_func";
+constexpr const char* kScreenCaller = "mkitso: sm_tm_scr_func";
 constexpr const char* kNoRoot = "-none-";
 
 int command(const char* format, const char* name) {
@@ -154,7 +154,7 @@ int sm_tm_scr_func(int context) {
     }
     if (failure != 0) {
         const char* text = tm_error_text(failure);
-        sm_tm_error(kCaller, text != nullptr ? text : "", nullptr, TM_EMSG);
+        sm_tm_error(kScreenCaller, text != nullptr ? text : "", nullptr, TM_EMSG);
     }
     return 0;
 }

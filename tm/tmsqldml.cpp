@@ -93,7 +93,7 @@ bool field_is_null(const std::string& field, int occurrence) {
     return (type & 0x20) == 0 && sm_i_dlength(field.c_str(), occurrence) == 0;
 }
 
-bool is_wrapped(const std::string& field) { return (sm_n_ftype(field.c_str(), nullptr) & 0x80) != 0; }
+bool dml_is_wrapped(const std::string& field) { return (sm_n_ftype(field.c_str(), nullptr) & 0x80) != 0; }
 
 bool blank_text(const char* text) {
     if (text == nullptr) return true;
@@ -312,7 +312,7 @@ int dm_gen_execute(TmTableView* view, int occurrence, int request, const char* c
             ++counted;
             std::string value;
             if ((entry.flags & TM_COL_LINKED) == 0)
-                value = entry.value + (is_wrapped(entry.value) ? "" : suffix);
+                value = entry.value + (dml_is_wrapped(entry.value) ? "" : suffix);
             else if (insert && tm_current() != nullptr && tm_current()->mode == TM_NEW_MODE)
                 value = entry.value + (entry.value_kind != 0 ? "[1]" : suffix);
             else

@@ -51,7 +51,7 @@ int perform() {
     return result;
 }
 
-int build(SqlInfoRecord* record, int parent_occ, int current_occ, const char* cursor, const char* first_tv) {
+int sqlexec_build(SqlInfoRecord* record, int parent_occ, int current_occ, const char* cursor, const char* first_tv) {
     g_statements.clear();
     const int r = dm_gen_build_select(record, &g_statements, parent_occ, current_occ, cursor, first_tv);
     if (r != 0) g_statements.clear();
@@ -115,9 +115,9 @@ int dm_exec_sql(int request, const char* cursor) {
         case DM_GEN_EXEC_DELETE_OCC:
         case DM_GEN_EXEC_INSERT:
         case DM_GEN_EXEC_UPDATE: r = dm_gen_execute(view, occ, request, cursor); break;
-        case DM_GEN_BUILD_SELECT: r = build(view->sql_info.get(), parent_occ, occ, cursor, view->name.c_str()); break;
+        case DM_GEN_BUILD_SELECT: r = sqlexec_build(view->sql_info.get(), parent_occ, occ, cursor, view->name.c_str()); break;
         case DM_GEN_BUILD_VALIDATE:
-            r = build(tm_gen_validation_record().get(), parent_occ, parent_occ, cursor, view->name.c_str());
+            r = sqlexec_build(tm_gen_validation_record().get(), parent_occ, parent_occ, cursor, view->name.c_str());
             break;
         case DM_GEN_PERFORM_SELECT:
         case DM_GEN_PERFORM_VALIDATE: r = perform(); break;

@@ -52,8 +52,6 @@ constexpr int kListSoftMargin = 74;
 constexpr const char* kListBreak = "\\\n     ";
 constexpr int kListIndent = 5;
 
-bool is_set(const char* text) { return text != nullptr && *text != '\0'; }
-
 std::string cut(const char* text, size_t length) {
     std::string s = text != nullptr ? text : "";
     if (s.size() > length) s.resize(length);
@@ -84,7 +82,7 @@ bool mode_ok(int mode) { return mode >= DM_GEN_REPLACE_ALL && mode <= DM_GEN_PRE
 int add_text(std::vector<std::string>& list, SqlInfoRecord* record, const char* caller, const char* text, int mode) {
     if (record == nullptr) return no_record(caller);
     if (!mode_ok(mode)) return -2;
-    if (!is_set(text)) {
+    if (!tm_text_is_set(text)) {
         if (mode == DM_GEN_REPLACE_ALL) list.clear();
         return 0;
     }
@@ -118,13 +116,13 @@ void two_words(const char* text, std::string* first, std::string* second) {
 // The sort entries of a view: its primary-key ordering, then sort_widgets.
 void add_sort_entries(ScreenTableView* object, SqlInfoRecord* record, const char* table) {
     const char* pkey_order = tm_prop_get_tv(object, kPkeyOrder, 0);
-    if (is_set(pkey_order)) {
+    if (tm_text_is_set(pkey_order)) {
         int direction = sort_direction(cut(pkey_order, 31));
         if (direction < 0) direction = DM_GEN_ASC_SORTED;
         const int keys = tm_prop_count_tv(object, DM_PKEY);
         for (int k = 0; k < keys; ++k) {
             const char* key = tm_prop_get_tv(object, DM_PKEY, k);
-            if (!is_set(key)) continue;
+            if (!tm_text_is_set(key)) continue;
             FieldRecord* holder = nullptr;
             for (FieldRecord* w = tm_tv_first_member(object); w != nullptr; w = tm_tv_next_member(w)) {
                 const char* column = tm_prop_get_widget(w, DM_COLUMN, 0);
@@ -167,10 +165,10 @@ int add_widgets(ScreenTableView* object, const char* tv_name, SqlInfoRecord* rec
         if (tm_is_yes(tm_prop_get_widget(w, DM_INSELECT, 0))) {
             const char* expression = tm_prop_get_widget(w, kSelectExpression, 0);
             std::string text;
-            if (is_set(expression)) {
+            if (tm_text_is_set(expression)) {
                 text = expression;
                 if (gen_has_aggregate(expression)) record->has_aggregate = 1;
-            } else if (is_set(column)) {
+            } else if (tm_text_is_set(column)) {
                 text = alias + "." + column;
                 record->auto_group_by = 1;
                 gen_add_to_group_by_list(record, text.c_str(), DM_GEN_APPEND);
@@ -180,11 +178,12 @@ int add_widgets(ScreenTableView* object, const char* tv_name, SqlInfoRecord* rec
         for (int k = 0; const char* group = tm_prop_get_widget(w, kGroupBy, k); ++k)
             gen_add_to_group_by_list(record, group, DM_GEN_APPEND);
         const char* having = tm_prop_get_widget(w, kHaving, 0);
-        if (is_set(having)) gen_add_to_having(record, having, DM_GEN_APPEND);
-        if (tm_is_yes(tm_prop_get_widget(w, DM_INWHERE, 0)) && is_set(column)) {
+        if (tm_text_is_set(having)) gen_add_to_having(record, having, DM_GEN_APPEND);
+        if (tm_is_yes(tm_prop_get_widget(w, DM_INWHERE, 0)) && tm_text_is_set(column)) {
             const char* op = tm_prop_get_widget(w, kWhereOperator, 0);
             const int number = w->elements != nullptr ? w->elements[0].field_number : 0;
-            const int r = gen_widget_condition(tv_name, record, column, name.c_str(), number, is_set(op) ? op : "=");
+            const int r =
+                gen_widget_condition(tv_name, record, column, name.c_str(), number, tm_text_is_set(op) ? op : "=");
             if (r != 0) return r;
         }
     }
@@ -324,7 +323,7 @@ int gen_add_to_select_seq_join(SqlInfoRecord* record, const char* text) {
 
 int gen_add_to_select_srv_join(SqlInfoRecord* record, const char* text) {
     if (record == nullptr) return no_record("gensql: gen_add_to_select_srv_join");
-    if (is_set(text)) record->srv_join.emplace_back(text);
+    if (tm_text_is_set(text)) record->srv_join.emplace_back(text);
     return 0;
 }
 
@@ -347,7 +346,7 @@ static int add_bind(std::vector<SqlBindItem>& list, SqlInfoRecord* record, const
         record->parent_binds.clear();
         record->child_binds.clear();
     }
-    if (!is_set(name) || !is_set(value)) return 0;
+    if (!tm_text_is_set(name) || !tm_text_is_set(value)) return 0;
     return put(list, SqlBindItem{value, cut(name, kAliasMax), occurrence, relativity},
                mode == DM_GEN_REPLACE_ALL ? DM_GEN_APPEND : mode);
 }
@@ -370,7 +369,7 @@ int dm_gen_d_select(const char* tv_name, FieldRecord* link, SqlInfoRecord* recor
     ScreenTableView* object = tm_tv_object(tv_name, nullptr);
     if (object == nullptr) return 0;
     const char* table = tm_prop_get_tv(object, DM_TBLNAME, 0);
-    if (!is_set(table))
+    if (!tm_text_is_set(table))
         return gen_fail(kDSelectCaller, DM_TM_ERR_TBLNAME, std::string("Table name not specified for tableview ") + tv_name);
 
     bool joined = false;
@@ -378,8 +377,10 @@ int dm_gen_d_select(const char* tv_name, FieldRecord* link, SqlInfoRecord* recor
     if (link != nullptr) {
         parent_name = tm_prop_get_link(link, DM_PTABLE, 0);
         const char* child = tm_prop_get_link(link, DM_CHTABLE, 0);
-        if (!is_set(parent_name)) return gen_fail(kSelectCaller, DM_TM_ERR_NO_PARENT, link_text("No parent tableview", link));
-        if (!is_set(child)) return gen_fail(kSelectCaller, DM_TM_ERR_NO_CHILD, link_text("No child tableview", link));
+        if (!tm_text_is_set(parent_name))
+            return gen_fail(kSelectCaller, DM_TM_ERR_NO_PARENT, link_text("No parent tableview", link));
+        if (!tm_text_is_set(child))
+            return gen_fail(kSelectCaller, DM_TM_ERR_NO_CHILD, link_text("No child tableview", link));
         joined = !first && !gen_equal_nocase(tm_prop_get_link(link, DM_LTYPE, 0), "seq");
         if (joined && std::strcmp(child, tv_name) != 0)
             return gen_fail(kSelectCaller, DM_TM_ERR_NO_CHILD,
@@ -393,11 +394,11 @@ int dm_gen_d_select(const char* tv_name, FieldRecord* link, SqlInfoRecord* recor
 
     const std::string alias = gen_tv_alias(tv_name);
     const char* join_type = link != nullptr ? tm_prop_get_link(link, kJoinType, 0) : nullptr;
-    if (joined && is_set(join_type) && !gen_equal_nocase(join_type, "inner")) {
+    if (joined && tm_text_is_set(join_type) && !gen_equal_nocase(join_type, "inner")) {
         ScreenTableView* parent = tm_tv_object(parent_name, nullptr);
         if (parent == nullptr) return parent_missing();
         const char* parent_table = tm_prop_get_tv(parent, DM_TBLNAME, 0);
-        if (!is_set(parent_table))
+        if (!tm_text_is_set(parent_table))
             return gen_fail(kDSelectCaller, DM_TM_ERR_TBLNAME,
                         std::string("Table name not specified for tableview ") + parent_name);
         const int r = gen_add_to_select_from_outer_join(record, table, tv_name, DM_GEN_APPEND, parent_table,
@@ -426,10 +427,11 @@ int dm_gen_d_select(const char* tv_name, FieldRecord* link, SqlInfoRecord* recor
 int dm_gen_select(const char* tv_name, FieldRecord* link, std::shared_ptr<SqlInfoRecord>* out, int parent_occ,
                   int current_occ) {
     out->reset();
-    if (!is_set(tv_name)) return 0;
+    if (!tm_text_is_set(tv_name)) return 0;
     if (link != nullptr) {
         const char* child = tm_prop_get_link(link, DM_CHTABLE, 0);
-        if (!is_set(child)) return gen_fail(kSelectCaller, DM_TM_ERR_NO_CHILD, link_text("No child tableview", link));
+        if (!tm_text_is_set(child))
+            return gen_fail(kSelectCaller, DM_TM_ERR_NO_CHILD, link_text("No child tableview", link));
         if (std::strcmp(child, tv_name) != 0)
             return gen_fail(kSelectCaller, DM_TM_ERR_NO_CHILD,
                         link_text("No child tableview", link) + " matches table view " + tv_name);

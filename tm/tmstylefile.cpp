@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/errmsg.h"
 #include "foundation/libscreen.h"
 #include "foundation/osfile.h"
 #include "sm_alloc.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr int kMalloc = 32769;
 constexpr const char* kStyleFile = "styles.sty";
 constexpr size_t kHeaderSize = 5;
 constexpr char kKindStyles[] = "KVST";
@@ -122,7 +122,7 @@ int tm_style_file_parse(const uint8_t* bytes, size_t size) {
         read_styles(&in, with_extras);
         read_modalities(&in);
     } catch (const std::bad_alloc&) {
-        return kMalloc;
+        return SM_MALLOC;
     }
     return 0;
 }
@@ -132,7 +132,7 @@ int tm_style_file_read(const char* path) {
     try {
         if (path == nullptr || !sys_read_whole(path, &bytes)) return -1;
     } catch (const std::bad_alloc&) {
-        return kMalloc;
+        return SM_MALLOC;
     }
     return tm_style_file_parse(bytes.data(), bytes.size());
 }
@@ -147,5 +147,5 @@ int tm_styles_load() {
         const std::string copy = path;
         result = tm_style_file_read(copy.c_str());
     }
-    return result == kMalloc ? kMalloc : 0;
+    return result == SM_MALLOC ? SM_MALLOC : 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/errmsg.h"
 #include "foundation/textutil.h"
 #include "interaction/colours.h"
 #include "interaction/menumgr.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-constexpr int kMalloc = 32769;
 // The property interface's registry for the runtime's own calls.
 constexpr int kRegistry = 2;
 // Colour properties of widgets.
@@ -438,7 +438,7 @@ int tm_style_record_looks() {
     for (FieldRecord* field : screen_fields()) {
         if (ext_find(field->header.ext, EXT_TM_8) != nullptr) continue;
         auto* look = reinterpret_cast<TmOwnLook*>(ext_get_or_add(&field->header, EXT_TM_8, sizeof(TmOwnLook)));
-        if (look == nullptr) return kMalloc;
+        if (look == nullptr) return SM_MALLOC;
         const int fn = first_field_number(field);
         look->colour = sm_finquire(fn, FD_ATTR);
         for (const ProtectBit& p : kProtectBits)

@@ -34,7 +34,7 @@ struct TmViewLink {
 TmTransaction* g_transactions = nullptr;
 TmTransaction* g_current = nullptr;
 
-std::string cut(std::string text, size_t limit) {
+std::string tran_cut(std::string text, size_t limit) {
     if (text.size() > limit) text.resize(limit);
     return text;
 }
@@ -119,16 +119,16 @@ TmTableView* get_tv(const char* name) {
     TmTableView** tail = &g_current->tv_list;
     while (*tail != nullptr) tail = &(*tail)->next;
     *tail = view;
-    view->name = cut(name, TM_NAME_MAX);
+    view->name = tran_cut(name, TM_NAME_MAX);
     view->object = tm_tv_object(view->name.c_str(), g_current->screen != nullptr ? g_current->screen : nullptr);
     view->transaction = g_current;
     // Building the view's column lists belongs to the start of a transaction;
     // until then its updatable flag is read here.
     view->updatable = tm_is_yes(tm_prop_get_tv(view->object, DM_UPDATABLE, 0)) ? 1 : 0;
     const char* hook = tm_prop_get_tv(view->object, DM_HOOK_FN, 0);
-    view->hook_name = cut(hook != nullptr ? hook : "", TM_NAME_MAX);
+    view->hook_name = tran_cut(hook != nullptr ? hook : "", TM_NAME_MAX);
     const char* model = tm_prop_get_tv(view->object, DM_TRAN_MODEL, 0);
-    view->model_name = cut(model != nullptr ? model : g_current->model_name, TM_NAME_MAX);
+    view->model_name = tran_cut(model != nullptr ? model : g_current->model_name, TM_NAME_MAX);
     if (view->object != nullptr) {
         ext_detach(&view->object->header.ext, EXT_TM_TABLE_VIEW, 1);
         if (g_current->current_sv == nullptr) g_current->current_sv = view;
@@ -161,7 +161,7 @@ TmTransaction* sm_tm_get_transaction(const char* text) {
     while (*at == ' ' || *at == '\t') ++at;
     const char* name_end = at;
     while (*name_end != '\0' && *name_end != ' ' && *name_end != '\t' && *name_end != '\n') ++name_end;
-    const std::string name = cut(std::string(at, name_end), TM_NAME_MAX);
+    const std::string name = tran_cut(std::string(at, name_end), TM_NAME_MAX);
     if (name.empty()) {
         sm_tm_msg_emsg(kCaller, DM_TM_NO_TRANSACTION);
         return nullptr;

@@ -59,11 +59,10 @@ constexpr EnumValue kFetchDirections[] = {{"-default-", 0}, {"-none-", 4}, {"Up/
 constexpr EnumValue kHandling[] = {{"Sql", 0}, {"Invoke", 2}, {"Nothing", 3}};
 constexpr EnumValue kYesNoEmpty[] = {{"N", 0}, {"Y", 1}};
 constexpr EnumValue kLinkType[] = {{"srv", 0}, {"seq", 1}};
-constexpr EnumValue kJoinType[] = {{"inner", 0}, {"left", 1}, {"right", 2}, {"full", 3}};
-constexpr EnumValue kWhereOperator[] = {{"=", 0},        {"<>", 1},     {"<", 2},           {"<=", 3},
-                                        {">", 4},        {">=", 5},     {"in", 6},          {"like", 7},
-                                        {"like%", 8},    {"%like%", 9}, {"not in", 10},     {"not like", 11},
-                                        {"not like%", 12}, {"not %like%", 13}};
+constexpr EnumValue kJoinTypeWords[] = {{"inner", 0}, {"left", 1}, {"right", 2}, {"full", 3}};
+constexpr EnumValue kWhereOperatorWords[] = {
+    {"=", 0},    {"<>", 1},    {"<", 2},      {"<=", 3},      {">", 4},         {">=", 5},         {"in", 6},
+    {"like", 7}, {"like%", 8}, {"%like%", 9}, {"not in", 10}, {"not like", 11}, {"not like%", 12}, {"not %like%", 13}};
 
 struct Stored {
     int code;
@@ -112,7 +111,7 @@ constexpr Stored kStored[] = {
     enumerated(37, kLink, kFlagValues, 0),                // delete_order
     enumerated(82, kLink, kFlagValues, 0),                // insert_order
     enumerated(95, kLink, kLinkType, -1),                 // type
-    enumerated(97, kLink, kJoinType, 0),                  // join_type
+    enumerated(97, kLink, kJoinTypeWords, 0),             // join_type
     text(120, kLink),                                     // parent
     text(125, kLink),                                     // relations
     enumerated(172, kLink, kFlagValues, 0),               // update_order
@@ -127,7 +126,7 @@ constexpr Stored kStored[] = {
     text(104, kField),                                    // class
     text(140, kField),                                    // select_expression
     text(170, kField),                                    // update_expression
-    enumerated(180, kField, kWhereOperator, -1),          // where_operator
+    enumerated(180, kField, kWhereOperatorWords, -1),     // where_operator
     text(190, kField),                                    // validation_link
     enumerated(200, kField, kYesNoEmpty, 9999),           // synchronization
     flag(65, kField),                                     // where_use_if_null

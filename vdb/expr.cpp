@@ -1427,7 +1427,7 @@ void release_binding_copy(VdbColumn* copy) {
 
 // Size of the value buffer of a binding: length + 1 bytes, and never less
 // than a value of its type takes.
-size_t buffer_size(const VdbColumn* c) {
+size_t column_buffer_size(const VdbColumn* c) {
     int n = c->length > vdb_type_size(c->type) ? c->length : vdb_type_size(c->type);
     return static_cast<size_t>(n < 0 ? 0 : n) + 1;
 }
@@ -1438,7 +1438,7 @@ int copy_binding(VdbColumn* copy, const VdbColumn* from) {
     release_binding_copy(copy);
     *copy = *from;
     copy->value = nullptr;
-    size_t n = buffer_size(from);
+    size_t n = column_buffer_size(from);
     void* buffer = vdb_mem_alloc(n);
     if (buffer == nullptr) {
         *copy = VdbColumn{};

@@ -70,7 +70,7 @@ bool is_operator_char(int c) {
     return c == '<' || c == '>' || c == '=' || c == '*' || c == '/';
 }
 
-int fold(int c) { return sm_tolower(c) & 0xff; }
+int scan_fold(int c) { return sm_tolower(c) & 0xff; }
 
 // Compares a word folded to lower case with a keyword.
 int compare_word(const unsigned char* word, size_t length, const char* keyword) {
@@ -129,7 +129,7 @@ char* pool_text(const char* s, size_t n, bool lower) {
     auto* copy = static_cast<char*>(vdb_mem_alloc(n + 1));
     if (!copy) return nullptr;
     for (size_t i = 0; i < n; ++i) {
-        copy[i] = lower ? static_cast<char>(fold(static_cast<unsigned char>(s[i]))) : s[i];
+        copy[i] = lower ? static_cast<char>(scan_fold(static_cast<unsigned char>(s[i]))) : s[i];
     }
     copy[n] = '\0';
     return copy;
@@ -208,7 +208,7 @@ size_t match_not_word(Attempt& a, VdbTokenKind* kind) {
     size_t word_start = k;
     bool alive[3] = {true, true, true};
     for (;;) {
-        int c = fold(a.at(k));
+        int c = scan_fold(a.at(k));
         size_t i = k - word_start;
         bool any = false;
         for (int w = 0; w < 3; ++w) {
@@ -472,7 +472,8 @@ int vdb_keyword_find(const char* word, size_t length) {
     }();
     if (length == 0) return VDB_KW_NONE;
     unsigned char folded[kLongest];
-    for (size_t i = 0; i < length; ++i) folded[i] = static_cast<unsigned char>(fold(static_cast<unsigned char>(word[i])));
+    for (size_t i = 0; i < length; ++i)
+        folded[i] = static_cast<unsigned char>(scan_fold(static_cast<unsigned char>(word[i])));
     if (folded[0] < 'a' || folded[0] > 'z') return VDB_KW_NONE;
     size_t lo = kRanges.start[folded[0] - 'a'], hi = kRanges.start[folded[0] - 'a' + 1];
     while (lo < hi) {

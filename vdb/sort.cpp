@@ -53,7 +53,7 @@ SpareBlock g_spares[2];
 
 // A block of at least want bytes, a kept one when one is large enough;
 // *size receives its size. Null when memory runs out.
-void* take_block(size_t want, size_t* size) {
+void* sort_take_block(size_t want, size_t* size) {
     SpareBlock* best = nullptr;
     for (SpareBlock& spare : g_spares) {
         if (spare.block != nullptr && spare.size >= want && (best == nullptr || spare.size < best->size)) best = &spare;
@@ -69,7 +69,7 @@ void* take_block(size_t want, size_t* size) {
 }
 
 // Gives a block back: kept in place of an empty or smaller spare, else freed.
-void give_block(void* block, size_t size) {
+void sort_give_block(void* block, size_t size) {
     if (block == nullptr) return;
     SpareBlock* smallest = &g_spares[0];
     for (SpareBlock& spare : g_spares) {
@@ -329,7 +329,7 @@ int merge_sorted_runs(FILE* a, FILE* b, long count, long* width, ExternalSort so
     auto runs_left = [&](long w) { return (count + w - 1) / w; };
     if (*width >= count || runs_left(*width) <= std::max(1L, leave)) return 0;
     size_t buffer_size = 0;
-    sort.buffer = static_cast<uint8_t*>(take_block(static_cast<size_t>(sort.run * sort.length), &buffer_size));
+    sort.buffer = static_cast<uint8_t*>(sort_take_block(static_cast<size_t>(sort.run * sort.length), &buffer_size));
     if (sort.buffer == nullptr) {
         vdb_error = VDB_E_NOMEM;
         return -1;
@@ -344,7 +344,7 @@ int merge_sorted_runs(FILE* a, FILE* b, long count, long* width, ExternalSort so
         if (rc == 0 && os_flush(to) != 0) rc = vdb_io_failed(to);
         std::swap(from, to);
     }
-    give_block(sort.buffer, buffer_size);
+    sort_give_block(sort.buffer, buffer_size);
     *result = from;
     return rc;
 }
@@ -473,8 +473,8 @@ size_t vdb_sort_memory() {
 namespace {
 
 void free_memory(VdbSortState& st) {
-    give_block(st.memory, st.memory_size);
-    give_block(st.order, st.order_size);
+    sort_give_block(st.memory, st.memory_size);
+    sort_give_block(st.order, st.order_size);
     st.order = nullptr;
     st.order_size = 0;
     st.memory = nullptr;
@@ -514,10 +514,10 @@ int keep_in_memory(VdbSortState& st, const uint8_t* record, size_t n) {
         uint8_t* grown = nullptr;
         if (size > kDoubledUpTo && size < most) {
             size_t whole = 0;
-            grown = static_cast<uint8_t*>(take_block(most, &whole));
+            grown = static_cast<uint8_t*>(sort_take_block(most, &whole));
             if (grown != nullptr) size = whole;
         }
-        if (grown == nullptr) grown = static_cast<uint8_t*>(take_block(size, &size));
+        if (grown == nullptr) grown = static_cast<uint8_t*>(sort_take_block(size, &size));
         if (grown == nullptr) return 0;
         if (st.memory_used > 0) std::memcpy(grown, st.memory, st.memory_used);
         // The smaller block is freed, not kept: kept, the blocks the memory
@@ -600,7 +600,7 @@ uint64_t key_code(const VdbSortKey& key, int type, const uint8_t* record) {
 // The code in 32 bits, all reversed when descending: an integer's whole
 // (equal ranks are equal keys), a real's top half (keys of equal ranks are
 // compared in full); 0 still for a null.
-uint32_t key_rank(const VdbSortKey& key, int type, const uint8_t* record) {
+uint32_t sort_key_rank(const VdbSortKey& key, int type, const uint8_t* record) {
     const uint64_t code = ascending_code(type, record, key.width);
     uint32_t rank = 0;
     if (code != 0 && (type == VDB_TYPE_SMALLINT || type == VDB_TYPE_INTEGER)) {
@@ -619,7 +619,7 @@ uint32_t key_rank(const VdbSortKey& key, int type, const uint8_t* record) {
 // ranks made std::sort mispredict its branches at every step.
 void sort_by_high_half(uint64_t* numbers, size_t count) {
     size_t size = 0;
-    auto* other = count > 1 ? static_cast<uint64_t*>(take_block(count * sizeof(uint64_t), &size)) : nullptr;
+    auto* other = count > 1 ? static_cast<uint64_t*>(sort_take_block(count * sizeof(uint64_t), &size)) : nullptr;
     if (other == nullptr) {
         std::sort(numbers, numbers + count);
         return;
@@ -635,7 +635,7 @@ void sort_by_high_half(uint64_t* numbers, size_t count) {
         std::swap(from, to);
     }
     if (from != numbers) std::memcpy(numbers, from, count * sizeof(uint64_t));
-    give_block(other, size);
+    sort_give_block(other, size);
 }
 
 // Sorts records whose first key is a number: each record's rank and place as
@@ -646,7 +646,8 @@ void sort_by_high_half(uint64_t* numbers, size_t count) {
 int sort_by_ranks(VdbSortState& st, const LeadingKeys& lead, bool whole, size_t length, size_t count) {
     const VdbSortKey& key = lead.key[0];
     const int type = lead.type[0];
-    auto* ranks = static_cast<uint64_t*>(take_block(std::max<size_t>(count, 1) * sizeof(uint64_t), &st.order_size));
+    auto* ranks =
+        static_cast<uint64_t*>(sort_take_block(std::max<size_t>(count, 1) * sizeof(uint64_t), &st.order_size));
     if (ranks == nullptr) {
         vdb_error = VDB_E_NOMEM;
         return -1;
@@ -654,7 +655,7 @@ int sort_by_ranks(VdbSortState& st, const LeadingKeys& lead, bool whole, size_t 
     const uint8_t* base = st.memory;
     const size_t field = static_cast<size_t>(lead.offset[0]);
     for (size_t i = 0; i < count; ++i) {
-        ranks[i] = static_cast<uint64_t>(key_rank(key, type, base + i * length + field)) << 32 | i;
+        ranks[i] = static_cast<uint64_t>(sort_key_rank(key, type, base + i * length + field)) << 32 | i;
     }
     sort_by_high_half(ranks, count);
     if (!whole) {
@@ -751,7 +752,8 @@ int sort_by_text_prefix(VdbSortState& st, const VdbSortKey& key, int field, size
         uint32_t place;
     };
     static_assert(sizeof(Prefixed) == kSortBytesPerRecord);
-    auto* items = static_cast<Prefixed*>(take_block(std::max<size_t>(count, 1) * sizeof(Prefixed), &st.order_size));
+    auto* items =
+        static_cast<Prefixed*>(sort_take_block(std::max<size_t>(count, 1) * sizeof(Prefixed), &st.order_size));
     if (items == nullptr) {
         vdb_error = VDB_E_NOMEM;
         return -1;
@@ -803,7 +805,7 @@ int sort_in_memory(VdbSortState& st) {
     if (const int field = leading_text_field(st, &first); field >= 0) {
         return sort_by_text_prefix(st, *first, field, length, count);
     }
-    st.order = static_cast<uint32_t*>(take_block(std::max<size_t>(count, 1) * sizeof(uint32_t), &st.order_size));
+    st.order = static_cast<uint32_t*>(sort_take_block(std::max<size_t>(count, 1) * sizeof(uint32_t), &st.order_size));
     if (st.order == nullptr) {
         vdb_error = VDB_E_NOMEM;
         return -1;
@@ -862,7 +864,7 @@ int write_run(VdbSortState& st) {
         }
         if (used == out.size()) used = 0;
     }
-    give_block(st.order, st.order_size);
+    sort_give_block(st.order, st.order_size);
     st.order = nullptr;
     st.order_size = 0;
     st.memory_used = 0;
@@ -1048,7 +1050,8 @@ int start_merge(const VdbSortState& st, VdbSortedRows* rows) {
     ExternalSort sort{length, merge_records(length, run_memory(rows->length)), nullptr, vdb_sort_key_compare,
                       &rows->lead, st.scan, st.keys_in_row};
     set_text_lead(st, &sort);
-    sort.buffer = static_cast<uint8_t*>(take_block(static_cast<size_t>(sort.run * length), &rows->merge_buffer_size));
+    sort.buffer =
+        static_cast<uint8_t*>(sort_take_block(static_cast<size_t>(sort.run * length), &rows->merge_buffer_size));
     rows->merge_buffer = sort.buffer;
     rows->merge = sort.buffer != nullptr ? new (std::nothrow) RunMerge : nullptr;
     if (rows->merge == nullptr) {
@@ -1149,9 +1152,9 @@ const uint8_t* vdb_sorted_row(VdbSortedRows* rows, long index, int32_t* position
 void vdb_sorted_free(VdbSortedRows* rows) {
     if (rows == nullptr) return;
     delete rows->merge;
-    give_block(rows->merge_buffer, rows->merge_buffer_size);
-    give_block(rows->memory, rows->memory_size);
-    give_block(rows->order, rows->order_size);
+    sort_give_block(rows->merge_buffer, rows->merge_buffer_size);
+    sort_give_block(rows->memory, rows->memory_size);
+    sort_give_block(rows->order, rows->order_size);
     sm_ffree(rows->window);
     if (rows->stream != nullptr) sys_fclose(rows->stream);
     vdb_temp_file_remove(rows->name);

@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kSystemNames[] = {"systabs",    "syscols",     "syskeys",   "syskeycols",
                                         "sysrkeycols", "sysindexes", "sysviews"};
-constexpr int kCatalogTables = 5;  // the first five system names have catalog rows
+constexpr int kTablesWithCatalogRows = 5;  // the first five system names have catalog rows
 constexpr int kMaxColumns = VDB_MAX_COLUMN_BYTES / 3;
 // Buffer lengths describe gives for types 101..105.
 constexpr int kTimeRecordLength = 36;
@@ -43,7 +43,7 @@ void copy_name(char* out, const char* name) {
 bool same_table_name(const char* a, const char* b) { return std::strncmp(a, b, VDB_NAME_MAX) == 0; }
 
 bool is_catalog_name(const char* name) {
-    for (int i = 0; i < kCatalogTables; i++) {
+    for (int i = 0; i < kTablesWithCatalogRows; i++) {
         if (same_table_name(name, kSystemNames[i])) return true;
     }
     return false;

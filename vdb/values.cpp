@@ -423,7 +423,7 @@ static int compare_double(const uint8_t* a, const uint8_t* b, int) {
     }
     return three_way(vdb_get_real(a), vdb_get_real(b));
 }
-static int compare_datetime(const uint8_t* a, const uint8_t* b, int) {
+static int compare_stored_datetime(const uint8_t* a, const uint8_t* b, int) {
     return std::memcmp(a, b, VDB_DATETIME_WIDTH);
 }
 static int compare_char(const uint8_t* a, const uint8_t* b, int width) {
@@ -437,7 +437,7 @@ VdbCompareFn vdb_compare_for_type(int type) {
         case VDB_TYPE_INTEGER: return compare_integer;
         case VDB_TYPE_REAL: return compare_real;
         case VDB_TYPE_DOUBLE: return compare_double;
-        case VDB_TYPE_DATETIME: return compare_datetime;
+        case VDB_TYPE_DATETIME: return compare_stored_datetime;
         case VDB_TYPE_CHAR: return compare_char;
         default: return nullptr;
     }

@@ -36,14 +36,13 @@
 #include "sm_exec.h"
 #include "sm_msg.h"
 #include "sm_option.h"
+#include "zel/calc_lex.h"
 #include "zel/zelcall.h"
 
 namespace {
 
 // ---- Small helpers -------------------------------------------------------------------
 
-bool is_blank(unsigned char c) { return txt_is_space(c); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Freed blocks of one kind kept for reuse, up to Size of them; the blocks come
 // from sm_fmalloc and are left uninitialised.
@@ -133,8 +132,6 @@ int fail_binary(CalcContext* c, CalcOperand* left, CalcOperand* right) {
     return c->error;
 }
 
-bool check_only(const CalcContext* c) { return (c->flags & CF_CHECK_ONLY) != 0; }
-
 // ---- Arithmetic -------------------------------------------------------------------------
 
 // Whole exponents use repeated squaring, so that small integer powers are exact.
@@ -180,7 +177,7 @@ int reduce_arithmetic(CalcContext* c, CalcOperator* entry) {
         case ROW_SUB: result = a - b; break;
         case ROW_MUL: result = a * b; break;
         case ROW_DIV:
-            if (check_only(c)) break;
+            if (calc_check_only(c)) break;
             if (b == 0) {
                 calc_fail(c, CALC_E_DIVIDE, entry->position);
                 return fail_binary(c, left, right);
@@ -188,7 +185,7 @@ int reduce_arithmetic(CalcContext* c, CalcOperator* entry) {
             result = a / b;
             break;
         default:  // ROW_POWER
-            if (check_only(c)) break;
+            if (calc_check_only(c)) break;
             if (int error = calc_power(a, b, &result); error != 0) {
                 calc_fail(c, error, entry->position);
                 return fail_binary(c, left, right);
@@ -285,7 +282,7 @@ int reduce_compare(CalcContext* c, CalcOperator* entry) {
         calc_fail(c, CALC_E_MISMATCH, left->position);
         return fail_binary(c, left, right);
     }
-    const bool truth = !check_only(c) && calc_order_holds(entry->row, calc_compare(&left->value, &right->value));
+    const bool truth = !calc_check_only(c) && calc_order_holds(entry->row, calc_compare(&left->value, &right->value));
     calc_value_set_logical(&left->value, truth);
     return finish_binary(c, left, right);
 }
@@ -421,7 +418,7 @@ int scan_number(CalcContext* c, int) {
     const char* end = start;
     int base = 10;
     long integer = 0;
-    if (is_digit(*start)) integer = txt_strtol_base(&end, &base);
+    if (calc_lex::is_digit(*start)) integer = txt_strtol_base(&end, &base);
     bool point_follows = calc_is_decimal_point(*end) && end[1] != '.';
     if (base == 8 && (point_follows || *end == '8' || *end == '9')) {
         // A leading zero of a decimal number, not an octal prefix.
@@ -436,7 +433,7 @@ int scan_number(CalcContext* c, int) {
         const char* reread = start;
         double real = txt_scan_double(&reread);
         // The decimal reader also passes the blanks after the number.
-        while (reread > start && is_blank(static_cast<unsigned char>(reread[-1]))) --reread;
+        while (reread > start && txt_is_space(static_cast<unsigned char>(reread[-1]))) --reread;
         end = reread > end ? reread : end;
         calc_value_set_double(&node->value, real);
     } else {
@@ -494,7 +491,7 @@ int scan_empty_args(CalcContext* c, int) {
 // becomes a substring bracket ('name(1,2)@screen').
 int scan_close_at(CalcContext* c, int) {
     char after = c->cursor[2];
-    if (after == '\0' || is_blank(static_cast<unsigned char>(after))) return ROW_CLOSE;
+    if (after == '\0' || txt_is_space(static_cast<unsigned char>(after))) return ROW_CLOSE;
     // The bracket this ")" closes: the innermost one, below the operators of
     // its arguments ('name(1, 2)@screen') that are reduced after this scan.
     CalcOperator* bracket = calc_top_operator(c);
@@ -530,7 +527,7 @@ void scan_operand_fallback(CalcContext* c) {
     const char* p = c->cursor;
     unsigned char ch = static_cast<unsigned char>(*p);
     c->operand_expected = false;
-    if (calc_is_decimal_point(ch) && is_digit(p[1])) {
+    if (calc_is_decimal_point(ch) && calc_lex::is_digit(p[1])) {
         scan_number(c, ROW_NUMBER);
     } else if (ch == ',') {
         CalcOperand* node = calc_push_operand(c, p);
@@ -547,7 +544,7 @@ void scan_operand_fallback(CalcContext* c) {
 uint8_t g_char_map[256];
 bool g_char_map_ready = false;
 
-bool is_name_character(int c) { return !is_blank(static_cast<unsigned char>(c)) && !std::ispunct(c); }
+bool is_name_character(int c) { return !txt_is_space(static_cast<unsigned char>(c)) && !std::ispunct(c); }
 
 // Fills the character map from a table; -1 and the bad row's index when a
 // row's own index differs from its position.
@@ -974,9 +971,9 @@ int calc_run(CalcContext* c) {
         const char* p = c->cursor;
         auto ch = static_cast<unsigned char>(*p);
         if (ch == '\0') break;
-        if (is_blank(ch)) {
+        if (txt_is_space(ch)) {
             if ((c->flags & CF_BLANK_ENDS) != 0 && c->operators == nullptr && !c->operand_expected) break;
-            while (is_blank(static_cast<unsigned char>(*c->cursor))) ++c->cursor;
+            while (txt_is_space(static_cast<unsigned char>(*c->cursor))) ++c->cursor;
             continue;
         }
 

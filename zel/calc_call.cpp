@@ -22,13 +22,13 @@
 
 namespace {
 
-constexpr char kNullArgument[] = "@NULL";
 // The largest magnitude of a double that an integer argument takes (truncated).
 constexpr double kIntegerArgumentLimit = 2147483647.49;
 
 bool is_null_name(const CalcOperand* node) {
     return (calc_type(&node->value) & CALC_REFERENCE_TYPES) != 0 && node->value.v.ref != nullptr &&
-           node->value.v.ref->name_kind == REF_PARSE_NAME && std::strcmp(node->value.v.ref->name, kNullArgument) == 0;
+           node->value.v.ref->name_kind == REF_PARSE_NAME &&
+           std::strcmp(node->value.v.ref->name, UFN_NULL_ARGUMENT) == 0;
 }
 
 // An argument as a string (type CALC_STRING; "@NULL" gives a null text).

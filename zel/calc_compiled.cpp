@@ -174,16 +174,9 @@ constexpr size_t kNamesMax = 32;
 // not compiled and takes the general path, which has no such limit.
 constexpr int kBracketsMax = 16;
 
-using calc_lex::is_blank;
-using calc_lex::is_digit;
-using calc_lex::is_letter;
-using calc_lex::name_end;
-using calc_lex::number_end;
-using calc_lex::operator_at;
-using calc_lex::skip;
 
 // What may follow a string directly.
-bool string_end(char c) { return c == '\0' || c == ')' || c == ',' || is_blank(c); }
+bool string_end(char c) { return c == '\0' || c == ')' || c == ',' || calc_lex::is_blank(c); }
 
 bool is_arithmetic(int row) { return row == ROW_ADD || row == ROW_SUB || row == ROW_MUL || row == ROW_DIV; }
 bool is_comparison(int row) { return row == ROW_EQ2 || row == ROW_EQ || row == ROW_NE || (row >= ROW_LE && row <= ROW_GT); }
@@ -264,13 +257,13 @@ int name_index(CalcCompiled* c, const std::string& text) {
 // The argument of "@length(" at p when it is one plain name followed by
 // ")": the name into *name and the position after the ")"; null otherwise.
 const char* length_argument(const char* p, std::string* name) {
-    p = skip(p);
+    p = calc_lex::skip(p);
     const char* start = p;
-    if (!is_letter(*p)) return nullptr;
-    while (is_letter(*p) || is_digit(*p)) ++p;
+    if (!calc_lex::is_letter(*p)) return nullptr;
+    while (calc_lex::is_letter(*p) || calc_lex::is_digit(*p)) ++p;
     const size_t length = static_cast<size_t>(p - start);
-    if (length > static_cast<size_t>(ZEL_VAR_NAME_MAX) || !name_end(*p)) return nullptr;
-    const char* close = skip(p);
+    if (length > static_cast<size_t>(ZEL_VAR_NAME_MAX) || !calc_lex::name_end(*p)) return nullptr;
+    const char* close = calc_lex::skip(p);
     if (*close != ')') return nullptr;
     name->assign(start, length);
     return close + 1;
@@ -300,7 +293,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
     };
     auto is_bracket = [](const Pending& op) { return op.row < 0; };
     for (;;) {
-        p = skip(p);
+        p = calc_lex::skip(p);
         // A target's text ends where its "=" stands.
         const char ch = stop != nullptr && p >= stop ? '\0' : *p;
         if (operand_expected) {
@@ -309,14 +302,14 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                 ++p;
                 continue;
             }
-            if (ch == '0' && number_end(p[1])) {
+            if (ch == '0' && calc_lex::number_end(p[1])) {
                 // A lone "0": the number 0 while octal numbers are off (with
                 // them on the scanner reads it as the integer 0).
                 c->zero_literal = true;
                 if (p[1] == ',') c->comma_after_number = true;
                 c->steps.push_back(Step{kPushNumber, kAsText, 0, 0, 0.0, p});
                 ++p;
-            } else if (const char* digits = ch == '-' ? skip(p + 1) : p;
+            } else if (const char* digits = ch == '-' ? calc_lex::skip(p + 1) : p;
                        *digits >= '1' && *digits <= '9' && (stop == nullptr || digits < stop)) {
                 // A number literal, or a sign before one: the number negated
                 // as the sign's reduce makes it (marked signed, at the sign's
@@ -331,12 +324,12 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                 const char* start = p;
                 p = digits;
                 long value = 0;
-                while (is_digit(*p)) {
+                while (calc_lex::is_digit(*p)) {
                     // More than nine digits take the decimal reader: not compiled.
                     if (p - digits == 9) return false;
                     value = value * 10 + (*p++ - '0');
                 }
-                if (!number_end(*p)) return false;
+                if (!calc_lex::number_end(*p)) return false;
                 if (*p == ',') c->comma_after_number = true;
                 signed_before = ch == '-';
                 c->steps.push_back(Step{kPushNumber, kAsText, signed_before ? ROW_MINUS : 0, 0,
@@ -352,18 +345,18 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                 if (!string_end(*p)) return false;
                 c->strings.push_back(std::move(text));
                 c->steps.push_back(Step{kPushString, kAsText, 0, static_cast<int>(c->strings.size() - 1), 0, start});
-            } else if (is_letter(ch) || (ch == '@' && is_letter(p[1]))) {
+            } else if (calc_lex::is_letter(ch) || (ch == '@' && calc_lex::is_letter(p[1]))) {
                 const char* start = p;
                 if (ch == '@') ++p;
-                while (is_letter(*p) || is_digit(*p)) ++p;
+                while (calc_lex::is_letter(*p) || calc_lex::is_digit(*p)) ++p;
                 const size_t length = static_cast<size_t>(p - start);
-                if (length > static_cast<size_t>(ZEL_VAR_NAME_MAX) || !name_end(*p)) return false;
+                if (length > static_cast<size_t>(ZEL_VAR_NAME_MAX) || !calc_lex::name_end(*p)) return false;
                 std::string text(start, length);
                 // '@date(' begins a date literal.
                 if (text == "@date") return false;
                 // A name followed by "@", ":", "!" or "->" has a scope or a
                 // qualifier, by "[[" an element subscript: not compiled.
-                const char* after = skip(p);
+                const char* after = calc_lex::skip(p);
                 if (*after == '@' || *after == ':' || (after[0] == '!' && after[1] != '=') ||
                     (after[0] == '-' && after[1] == '>') || (after[0] == '[' && after[1] == '[')) {
                     return false;
@@ -372,7 +365,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                     // A subscript: the calculator's own reference, subscript
                     // and reduce, as the scanner makes them; the item is
                     // resolved where an operator takes it.
-                    if (ch == '@' || at_calls > 0 || *skip(after + 1) == ']') return false;
+                    if (ch == '@' || at_calls > 0 || *calc_lex::skip(after + 1) == ']') return false;
                     if (++calls_open > kBracketsMax) return false;
                     c->has_calls = true;
                     c->refs.push_back(std::move(text));
@@ -384,7 +377,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                 }
                 const bool call = *after == '(';
                 // An empty argument list only for a call of a name (not of an @-function).
-                const char* empty = call ? skip(after + 1) : nullptr;
+                const char* empty = call ? calc_lex::skip(after + 1) : nullptr;
                 if (empty != nullptr && *empty == ')' && ch == '@') return false;
                 std::string argument;
                 const char* past = nullptr;
@@ -445,7 +438,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
             --calls_open;
             // A subscripted item taken further (a substring, another
             // subscript, a scope or a property): not compiled.
-            const char* next = skip(p);
+            const char* next = calc_lex::skip(p);
             if (*next == '(' || *next == '[' || *next == '@' || *next == ':' || *next == '.' ||
                 (next[0] == '!' && next[1] != '=') || (next[0] == '-' && next[1] == '>')) {
                 return false;
@@ -478,7 +471,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
             row = ROW_COMMA;
             length = 1;
         } else {
-            row = operator_at(p, &length);
+            row = calc_lex::operator_at(p, &length);
         }
         if (row < 0) return false;
         const int input = calc_token_table[row].input_precedence;
@@ -819,18 +812,18 @@ void clear_program(CalcCompiled* c) {
     if (c == nullptr) {
         c = new CalcCompiled();
         c->text = text;
-        const char* p = skip(text);
+        const char* p = calc_lex::skip(text);
         if (assignment) {
             // "name = expression": a plain name, then "=" (not "==").
             const char* start = p;
-            if (is_letter(*p)) {
-                while (is_letter(*p) || is_digit(*p)) ++p;
+            if (calc_lex::is_letter(*p)) {
+                while (calc_lex::is_letter(*p) || calc_lex::is_digit(*p)) ++p;
                 const size_t length = static_cast<size_t>(p - start);
-                const char* q = skip(p);
+                const char* q = calc_lex::skip(p);
                 const char* close = length <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && q[0] == '[' && q[1] != '['
                                         ? txt_find_end(q, '[', ']')
                                         : nullptr;
-                if (const char* equals = close != nullptr ? skip(close) : nullptr;
+                if (const char* equals = close != nullptr ? calc_lex::skip(close) : nullptr;
                     equals != nullptr && equals[0] == '=' && equals[1] != '=') {
                     // "name[subscript] = expression": the target's steps, then
                     // the value's (without the built-in's steps, which a
@@ -838,7 +831,7 @@ void clear_program(CalcCompiled* c) {
                     c->usable = compile_expression(c, start, false, equals);
                     c->target_steps.swap(c->steps);
                     c->usable = c->usable && compile_expression(c, equals + 1, false);
-                } else if (length <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && name_end(*p) && q[0] == '=' &&
+                } else if (length <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && calc_lex::name_end(*p) && q[0] == '=' &&
                            q[1] != '=') {
                     c->target = name_index(c, std::string(start, length));
                     c->usable = compile_expression(c, q + 1, true);
@@ -2149,7 +2142,7 @@ inline int quick_truth(const CalcQuickRun* run, bool* truth) {
 // Stores a number into an assignment's target as its digits (a frame's
 // local keeps the number and writes its digits when they are read). False
 // when the number is not written as digits (nothing is stored then).
-inline bool store_number(ZelVariable* target, double number) {
+inline bool compiled_store_number(ZelVariable* target, double number) {
     if (target->frame_local && calc_real_is_digits(number) && zel_var_put_number(target, number)) return true;
     char digits[kWholeDigitsRoom];
     const size_t length = calc_whole_digits(number, digits);
@@ -2165,7 +2158,7 @@ inline bool store_number(ZelVariable* target, double number) {
 [[gnu::always_inline]] inline int quick_assign(const CalcQuickRun* run) {
     if (run->pair) {
         Quick value{};
-        return pair_value(run, &value) && !value.is_truth && store_number(run->target, value.number) ? 1 : 0;
+        return pair_value(run, &value) && !value.is_truth && compiled_store_number(run->target, value.number) ? 1 : 0;
     }
     const CalcCompiled* c = run->compiled;
     if (c == nullptr) return 0;
@@ -2183,7 +2176,7 @@ inline bool store_number(ZelVariable* target, double number) {
         if (!run_quick(c, 0, c->steps.size(), variables, &value) || value.is_truth || c->steps.back().kind == kLength) {
             return 0;
         }
-        return store_number(variables[c->target], value.number) ? 1 : 0;
+        return compiled_store_number(variables[c->target], value.number) ? 1 : 0;
     }
     char joined[kConcatenationMax + 1];
     if (c->joined_numbers) {
@@ -2309,7 +2302,7 @@ bool assign_subscripted_quick(const CalcCompiled* c, ZelVariable* const* variabl
     Quick value{};
     if (!run_steps_quick(c, c->steps.data(), 0, c->steps.size(), variables, &value) || value.is_truth) return false;
     const int occurrence = static_cast<int>(subscript.number);
-    if (occurrence == 1) return store_number(array, value.number);
+    if (occurrence == 1) return compiled_store_number(array, value.number);
     char text[kRealTextRoom];
     size_t length = calc_whole_digits(value.number, text);
     double reads_as = 0;
@@ -2462,7 +2455,7 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
         // (as assign_store stores it).
         if (const Held& value = stop.held[0]; stop.resume == c->steps.size() && stop.depth == 1 && !stop.has_text &&
                                               !value.value.is_truth &&
-                                              store_number(variables[c->target], value.value.number)) {
+                                              compiled_store_number(variables[c->target], value.value.number)) {
             *error = 0;
             return 1;
         }

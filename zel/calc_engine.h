@@ -208,6 +208,14 @@ struct CalcContext {
     bool stopped;             // a scan action ended the expression before the current token
 };
 
+// Whether the evaluation only scans and type-checks.
+inline bool calc_check_only(const CalcContext* c) { return (c->flags & CF_CHECK_ONLY) != 0; }
+
+// Whether an operand holds a reference record.
+inline bool calc_is_reference(const CalcOperand* node) {
+    return node != nullptr && (calc_type(&node->value) & CALC_REFERENCE_TYPES) != 0 && node->value.v.ref != nullptr;
+}
+
 // Whether a comparison operator's row (== = != <= < >= >) holds for order,
 // the sign of calc_compare of its operands.
 inline bool calc_order_holds(int row, int order) {

@@ -29,8 +29,7 @@ constexpr long kDayNumberMax = 3012154;
 constexpr int kPropFmtIsNumeric = 502;      // "ixo5_fmt_is_numeric"
 constexpr int kPropBlankNotNumeric = 519;   // "ixo5_blank_not_numeric"
 
-bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool entry_is_alpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
 uint16_t option_flags(int flags) {
     uint16_t result = 0;
@@ -55,15 +54,11 @@ int set_error(int* error_position, const char* text, const char* at, int error) 
     return error;
 }
 
-bool is_reference(const CalcOperand* node) {
-    return node != nullptr && (calc_type(&node->value) & CALC_REFERENCE_TYPES) != 0 && node->value.v.ref != nullptr;
-}
-
 // Where a reference expression ends: right after its last token, before the
 // blanks the scanner passed looking for what follows.
 const char* end_of_reference(const CalcContext* c) {
     const char* end = c->cursor;
-    while (end > c->start && is_blank(end[-1])) --end;
+    while (end > c->start && txt_is_space(end[-1])) --end;
     return end;
 }
 
@@ -109,7 +104,7 @@ int put_substring(ItemRef* item, const char* text, int start, int length) {
 }
 
 // The text of an attribute item, or "" when there is none.
-std::string attribute_text(const unsigned char* attribute) {
+std::string entry_attribute_text(const unsigned char* attribute) {
     if (attribute == nullptr) return "";
     const char* data = reinterpret_cast<const char*>(attribute + 2);
     size_t length = attribute[0] > 2 ? attribute[0] - 2u : 0;
@@ -125,7 +120,7 @@ int read_format_prefix(CalcContext* c, const char** p) {
     bool truncating = start[1] == 't';
     const char* q = start + (truncating ? 2 : 1);
     const char* chars = q;
-    while (*q != '\0' && !is_blank(*q) && !is_letter(*q)) ++q;
+    while (*q != '\0' && !txt_is_space(*q) && !entry_is_alpha(*q)) ++q;
     if (truncating && q == chars) return calc_fail(c, CALC_E_FORMAT, start);
     std::string format = truncating ? "%t" : "%";
     format.append(chars, static_cast<size_t>(q - chars));
@@ -218,7 +213,7 @@ int calc_store_into(ItemRef* item, CalcValue* value, bool empty_text, int substr
         if (error == 0 && (value->v.integer < 0 || value->v.integer > kDayNumberMax)) error = CALC_E_DATE;
         if (error == 0) {
             dt_from_day_number(value->v.integer);
-            *status = fld_ref_put(item, dt_format(attribute_text(date_attribute).c_str()));
+            *status = fld_ref_put(item, dt_format(entry_attribute_text(date_attribute).c_str()));
         }
     } else if (type == CALC_DOUBLE) {
         *status = fld_ref_put_double(item, value->v.real, format);
@@ -340,7 +335,7 @@ int calc_eval_item_ref(ItemRefParse* parse, const char** cursor, int field, int 
                       CT_OPERATOR, error_position);
     c.cursor = p;
     int error = calc_run(&c);
-    if (error == 0 && !is_reference(c.operands)) error = calc_fail(&c, CALC_E_REFERENCE, c.operands->position);
+    if (error == 0 && !calc_is_reference(c.operands)) error = calc_fail(&c, CALC_E_REFERENCE, c.operands->position);
     if (error == 0 && parse != nullptr) {
         *parse = *c.operands->value.v.ref;
         parse->result = nullptr;
@@ -364,7 +359,7 @@ int calc_check_item_ref(const char** cursor, int field, int flags) {
                       nullptr);
     c.cursor = p;
     int error = calc_run(&c);
-    if (error == 0 && !is_reference(c.operands)) error = CALC_E_REFERENCE;
+    if (error == 0 && !calc_is_reference(c.operands)) error = CALC_E_REFERENCE;
     if (error == 0) *cursor = end_of_reference(&c);
     calc_context_release(&c);
     return error;
@@ -393,7 +388,7 @@ int calc_math_edit(int field, int occurrence, const char* text, int* error_posit
         int error = read_format_prefix(&target, &p);
         target.cursor = p;
         if (error == 0) error = calc_run(&target);
-        if (error == 0 && !is_reference(target.operands)) {
+        if (error == 0 && !calc_is_reference(target.operands)) {
             error = calc_fail(&target, CALC_E_TARGET, target.operands->position);
         }
         const char* q = txt_skip_blanks(target.cursor);

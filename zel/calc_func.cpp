@@ -58,12 +58,6 @@ std::vector<CalcObjectResolver>& resolvers() {
     return *list;
 }
 
-bool check_only(const CalcContext* c) { return (c->flags & CF_CHECK_ONLY) != 0; }
-
-bool is_reference(const CalcOperand* node) {
-    return node != nullptr && (calc_type(&node->value) & CALC_REFERENCE_TYPES) != 0 && node->value.v.ref != nullptr;
-}
-
 // Makes result a reference record naming an object (type CALC_REFERENCE, or
 // CALC_OBJECT_REF for @obj).
 int set_object_result(CalcCall* call, ObjectId id, uint32_t type) {
@@ -78,7 +72,7 @@ int set_object_result(CalcCall* call, ObjectId id, uint32_t type) {
 }
 
 // The first argument as an integer; 0 or the error (recorded).
-int integer_argument(CalcCall* call, int32_t* value) {
+int function_integer_argument(CalcCall* call, int32_t* value) {
     CalcOperand* arg = call->arguments;
     if (arg == nullptr || call->argument_count != 1) return calc_fail(call->context, CALC_E_BRACKETS, nullptr);
     if (calc_resolve(call->context, arg, CALC_INTEGER) != 0) return call->context->error;
@@ -121,7 +115,7 @@ int fn_sum(CalcCall* call) {
     CalcContext* c = call->context;
     double total = 0;
     for (CalcOperand* arg = call->arguments; arg != nullptr; arg = arg->next_arg) {
-        if (is_reference(arg) && !check_only(c)) {
+        if (calc_is_reference(arg) && !calc_check_only(c)) {
             const ItemRefParse* record = arg->value.v.ref;
             bool whole = (record->subscript_flags & REF_SUB_PRESENT) == 0 && record->substring_start == 0 &&
                          (record->parser_marks & CALC_MARK_EMPTY) == 0;
@@ -134,7 +128,7 @@ int fn_sum(CalcCall* call) {
         if (int error = calc_to_double(&arg->value); error != 0) return calc_fail(c, error, arg->position);
         total += arg->value.v.real;
     }
-    calc_value_set_double(call->result, check_only(c) ? 0 : total);
+    calc_value_set_double(call->result, calc_check_only(c) ? 0 : total);
     return 0;
 }
 
@@ -155,8 +149,8 @@ int fn_length(CalcCall* call) {
 // calculator's registry.
 int fn_id(CalcCall* call) {
     int32_t id = 0;
-    if (integer_argument(call, &id) != 0) return call->context->error;
-    if (check_only(call->context)) return set_object_result(call, 1, CALC_REFERENCE);
+    if (function_integer_argument(call, &id) != 0) return call->context->error;
+    if (calc_check_only(call->context)) return set_object_result(call, 1, CALC_REFERENCE);
     const ObjectId own = pr_id_convert(CALC_ID_REGISTRY, kCInterfaceRegistry, id);
     if (own <= 0) return calc_fail(call->context, CALC_E_OBJECT, nullptr);
     return set_object_result(call, own, CALC_REFERENCE);
@@ -164,8 +158,8 @@ int fn_id(CalcCall* call) {
 
 int fn_obj(CalcCall* call) {
     int32_t id = 0;
-    if (integer_argument(call, &id) != 0) return call->context->error;
-    if (check_only(call->context)) return set_object_result(call, 1, CALC_OBJECT_REF);
+    if (function_integer_argument(call, &id) != 0) return call->context->error;
+    if (calc_check_only(call->context)) return set_object_result(call, 1, CALC_OBJECT_REF);
     const ObjIdNode* node = pr_id_find(kCInterfaceRegistry, id);
     if (node == nullptr || (node->kind != kObjKindComObject && node->kind != kObjKindComponent)) {
         return calc_fail(call->context, CALC_E_OBJECT, nullptr);
@@ -202,7 +196,7 @@ int fn_date(CalcCall* call) {
     CalcContext* c = call->context;
     CalcOperand* arg = call->arguments;
     if (arg == nullptr || call->argument_count != 1) return calc_fail(c, CALC_E_BRACKETS, nullptr);
-    if (check_only(c)) {
+    if (calc_check_only(c)) {
         calc_resolve(c, arg, CALC_STRING);
         calc_value_set_integer(call->result, 0);
         return c->error;
@@ -211,7 +205,7 @@ int fn_date(CalcCall* call) {
     // default date format.
     std::string edit;
     std::string text;
-    const ItemRefParse* record = is_reference(arg) ? arg->value.v.ref : nullptr;
+    const ItemRefParse* record = calc_is_reference(arg) ? arg->value.v.ref : nullptr;
     bool field_edit = record != nullptr && record->substring_start == 0 && reference_date_edit(c, record, &edit, &text);
     if (!field_edit) {
         edit = sm_msg_get(CALC_MSG_DATE_FORMAT);
@@ -373,7 +367,7 @@ int calc_reduce_at_call(CalcContext* c, CalcOperator* entry) {
     CalcOperand* args = calc_pop_operand(c);
     CalcOperand* name = calc_pop_operand(c);
     auto finish = [&](int error) { return calc_call_finish(c, entry, args, name, error); };
-    if (args == nullptr || !is_reference(name)) return finish(CALC_E_MISMATCH);
+    if (args == nullptr || !calc_is_reference(name)) return finish(CALC_E_MISMATCH);
     const CalcFunction* function = calc_function_find(name->value.v.ref->name + 1);
     if (function == nullptr) return finish(CALC_E_REFERENCE);
     bool empty = (args->flags & OPND_EMPTY) != 0;
@@ -381,7 +375,7 @@ int calc_reduce_at_call(CalcContext* c, CalcOperator* entry) {
 
     // A screen qualifier right before the call: 'scr!@widget(x)'.
     ObjectId qualifier = 0;
-    if (c->operators != nullptr && c->operators->row == ROW_QUALIFIER && is_reference(c->operands)) {
+    if (c->operators != nullptr && c->operators->row == ROW_QUALIFIER && calc_is_reference(c->operands)) {
         if (calc_resolve_object(c, c->operands->value.v.ref, true, 0, &qualifier) != 0) return finish(c->error);
     }
 
@@ -415,7 +409,7 @@ int calc_reduce_at_call(CalcContext* c, CalcOperator* entry) {
         }
     }
     ObjectId id = 1;
-    if (!check_only(c)) {
+    if (!calc_check_only(c)) {
         id = function->handler(&call);
         if (id < 0) return finish(pr_error_msg(id));
     }

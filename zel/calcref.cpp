@@ -23,6 +23,7 @@
 #include "screens/screenrec.h"
 #include "sm_msgs.h"
 #include "zel/calc_engine.h"
+#include "zel/calc_lex.h"
 #include "zel/zelrec.h"
 #include "zel/zelvars.h"
 
@@ -35,10 +36,8 @@ int g_record_pool_count = 0;
 // Characters of a '@date(' literal that are read.
 constexpr size_t kDateLiteralMax = 19;
 
-bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_name_character(char c) {
+bool is_reference_name_character(char c) {
     auto ch = static_cast<unsigned char>(c);
     if (ch == 0 || std::isspace(ch)) return false;
     return !std::ispunct(ch) || ch == '$' || ch == '.' || ch == '_';
@@ -47,26 +46,20 @@ bool is_name_character(char c) {
 // The length of the name at p; where ranges are allowed it stops before "..".
 size_t name_length(const CalcContext* c, const char* p) {
     size_t n = 0;
-    while (is_name_character(p[n])) {
+    while (is_reference_name_character(p[n])) {
         if ((c->flags & CF_RANGES) != 0 && p[n] == '.' && p[n + 1] == '.') break;
         ++n;
     }
     return n;
 }
 
-bool check_only(const CalcContext* c) { return (c->flags & CF_CHECK_ONLY) != 0; }
-
-bool is_reference(const CalcOperand* node) {
-    return node != nullptr && (calc_type(&node->value) & CALC_REFERENCE_TYPES) != 0 && node->value.v.ref != nullptr;
-}
-
 bool has_subscript(const ItemRefParse* r) { return (r->subscript_flags & (REF_SUB_PRESENT | REF_SUB_ALL)) != 0; }
 
 // Reads an unsigned decimal number, capped at INT_MAX; -1 when no digit stands there.
-long long read_decimal(const char** p) {
-    if (!is_digit(**p)) return -1;
+long long ref_read_decimal(const char** p) {
+    if (!calc_lex::is_digit(**p)) return -1;
     long long n = 0;
-    while (is_digit(**p)) {
+    while (calc_lex::is_digit(**p)) {
         if (n <= INT_MAX) n = n * 10 + (**p - '0');
         ++*p;
     }
@@ -471,7 +464,7 @@ int calc_scan_field_number(CalcContext* c, int) {
     const char* p = start + 1;
     int sign = 0;
     if (*p == '+' || *p == '-') sign = *p++ == '+' ? 1 : -1;
-    long long n = read_decimal(&p);
+    long long n = ref_read_decimal(&p);
     long long number = n;
     if (sign != 0) number = c->field != 0 ? c->field + sign * n : -1;
     if (n < 0 || number < 1 || number > INT_MAX) {
@@ -496,7 +489,7 @@ int calc_scan_at_name(CalcContext* c, int) {
     const char* start = c->cursor;
     static constexpr char kDateLiteral[] = "@date(";
     constexpr size_t kDateLength = sizeof kDateLiteral - 1;
-    if (std::strncmp(start, kDateLiteral, kDateLength) == 0 && is_digit(start[kDateLength])) {
+    if (std::strncmp(start, kDateLiteral, kDateLength) == 0 && calc_lex::is_digit(start[kDateLength])) {
         const char* text = start + kDateLength;
         const char* close = std::strchr(text, ')');
         if (close == nullptr) {
@@ -558,7 +551,7 @@ int calc_scan_open_paren(CalcContext* c, int) { return calc_open_paren_at(c, nul
 
 int calc_open_paren_at(CalcContext* c, CalcCallSite* site) {
     CalcOperand* top = c->operands;
-    if (!is_reference(top)) {
+    if (!calc_is_reference(top)) {
         calc_fail(c, CALC_E_MISMATCH, c->cursor);
         return -1;
     }
@@ -569,7 +562,7 @@ int calc_open_paren_at(CalcContext* c, CalcCallSite* site) {
     if (before != nullptr && before->row == ROW_ARROW) return ROW_SUBSTRING;
     if (before == nullptr && (c->flags & (CF_TARGET | CF_REFERENCE)) != 0) return ROW_SUBSTRING;
     if (!plain_name) return ROW_SUBSTRING;
-    if (check_only(c) || (record->parser_marks & CALC_MARK_EMPTY) != 0) return ROW_CALL;
+    if (calc_check_only(c) || (record->parser_marks & CALC_MARK_EMPTY) != 0) return ROW_CALL;
     if (site == nullptr || record->name[0] == '@') return item_exists(c, record) ? ROW_SUBSTRING : ROW_CALL;
     if (calc_call_site_holds(site, c->occurrence) && !zel_var_name_seen(record->name, site->name_hash)) return ROW_CALL;
     site->noted = false;
@@ -583,7 +576,7 @@ int calc_open_paren_at(CalcContext* c, CalcCallSite* site) {
 // whose item it then gives); anywhere else the expression ends before it.
 int calc_scan_subscript(CalcContext* c, int row) {
     CalcOperand* top = c->operands;
-    if (!is_reference(top)) {
+    if (!calc_is_reference(top)) {
         c->stopped = true;
         return -1;
     }
@@ -598,12 +591,12 @@ int calc_scan_subscript(CalcContext* c, int row) {
 // 'name@screen', 'name@#n', 'name@*', 'name@@block', 'name@@*'.
 int calc_scan_scope(CalcContext* c, int row) {
     const char* at = c->cursor;
-    if (at > c->start && is_blank(at[-1])) {
+    if (at > c->start && txt_is_space(at[-1])) {
         c->stopped = true;  // a blank before the "@" ends the expression
         return -1;
     }
     CalcOperand* top = c->operands;
-    if (!is_reference(top) || top->value.v.ref->scope != SCOPE_NONE || top->value.v.ref->object_id != 0 ||
+    if (!calc_is_reference(top) || top->value.v.ref->scope != SCOPE_NONE || top->value.v.ref->object_id != 0 ||
         top->value.v.ref->property_id != 0) {
         calc_fail(c, CALC_E_MISMATCH, at);
         return -1;
@@ -617,7 +610,7 @@ int calc_scan_scope(CalcContext* c, int row) {
             return -1;
         }
         size_t length = 0;
-        while (is_name_character(p[length])) ++length;
+        while (is_reference_name_character(p[length])) ++length;
         if (length == 0) {
             calc_fail(c, CALC_E_MISMATCH, at);
             return -1;
@@ -632,7 +625,7 @@ int calc_scan_scope(CalcContext* c, int row) {
     const char* p = at + 1;
     char name[TXT_WINDOW_NAME_MAX + 1] = "";
     int number = -1;
-    if (*p != '\0' && !is_blank(*p)) number = txt_parse_window_ref(&p, name);
+    if (*p != '\0' && !txt_is_space(*p)) number = txt_parse_window_ref(&p, name);
     if (number < 0) {
         calc_fail(c, CALC_E_MISMATCH, at);
         return -1;
@@ -664,7 +657,7 @@ int calc_reduce_subscript(CalcContext* c, CalcOperator* entry) {
         calc_free_operand(target);
         return calc_fail(c, error, position);
     };
-    if (sub == nullptr || !is_reference(target)) return fail(CALC_E_MISMATCH, entry->position);
+    if (sub == nullptr || !calc_is_reference(target)) return fail(CALC_E_MISMATCH, entry->position);
     if (sub->arg_count > 1) return fail(CALC_E_BRACKETS, sub->position);
     ItemRefParse* record = target->value.v.ref;
     bool element = entry->row == ROW_ELEMENT_SUB;
@@ -701,7 +694,7 @@ int calc_reduce_subscript(CalcContext* c, CalcOperator* entry) {
         record->property_index = all ? -1 : static_cast<int32_t>(first);
     } else {
         if (has_subscript(record)) return fail(CALC_E_BRACKETS, entry->position);
-        if (element && record->object_id != 0 && !check_only(c)) {
+        if (element && record->object_id != 0 && !calc_check_only(c)) {
             ObjectId id = pr_id_convert(CALC_ID_REGISTRY | PR_ID_ELEMENT, CALC_ID_REGISTRY, record->object_id);
             if (id < 0) return fail(CALC_E_OBJECT, entry->position);
             record->object_id = id;
@@ -729,7 +722,7 @@ int calc_reduce_substring(CalcContext* c, CalcOperator* entry) {
         calc_free_operand(target);
         return calc_fail(c, error, position);
     };
-    if (args == nullptr || !is_reference(target)) return fail(CALC_E_MISMATCH, entry->position);
+    if (args == nullptr || !calc_is_reference(target)) return fail(CALC_E_MISMATCH, entry->position);
     ItemRefParse* record = target->value.v.ref;
     bool named = record->name_kind != 0 || record->object_id != 0 || record->property_id > 0;
     if ((args->flags & OPND_EMPTY) != 0 || args->arg_count > 2 || record->substring_start != 0 || !named) {
@@ -760,10 +753,10 @@ int calc_reduce_qualifier(CalcContext* c, CalcOperator* entry) {
         calc_free_operand(right);
         return calc_fail(c, error, position);
     };
-    if (!is_reference(left)) return fail(CALC_E_MISMATCH, left != nullptr ? left->position : entry->position);
+    if (!calc_is_reference(left)) return fail(CALC_E_MISMATCH, left != nullptr ? left->position : entry->position);
     ObjectId screen = 0;
     if (calc_resolve_object(c, left->value.v.ref, true, 0, &screen) != 0) return fail(c->error, left->position);
-    if (!is_reference(right)) return fail(CALC_E_MISMATCH, right != nullptr ? right->position : entry->position);
+    if (!calc_is_reference(right)) return fail(CALC_E_MISMATCH, right != nullptr ? right->position : entry->position);
     ObjectId id = 0;
     if (calc_resolve_object(c, right->value.v.ref, false, screen, &id) != 0) return fail(c->error, right->position);
     right->flags |= OPND_QUALIFIED;
@@ -782,14 +775,14 @@ int calc_reduce_property(CalcContext* c, CalcOperator* entry) {
         return calc_fail(c, error, position);
     };
     const char* right_at = right != nullptr ? right->position : entry->position;
-    if (!is_reference(right)) return fail(CALC_E_PROPERTY, right_at);
+    if (!calc_is_reference(right)) return fail(CALC_E_PROPERTY, right_at);
     ItemRefParse* property = right->value.v.ref;
     bool made_by_function = (property->parser_marks & CALC_MARK_PROPERTY) != 0;
     bool plain_name = property->name_kind == REF_PARSE_NAME && property->object_id == 0 &&
                       property->scope == SCOPE_NONE && (property->subscript_flags & REF_SUB_ELEMENT) == 0 &&
                       property->property_id == 0;
     if (!made_by_function && !plain_name) return fail(CALC_E_PROPERTY, right_at);
-    if (!is_reference(left)) return fail(CALC_E_BRACKETS, left != nullptr ? left->position : entry->position);
+    if (!calc_is_reference(left)) return fail(CALC_E_BRACKETS, left != nullptr ? left->position : entry->position);
     ItemRefParse* object = left->value.v.ref;
     if (object->property_id > 0 || object->substring_start != 0) return fail(CALC_E_BRACKETS, left->position);
     if (object->object_id == 0) {
@@ -871,7 +864,7 @@ int calc_resolve(CalcContext* c, CalcOperand* node, uint32_t wanted) {
     ItemRefParse* record = node->value.v.ref;
     if (record == nullptr) return calc_fail(c, CALC_E_REFERENCE, node->position);
 
-    if (check_only(c)) {
+    if (calc_check_only(c)) {
         // An empty value of the wanted type.
         if ((wanted & CALC_FIELD_TEXT) != 0 || (wanted & CALC_ANY_VALUE) == 0) {
             calc_value_set_string(&node->value, "", CALC_FIELD_TEXT);
@@ -922,7 +915,7 @@ int calc_resolve_object(CalcContext* c, ItemRefParse* record, bool as_screen, Ob
     bool named = record->name_kind == REF_PARSE_NAME || record->name_kind == REF_PARSE_NUMBER;
     if (record->scope != SCOPE_NONE || !named || record->property_id > 0) return calc_fail(c, CALC_E_MISMATCH, nullptr);
     ObjectId result = 1;
-    if (!check_only(c)) {
+    if (!calc_check_only(c)) {
         int flags = CALC_ID_REGISTRY | ((record->subscript_flags & REF_SUB_ELEMENT) != 0 ? PR_ID_ELEMENT : 0);
         if (record->name_kind == REF_PARSE_NUMBER) {
             result = pr_id_widget_num(flags, screen, record->number);

@@ -16,6 +16,7 @@
 #include "foundation/textutil.h"
 #include "screens/amount.h"
 #include "screens/options.h"
+#include "zel/calc_lex.h"
 
 namespace {
 
@@ -28,13 +29,6 @@ constexpr double kIntegerLimit = 2147483647.01;
 char* g_buffer_pool[CALC_POOL_BUFFERS];
 int g_buffer_pool_count = 0;
 
-bool is_blank(char c) { return txt_is_space(static_cast<unsigned char>(c)); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-const char* skip_blanks(const char* p) {
-    while (is_blank(*p)) ++p;
-    return p;
-}
 
 bool is_text_type(uint32_t type) { return (type & CALC_TEXT_TYPES) != 0 && (type & ~CALC_TEXT_TYPES) == 0; }
 
@@ -85,11 +79,11 @@ bool exact_decimal(const char* number, const char* after, const char* fraction, 
 
 // Scans a text for a number as the calculator reads field text. For an integer
 // *integer is set, for a real number *real.
-NumScan scan_number(const char* text, int32_t* integer, double* real) {
+NumScan value_scan_number(const char* text, int32_t* integer, double* real) {
     // A text whose first byte can begin no number (no digit, blank, sign or
     // decimal character, and not the end) is none at once: the steps below
     // find that at its first byte too.
-    if (const char first = *text; first != '\0' && !is_digit(first) && !is_blank(first) && first != '+' &&
+    if (const char first = *text; first != '\0' && !calc_lex::is_digit(first) && !txt_is_space(first) && first != '+' &&
                                   first != '-' && !calc_is_decimal_point(first)) {
         return NumScan::none;
     }
@@ -98,11 +92,11 @@ NumScan scan_number(const char* text, int32_t* integer, double* real) {
         case CALC_DOUBLE: return NumScan::real;
         default: break;
     }
-    const char* p = skip_blanks(text);
+    const char* p = txt_skip_blanks(text);
     bool negative = false;
     if (*p == '+' || *p == '-') {
         negative = *p == '-';
-        p = skip_blanks(p + 1);
+        p = txt_skip_blanks(p + 1);
     }
     if (*p == '\0') return NumScan::empty;
 
@@ -110,7 +104,7 @@ NumScan scan_number(const char* text, int32_t* integer, double* real) {
     int base = 10;
     long value = 0;
     const char* after = p;
-    if (is_digit(*p)) {
+    if (calc_lex::is_digit(*p)) {
         value = txt_strtol_base(&after, &base);
         if (base == 8 && (calc_is_decimal_point(*after) || *after == '8' || *after == '9')) {
             // A leading zero of a decimal number, not an octal prefix.
@@ -118,7 +112,7 @@ NumScan scan_number(const char* text, int32_t* integer, double* real) {
             value = txt_strtol(&after, 10);
             base = 10;
         }
-    } else if (!(calc_is_decimal_point(*p) && is_digit(p[1]))) {
+    } else if (!(calc_is_decimal_point(*p) && calc_lex::is_digit(p[1]))) {
         return NumScan::none;
     }
     // The digits that count: past a base prefix and leading zeros.
@@ -135,11 +129,11 @@ NumScan scan_number(const char* text, int32_t* integer, double* real) {
         fraction = after + 1;
         const char* q = fraction;
         while (*q == '0') ++q;
-        if (is_digit(*q)) is_real = true;
-        while (is_digit(*q)) ++q;
+        if (calc_lex::is_digit(*q)) is_real = true;
+        while (calc_lex::is_digit(*q)) ++q;
         end = q;
     }
-    if (*skip_blanks(end) != '\0') return NumScan::none;
+    if (*txt_skip_blanks(end) != '\0') return NumScan::none;
 
     if (!is_real) {
         *integer = static_cast<int32_t>(static_cast<uint32_t>(negative ? 0ul - static_cast<unsigned long>(value)
@@ -344,7 +338,7 @@ int calc_plain_number(const char* text, size_t length, int32_t* integer, double*
     if (digits == 0 || digits > 15 || (text[i] == '0' && digits > 1)) return 0;
     int64_t value = 0;
     for (; i < length; ++i) {
-        if (!is_digit(text[i])) return 0;
+        if (!calc_lex::is_digit(text[i])) return 0;
         value = value * 10 + (text[i] - '0');
     }
     if (negative) value = -value;
@@ -362,7 +356,7 @@ int calc_number_kind(const char* text, const unsigned char* amount_edit) {
     int32_t integer = 0;
     double real = 0;
     // (The scanner reads plain digits first.)
-    switch (scan_number(text, &integer, &real)) {
+    switch (value_scan_number(text, &integer, &real)) {
         case NumScan::integer: return CALC_INTEGER;
         case NumScan::real: return CALC_DOUBLE;
         default: return CALC_FIELD_TEXT;
@@ -389,7 +383,7 @@ int calc_read_number(const char* text, const unsigned char* amount_edit, bool st
         }
         text = copy.c_str();
     }
-    switch (scan_number(text, integer, real)) {
+    switch (value_scan_number(text, integer, real)) {
         case NumScan::empty: *integer = 0; return CALC_INTEGER;
         case NumScan::integer: return CALC_INTEGER;
         case NumScan::real: return CALC_DOUBLE;

@@ -17,6 +17,7 @@
 #include "foundation/errmsg.h"
 #include "screens/colonref.h"
 #include "sm_alloc.h"
+#include "zel/zelcompile.h"
 
 namespace {
 
@@ -24,10 +25,8 @@ namespace {
 // expansion stops with a bad reference instead of running on for ever.
 constexpr int kRescanLimit = 256;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 // A ':' followed by one of these is no reference.
-bool ends_reference(char c) { return is_blank(c) || c == '"' || c == '\'' || c == '`' || c == '{'; }
+bool ends_reference(char c) { return zel_is_white(c) || c == '"' || c == '\'' || c == '`' || c == '{'; }
 
 // An inserted value in the working text: [start, end).
 struct Span {
@@ -105,9 +104,9 @@ bool Expansion::is_whole_text(size_t at, size_t length) const {
     if (replaced_ != 0) return false;
     const char* p = current();
     for (size_t k = 0; k < at; ++k)
-        if (!is_blank(p[k])) return false;
+        if (!zel_is_white(p[k])) return false;
     for (const char* q = p + at + length; *q != '\0'; ++q)
-        if (!is_blank(*q)) return false;
+        if (!zel_is_white(*q)) return false;
     return true;
 }
 

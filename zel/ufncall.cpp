@@ -39,18 +39,11 @@ constexpr char kNopName[] = "nop";
 // Operations of the character-mode menu driver around a call.
 constexpr int kMenuLeaveBar = 9;
 constexpr int kMenuEnterBar = 10;
-constexpr char kNullArgument[] = "@NULL";
 
 char g_bare_name[INST_NAME_SIGNIFICANT + 1];
 std::string g_last_string;
 double g_last_double = 0;
 
-bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-const char* skip_blanks(const char* p) {
-    while (is_blank(*p)) ++p;
-    return p;
-}
 
 // ---- Calling by argument mask ------------------------------------------------------------
 
@@ -157,17 +150,17 @@ std::string read_word(const char** cursor) {
         }
         if (*p == quote) ++p;
     } else {
-        while (*p != '\0' && !is_blank(*p) && *p != ',' && *p != ')') word += *p++;
+        while (*p != '\0' && !txt_is_space(*p) && *p != ',' && *p != ')') word += *p++;
     }
     *cursor = p;
     return word;
 }
 
 bool is_null_argument(const char* p) {
-    size_t length = sizeof kNullArgument - 1;
-    if (std::strncmp(p, kNullArgument, length) != 0) return false;
+    size_t length = sizeof UFN_NULL_ARGUMENT - 1;
+    if (std::strncmp(p, UFN_NULL_ARGUMENT, length) != 0) return false;
     char after = p[length];
-    return after == '\0' || after == ',' || after == ')' || is_blank(after);
+    return after == '\0' || after == ',' || after == ')' || txt_is_space(after);
 }
 
 // Reads the arguments after the name into args and texts (which keeps the
@@ -179,16 +172,16 @@ bool parse_arguments(const InstalledFunction* entry, const char* text, int field
     for (int k = 0; k < count; ++k) args[k] = ProtoArg{0, ""};
 
     if (*p == '(' && (entry->flags & IF_PROTOTYPED) != 0) {
-        p = skip_blanks(p + 1);
+        p = txt_skip_blanks(p + 1);
         for (int k = 0; k < count && *p != ')'; ++k) {
             bool is_string = ((mask >> k) & 1u) != 0;
             if (*p == ',') {
-                p = skip_blanks(p + 1);
+                p = txt_skip_blanks(p + 1);
                 continue;
             }
             if (is_string && is_null_argument(p)) {
                 args[k].text = nullptr;
-                p += sizeof kNullArgument - 1;
+                p += sizeof UFN_NULL_ARGUMENT - 1;
             } else {
                 CalcValue value{};
                 value.type = CALC_STRING | CALC_INTEGER;
@@ -208,15 +201,15 @@ bool parse_arguments(const InstalledFunction* entry, const char* text, int field
                 }
                 calc_value_free(&value);
             }
-            p = skip_blanks(p);
-            if (*p == ',') p = skip_blanks(p + 1);
+            p = txt_skip_blanks(p);
+            if (*p == ',') p = txt_skip_blanks(p + 1);
         }
         return *p == ')';
     }
 
     if (*p == '(') ++p;
     for (int k = 0; k < count; ++k) {
-        while (is_blank(*p) || *p == ',') ++p;
+        while (txt_is_space(*p) || *p == ',') ++p;
         if (*p == '\0' || *p == ')') break;
         bool is_string = ((mask >> k) & 1u) != 0;
         if (is_string) {
@@ -367,13 +360,13 @@ int ufn_bare_name(const char* text) {
         g_bare_name[0] = '\0';
         return 0;
     }
-    const char* p = skip_blanks(text);
+    const char* p = txt_skip_blanks(text);
     size_t length = 0;
-    while (p[length] != '\0' && p[length] != '(' && !is_blank(p[length])) ++length;
+    while (p[length] != '\0' && p[length] != '(' && !txt_is_space(p[length])) ++length;
     size_t kept = length > static_cast<size_t>(INST_NAME_SIGNIFICANT) ? INST_NAME_SIGNIFICANT : length;
     std::memcpy(g_bare_name, p, kept);
     g_bare_name[kept] = '\0';
-    return static_cast<int>(skip_blanks(p + length) - text);
+    return static_cast<int>(txt_skip_blanks(p + length) - text);
 }
 
 const char* ufn_bare_name_text() { return g_bare_name; }

@@ -61,6 +61,9 @@ intptr_t ufn_call(int kind, InstalledFunction* entry, intptr_t a, const void* b)
 // entry of its name, with the whole text; a name no list holds runs as a Zel
 // procedure. The function's int result, 0 when nothing was called.
 int ufn_control_call(const char* text);
+
+// The argument text that passes no value to a prototyped function.
+constexpr char UFN_NULL_ARGUMENT[] = "@NULL";
 // ufn_call, then the last string result (the empty text when the entry
 // discards its results). Valid until the next call.
 const char* ufn_call_string(int kind, InstalledFunction* entry, intptr_t a, const void* b);

@@ -28,6 +28,7 @@
 #include "zel/callsite.h"
 #include "zel/colon.h"
 #include "zel/ufncall.h"
+#include "zel/zelcompile.h"
 #include "zel/zelexec.h"
 #include "zel/zelmodule.h"
 #include "zel/zelnumeric.h"
@@ -50,13 +51,10 @@ struct PendingArguments {
     char buffer[ZEL_ARG_BUFFER];
     int offsets[ZEL_ARGS_MAX + 1];
 };
-PendingArguments pending{};
+PendingArguments pending_arguments{};
 
 int call_depth = 0;
 std::string szel_result;
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
 
 // Calls with up to this many arguments keep their argument lists on the stack.
 constexpr int kFewArguments = 8;
@@ -66,12 +64,12 @@ constexpr int kFewArguments = 8;
 bool pending_append(const char* text, size_t length) {
     const int count = zel_pending_argument_count;
     if (count < 0 || count >= ZEL_ARGS_MAX) return false;
-    const size_t used = count == 0 ? 0 : static_cast<size_t>(pending.offsets[count]);
-    if (length + 1 > sizeof pending.buffer - used) return false;
-    std::memcpy(pending.buffer + used, text, length);
-    pending.buffer[used + length] = '\0';
-    pending.offsets[0] = 0;
-    pending.offsets[count + 1] = static_cast<int>(used + length + 1);
+    const size_t used = count == 0 ? 0 : static_cast<size_t>(pending_arguments.offsets[count]);
+    if (length + 1 > sizeof pending_arguments.buffer - used) return false;
+    std::memcpy(pending_arguments.buffer + used, text, length);
+    pending_arguments.buffer[used + length] = '\0';
+    pending_arguments.offsets[0] = 0;
+    pending_arguments.offsets[count + 1] = static_cast<int>(used + length + 1);
     zel_pending_argument_count = count + 1;
     return true;
 }
@@ -177,11 +175,11 @@ void call_error_show(int msgno) {
 // The text after the name of a call text (as zel_name_parse finds it).
 const char* rest_after_name(const char* text) {
     const char* p = txt_skip_blanks(text);
-    if (is_quote(*p)) {
+    if (zel_is_quote(*p)) {
         const char* end = std::strchr(p + 1, *p);
         return txt_skip_blanks(end != nullptr ? end + 1 : p + std::strlen(p));
     }
-    while (*p != '\0' && !is_blank(*p) && *p != '(') ++p;
+    while (*p != '\0' && !zel_is_white(*p) && *p != '(') ++p;
     return txt_skip_blanks(p);
 }
 
@@ -202,7 +200,7 @@ int literal_arguments(const char* p) {
         if (*p == '\0') return 0;
         argument.clear();
         bool closed = false;
-        if (is_quote(*p)) {
+        if (zel_is_quote(*p)) {
             const char quote = *p++;
             while (*p != '\0' && *p != quote) {
                 if (*p == '\\' && p[1] != '\0') ++p;
@@ -334,7 +332,7 @@ int text_module_call(const uint8_t* item, const char* name, const std::vector<Te
     return result;
 }
 
-std::string message_or(int msgno, const char* fallback) {
+std::string call_message_or(int msgno, const char* fallback) {
     const char* text = sm_msgfind(msgno);
     return text != nullptr ? text : fallback;
 }
@@ -670,7 +668,7 @@ int zel_call_ctrl_value(const char* name, CalcValue* result) {
 }
 
 int zel_call_field_text(const uint8_t* item, int field_number, char* contents, int occurrence, int flags) {
-    const std::string name = message_or(ZEL_MSG_FIELD_TEXT, kFieldTextName);
+    const std::string name = call_message_or(ZEL_MSG_FIELD_TEXT, kFieldTextName);
     return text_module_call(item, name.c_str(),
                             {{nullptr, field_number}, {contents != nullptr ? contents : "", 0}, {nullptr, occurrence},
                              {nullptr, flags}},
@@ -678,7 +676,7 @@ int zel_call_field_text(const uint8_t* item, int field_number, char* contents, i
 }
 
 int zel_call_grid_text(const uint8_t* item, int widget, int record, int flags) {
-    const std::string name = message_or(ZEL_MSG_FIELD_TEXT, kFieldTextName);
+    const std::string name = call_message_or(ZEL_MSG_FIELD_TEXT, kFieldTextName);
     return text_module_call(item, name.c_str(), {{nullptr, widget}, {nullptr, record}, {nullptr, flags}}, widget,
                             record, flags);
 }
@@ -710,7 +708,7 @@ int zel_screen_module_open(const uint8_t* item) {
     screen->zel_module = scope;
     if (procedures == nullptr || procedures->header != nullptr) return 0;
 
-    const std::string name = message_or(ZEL_MSG_SCREEN_TEXT, kScreenTextName);
+    const std::string name = call_message_or(ZEL_MSG_SCREEN_TEXT, kScreenTextName);
     const ZelCallSetup saved = manager.setup;
     manager.setup = ZelCallSetup{ZEL_FRAME_SCREEN_OPEN, procedures, procedures, procedures->statements, scope, nullptr,
                                  entry, name.c_str()};
@@ -787,7 +785,8 @@ int zel_proc_run(CalcValue* result) {
     zel_pending_argument_count = 0;
     if (count > 0) {
         const char* texts[ZEL_ARGS_MAX];
-        for (int k = 0; k < count; ++k) texts[k] = pending.buffer + (k == 0 ? 0 : pending.offsets[k]);
+        for (int k = 0; k < count; ++k)
+            texts[k] = pending_arguments.buffer + (k == 0 ? 0 : pending_arguments.offsets[k]);
         if (!frame_arguments_set(frame, std::span<const char* const>(texts, static_cast<size_t>(count)))) {
             calc_value_set_integer(value, ZEL_E_MEMORY);
             return finish(-1);

@@ -22,6 +22,7 @@
 #include "foundation/errmsg.h"
 #include "screens/appoptions.h"
 #include "sm_text.h"
+#include "zel/calc_lex.h"
 #include "zel/zelrec.h"
 
 namespace {
@@ -170,25 +171,14 @@ const Keyword* keyword_find(const Keyword (&table)[N], const char* word) {
 }
 
 // White space of the C library's space class.
-bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-const char* skip_white(const char* text) {
-    while (is_white(*text)) ++text;
-    return text;
-}
-
-bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Reads a word at *cursor: blanks are skipped; a decimal digit gives an empty
 // word; otherwise letters and digits of the character set, '_', '{' and '}',
 // folded to lower case, of which the first ZEL_COMPILE_WORD_MAX are kept. The
 // cursor moves past the whole word.
 void comp_word(const char** cursor, char (&word)[ZEL_COMPILE_WORD_MAX + 1]) {
-    const char* c = skip_white(*cursor);
+    const char* c = zel_skip_white(*cursor);
     int kept = 0;
-    if (!is_digit(*c)) {
+    if (!calc_lex::is_digit(*c)) {
         while (*c != '\0') {
             const int ch = static_cast<unsigned char>(*c);
             if (!(sm_isalnum(ch) || ch == '_' || ch == '{' || ch == '}')) break;
@@ -277,7 +267,7 @@ int zel_comp_find_comment(const CompileState& s, int first, int end) {
             if (c == quote) quote = '\0';
             continue;
         }
-        if (is_quote(c)) {
+        if (zel_is_quote(c)) {
             quote = c;
             continue;
         }
@@ -319,7 +309,7 @@ int zel_comp_read_statement(CompileState& s) {
         s.buffer[start + n] = '\0';
         int end = start + static_cast<int>(strnlen(s.buffer + start, static_cast<size_t>(n)));
         ++s.physical_lines;
-        while (end > start && is_white(s.buffer[end - 1])) --end;
+        while (end > start && zel_is_white(s.buffer[end - 1])) --end;
         s.buffer[end] = '\0';
 
         if (end == start) {
@@ -330,7 +320,7 @@ int zel_comp_read_statement(CompileState& s) {
         }
 
         int first = start;
-        while (is_white(s.buffer[first])) ++first;
+        while (zel_is_white(s.buffer[first])) ++first;
         const char* at = s.buffer + first;
         if (s.comment_open == 0) {
             if (at[0] == '*' && at[1] == '/') return SM_ILLCLOSE_COMM;
@@ -367,7 +357,7 @@ int zel_comp_read_statement(CompileState& s) {
                 }
             }
             end = comment;
-            while (end > start && is_white(s.buffer[end - 1])) --end;
+            while (end > start && zel_is_white(s.buffer[end - 1])) --end;
             s.buffer[end] = '\0';
         }
 
@@ -393,7 +383,7 @@ size_t stripped_length(int type, const char* text, size_t length) {
     const bool keep_semicolons = (type == ZS_SQL || type == ZS_DBMS) && (app_options(APP_OPTION_WORD_1) & APP_OPT1_ZEL_NO_DBMS_SEMICOLONS) == 0;
     while (length > 0) {
         const char c = text[length - 1];
-        if (!(is_white(c) || (c == ';' && !keep_semicolons))) break;
+        if (!(zel_is_white(c) || (c == ';' && !keep_semicolons))) break;
         --length;
     }
     return length;
@@ -455,7 +445,7 @@ int zel_comp_header(CompileState& s, int type, const char* text) {
         }
         header += 4;
     }
-    header = skip_white(header);
+    header = zel_skip_white(header);
     if (*header == '\0') return SM_EOL;
     s.pending_header = sm_strdup(header);
     if (s.pending_header == nullptr) return SM_MALLOC;
@@ -464,7 +454,7 @@ int zel_comp_header(CompileState& s, int type, const char* text) {
     if (open == nullptr) return 0;
     const char* close = txt_find_end(open, '(', ')');
     if (close == nullptr) return SM_MISSPARENS;
-    const char* parameters = skip_white(open + 1);
+    const char* parameters = zel_skip_white(open + 1);
     const char* parameters_end = close - 1;
     s.pending_flags |= ZEL_PROC_PARAMETERS;
     const size_t length = parameters < parameters_end ? static_cast<size_t>(parameters_end - parameters) : 0;
@@ -497,11 +487,11 @@ int zel_comp_for(CompileState& s, const char* text) {
     const char* while_at = find_word(text, "while", &while_end);
     if (while_at == nullptr) return SM_FOR;
     if (const int failed = zel_comp_add_statement(s, ZS_FOR, text, static_cast<size_t>(while_at - text)); failed != 0) return failed;
-    const char* condition = skip_white(while_end);
+    const char* condition = zel_skip_white(while_end);
     const char* step_end = nullptr;
     const char* step_at = find_word(condition, "step", &step_end);
     const char* condition_end = step_at != nullptr ? step_at : condition + std::strlen(condition);
-    const char* step = step_at != nullptr ? skip_white(step_end) : "";
+    const char* step = step_at != nullptr ? zel_skip_white(step_end) : "";
     if (const int failed = add_text(s, ZS_STEP, step); failed != 0) return failed;
     const size_t condition_length = static_cast<size_t>(condition_end - condition);
     if (stripped_length(ZS_WHILE, condition, condition_length) == 0) return SM_EOL;
@@ -530,10 +520,10 @@ int zel_comp_statement(CompileState& s) {
     const Keyword* keyword = keyword_find(kKeywords, s.word);
     if (keyword == nullptr) {
         if (std::strchr(statement, '=') == nullptr) return SM_EQUALS;
-        return add_text(s, ZS_MATH, skip_white(statement));
+        return add_text(s, ZS_MATH, zel_skip_white(statement));
     }
     int type = keyword->type;
-    const char* text = skip_white(cursor);
+    const char* text = zel_skip_white(cursor);
     if (type == ZS_HEADER_PROC || type == ZS_HEADER_STRING || type == ZS_HEADER_DOUBLE) return zel_comp_header(s, type, text);
     if (type == ZS_FOR) return zel_comp_for(s, text);
     if (requires_text(type)) {
@@ -544,7 +534,7 @@ int zel_comp_statement(CompileState& s) {
     switch (type) {
         case ZS_BREAK:
             for (const char* c = text; *c != '\0'; ++c) {
-                if (!is_digit(*c)) return SM_NUMBER;
+                if (!calc_lex::is_digit(*c)) return SM_NUMBER;
             }
             break;
         case ZS_NEXT:
@@ -556,7 +546,7 @@ int zel_comp_statement(CompileState& s) {
             const char* after = text;
             comp_word(&after, s.word);
             if (s.word[0] == 'i' && s.word[1] == 'f') {
-                const char* condition = skip_white(after);
+                const char* condition = zel_skip_white(after);
                 if (*condition == '\0') return SM_EOL;
                 return add_text(s, ZS_ELSE_IF, condition);
             }
@@ -568,7 +558,8 @@ int zel_comp_statement(CompileState& s) {
             s.pending_flags |= ZEL_PROC_PARAMETERS;
             const char* after = text;
             comp_word(&after, s.word);
-            if (keyword_find(kParmsKeywords, s.word) != nullptr) return add_text(s, ZS_PARMS_DEREF, skip_white(after));
+            if (keyword_find(kParmsKeywords, s.word) != nullptr)
+                return add_text(s, ZS_PARMS_DEREF, zel_skip_white(after));
             break;
         }
         case ZS_MSG: {
@@ -576,13 +567,13 @@ int zel_comp_statement(CompileState& s) {
             comp_word(&after, s.word);
             const Keyword* sub = keyword_find(kMsgKeywords, s.word);
             if (sub == nullptr) return SM_EOL;
-            const char* message = skip_white(after);
+            const char* message = zel_skip_white(after);
             if (*message == '\0') return SM_EOL;
             return add_text(s, sub->type, message);
         }
         case ZS_BLOCK_OPEN:
             if (*text == '}') {
-                if (*skip_white(text + 1) != '\0') return SM_EXCESS;
+                if (*zel_skip_white(text + 1) != '\0') return SM_EXCESS;
                 return add_text(s, ZS_BLOCK_EMPTY, "");
             }
             if (*text != '\0') return SM_EXCESS;
@@ -663,7 +654,7 @@ const char* txt_find_end(const char* text, char open, char close) {
     if (text == nullptr || *text == '\0') return nullptr;
     int depth = 1;
     for (const char* c = text + 1; *c != '\0'; ++c) {
-        if (is_quote(*c)) {
+        if (zel_is_quote(*c)) {
             const char quote = *c;
             ++c;
             while (*c != '\0' && !(*c == quote && c[-1] != '\\')) ++c;

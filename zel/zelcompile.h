@@ -49,6 +49,19 @@ constexpr int ZEL_COMPILE_LINE_STEP = 1024;
 // Characters of a word that the keyword search looks at.
 constexpr int ZEL_COMPILE_WORD_MAX = 20;
 
+// White space in Zel text: blank, tab, line end, carriage return, vertical tab
+// and form feed.
+inline bool zel_is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The first character of text that is not white space.
+inline const char* zel_skip_white(const char* text) {
+    while (zel_is_white(*text)) ++text;
+    return text;
+}
+
+// The quote characters of Zel text.
+inline bool zel_is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
+
 // Compiles the whole input of reader. Returns 0 and the procedure list through
 // procedures (the caller owns it), else a message number or the reader's
 // negative code with null stored. The line number reached is stored through

@@ -64,9 +64,6 @@ bool use_code_arrays = true;
 ZelBlock* block_pool = nullptr;
 int block_pool_count = 0;
 
-int field_of(const ZelExecContext* context) { return context->frame->context_field; }
-int occurrence_of(const ZelExecContext* context) { return context->frame->context_occurrence; }
-
 // ---- Blocks ---------------------------------------------------------------------------
 
 ZelBlock* block_push(ZelFrame* frame, int type) {
@@ -200,8 +197,8 @@ int condition(ZelExecContext* context, bool* truth) {
     value.type = CALC_LOGICAL;
     if (int result = 0, position = 0;
         compiled_slot(context) != nullptr &&
-        calc_compiled_value(compiled_slot(context), context->cursor, field_of(context), occurrence_of(context), &value,
-                            &result, &position)) {
+        calc_compiled_value(compiled_slot(context), context->cursor, zel_context_field(context),
+                            zel_context_occurrence(context), &value, &result, &position)) {
         calc_value_free(&value);
         if (result != 0 && result != 1) {
             context->error_position = context->cursor + position;
@@ -213,7 +210,8 @@ int condition(ZelExecContext* context, bool* truth) {
     }
     const char* start = context->cursor;
     int position = 0;
-    const int result = calc_eval_value(&value, field_of(context), occurrence_of(context), &context->cursor, 0, &position);
+    const int result = calc_eval_value(&value, zel_context_field(context), zel_context_occurrence(context),
+                                       &context->cursor, 0, &position);
     calc_value_free(&value);
     if (result != 0 && result != 1) {
         context->error_position = start + position;
@@ -229,7 +227,8 @@ int evaluate_double(ZelExecContext* context, const char** cursor, double* out) {
     value.type = CALC_DOUBLE;
     const char* start = *cursor;
     int position = 0;
-    const int result = calc_eval_value(&value, field_of(context), occurrence_of(context), cursor, 0, &position);
+    const int result =
+        calc_eval_value(&value, zel_context_field(context), zel_context_occurrence(context), cursor, 0, &position);
     *out = calc_type(&value) == CALC_DOUBLE ? value.v.real : 0.0;
     calc_value_free(&value);
     if (result != 0 && result != 1) {
@@ -319,7 +318,7 @@ bool loop_variable_ref(ZelExecContext* context, ZelBlock* block, ItemRef* ref, i
     const ItemRefParse* variable = block->variable;
     ItemRefParse copy = *variable;
     copy.result = nullptr;
-    if (fld_ref_build_zel(&copy, ref, occurrence_of(context), mode) == nullptr) return false;
+    if (fld_ref_build_zel(&copy, ref, zel_context_occurrence(context), mode) == nullptr) return false;
     // The first build names the item the loop counts from then on.
     const int kind = ref->kind & REF_KIND_MASK;
     if (block->field_element == nullptr && ref->screen != nullptr && ref->object != nullptr &&
@@ -414,7 +413,8 @@ int for_start(ZelExecContext* context, ZelBlock* block) {
     const char* start = context->cursor;
     ItemRefParse parse{};
     int position = 0;
-    int error = calc_eval_item_ref(&parse, &context->cursor, field_of(context), occurrence_of(context), 0, &position);
+    int error = calc_eval_item_ref(&parse, &context->cursor, zel_context_field(context),
+                                   zel_context_occurrence(context), 0, &position);
     if (error != 0) {
         context->error_position = start + position;
         return error;
@@ -634,8 +634,8 @@ int h_return(ZelExecContext* context) {
     } else if (*context->cursor != '\0') {
         const char* start = context->cursor;
         int position = 0;
-        const int result = calc_eval_value(context->result, field_of(context), occurrence_of(context), &context->cursor,
-                                           0, &position);
+        const int result = calc_eval_value(context->result, zel_context_field(context), zel_context_occurrence(context),
+                                           &context->cursor, 0, &position);
         if (result != 0 && result != 1) {
             context->error_position = start + position;
             return result;

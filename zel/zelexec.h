@@ -90,6 +90,10 @@ struct ZelExecContext {
     ZelExecContext* outer;      // the run this one interrupted
 };
 
+// The field and occurrence of the running frame's call context.
+inline int zel_context_field(const ZelExecContext* context) { return context->frame->context_field; }
+inline int zel_context_occurrence(const ZelExecContext* context) { return context->frame->context_occurrence; }
+
 // Block types.
 constexpr int ZEL_BLOCK_FOR = 1;
 constexpr int ZEL_BLOCK_WHILE = 2;

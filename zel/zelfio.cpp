@@ -60,11 +60,11 @@ constexpr int kMsgPressKey = 33219;
 constexpr int kTempAttempts = 100;
 
 std::array<FILE*, FIO_HANDLES> g_files{};
-int g_error = 0;
+int fio_last_error = 0;
 char g_line[FIO_LINE_MAX + 1];
 
-int fail(int code) {
-    g_error = code;
+int fio_fail(int code) {
+    fio_last_error = code;
     return code;
 }
 
@@ -72,11 +72,11 @@ int fail(int code) {
 // the error word.
 FILE* stream_of(int handle, int* code) {
     if (handle < 0 || handle >= FIO_HANDLES) {
-        *code = fail(FIO_E_HANDLE);
+        *code = fio_fail(FIO_E_HANDLE);
         return nullptr;
     }
     if (g_files[static_cast<size_t>(handle)] == nullptr) {
-        *code = fail(FIO_E_NOT_OPEN);
+        *code = fio_fail(FIO_E_NOT_OPEN);
         return nullptr;
     }
     return g_files[static_cast<size_t>(handle)];
@@ -95,7 +95,7 @@ bool is_word_wrapped(const char* array) {
 // Fills a word-wrapped field from the file unless the two already hold the
 // same text. The error word.
 int file_to_wrapped(FILE* file, const char* array) {
-    g_error = 0;
+    fio_last_error = 0;
     std::vector<char> from_file(kWrapReadSize);
     std::vector<char> from_field(kWrapReadSize);
     bool same = true;
@@ -107,22 +107,22 @@ int file_to_wrapped(FILE* file, const char* array) {
         if (got < static_cast<size_t>(kWrapChunk)) break;
         offset += static_cast<int>(got);
     }
-    if (std::ferror(file)) return fail(FIO_E_IO);
-    if (same) return g_error;
+    if (std::ferror(file)) return fio_fail(FIO_E_IO);
+    if (same) return fio_last_error;
     std::rewind(file);
     sm_n_clear_array(array);
     for (int offset = 0;;) {
         size_t got = std::fread(from_file.data(), 1, kWrapChunk, file);
-        if (std::ferror(file)) return fail(FIO_E_IO);
+        if (std::ferror(file)) return fio_fail(FIO_E_IO);
         if (got == 0) break;
         from_file[got] = '\0';
         // A NUL in the file ends the text that can be stored: the chunk is then
         // not taken whole.
-        if (sm_n_ww_write(array, from_file.data(), offset) != static_cast<int>(got)) return fail(FIO_E_STORE);
+        if (sm_n_ww_write(array, from_file.data(), offset) != static_cast<int>(got)) return fio_fail(FIO_E_STORE);
         offset += static_cast<int>(got);
         if (got < static_cast<size_t>(kWrapChunk)) break;
     }
-    return g_error;
+    return fio_last_error;
 }
 
 // Reads one line of the file for an array of the given width: tabs become
@@ -156,26 +156,26 @@ int file_to_array(FILE* file, const char* array, int max_occurrences) {
     int width = sm_n_finquire(array, FD_SHLENG);
     if (width <= 0) width = sm_n_finquire(array, FD_LENG);
     if (width < 0) width = 0;
-    g_error = 0;
+    fio_last_error = 0;
     int stored = 0;
     std::string line;
     bool cut = false;
     while (read_line(file, width, &line, &cut)) {
-        if (cut) g_error = FIO_E_LONG_LINE;
+        if (cut) fio_last_error = FIO_E_LONG_LINE;
         if (stored >= max_occurrences) {
-            g_error = FIO_E_TOO_MANY;
+            fio_last_error = FIO_E_TOO_MANY;
             break;
         }
         if (sm_i_putfield(array, stored + 1, line.c_str()) != 0) {
-            g_error = FIO_E_STORE;
+            fio_last_error = FIO_E_STORE;
             break;
         }
         ++stored;
     }
-    if (std::ferror(file) && g_error == 0) g_error = FIO_E_IO;
+    if (std::ferror(file) && fio_last_error == 0) fio_last_error = FIO_E_IO;
     int count = sm_n_num_occurs(array);
     if (count > stored) sm_i_doccur(array, stored + 1, count - stored);
-    return g_error;
+    return fio_last_error;
 }
 
 // ---- Array to file ----------------------------------------------------------------
@@ -187,20 +187,20 @@ int wrapped_to_file(FILE* file, const char* array) {
         if (got < 0) got = 0;
         if (got > kWrapChunk) got = kWrapChunk;
         if (std::fwrite(chunk.data(), 1, static_cast<size_t>(got), file) != static_cast<size_t>(got))
-            return fail(FIO_E_IO);
+            return fio_fail(FIO_E_IO);
         if (got < kWrapChunk) break;
         offset += got;
     }
-    return g_error;
+    return fio_last_error;
 }
 
 int array_to_file(FILE* file, const char* array, int count) {
     char value[256];
     for (int k = 1; k <= count; ++k) {
-        if (sm_i_getfield(value, array, k) < 0) return fail(FIO_E_FETCH);
-        if (std::fputs(value, file) == EOF || std::fputc('\n', file) == EOF) return fail(FIO_E_IO);
+        if (sm_i_getfield(value, array, k) < 0) return fio_fail(FIO_E_FETCH);
+        if (std::fputs(value, file) == EOF || std::fputc('\n', file) == EOF) return fio_fail(FIO_E_IO);
     }
-    return g_error;
+    return fio_last_error;
 }
 
 // Reserves a temporary file beside target (created empty and exclusively) and
@@ -243,17 +243,17 @@ void wait_for_user() {
 }  // namespace
 
 extern "C" int sm_fio_open(const char* name, const char* mode) {
-    g_error = 0;
+    fio_last_error = 0;
     int code = -1;
     for (const FioMode& row : kModes) {
         if (mode != nullptr && std::strcmp(mode, row.text) == 0) code = row.code;
     }
-    if (code < 0) return fail(FIO_E_MODE);
+    if (code < 0) return fio_fail(FIO_E_MODE);
     size_t slot = 0;
     while (slot < g_files.size() && g_files[slot] != nullptr) ++slot;
-    if (slot == g_files.size()) return fail(FIO_E_FULL);
+    if (slot == g_files.size()) return fio_fail(FIO_E_FULL);
     FILE* file = name != nullptr ? sys_fopen(name, code) : nullptr;
-    if (file == nullptr) return fail(FIO_E_OPEN);
+    if (file == nullptr) return fio_fail(FIO_E_OPEN);
     g_files[slot] = file;
     return static_cast<int>(slot);
 }
@@ -264,7 +264,7 @@ extern "C" int sm_fio_close(int handle) {
     if (file == nullptr) return code;
     // The stream is gone whatever the close answers: the slot is free again.
     g_files[static_cast<size_t>(handle)] = nullptr;
-    if (sys_fclose(file) != 0) return fail(FIO_E_IO);
+    if (sys_fclose(file) != 0) return fio_fail(FIO_E_IO);
     return 0;
 }
 
@@ -272,7 +272,7 @@ extern "C" int sm_fio_puts(const char* text, int handle) {
     int code = 0;
     FILE* file = stream_of(handle, &code);
     if (file == nullptr) return code;
-    if (std::fputs(text != nullptr ? text : "", file) == EOF || std::fputc('\n', file) == EOF) return fail(FIO_E_IO);
+    if (std::fputs(text != nullptr ? text : "", file) == EOF || std::fputc('\n', file) == EOF) return fio_fail(FIO_E_IO);
     return 0;
 }
 
@@ -280,7 +280,7 @@ extern "C" int sm_fio_putc(int character, int handle) {
     int code = 0;
     FILE* file = stream_of(handle, &code);
     if (file == nullptr) return code;
-    if (std::fputc(static_cast<unsigned char>(character), file) == EOF) return fail(FIO_E_IO);
+    if (std::fputc(static_cast<unsigned char>(character), file) == EOF) return fio_fail(FIO_E_IO);
     return 0;
 }
 
@@ -295,7 +295,7 @@ extern "C" char* sm_fio_gets(int handle, int max) {
     while (length < max && (c = std::fgetc(file)) != EOF && c != '\n') g_line[length++] = static_cast<char>(c);
     g_line[length] = '\0';
     if (c == EOF && length == 0) {
-        fail(std::ferror(file) ? FIO_E_IO : FIO_E_EOF);
+        fio_fail(std::ferror(file) ? FIO_E_IO : FIO_E_EOF);
         return g_line;
     }
     if (length == max) {
@@ -304,7 +304,7 @@ extern "C" char* sm_fio_gets(int handle, int max) {
         int next = std::fgetc(file);
         if (next != '\n' && next != EOF) {
             std::ungetc(next, file);
-            fail(FIO_E_LONG_LINE);
+            fio_fail(FIO_E_LONG_LINE);
         }
     }
     return g_line;
@@ -315,7 +315,7 @@ extern "C" int sm_fio_getc(int handle) {
     FILE* file = stream_of(handle, &code);
     if (file == nullptr) return code;
     int c = std::fgetc(file);
-    if (c == EOF) return fail(std::ferror(file) ? FIO_E_IO : FIO_E_EOF);
+    if (c == EOF) return fio_fail(std::ferror(file) ? FIO_E_IO : FIO_E_EOF);
     return c;
 }
 
@@ -324,15 +324,15 @@ extern "C" int sm_fio_rewind(int handle) {
     FILE* file = stream_of(handle, &code);
     if (file == nullptr) return code;
     std::clearerr(file);
-    if (sys_fseek(file, 0, SEEK_SET) != 0) return fail(FIO_E_IO);
+    if (sys_fseek(file, 0, SEEK_SET) != 0) return fio_fail(FIO_E_IO);
     return 0;
 }
 
-extern "C" int sm_fio_error(void) { return g_error; }
+extern "C" int sm_fio_error(void) { return fio_last_error; }
 
 extern "C" int sm_fio_error_set(int code) {
-    int previous = g_error;
-    g_error = code;
+    int previous = fio_last_error;
+    fio_last_error = code;
     return previous;
 }
 
@@ -342,32 +342,32 @@ extern "C" FILE* sm_fio_handle(int handle) {
 }
 
 extern "C" int sm_fio_f2a(const char* file_name, const char* array) {
-    if (array == nullptr) return fail(FIO_E_NO_ARRAY);
+    if (array == nullptr) return fio_fail(FIO_E_NO_ARRAY);
     int max_occurrences = sm_n_max_occur(array);
-    if (max_occurrences <= 0) return fail(FIO_E_NO_ARRAY);
+    if (max_occurrences <= 0) return fio_fail(FIO_E_NO_ARRAY);
     FILE* file = file_name != nullptr ? sys_fopen(file_name, SYS_FOPEN_R) : nullptr;
-    if (file == nullptr) return fail(FIO_E_OPEN);
+    if (file == nullptr) return fio_fail(FIO_E_OPEN);
     if (is_word_wrapped(array))
         file_to_wrapped(file, array);
     else
         file_to_array(file, array, max_occurrences);
-    if (sys_fclose(file) != 0) g_error = FIO_E_IO;
-    return g_error;
+    if (sys_fclose(file) != 0) fio_last_error = FIO_E_IO;
+    return fio_last_error;
 }
 
 extern "C" int sm_fio_a2f(const char* file_name, const char* array) {
-    if (array == nullptr) return fail(FIO_E_NO_ARRAY);
+    if (array == nullptr) return fio_fail(FIO_E_NO_ARRAY);
     int count = sm_n_num_occurs(array);
-    if (count < 0) return fail(FIO_E_NO_ARRAY);
+    if (count < 0) return fio_fail(FIO_E_NO_ARRAY);
     std::string temporary;
     if (file_name == nullptr || file_name[0] == '\0' || !reserve_beside(file_name, &temporary))
-        return fail(FIO_E_OPEN);
+        return fio_fail(FIO_E_OPEN);
     FILE* file = sys_fopen(temporary.c_str(), SYS_FOPEN_W);
     if (file == nullptr) {
         sm_file_remove(temporary.c_str());
-        return fail(FIO_E_OPEN);
+        return fio_fail(FIO_E_OPEN);
     }
-    g_error = 0;
+    fio_last_error = 0;
     if (is_word_wrapped(array))
         wrapped_to_file(file, array);
     else
@@ -375,17 +375,17 @@ extern "C" int sm_fio_a2f(const char* file_name, const char* array) {
     // Buffered data that cannot be written shows at the flush or the close.
     bool written = sys_commit(file) == 0;
     if (sys_fclose(file) != 0) written = false;
-    if (!written && g_error == 0) g_error = FIO_E_IO;
-    if (g_error == 0 && sys_rename(temporary.c_str(), file_name) != 0) g_error = FIO_E_IO;
-    if (g_error != 0) sm_file_remove(temporary.c_str());
-    return g_error;
+    if (!written && fio_last_error == 0) fio_last_error = FIO_E_IO;
+    if (fio_last_error == 0 && sys_rename(temporary.c_str(), file_name) != 0) fio_last_error = FIO_E_IO;
+    if (fio_last_error != 0) sm_file_remove(temporary.c_str());
+    return fio_last_error;
 }
 
 extern "C" int sm_fio_editor(const char* array) {
     const char* editor = setup_string_option(SO_EDITOR);
-    if (editor == nullptr || editor[0] == '\0') return fail(FIO_E_NO_EDITOR);
+    if (editor == nullptr || editor[0] == '\0') return fio_fail(FIO_E_NO_EDITOR);
     const char* reserved = sm_tmpnam();
-    if (reserved == nullptr) return fail(FIO_E_OPEN);
+    if (reserved == nullptr) return fio_fail(FIO_E_OPEN);
     std::string name = reserved;
     // The editor gets exactly the name, whatever characters it holds, where
     // the command puts "%s" (bare or in the command's own quotes), else as a
@@ -426,5 +426,5 @@ void fio_close_all() {
         if (file != nullptr) sys_fclose(file);
         file = nullptr;
     }
-    g_error = 0;
+    fio_last_error = 0;
 }

@@ -36,7 +36,6 @@
 namespace {
 
 constexpr int SM_NOFILE = 32850;
-constexpr int SM_EOL = 32870;
 constexpr int SM_FILEIO = 32874;
 constexpr int SM_NONAME = 32878;
 constexpr int SM_STATEMENT_ERROR = 32880;
@@ -56,15 +55,6 @@ struct LoadOptions {
     int flags = 0;   // ZEL_LOAD_...
     int plain = 0;   // show errors in the plain form even inside Zel
 };
-
-bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-const char* skip_white(const char* text) {
-    while (is_white(*text)) ++text;
-    return text;
-}
-
-bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
 
 std::string plain_format(const char* format, const char* a, const char* b) {
     return zel_msg_format(0, format, {a, b});
@@ -98,11 +88,11 @@ void call_name_set(const char* name, size_t length) {
 }
 
 const char* name_parse(const char* call_text, const LoadOptions& options) {
-    const char* text = call_text != nullptr ? skip_white(call_text) : nullptr;
+    const char* text = call_text != nullptr ? zel_skip_white(call_text) : nullptr;
     const char* start = text;
     const char* end = text;
     const char* rest = text;
-    if (text != nullptr && is_quote(*text)) {
+    if (text != nullptr && zel_is_quote(*text)) {
         start = text + 1;
         end = std::strchr(start, *text);
         if (end == nullptr) {
@@ -112,7 +102,7 @@ const char* name_parse(const char* call_text, const LoadOptions& options) {
             rest = end + 1;
         }
     } else if (text != nullptr) {
-        while (*end != '\0' && !is_white(*end) && *end != '(') ++end;
+        while (*end != '\0' && !zel_is_white(*end) && *end != '(') ++end;
         rest = end;
     }
     if (text == nullptr || end == start) {
@@ -121,15 +111,17 @@ const char* name_parse(const char* call_text, const LoadOptions& options) {
         const bool inside = frame != nullptr && (frame->kind & ZEL_FRAME_OUTSIDE) == 0;
         if ((inside || manager.includes_active != 0 || manager.installed_call != 0) && (options.flags & ZEL_LOAD_QUIET) == 0) {
             if (frame == nullptr || options.plain != 0) {
-                zel_show_error(plain_format(kNameErrorFormat, sm_msg_get(SM_EOL), call_text != nullptr ? call_text : "").c_str());
+                zel_show_error(
+                    plain_format(kNameErrorFormat, sm_msg_get(ZEL_E_EMPTY), call_text != nullptr ? call_text : "")
+                        .c_str());
             } else {
-                zel_error_report(SM_EOL, nullptr);
+                zel_error_report(ZEL_E_EMPTY, nullptr);
             }
         }
         return nullptr;
     }
     call_name_set(start, static_cast<size_t>(end - start));
-    return skip_white(rest);
+    return zel_skip_white(rest);
 }
 
 // ---- Includes ----------------------------------------------------------------------
@@ -568,9 +560,9 @@ struct SourceLines {
             size_t length = 0;
             if (!text(at, &data, &length)) return -1;
             size_t i = 0;
-            while (i < length && is_white(static_cast<char>(data[i]))) ++i;
+            while (i < length && zel_is_white(static_cast<char>(data[i]))) ++i;
             size_t end = length;
-            while (end > i && is_white(static_cast<char>(data[end - 1]))) --end;
+            while (end > i && zel_is_white(static_cast<char>(data[end - 1]))) --end;
             if (end - i == 1 && data[i] == '\\') continue;
             switch (i < end ? data[i] : 0) {
                 case 'D': case 'd': return ZEL_RESULT_DOUBLE;
@@ -746,7 +738,7 @@ void list_push(ZelModule** list, ZelModule* module) {
     *list = module;
 }
 
-bool list_unlink(ZelModule** list, ZelModule* module) {
+bool module_list_unlink(ZelModule** list, ZelModule* module) {
     for (ZelModule** link = list; *link != nullptr; link = &(*link)->next) {
         if (*link == module) {
             ++zel_modules_generation;
@@ -1029,9 +1021,9 @@ void zel_module_discard(ZelModule* module) {
     // The list that holds the entry tells what its body is; a frame's kind
     // does not, since a call found in its caller's module carries the
     // caller's entry over.
-    if (list_unlink(&manager.loaded, module)) {
+    if (module_list_unlink(&manager.loaded, module)) {
         zel_procedures_free(module->body.procedures);
-    } else if (list_unlink(&manager.publics, module) || list_unlink(&manager.attached, module)) {
+    } else if (module_list_unlink(&manager.publics, module) || module_list_unlink(&manager.attached, module)) {
         zel_scope_free(module->body.scope);
     } else {
         return;
@@ -1044,11 +1036,11 @@ extern "C" int sm_zelload(const char* names) {
     const char* cursor = names;
     for (bool first = true;; first = false) {
         if (!first) {
-            cursor = skip_white(cursor);
+            cursor = zel_skip_white(cursor);
             if (*cursor == '\0') break;
         }
         const char* rest = name_parse(cursor, options);
-        if (rest == nullptr) return SM_EOL;
+        if (rest == nullptr) return ZEL_E_EMPTY;
         cursor = rest;
         if (ZelModule* held = zel_module_by_name(manager.loaded, manager.call_name); held != nullptr) {
             held->use_count |= ZEL_MODULE_HELD;
@@ -1075,7 +1067,7 @@ int zel_modules_public(const char* names) {
     int result = 0;
     for (bool first = true;; first = false) {
         if (!first) {
-            cursor = skip_white(cursor);
+            cursor = zel_skip_white(cursor);
             if (*cursor == '\0') break;
         }
         const char* rest = name_parse(cursor, options);
@@ -1133,11 +1125,11 @@ extern "C" int sm_zelunload(const char* names) {
     const char* cursor = names;
     for (bool first = true;; first = false) {
         if (!first) {
-            cursor = skip_white(cursor);
+            cursor = zel_skip_white(cursor);
             if (*cursor == '\0') break;
         }
         const char* rest = name_parse(cursor, options);
-        if (rest == nullptr) return SM_EOL;
+        if (rest == nullptr) return ZEL_E_EMPTY;
         cursor = rest;
         ZelModule* module = zel_module_by_name(manager.loaded, manager.call_name);
         if (module == nullptr) module = zel_module_by_name(manager.publics, manager.call_name);

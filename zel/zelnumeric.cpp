@@ -155,12 +155,6 @@ namespace {
 
 // ---- The compiler -------------------------------------------------------------------------------
 
-using calc_lex::is_digit;
-using calc_lex::is_letter;
-using calc_lex::name_end;
-using calc_lex::number_end;
-using calc_lex::operator_at;
-using calc_lex::skip;
 
 class Compiler {
 public:
@@ -278,7 +272,7 @@ private:
             fail();
             return nullptr;
         }
-        const char* text = skip(s->text);
+        const char* text = calc_lex::skip(s->text);
         switch (s->type) {
             case ZS_BLOCK_OPEN: {
                 ZelStatement* p = s->next;
@@ -329,9 +323,11 @@ private:
                 // "name = expression" into a parameter.
                 const char* start = text;
                 const char* p = text;
-                while (is_letter(*p) || is_digit(*p)) ++p;
-                const int k = is_letter(*start) && name_end(*p) ? parameter(start, static_cast<size_t>(p - start)) : -1;
-                const char* equals = skip(p);
+                while (calc_lex::is_letter(*p) || calc_lex::is_digit(*p)) ++p;
+                const int k = calc_lex::is_letter(*start) && calc_lex::name_end(*p)
+                                  ? parameter(start, static_cast<size_t>(p - start))
+                                  : -1;
+                const char* equals = calc_lex::skip(p);
                 Value value{};
                 if (k < 0 || equals[0] != '=' || equals[1] == '=' || !expression(equals + 1, &value) || value.truth) {
                     fail();
@@ -367,9 +363,10 @@ private:
         ZelStatement* step = s->next;
         ZelStatement* head = step != nullptr ? step->next : nullptr;
         const char* p = text;
-        while (is_letter(*p) || is_digit(*p)) ++p;
-        const int k = is_letter(*text) && name_end(*p) ? parameter(text, static_cast<size_t>(p - text)) : -1;
-        const char* equals = skip(p);
+        while (calc_lex::is_letter(*p) || calc_lex::is_digit(*p)) ++p;
+        const int k =
+            calc_lex::is_letter(*text) && calc_lex::name_end(*p) ? parameter(text, static_cast<size_t>(p - text)) : -1;
+        const char* equals = calc_lex::skip(p);
         Value value{};
         if (step == nullptr || step->type != ZS_STEP || step->colons != 0 || head == nullptr || head->type != ZS_WHILE ||
             head->colons != 0 || k < 0 || equals[0] != '=' || equals[1] == '=' || !expression(equals + 1, &value) ||
@@ -378,7 +375,7 @@ private:
             return nullptr;
         }
         emit(kStore, value.reg, 0, k);
-        const char* step_text = skip(step->text);
+        const char* step_text = calc_lex::skip(step->text);
         Value by{};
         if (*step_text == '\0') {
             by = Value{false, literal(1.0)};
@@ -423,7 +420,7 @@ private:
     // computed last becomes the branch itself.
     int condition(ZelStatement* s) {
         Value value{};
-        if (!expression(skip(s->text), &value) || !value.truth) {
+        if (!expression(calc_lex::skip(s->text), &value) || !value.truth) {
             fail();
             return emit(kIfFalse);
         }
@@ -486,7 +483,7 @@ private:
             return true;
         };
         for (;;) {
-            p = skip(p);
+            p = calc_lex::skip(p);
             const char ch = *p;
             if (operand_expected) {
                 Value operand{false, 0};
@@ -497,7 +494,7 @@ private:
                 }
                 if (ch == '0') {
                     // A lone "0" only.
-                    if (!number_end(p[1])) return fail();
+                    if (!calc_lex::number_end(p[1])) return fail();
                     program_->zero_literal = true;
                     if (p[1] == ',') program_->comma_after_number = true;
                     operand.reg = literal(0.0);
@@ -505,23 +502,24 @@ private:
                 } else if (ch >= '1' && ch <= '9') {
                     const char* digits = p;
                     long number = 0;
-                    while (is_digit(*p)) {
+                    while (calc_lex::is_digit(*p)) {
                         if (p - digits == 9) return fail();
                         number = number * 10 + (*p++ - '0');
                     }
-                    if (!number_end(*p)) return fail();
+                    if (!calc_lex::number_end(*p)) return fail();
                     if (*p == ',') program_->comma_after_number = true;
                     operand.reg = literal(static_cast<double>(number));
-                } else if (is_letter(ch)) {
+                } else if (calc_lex::is_letter(ch)) {
                     const char* start = p;
-                    while (is_letter(*p) || is_digit(*p)) ++p;
+                    while (calc_lex::is_letter(*p) || calc_lex::is_digit(*p)) ++p;
                     const size_t length = static_cast<size_t>(p - start);
-                    if (length > static_cast<size_t>(ZEL_VAR_NAME_MAX) || !name_end(*p)) return fail();
-                    const char* after = skip(p);
+                    if (length > static_cast<size_t>(ZEL_VAR_NAME_MAX) || !calc_lex::name_end(*p)) return fail();
+                    const char* after = calc_lex::skip(p);
                     const int k = parameter(start, length);
                     if (*after == '(') {
                         // A call, unless the name is a parameter (a substring of its text).
-                        if (k >= 0 || *skip(after + 1) == ')' || ++calls_open > kCallBracketsMax) return fail();
+                        if (k >= 0 || *calc_lex::skip(after + 1) == ')' || ++calls_open > kCallBracketsMax)
+                            return fail();
                         pending.push_back(Pending{kCallBracket, values.size(), std::string(start, length)});
                         p = after + 1;
                         continue;
@@ -566,7 +564,7 @@ private:
                 continue;
             }
             int length = 0;
-            const int row = operator_at(p, &length);
+            const int row = calc_lex::operator_at(p, &length);
             if (row < 0) return fail();
             const int input = calc_token_table[row].input_precedence;
             while (!pending.empty() && pending.back().row >= 0 &&
@@ -653,7 +651,7 @@ struct Binding {
 // Binds program's callees in the module list, and theirs: false when a name
 // is not a call of a numeric procedure of the list with as many parameters
 // as the call has arguments.
-bool bind(ZelNumeric* program, Binding* b) {
+bool numeric_bind(ZelNumeric* program, Binding* b) {
     if (program->pass == b->pass) return program->bound;   // bound, or being bound, in this pass
     if (program->kept && program->world == b->world) return program->bound;
     program->pass = b->pass;
@@ -676,7 +674,7 @@ bool bind(ZelNumeric* program, Binding* b) {
             return program->bound = false;
         }
         callee.bound = target;
-        if (!bind(target, b)) return program->bound = false;
+        if (!numeric_bind(target, b)) return program->bound = false;
     }
     return true;
 }
@@ -714,7 +712,7 @@ bool ready(ZelNumeric* program, const ZelFrame* caller) {
                                   calc_context_occurrence(caller->context_field, caller->context_occurrence));
     if (!(program->kept && program->world == world)) {
         Binding b{caller->procedures, world, ++binding_passes, false, {}};
-        const bool bound = bind(program, &b);
+        const bool bound = numeric_bind(program, &b);
         // A pass that failed leaves nothing kept but its entry's own answer
         // (a program it touched may be sound on its own).
         for (ZelNumeric* p : b.touched) {
@@ -747,7 +745,7 @@ inline bool delivered(const ZelNumeric* program, double number, double* out) {
 // Runs program with its registers (the parameters filled) at nesting level
 // (1 for the call entered), below which room levels are allowed: false when
 // it gave up.
-bool run(const ZelNumeric* program, double* r, int level, int room, double* out) {
+bool numeric_run(const ZelNumeric* program, double* r, int level, int room, double* out) {
     if (!program->literals.empty()) {
         std::memcpy(r + program->parameters, program->literals.data(), program->literals.size() * sizeof(double));
     }
@@ -813,7 +811,7 @@ bool run(const ZelNumeric* program, double* r, int level, int room, double* out)
                     registers[k] = number + 0.0;
                 }
                 double value = 0;
-                if (!run(callee, registers, level + 1, room, &value)) return false;
+                if (!numeric_run(callee, registers, level + 1, room, &value)) return false;
                 // A double procedure's value goes on as the number only
                 // when it is written as its digits.
                 if (callee->double_result && !calc_real_is_digits(value)) return false;
@@ -861,7 +859,7 @@ int zel_numeric_call(ZelProcedure* procedure, const double* numbers, int count, 
     double registers[kRegistersMax];
     for (int k = 0; k < count; ++k) registers[k] = numbers[k] + 0.0;
     double value = 0;
-    if (!run(program, registers, 1, room, &value)) return -1;
+    if (!numeric_run(program, registers, 1, room, &value)) return -1;
     if (program->double_result) {
         calc_value_set_double(result, value);
     } else {
@@ -890,7 +888,7 @@ bool zel_numeric_noted_ready(const ZelNumeric* program, int count) {
 }
 
 int zel_numeric_run_ready(const ZelNumeric* program, double* registers, int room, double* value) {
-    if (!run(program, registers, 1, room, value)) return -1;
+    if (!numeric_run(program, registers, 1, room, value)) return -1;
     ++runs_done;
     return program->double_result ? 2 : 1;
 }

@@ -8,6 +8,7 @@
 #include "foundation/alloc.h"
 #include "sm_zel.h"
 #include "zel/calc_compiled.h"
+#include "zel/zelcompile.h"
 #include "zel/zelexec.h"
 #include "zel/zelmodule.h"
 #include "zel/zelnumeric.h"
@@ -165,12 +166,10 @@ void zel_varlist_free(ZelVariable* variables) {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 // The length of a header's name: up to the first '(' without trailing blanks.
 size_t header_name_length(const char* header) {
     size_t length = std::strcspn(header, "(");
-    while (length > 0 && is_blank(header[length - 1])) --length;
+    while (length > 0 && zel_is_white(header[length - 1])) --length;
     return length;
 }
 

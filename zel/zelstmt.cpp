@@ -61,9 +61,6 @@ constexpr int kAppReturnArgs = 2;
 constexpr int kAppRaise = 22;
 constexpr int kAppLog = 23;
 
-int field_of(const ZelExecContext* context) { return context->frame->context_field; }
-int occurrence_of(const ZelExecContext* context) { return context->frame->context_occurrence; }
-
 // Builds the item of a parsed target for writing; false when nothing matches.
 bool target_ref(const ZelExecContext* context, const ItemRefParse* parse, ItemRef* ref) {
     ItemRefParse copy = *parse;
@@ -71,10 +68,10 @@ bool target_ref(const ZelExecContext* context, const ItemRefParse* parse, ItemRe
     copy.substring_length = 0;
     copy.result = nullptr;
     fld_ref_init(ref);
-    return fld_ref_build_zel(&copy, ref, occurrence_of(context), REF_WRITE) != nullptr;
+    return fld_ref_build_zel(&copy, ref, zel_context_occurrence(context), REF_WRITE) != nullptr;
 }
 
-void store_value(const ZelExecContext* context, const ItemRefParse* parse, const CalcValue* value) {
+void stmt_store_value(const ZelExecContext* context, const ItemRefParse* parse, const CalcValue* value) {
     ItemRef ref;
     if (!target_ref(context, parse, &ref)) return;
     switch (calc_type(value)) {
@@ -102,8 +99,8 @@ int message_text(ZelExecContext* context, std::string* out) {
     value.type = CALC_STRING;
     const char* start = context->cursor;
     int position = 0;
-    const int result =
-        calc_eval_value(&value, field_of(context), occurrence_of(context), &context->cursor, CALC_OPT_CONCAT, &position);
+    const int result = calc_eval_value(&value, zel_context_field(context), zel_context_occurrence(context),
+                                       &context->cursor, CALC_OPT_CONCAT, &position);
     if (result != 0 && result != 1) {
         calc_value_free(&value);
         context->error_position = start + position;
@@ -280,13 +277,14 @@ int h_math(ZelExecContext* context) {
     int position = 0;
     if (!context->expanded && context->frame->statement != nullptr) {
         int error = 0;
-        if (calc_compiled_assign(&context->frame->statement->compiled, context->cursor, field_of(context),
-                                 occurrence_of(context), &error, &position)) {
+        if (calc_compiled_assign(&context->frame->statement->compiled, context->cursor, zel_context_field(context),
+                                 zel_context_occurrence(context), &error, &position)) {
             if (error != 0) context->error_position = context->cursor + position;
             return error;
         }
     }
-    const int error = calc_math_edit(field_of(context), occurrence_of(context), context->cursor, &position);
+    const int error =
+        calc_math_edit(zel_context_field(context), zel_context_occurrence(context), context->cursor, &position);
     if (error != 0) context->error_position = context->cursor + position;
     return error;
 }
@@ -336,8 +334,8 @@ int h_setbkstat(ZelExecContext* context) { return message_statement(context, sho
 int h_query(ZelExecContext* context) {
     std::vector<char> question(ZEL_TEXT_MAX + 1);
     const char* start = context->cursor;
-    const int length = txt_parse_value_arg(&context->cursor, question.data(), ZEL_TEXT_MAX, field_of(context),
-                                           occurrence_of(context));
+    const int length = txt_parse_value_arg(&context->cursor, question.data(), ZEL_TEXT_MAX, zel_context_field(context),
+                                           zel_context_occurrence(context));
     if (length < 0) {
         context->error_position = start;
         return ZEL_E_REFERENCE;
@@ -516,7 +514,7 @@ void zel_retcode_store(ZelExecContext* context, int status) {
 
 void zel_retvalue_store(ZelExecContext* context, const CalcValue* value) {
     if (context == nullptr || context->return_target == nullptr) return;
-    store_value(context, context->return_target, value);
+    stmt_store_value(context, context->return_target, value);
 }
 
 int zel_values_concat(ZelExecContext* context, char* out, int limit, int* length) {
@@ -532,8 +530,8 @@ int zel_values_concat(ZelExecContext* context, char* out, int limit, int* length
         const int room = limit - used;
         const char* start = p;
         char scratch[1];
-        const int n = txt_parse_value_arg(&p, room > 0 ? out + used : scratch, room > 0 ? room : 0, field_of(context),
-                                          occurrence_of(context));
+        const int n = txt_parse_value_arg(&p, room > 0 ? out + used : scratch, room > 0 ? room : 0,
+                                          zel_context_field(context), zel_context_occurrence(context));
         if (n < 0) {
             context->error_position = start;
             return ZEL_E_REFERENCE;
@@ -564,7 +562,8 @@ int zel_ref_target_parse(ZelExecContext* context, ItemRefParse* out, int plain) 
     const char* cursor = start;
     int position = 0;
     *out = ItemRefParse{};
-    const int error = calc_eval_item_ref(out, &cursor, field_of(context), occurrence_of(context), 0, &position);
+    const int error =
+        calc_eval_item_ref(out, &cursor, zel_context_field(context), zel_context_occurrence(context), 0, &position);
     if (error != 0) {
         context->error_position = start + position;
         return ZEL_E_REFERENCE;

@@ -55,7 +55,7 @@ GlobalTable* globals = nullptr;
 int declaration_flags = 1;
 
 // A local or module table: its bitmap and its chain.
-struct Table {
+struct VarTable {
     uint8_t* bitmap;
     ZelVariable** chain;
 };
@@ -64,15 +64,13 @@ uint8_t presence_bit(int hash) { return static_cast<uint8_t>(0x80u >> (hash & 7)
 int local_byte(int hash) { return (hash >> 3) & 31; }
 int global_index(int hash) { return (hash >> 3) & (ZEL_GLOBAL_CHAINS - 1); }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 // The table of a scope and hash: its bitmap byte and chain.
 struct Slot {
     uint8_t* byte;
     ZelVariable** chain;
 };
 
-Slot local_slot(const Table& table, int hash) { return Slot{&table.bitmap[local_byte(hash)], table.chain}; }
+Slot local_slot(const VarTable& table, int hash) { return Slot{&table.bitmap[local_byte(hash)], table.chain}; }
 Slot global_slot(int hash) {
     const int index = global_index(hash);
     return Slot{&globals->bitmap[index], &globals->chains[index]};
@@ -145,7 +143,7 @@ void slot_insert(const Slot& slot, ZelVariable* variable) {
 // their declarations would have put them there.
 void slots_link(ZelFrame* frame) {
     frame->slots_unlinked = false;
-    const Table locals{frame->local_bitmap, &frame->local_variables};
+    const VarTable locals{frame->local_bitmap, &frame->local_variables};
     for (int k = frame->slots_linked; k < frame->slot_count; ++k) {
         ZelVariable* variable = &frame->slots[k].variable;
         slot_insert(local_slot(locals, variable->hash), variable);
@@ -154,12 +152,12 @@ void slots_link(ZelFrame* frame) {
 }
 
 // The tables of the current frame; false without a frame running inside Zel.
-bool frame_tables(Table* local, Table* module) {
+bool frame_tables(VarTable* local, VarTable* module) {
     ZelFrame* frame = zel_current_frame;
     if (frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0) return false;
     if (frame->slots_unlinked) slots_link(frame);
-    *local = Table{frame->local_bitmap, &frame->local_variables};
-    *module = Table{frame->module_bitmap, frame->module_variables};
+    *local = VarTable{frame->local_bitmap, &frame->local_variables};
+    *module = VarTable{frame->module_bitmap, frame->module_variables};
     return true;
 }
 
@@ -189,8 +187,8 @@ ZelVariable* global_find(const char* name, int hash) {
 }
 
 ZelVariable* frame_find(const char* name, int hash, bool local_only) {
-    Table local{};
-    Table module{};
+    VarTable local{};
+    VarTable module{};
     if (!frame_tables(&local, &module)) return nullptr;
     if (ZelVariable* v = slot_find(local_slot(local, hash), name, hash); v != nullptr) return v;
     if (local_only || module.bitmap == nullptr || module.chain == nullptr) return nullptr;
@@ -220,9 +218,9 @@ ItemRef* zel_var_hook_find(ItemRef* ref, const char* name, int occurrence, int m
 
 namespace {
 
-int hook_max_occur(void* variable) { return zel_var_occurrences(static_cast<ZelVariable*>(variable)); }
-int hook_num_occurs(void* variable) { return zel_var_last_used(static_cast<ZelVariable*>(variable)); }
-int hook_clear(void* variable) {
+int var_hook_max_occur(void* variable) { return zel_var_occurrences(static_cast<ZelVariable*>(variable)); }
+int var_hook_num_occurs(void* variable) { return zel_var_last_used(static_cast<ZelVariable*>(variable)); }
+int var_hook_clear(void* variable) {
     zel_var_clear(static_cast<ZelVariable*>(variable));
     return 0;
 }
@@ -267,7 +265,7 @@ int evaluate_string(ZelExecContext* context, const char* text, const char* end, 
     }
     if ((calc_type(&value) & CALC_TEXT_TYPES) != 0 && value.v.text != nullptr) out->assign(value.v.text);
     calc_value_free(&value);
-    while (!out->empty() && is_blank(out->back())) out->pop_back();
+    while (!out->empty() && zel_is_white(out->back())) out->pop_back();
     return 0;
 }
 
@@ -314,9 +312,9 @@ bool declaration_table(const ZelExecContext* context, Slot* slot, int hash) {
     ZelFrame* frame = zel_current_frame;
     if (frame == nullptr) return false;
     if (frame->slots_unlinked) slots_link(frame);
-    Table table{frame->local_bitmap, &frame->local_variables};
+    VarTable table{frame->local_bitmap, &frame->local_variables};
     if ((frame->kind & ZEL_FRAME_OWN_MODULE) != 0 && frame->module_bitmap != nullptr && frame->module_variables != nullptr) {
-        table = Table{frame->module_bitmap, frame->module_variables};
+        table = VarTable{frame->module_bitmap, frame->module_variables};
     }
     *slot = local_slot(table, hash);
     return true;
@@ -356,9 +354,9 @@ struct Declaration {
 int part_number(ZelExecContext* context, const char* text, const char* end, int* out) {
     std::string part(text, static_cast<size_t>(end - text));
     size_t first = 0;
-    while (first < part.size() && is_blank(part[first])) ++first;
+    while (first < part.size() && zel_is_white(part[first])) ++first;
     size_t last = part.size();
-    while (last > first && is_blank(part[last - 1])) --last;
+    while (last > first && zel_is_white(part[last - 1])) --last;
     if (first == last) {
         context->error_position = text;
         return ZEL_E_DECLARATION;
@@ -504,7 +502,7 @@ ZelVariable* slot_declare_hashed(const ZelExecContext* context, const KeptName& 
         const ZelVariable& slot = frame->slots[k].variable;
         if (slot.hash == hash && std::strcmp(slot.name, name) == 0) return nullptr;
     }
-    const Table locals{frame->local_bitmap, &frame->local_variables};
+    const VarTable locals{frame->local_bitmap, &frame->local_variables};
     if (slot_find(local_slot(locals, hash), name, hash) != nullptr) return nullptr;
     if (!frame->slots_unlinked) frame->slot_hashes = 0;
     const size_t k = frame->slot_count;
@@ -767,7 +765,7 @@ int parameters_declare(ZelExecContext* context, const ZelParameterList& list) {
     if (ZelFrame* frame = context->frame; list.distinct && frame != nullptr && frame == zel_current_frame &&
                                           !context->global && frame->local_variables == nullptr &&
                                           frame->declared_count == 0 && (frame->kind & ZEL_FRAME_OWN_MODULE) == 0) {
-        const Table locals{frame->local_bitmap, &frame->local_variables};
+        const VarTable locals{frame->local_bitmap, &frame->local_variables};
         for (const ZelParameterList::Parameter& parameter : list.parameters) {
             ZelVariable* variable =
                 variable_insert(local_slot(locals, parameter.hash), parameter.name, parameter.hash, ZEL_VAR_SIZE_MAX, 1);
@@ -810,9 +808,9 @@ void zel_globals_init() {
     FldItemHooks& hooks = fld_item_hooks();
     zel_var_hooks_record = &hooks;
     hooks.zel_var_find = zel_var_hook_find;
-    hooks.zel_var_max_occur = hook_max_occur;
-    hooks.zel_var_num_occurs = hook_num_occurs;
-    hooks.zel_var_clear = hook_clear;
+    hooks.zel_var_max_occur = var_hook_max_occur;
+    hooks.zel_var_num_occurs = var_hook_num_occurs;
+    hooks.zel_var_clear = var_hook_clear;
     hooks.zel_var_slot = hook_slot;
 }
 
@@ -894,7 +892,7 @@ bool zel_var_declared(const ZelVariable* variable, const char* name, int hash) {
     // The record is read only once a chain is seen to hold it: a removed one
     // may be freed.
     bool held = false;
-    if (Table local{}, module{}; frame_tables(&local, &module)) {
+    if (VarTable local{}, module{}; frame_tables(&local, &module)) {
         held = chain_holds(local.chain, variable) || chain_holds(module.chain, variable);
     }
     if (!held) held = globals != nullptr && chain_holds(global_slot(hash).chain, variable);
