@@ -10,9 +10,11 @@
 
 namespace {
 
+using ws::height_of;
+using ws::width_of;
+
 // A border drawn along each side named in the bar style.
 constexpr int kBarBorder = 2;
-
 
 // Takes a rectangle of the size from the side of the free rectangle; with
 // stretch it runs the free rectangle's whole length.
