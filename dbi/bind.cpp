@@ -33,15 +33,12 @@ namespace {
 
 bool g_convert_empty = false;
 
-constexpr int kTypeHex = 13;
-constexpr int kTypeDate = 18;
-constexpr int kTypeYesNo = 19;
 
 bool is_name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 bool is_name_char(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$' || c == '.';
 }
-const char* skip_blanks(const char* p) {
+const char* bind_skip_blanks(const char* p) {
     while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p)) != 0) ++p;
     return p;
 }
@@ -87,7 +84,7 @@ size_t name_at(const char* p) {
 
 // OUT or OUTPUT as the next word after position p.
 bool output_follows(const char* p) {
-    p = skip_blanks(p);
+    p = bind_skip_blanks(p);
     const char* start = p;
     while (is_name_char(*p)) ++p;
     std::string_view word(start, static_cast<size_t>(p - start));
@@ -118,8 +115,8 @@ struct Part {
 
 // A number goes in without its amount formatting.
 void amount_strip(ItemRef* ref, Part* part) {
-    if (part->data_kind == DBI_BIND_TEXT || part->data_kind == kTypeYesNo || part->data_kind == kTypeDate ||
-        part->data_kind == kTypeHex)
+    if (part->data_kind == DBI_BIND_TEXT || part->data_kind == FT_YES_NO || part->data_kind == FT_DATETIME ||
+        part->data_kind == DBI_FT_HEX)
         return;
     std::string stripped = part->text;
     stripped.resize(part->text.size() + 1);
@@ -155,7 +152,7 @@ void item_value(ItemRef* ref, bool one, Part* part) {
 
 // Reads one part at *cursor.
 int part_read(const char** cursor, Part* part) {
-    const char* p = skip_blanks(*cursor);
+    const char* p = bind_skip_blanks(*cursor);
     if ((p[0] == '@') && (p[1] == 'b' || p[1] == 'B') && (p[2] == 'i' || p[2] == 'I') && p[3] == '(') {
         // A before image: @bi(name)[n], or [-n] for the before image of
         // deleted row n, asked of the transaction manager's hooks. Occurrence
@@ -295,7 +292,7 @@ int value_set(BindVariable* bind, int kind, const void* bytes, int length, int r
     bind->value = buffer;
     bind->owns_value = 1;
     if (bind->value_len < reserve + length) bind->value_len = reserve + length;
-    bool binary = (kind & DBI_BIND_KIND_MASK) == kTypeHex || (kind & DBI_BIND_KIND_MASK) == DBI_BIND_BINARY;
+    bool binary = (kind & DBI_BIND_KIND_MASK) == DBI_FT_HEX || (kind & DBI_BIND_KIND_MASK) == DBI_BIND_BINARY;
     if (binary && (kind & DBI_BIND_NULL) == 0) {
         result = dbi_engine_convert(bind->value, &bind->value_len, DMOP_BIND_BINARY);
         if (result != 0) return result;
@@ -341,8 +338,8 @@ int part_bind(BindVariable* bind, Part& part) {
     }
     if (part.kind == Part::kLiteral) return text_value_set(bind, part.data_kind, part.text);
     int kind = part.data_kind;
-    if (part.null) return null_value_set(bind, kind == kTypeHex ? DBI_BIND_BINARY : kind);
-    if (kind == kTypeHex) {
+    if (part.null) return null_value_set(bind, kind == DBI_FT_HEX ? DBI_BIND_BINARY : kind);
+    if (kind == DBI_FT_HEX) {
         // Every character a hexadecimal digit; an odd count makes the first
         // digit a byte of its own.
         if (dbi_hex_digits(part.text.c_str()) != static_cast<int>(part.text.size())) return DM_BIND_VAR;
@@ -351,7 +348,7 @@ int part_bind(BindVariable* bind, Part& part) {
         dbi_hex_decode(bytes.data(), n, part.text.c_str());
         return value_set(bind, DBI_BIND_BINARY, bytes.data(), n, 0);
     }
-    if (kind == kTypeDate) {
+    if (kind == FT_DATETIME) {
         std::string engine_form;
         int result = dbi_date_to_engine(part.text, part.edit.empty() ? nullptr : part.edit.c_str(), &engine_form);
         if (result != 0) return result;
@@ -376,18 +373,18 @@ BindVariable* bind_named(BindVariable* first, std::string_view name) {
 
 // The name of a named entry ("name =") at p; empty for a positional one.
 std::string_view entry_name(const char** cursor) {
-    const char* p = skip_blanks(*cursor);
+    const char* p = bind_skip_blanks(*cursor);
     if (!is_name_start(*p)) return {};
     const char* q = p;
     while (is_name_char(*q)) ++q;
-    const char* after = skip_blanks(q);
+    const char* after = bind_skip_blanks(q);
     if (*after != '=') return {};
     *cursor = after + 1;
     return std::string_view(p, static_cast<size_t>(q - p));
 }
 
 int using_assign(CursorRecord* cursor, const char* list) {
-    const char* p = skip_blanks(list);
+    const char* p = bind_skip_blanks(list);
     BindVariable* next_positional = cursor->binds;
     int entries = 0;
     bool named_style = false;
@@ -411,7 +408,7 @@ int using_assign(CursorRecord* cursor, const char* list) {
             int result = part_read(&p, &part);
             if (result != 0) return result;
             parts.push_back(std::move(part));
-            p = skip_blanks(p);
+            p = bind_skip_blanks(p);
             if (p[0] == '#' && p[1] == '#') {
                 p += 2;
                 continue;
@@ -432,7 +429,7 @@ int using_assign(CursorRecord* cursor, const char* list) {
         }
         if (result != 0) return result;
         ++entries;
-        p = skip_blanks(p);
+        p = bind_skip_blanks(p);
         if (*p == '\0') break;
         if (*p != ',') return DM_BAD_ARGS;
         ++p;
@@ -556,7 +553,7 @@ int dbi_using_bind(const char* list) {
     CursorRecord* cursor = engine != nullptr ? engine->cursor : nullptr;
     if (cursor == nullptr) return DM_NO_CURSOR;
     dbi_bind_values_release(cursor->binds);
-    const char* p = skip_blanks(list != nullptr ? list : "");
+    const char* p = bind_skip_blanks(list != nullptr ? list : "");
     if (*p == '\0') {
         if (cursor->bind_count > 0 && (cursor->flags & CUR_MORE_RESULTS) == 0) return DM_BIND_COUNT;
         return 0;

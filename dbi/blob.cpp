@@ -32,7 +32,7 @@ namespace {
 
 constexpr const char* kFilterName = "dm_blob_mlt_filter";
 
-const DbiKeyword kModeWords[] = {
+const DbiKeyword kBlobModeWords[] = {
     {"BINARY", DBI_BLOB_BINARY}, {"FILES", DBI_BLOB_FILES}, {"FROM", 0},
     {"FUNCTION", DBI_BLOB_FUNCTION}, {"SINGLEFILE", DBI_BLOB_SINGLEFILE}, {"TO", 0},
 };
@@ -156,9 +156,9 @@ int mode_setup(BlobTransfer* t) {
     }
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-const char* blanks_skip(const char* p) {
-    while (is_blank(*p)) ++p;
+bool blob_is_blank(char c) { return c == ' ' || c == '\t'; }
+const char* blob_skip_blanks(const char* p) {
+    while (blob_is_blank(*p)) ++p;
     return p;
 }
 
@@ -182,11 +182,11 @@ int item_occurrences(const std::string& name) {
 
 // One declaration of the statement's list at *cursor.
 int declaration_read(const char** cursor) {
-    const char* p = blanks_skip(*cursor);
+    const char* p = blob_skip_blanks(*cursor);
     const char* start = p;
     // The name runs to a blank or comma; brackets keep an occurrence with it.
     int depth = 0;
-    while (*p != '\0' && (depth > 0 || (!is_blank(*p) && *p != ','))) {
+    while (*p != '\0' && (depth > 0 || (!blob_is_blank(*p) && *p != ','))) {
         if (*p == '[') ++depth;
         if (*p == ']' && depth > 0) --depth;
         ++p;
@@ -195,18 +195,18 @@ int declaration_read(const char** cursor) {
     if (name.empty()) return DM_BAD_ARGS;
     int count = item_occurrences(name);
     if (count == 0) return DM_BAD_ARGS;
-    p = blanks_skip(p);
+    p = blob_skip_blanks(p);
     if (*p == '\0' || *p == ',') return DM_BAD_ARGS;
     int mode = 0;
     while (mode == 0) {
-        mode = dbi_token_lookup(&p, kModeWords, static_cast<int>(std::size(kModeWords)));
+        mode = dbi_token_lookup(&p, kBlobModeWords, static_cast<int>(std::size(kBlobModeWords)));
         if (mode < 0) return DM_BAD_ARGS;
-        p = blanks_skip(p);
+        p = blob_skip_blanks(p);
     }
     const char* source_start = p;
     while (*p != '\0' && *p != ',') ++p;
     std::string source(source_start, static_cast<size_t>(p - source_start));
-    while (!source.empty() && is_blank(source.back())) source.pop_back();
+    while (!source.empty() && blob_is_blank(source.back())) source.pop_back();
     *cursor = p;
     return dbi_blob_declare(name.c_str(), count, mode, source.c_str());
 }
@@ -239,7 +239,7 @@ int g_filter_length = 0;
 int dbi_blob_statement(const char* text) {
     EngineRecord* engine = engine_now();
     if (engine == nullptr || engine->blob_size == 0) return -1;
-    const char* p = blanks_skip(text != nullptr ? text : "");
+    const char* p = blob_skip_blanks(text != nullptr ? text : "");
     if (*p == '\0') {
         dbi_blob_free_all();
         return 0;
@@ -247,7 +247,7 @@ int dbi_blob_statement(const char* text) {
     for (;;) {
         int result = declaration_read(&p);
         if (result != 0) return result;
-        p = blanks_skip(p);
+        p = blob_skip_blanks(p);
         if (*p != ',') return 0;
         ++p;
     }

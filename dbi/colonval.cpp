@@ -24,11 +24,7 @@
 
 namespace {
 
-constexpr int kTypeMask = 0x1f;
 constexpr int kTypeNull = 0x20;
-constexpr int kTypeAmount = 17;
-constexpr int kTypeDate = 18;
-constexpr int kTypeYesNo = 19;
 
 // Bits of EngineRecord::literal_flags.
 constexpr int kLiteralKeepUnset = 0x1;
@@ -201,12 +197,12 @@ int dbi_literal_format(std::string_view text, int type, const char* edit, int fo
     const char* null_text = engine->null_text != nullptr ? engine->null_text : "NULL";
     std::string literal;
     int result = 0;
-    int kind = type & kTypeMask;
+    int kind = type & DBI_FT_TYPE_MASK;
     if ((type & kTypeNull) != 0) {
         literal = null_text;
-    } else if (kind == 2 || kind == kTypeYesNo) {
+    } else if (kind == 2 || kind == FT_YES_NO) {
         result = string_literal(engine, text, &literal);
-    } else if (kind == kTypeDate) {
+    } else if (kind == FT_DATETIME) {
         result = date_convert(text, edit, DMOP_DATE_LITERAL, &literal);
     } else {
         // Numbers go in unquoted only when they are numbers; any other text is
@@ -216,7 +212,7 @@ int dbi_literal_format(std::string_view text, int type, const char* edit, int fo
             literal = null_text;
         } else if (!is_sql_number(number)) {
             result = string_literal(engine, text, &literal);
-        } else if (kind == kTypeAmount && engine->bind_prefix != '\0') {
+        } else if (kind == FT_AMOUNT && engine->bind_prefix != '\0') {
             literal.assign(1, engine->bind_prefix).append(number);
         } else {
             literal = number;
@@ -268,9 +264,9 @@ int dbi_colon_value(void* pointer, int type, const char* edit) {
         if (item_is_null(ref, one)) {
             type = kTypeNull;
         } else {
-            type = fld_ref_ftype(ref, nullptr) & kTypeMask;
+            type = fld_ref_ftype(ref, nullptr) & DBI_FT_TYPE_MASK;
             item_edit = dbi_item_date_edit(ref);
-            if (type != 2 && type != kTypeYesNo && type != kTypeDate) {
+            if (type != 2 && type != FT_YES_NO && type != FT_DATETIME) {
                 // Amount formatting is removed before a number goes in.
                 std::string stripped = found;
                 stripped.resize(found.size() + 1);
@@ -304,10 +300,10 @@ extern "C" int dm_expand(const char* engine_name, const char* text, int type, ch
                          const char* edit) {
     EngineRecord* engine = dbi_engine_find(engine_name);
     if (engine == nullptr) return -1;
-    int kind = type & kTypeMask;
-    bool supported = (kind >= 2 && kind <= 8) || kind == kTypeAmount || kind == kTypeDate || kind == kTypeYesNo;
+    int kind = type & DBI_FT_TYPE_MASK;
+    bool supported = (kind >= 2 && kind <= 8) || kind == FT_AMOUNT || kind == FT_DATETIME || kind == FT_YES_NO;
     if (buffer == nullptr || length == nullptr || *length <= 0 || !supported) return -2;
-    if (kind == kTypeDate && edit == nullptr) return -2;
+    if (kind == FT_DATETIME && edit == nullptr) return -2;
     EngineRecord* previous = dbi_engine_current();
     dbi_engine_set_current(engine);
     std::string literal;

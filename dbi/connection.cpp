@@ -36,7 +36,7 @@ int g_pooled = 0;
 int g_pool_seq = 0;
 int g_undoing = 0;
 
-constexpr int kValueMax = 262;
+constexpr int kConnValueMax = 262;
 constexpr int kTmConnectionDeclared = 9;
 constexpr int kTmConnectionClosed = 10;
 
@@ -49,13 +49,6 @@ constexpr int kConnOptionRows = static_cast<int>(sizeof kConnOptions / sizeof kC
 
 const DbiKeyword kDeclareForms[] = {{"FOR", 1}, {"WITH", 2}};
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool is_quote(char c) { return c == '\'' || c == '"' || c == '`'; }
-
-const char* skip_blanks(const char* p) {
-    while (*p != '\0' && is_blank(*p)) ++p;
-    return p;
-}
 
 void tm_tell(int request) {
     if (tm_request_hook != nullptr) tm_request_hook(request, 0, 0, 0, nullptr);
@@ -93,7 +86,7 @@ void texts_free(char** texts, int count) {
 }
 
 // Frees the record's own memory (it must be unlinked already).
-void record_free(ConnectionRecord* conn) {
+void conn_record_free(ConnectionRecord* conn) {
     EngineRecord* engine = conn->engine;
     texts_free(conn->options, DBI_CONN_OPTIONS);
     texts_free(conn->keyword_values, engine->conn_keyword_count);
@@ -136,7 +129,7 @@ void disconnect_and_free(ConnectionRecord* conn) {
     if ((conn->flags & CONN_OPEN) != 0) call_for(conn, DMOP_DISCONNECT);
     if ((conn->flags & CONN_POOLED) != 0) --g_pooled;
     unlink(conn);
-    record_free(conn);
+    conn_record_free(conn);
 }
 
 // ---- The pool -------------------------------------------------------------------------------
@@ -220,7 +213,7 @@ int pool_take(ConnectionRecord* pooled, ConnectionRecord* declared) {
     pooled->name = declared->name;
     declared->name = nullptr;
     unlink(declared);
-    record_free(declared);
+    conn_record_free(declared);
     unlink(pooled);
     pooled->flags &= ~CONN_POOLED;
     link_at_head(pooled);
@@ -252,23 +245,23 @@ namespace {
 
 // Reads a value: a quoted text (a backslash before an escapable character
 // takes it literally) or a word ending at a blank (and, when stop_at_comma,
-// at a comma). At most kValueMax characters are kept. False for an unclosed
+// at a comma). At most kConnValueMax characters are kept. False for an unclosed
 // quote.
 bool value_read(const char** cursor, std::string& out, bool stop_at_comma) {
-    const char* p = skip_blanks(*cursor);
+    const char* p = dbi_skip_blanks(*cursor);
     out.clear();
-    if (is_quote(*p)) {
+    if (dbi_is_quote(*p)) {
         char quote = *p++;
         while (*p != '\0' && *p != quote) {
             if (*p == '\\' && p[1] != '\0' && txt_is_escapable(static_cast<unsigned char>(p[1]))) ++p;
-            if (out.size() < static_cast<size_t>(kValueMax)) out.push_back(*p);
+            if (out.size() < static_cast<size_t>(kConnValueMax)) out.push_back(*p);
             ++p;
         }
         if (*p != quote) return false;
         ++p;
     } else {
-        while (*p != '\0' && !is_blank(*p) && !(stop_at_comma && *p == ',')) {
-            if (out.size() < static_cast<size_t>(kValueMax)) out.push_back(*p);
+        while (*p != '\0' && !dbi_is_blank(*p) && !(stop_at_comma && *p == ',')) {
+            if (out.size() < static_cast<size_t>(kConnValueMax)) out.push_back(*p);
             ++p;
         }
     }
@@ -351,18 +344,18 @@ int options_with_form(DeclareState& state, const char* p) {
     const EngineRecord* engine = state.conn->engine;
     std::string value;
     for (;;) {
-        p = skip_blanks(p);
+        p = dbi_skip_blanks(p);
         if (*p == '\0') return 0;
         int index = 0;
         int code = keyword_read(&p, engine, &index);
         if (code < 0 || !accepted(engine, code)) return DM_BAD_ARGS;
-        p = skip_blanks(p);
+        p = dbi_skip_blanks(p);
         if (*p != '=') return DM_BAD_ARGS;
         ++p;
         if (!value_read(&p, value, true)) return DM_BAD_ARGS;
         int result = option_apply(state, code, index, value, true);
         if (result != 0) return result;
-        p = skip_blanks(p);
+        p = dbi_skip_blanks(p);
         if (*p == '\0') return 0;
         if (*p != ',') return DM_BAD_ARGS;
         ++p;
@@ -376,18 +369,18 @@ int options_for_form(DeclareState& state, const char* p) {
     int index = 0;
     for (;;) {
         if (code < 0) {
-            p = skip_blanks(p);
+            p = dbi_skip_blanks(p);
             if (*p == '\0') return 0;
             code = keyword_read(&p, engine, &index);
             if (code < 0) return DM_BAD_ARGS;
         }
         if (!accepted(engine, code)) return DM_BAD_ARGS;
-        p = skip_blanks(p);
+        p = dbi_skip_blanks(p);
         int next_index = 0;
         int next_code = -1;
         bool given = false;
         value.clear();
-        if (is_quote(*p)) {
+        if (dbi_is_quote(*p)) {
             if (!value_read(&p, value, false)) return DM_BAD_ARGS;
             given = true;
         } else if (*p != '\0') {
@@ -399,7 +392,7 @@ int options_for_form(DeclareState& state, const char* p) {
         }
         int result = option_apply(state, code, index, value, given);
         if (result != 0) return result;
-        if (next_code < 0 && *skip_blanks(p) == '\0') return 0;
+        if (next_code < 0 && *dbi_skip_blanks(p) == '\0') return 0;
         code = next_code;
         index = next_index;
     }
@@ -510,7 +503,7 @@ int dbi_conn_new(const char* name) {
         if (ok) std::memset(conn->keyword_values, 0, size);
     }
     if (!ok) {
-        record_free(conn);
+        conn_record_free(conn);
         return SM_MALLOC;
     }
     link_at_head(conn);
@@ -535,7 +528,7 @@ void dbi_conn_free(ConnectionRecord* conn, int may_pool) {
 int dbi_conn_declare(const char* name, const char* text) {
     EngineRecord* engine = dbi_engine_current();
     if (engine == nullptr) return DM_NODATABASE;
-    const char* p = skip_blanks(text != nullptr ? text : "");
+    const char* p = dbi_skip_blanks(text != nullptr ? text : "");
     int form = 0;
     if (*p != '\0') {
         form = dbi_token_lookup(&p, kDeclareForms, 2);
@@ -617,7 +610,7 @@ void dbi_conn_records_drop(EngineRecord* engine) {
         while (conn->cursors != nullptr) dbi_cursor_discard(conn->cursors);
         if ((conn->flags & CONN_POOLED) != 0) --g_pooled;
         unlink(conn);
-        record_free(conn);
+        conn_record_free(conn);
     }
     engine->cursor = nullptr;
 }

@@ -43,13 +43,17 @@ constexpr int CUR_MODE_BUFFER_SET = 0x0100;  // the connection's rows to buffer 
 // Name of the default cursor in statements.
 constexpr const char* DBI_DEFAULT_CURSOR_NAME = "default_cursor";
 
+// CursorRecord::out_flags: headings are written; output also goes to the screen.
+constexpr int DBI_OUT_HEADING = 0x1;
+constexpr int DBI_OUT_TEE = 0x2;
+
 struct CursorRecord {
     CursorRecord* next;              // next named cursor of the connection
     char name[DBI_NAME_MAX + 1];     // "" or "default_cursor%d" for a default cursor
     ConnectionRecord* conn;
     int number;                      // from the engine's cursor_ids
     void* engine_block;              // cursor_block_size bytes when positive
-    int out_flags;
+    int out_flags;                   // DBI_OUT_ bits
     int flags;                       // CUR_ bits
     int mode_flags;                  // CUR_MODE_ bits
     int bind_count;

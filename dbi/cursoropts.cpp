@@ -28,13 +28,11 @@ constexpr size_t kSeparatorMax = 1024;
 constexpr size_t kQuotedWordMax = 80;
 constexpr size_t kDescribeNameMax = 255;
 constexpr size_t kColumnNameMax = 254;
-constexpr int kOutHeading = 0x1;
-constexpr int kOutTee = 0x2;
 
 const DbiKeyword kToWord[] = {{"TO", 0}};
 const DbiKeyword kTargetWords[] = {{"FILE", 0}, {"FILENAME", 1}};
 const DbiKeyword kOptionWords[] = {{"HEADING", 0}, {"SEPARATOR", 1}};
-const DbiKeyword kOnOff[] = {{"OFF", 0}, {"ON", 1}};
+const DbiKeyword kHeadingOnOff[] = {{"OFF", 0}, {"ON", 1}};
 const DbiKeyword kTeeWord[] = {{"TEE", 0}};
 const DbiKeyword kSetWords[] = {{"EXECUTE_ALL", 1},      {"KEEP_WITH_LOCKS", 3}, {"KEEP_WITH_NOLOCKS", 4},
                                 {"SINGLE_STEP", 2},      {"STOP_AT_FETCH", 0}};
@@ -55,9 +53,7 @@ std::map<const CursorRecord*, KeptOptions>& kept() {
     return map;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-const char* blanks_skip(const char* p) { return txt_skip_blanks(p); }
-bool is_quote(char c) { return c == '\'' || c == '"' || c == '`'; }
+bool options_is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The current cursor: the one fixed by WITH CURSOR, else the statement
 // connection's default cursor, which becomes current.
@@ -75,9 +71,9 @@ CursorRecord* current_cursor() {
 // character is dropped) into out. False when no quote starts there, when the
 // text is not closed, or when it is longer than max.
 bool quoted_read(const char** p, size_t max, std::string* out, bool* unterminated = nullptr) {
-    const char* q = blanks_skip(*p);
+    const char* q = txt_skip_blanks(*p);
     if (unterminated != nullptr) *unterminated = false;
-    if (!is_quote(*q)) return false;
+    if (!dbi_is_quote(*q)) return false;
     char quote = *q++;
     out->clear();
     while (*q != '\0' && *q != quote) {
@@ -89,20 +85,20 @@ bool quoted_read(const char** p, size_t max, std::string* out, bool* unterminate
         return false;
     }
     if (out->size() > max) return false;
-    *p = blanks_skip(q + 1);
+    *p = txt_skip_blanks(q + 1);
     return true;
 }
 
 // Reads the characters up to the next blank (or stop character) into out,
 // cut to max; the reader moves past them and the blanks after them.
 std::string word_read(const char** p, size_t max, const char* stops = "") {
-    const char* q = blanks_skip(*p);
+    const char* q = txt_skip_blanks(*p);
     std::string word;
-    while (*q != '\0' && !is_blank(*q) && std::strchr(stops, *q) == nullptr) {
+    while (*q != '\0' && !options_is_blank(*q) && std::strchr(stops, *q) == nullptr) {
         if (word.size() < max) word.push_back(*q);
         ++q;
     }
-    *p = blanks_skip(q);
+    *p = txt_skip_blanks(q);
     return word;
 }
 
@@ -115,7 +111,7 @@ void output_off(CursorRecord* cursor) {
     }
     sm_ffree(cursor->separator);
     cursor->separator = nullptr;
-    cursor->out_flags &= ~(kOutHeading | kOutTee);
+    cursor->out_flags &= ~(DBI_OUT_HEADING | DBI_OUT_TEE);
     fld_ref_free(&cursor->row_target, 0);
     fld_ref_init(&cursor->row_target);
     cursor->row_target.kind = 255;
@@ -126,9 +122,9 @@ void output_off(CursorRecord* cursor) {
 // *cursor and switches its output off; *more says whether a target follows.
 int output_prefix(const char** p, CursorRecord** cursor, bool* more) {
     *more = false;
-    const char* q = blanks_skip(*p);
+    const char* q = txt_skip_blanks(*p);
     if (dbi_token_lookup(&q, kToWord, 1) >= 0) {
-        if (*blanks_skip(q) == '\0') return DM_ARGS_NEEDED;
+        if (*txt_skip_blanks(q) == '\0') return DM_ARGS_NEEDED;
         *cursor = current_cursor();
     } else if (*q != '\0') {
         if ((dbi_prefix_flags() & DBI_PREFIX_GIVEN) != 0) return DM_KEYWORD;
@@ -139,15 +135,15 @@ int output_prefix(const char** p, CursorRecord** cursor, bool* more) {
         if (*cursor == nullptr) return DM_NO_CURSOR;
         if (*q != '\0') {
             if (dbi_token_lookup(&q, kToWord, 1) < 0) return DM_KEYWORD;
-            if (*blanks_skip(q) == '\0') return DM_ARGS_NEEDED;
+            if (*txt_skip_blanks(q) == '\0') return DM_ARGS_NEEDED;
         }
     } else {
         *cursor = current_cursor();
     }
     if (*cursor == nullptr) return DM_NO_CURSOR;
     output_off(*cursor);
-    *more = *blanks_skip(q) != '\0';
-    *p = blanks_skip(q);
+    *more = *txt_skip_blanks(q) != '\0';
+    *p = txt_skip_blanks(q);
     return 0;
 }
 
@@ -157,7 +153,7 @@ int output_open(CursorRecord* cursor, const std::string& path) {
     std::FILE* file = sys_fopen(path.c_str(), SYS_FOPEN_W);
     if (file == nullptr) return SM_NOFILE;
     cursor->out_file = file;
-    cursor->out_flags |= kOutHeading;
+    cursor->out_flags |= DBI_OUT_HEADING;
     return 0;
 }
 
@@ -175,8 +171,8 @@ const DbiColumnText* column_text_find(const std::vector<DbiColumnText>& list, co
 // written (a field by number as "#n"). DM_BAD_ARGS for a reference with a
 // subscript or a range: the entry names a whole item.
 int list_word_read(const char** p, std::string* out) {
-    const char* q = blanks_skip(*p);
-    if (is_quote(*q)) {
+    const char* q = txt_skip_blanks(*p);
+    if (dbi_is_quote(*q)) {
         bool unterminated = false;
         if (!quoted_read(&q, kQuotedWordMax, out, &unterminated)) return unterminated ? SM_QUOTE : DM_BAD_ARGS;
         *p = q;
@@ -190,22 +186,22 @@ int list_word_read(const char** p, std::string* out) {
         out->assign(1, '#').append(std::to_string(parse.number));
     } else {
         out->assign(start, static_cast<size_t>(q - start));
-        while (!out->empty() && is_blank(out->back())) out->pop_back();
+        while (!out->empty() && options_is_blank(out->back())) out->pop_back();
     }
-    *p = blanks_skip(q);
+    *p = txt_skip_blanks(q);
     return 0;
 }
 
 // The list parser of ALIAS, SELECT_ALIASES and FORMAT.
 int column_list_parse(const char* text, std::vector<DbiColumnText>* list) {
     list->clear();
-    const char* p = blanks_skip(text);
+    const char* p = txt_skip_blanks(text);
     int position = 0;
     while (*p != '\0') {
         std::string words[2];
         int count = 0;
         if (*p == '-') {
-            p = blanks_skip(p + 1);
+            p = txt_skip_blanks(p + 1);
         } else {
             while (count < 2 && *p != ',' && *p != '\0') {
                 int result = list_word_read(&p, &words[count]);
@@ -230,7 +226,7 @@ int column_list_parse(const char* text, std::vector<DbiColumnText>* list) {
             if (count == 1) list->push_back({position, "", words[0]});
             ++position;
         }
-        if (*p == ',') p = blanks_skip(p + 1);
+        if (*p == ',') p = txt_skip_blanks(p + 1);
     }
     return 0;
 }
@@ -283,22 +279,22 @@ int dbi_catquery_statement(const char* text) {
         if (result != 0) return result;
         DbiCursorOptions* options = dbi_cursor_options(cursor, true);
         options->row_target.assign(p, static_cast<size_t>(reader - p));
-        while (!options->row_target.empty() && is_blank(options->row_target.back())) options->row_target.pop_back();
+        while (!options->row_target.empty() && options_is_blank(options->row_target.back())) options->row_target.pop_back();
         p = reader;
     }
     if (result != 0) return result;
 
-    while (*(p = blanks_skip(p)) != '\0') {
+    while (*(p = txt_skip_blanks(p)) != '\0') {
         int option = dbi_token_lookup(&p, kOptionWords, 2);
         if (option == 0) {
             // Any word but OFF switches headings on; a word that is not ON is
             // then read as the next option.
             const char* probe = p;
-            int value = dbi_token_lookup(&probe, kOnOff, 2);
+            int value = dbi_token_lookup(&probe, kHeadingOnOff, 2);
             if (value == 0) {
-                cursor->out_flags &= ~kOutHeading;
+                cursor->out_flags &= ~DBI_OUT_HEADING;
             } else {
-                cursor->out_flags |= kOutHeading;
+                cursor->out_flags |= DBI_OUT_HEADING;
             }
             if (value >= 0) p = probe;
         } else if (option == 1) {
@@ -323,7 +319,7 @@ int dbi_redirect_statement(const char* text) {
     if (result != 0 || !more) return result;
     result = output_open(cursor, word_read(&p, kFileNameMax));
     if (result != 0) return result;
-    if (dbi_token_lookup(&p, kTeeWord, 1) >= 0) cursor->out_flags |= kOutTee;
+    if (dbi_token_lookup(&p, kTeeWord, 1) >= 0) cursor->out_flags |= DBI_OUT_TEE;
     return 0;
 }
 
@@ -343,7 +339,7 @@ int dbi_type_statement(const char* text) {
         if (c == ',') c = ' ';
     EngineRecord* engine = dbi_engine_current();
     std::vector<DbiTypeEntry> types;
-    const char* p = blanks_skip(body.c_str());
+    const char* p = txt_skip_blanks(body.c_str());
     while (*p != '\0') {
         DbiTypeEntry entry{word_read(&p, DBI_NAME_MAX, "("), 0, 0, -1};
         if (entry.name.empty()) return DM_BAD_ARGS;
@@ -364,21 +360,21 @@ int dbi_type_statement(const char* text) {
         int max_length = engine->index;
         int max_decimals = engine->width;
         if (max_length != 0 && *p == '(') {
-            p = blanks_skip(p + 1);
+            p = txt_skip_blanks(p + 1);
             if (std::isdigit(static_cast<unsigned char>(*p)) == 0) return DM_BAD_ARGS;
             long n = txt_strtol(&p, 10);
             if (n == 0 || n > INT_MAX || (max_length > 0 && n > max_length)) return DM_BAD_ARGS;
             entry.length = static_cast<int>(n);
-            p = blanks_skip(p);
+            p = txt_skip_blanks(p);
             if (*p != ')') {
                 if (max_decimals == 0 || std::isdigit(static_cast<unsigned char>(*p)) == 0) return DM_BAD_ARGS;
                 long d = txt_strtol(&p, 10);
                 if (d > n || d > max_decimals) return DM_BAD_ARGS;
                 entry.decimals = static_cast<int>(d);
-                p = blanks_skip(p);
+                p = txt_skip_blanks(p);
                 if (*p != ')') return DM_BAD_ARGS;
             }
-            p = blanks_skip(p + 1);
+            p = txt_skip_blanks(p + 1);
         } else if (*p == '(') {
             return DM_BAD_ARGS;
         }
@@ -425,10 +421,10 @@ int dbi_column_names_statement(const char* text) {
     CursorRecord* cursor = current_cursor();
     if (cursor == nullptr) return DM_NO_CURSOR;
     std::vector<std::string> names;
-    const char* p = blanks_skip(text != nullptr ? text : "");
+    const char* p = txt_skip_blanks(text != nullptr ? text : "");
     while (*p != '\0') {
         std::string name;
-        if (is_quote(*p)) {
+        if (dbi_is_quote(*p)) {
             if (!quoted_read(&p, DBI_NAME_MAX, &name)) return DM_BAD_ARGS;
         } else {
             name = word_read(&p, DBI_NAME_MAX, ",");
@@ -436,7 +432,7 @@ int dbi_column_names_statement(const char* text) {
         if (name.empty()) return DM_BAD_ARGS;
         names.push_back(std::move(name));
         if (*p == ',') {
-            p = blanks_skip(p + 1);
+            p = txt_skip_blanks(p + 1);
         } else if (*p != '\0') {
             return DM_BAD_ARGS;
         }
@@ -484,7 +480,7 @@ int dbi_describe_statement(const char* text) {
     DbiCursorOptions* options = dbi_cursor_options(cursor, true);
     options->describes.clear();
     options->describe_next = 0;
-    const char* p = blanks_skip(text != nullptr ? text : "");
+    const char* p = txt_skip_blanks(text != nullptr ? text : "");
     while (*p != '\0') {
         DbiDescribeEntry entry{word_read(&p, kDescribeNameMax, ","), "", 0};
         if (entry.name.empty() || *p == ',') return DM_BAD_ARGS;
@@ -497,8 +493,8 @@ int dbi_describe_statement(const char* text) {
             long length = txt_strtol(&p, 10);
             if (p == start || (length < 1 && length != -1) || length > INT_MAX) return DM_BAD_ARGS;
             entry.length = static_cast<int>(length);
-            p = blanks_skip(p);
-            if (*p == ',') p = blanks_skip(p + 1);
+            p = txt_skip_blanks(p);
+            if (*p == ',') p = txt_skip_blanks(p + 1);
         }
         options->describes.push_back(std::move(entry));
     }
@@ -540,10 +536,10 @@ int dbi_supreps_statement(const char* text) {
     DbiCursorOptions* options = dbi_cursor_options(cursor, true);
     options->supreps_numbers.clear();
     options->supreps_names.clear();
-    const char* p = blanks_skip(text != nullptr ? text : "");
+    const char* p = txt_skip_blanks(text != nullptr ? text : "");
     options->supreps = *p != '\0';
     if (*p == '\0') return 0;
-    if (*p == '*' && *blanks_skip(p + 1) == '\0') {
+    if (*p == '*' && *txt_skip_blanks(p + 1) == '\0') {
         options->supreps_names.emplace_back("*");
         return 0;
     }
@@ -561,7 +557,7 @@ int dbi_supreps_statement(const char* text) {
         }
         // Whatever else the entry holds is ignored up to the next comma.
         while (*p != '\0' && *p != ',') ++p;
-        if (*p == ',') p = blanks_skip(p + 1);
+        if (*p == ',') p = txt_skip_blanks(p + 1);
     }
     return 0;
 }
@@ -582,14 +578,14 @@ int dbi_supreps_listed(const char* column_name, int column) {
 int dbi_set_statement(const char* text) {
     CursorRecord* cursor = current_cursor();
     if (cursor == nullptr) return DM_NO_CURSOR;
-    const char* p = blanks_skip(text != nullptr ? text : "");
+    const char* p = txt_skip_blanks(text != nullptr ? text : "");
     if (*p == '\0') {
         cursor->exec_mode = 0;
         return 0;
     }
     const char* q = p;
     int mode = dbi_token_lookup(&q, kSetWords, 5);
-    if (mode >= 0 && *blanks_skip(q) == '\0') {
+    if (mode >= 0 && *txt_skip_blanks(q) == '\0') {
         cursor->exec_mode = mode;
         return 0;
     }
@@ -604,7 +600,7 @@ int dbi_set_statement(const char* text) {
 int dbi_start_statement(const char* text) {
     CursorRecord* cursor = current_cursor();
     if (cursor == nullptr) return DM_NO_CURSOR;
-    const char* p = blanks_skip(text != nullptr ? text : "");
+    const char* p = txt_skip_blanks(text != nullptr ? text : "");
     if (*p == '\0') {
         cursor->start_row = 1;
         return 0;

@@ -9,7 +9,7 @@
 
 namespace {
 
-void record_free(DbmsTransaction* tran) {
+void tran_record_free(DbmsTransaction* tran) {
     const EngineRecord* engine = tran->engine;
     if (tran->keyword_values != nullptr) {
         int count = engine != nullptr ? engine->tran_keyword_count : 0;
@@ -115,7 +115,7 @@ void dbi_tran_free(DbmsTransaction* tran) {
     if (!listed) return;
     if (engine->active_tran == tran) engine->active_tran = nullptr;
     if (engine->tran == tran) engine->tran = nullptr;
-    record_free(tran);
+    tran_record_free(tran);
 }
 
 void dbi_tran_free_all(EngineRecord* engine) {
@@ -123,7 +123,7 @@ void dbi_tran_free_all(EngineRecord* engine) {
     while (engine->tran_list != nullptr) {
         DbmsTransaction* tran = engine->tran_list;
         engine->tran_list = tran->next;
-        record_free(tran);
+        tran_record_free(tran);
     }
     engine->tran = nullptr;
     engine->active_tran = nullptr;

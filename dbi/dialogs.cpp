@@ -48,8 +48,8 @@ constexpr int kModeClose = 2;
 constexpr int kDialogLine = 2;
 constexpr int kDialogColumn = 21;
 constexpr int kFileSlots = 10;
-constexpr int kLineMax = 254;
-constexpr int kPathMax = 260;
+constexpr int kDialogLineMax = 254;
+constexpr int kDialogPathMax = 260;
 
 // Protection bits of the field functions (entry, typing, clearing, validation).
 constexpr int kAllProtect = 15;
@@ -69,7 +69,6 @@ constexpr const char* kEditorScript = "semain";
 constexpr const char* kEditorMenu = "sm_se_open_menu";
 constexpr const char* kSuccess = "%MtConnection successful";
 constexpr const char* kNoEngine = "No dbi engine installed ";
-constexpr const char* kTraceTitle = "Transaction Trace";
 
 struct DialogState {
     int mode = kModeNone;
@@ -81,8 +80,8 @@ struct DialogState {
 };
 DialogState g_state;
 std::FILE* g_files[kFileSlots] = {};
-char g_line[kLineMax + 1];
-char g_path[kPathMax + 1];
+char g_line[kDialogLineMax + 1];
+char g_path[kDialogPathMax + 1];
 
 // ---- Small helpers ----------------------------------------------------------------------
 
@@ -305,7 +304,7 @@ int connect_remembered() {
     if (engine != nullptr && short_name_is(engine, "vdb")) {
         std::string title = engine_name + "  " + conn;
         for (;;) {
-            char path[kPathMax + 1] = "";
+            char path[kDialogPathMax + 1] = "";
             const FbxFileHidden hidden_before = fbx_file_hidden_set(vdb_journal);
             const int chosen = sm_filebox(path, sizeof path, nullptr, "*", title.c_str(), 0);
             fbx_file_hidden_set(hidden_before);
@@ -536,7 +535,7 @@ extern "C" int dm_browse_dmconn(const char*) {
     if (occurrence < 1) return 0;
     sm_i_gofield("conn_values", occurrence);
     std::string title = field_text("conn_texts", occurrence);
-    char path[kPathMax + 1] = "";
+    char path[kDialogPathMax + 1] = "";
     if (sm_filebox(path, sizeof path, nullptr, g_state.browse_filter.c_str(), title.c_str(), 0) > 0 &&
         path[0] != '\0')
         sm_i_putfield("conn_values", occurrence, path);
@@ -717,7 +716,7 @@ extern "C" int sm_tm_trace(int on) {
 
 extern "C" int dm_trace(const char* statement, const char*, int) {
     if (statement != nullptr && std::strcmp(statement, "ONENTRY") == 0) return 0;
-    dbi_message_box(dbi_stmt_text(), kTraceTitle, 0, "");
+    dbi_message_box(dbi_stmt_text(), DBI_TRACE_TITLE, 0, "");
     return 0;
 }
 

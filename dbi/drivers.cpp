@@ -44,10 +44,10 @@
 
 namespace {
 
-constexpr int kPathMax = 260;
+constexpr int kDriverPathMax = 260;
 constexpr int kDefaultMax = 32;
 constexpr int kInstalledMax = 511;
-constexpr int kValueMax = 79;
+constexpr int kDriverValueMax = 79;
 constexpr unsigned char kStateUnused = 255;
 constexpr unsigned char kFlagPrototyped = 8;
 
@@ -226,7 +226,7 @@ void dbi_model_services_set(const ModelServiceTable* table) {
 
 
 const char* dbi_lib_path_expand(const char* path) {
-    static char expanded[kPathMax + 1];
+    static char expanded[kDriverPathMax + 1];
     if (path == nullptr) return "";
     const char* at = std::strstr(path, "$SMBASE");
     if (at == nullptr) return path;
@@ -236,7 +236,7 @@ const char* dbi_lib_path_expand(const char* path) {
     std::string result(path, static_cast<size_t>(at - path));
     result += base != nullptr ? base : "";
     result += rest;
-    if (result.size() > static_cast<size_t>(kPathMax)) return "";
+    if (result.size() > static_cast<size_t>(kDriverPathMax)) return "";
     std::memcpy(expanded, result.c_str(), result.size() + 1);
     return expanded;
 }
@@ -279,14 +279,14 @@ int dbi_driver_lib_load(const char* name) {
     for (EngineRecord* engine = dbi_engine_list(); engine != nullptr; engine = engine->next)
         if (dbi_name_equal(engine->name, name)) return -1;
     std::string section = section_of(name);
-    int rule = case_rule(profile_read(section.c_str(), "case", "default", kValueMax));
+    int rule = case_rule(profile_read(section.c_str(), "case", "default", kDriverValueMax));
     if (rule < 0) {
         show(texts_format(message_text(SM_DLL_OPTION_ERR).c_str(), {section.c_str(), "case", "0"}));
         return -1;
     }
-    std::string driver = profile_read(section.c_str(), "driver", "", kValueMax);
+    std::string driver = profile_read(section.c_str(), "driver", "", kDriverValueMax);
     if (driver.empty()) return -1;
-    std::string args = profile_read(section.c_str(), "args", "", kValueMax);
+    std::string args = profile_read(section.c_str(), "args", "", kDriverValueMax);
 
     DbiLibHandle library{};
     if (dbi_lib_load(driver.c_str(), &library) == nullptr) return -1;
@@ -325,7 +325,7 @@ int dbi_model_lib_load(const char* name) {
         if (installed != nullptr && installed->state != kStateUnused) return 0;
     }
     std::string section = section_of(name);
-    std::string model = profile_read(section.c_str(), "model", "", kValueMax);
+    std::string model = profile_read(section.c_str(), "model", "", kDriverValueMax);
     if (model.empty()) return -1;
     DbiLibHandle library{};
     if (dbi_lib_load(model.c_str(), &library) == nullptr) return -1;

@@ -152,7 +152,6 @@ bool g_event_started = false;
 std::chrono::steady_clock::time_point g_event_start;
 
 constexpr int kCallTextMax = 255;
-constexpr const char* kTraceTitle = "Transaction Trace";
 constexpr const char* kTraceFunction = "sm_tm_trace 0";
 
 // Appends text to out as the inside of an argument quoted by `quote`, with
@@ -220,7 +219,7 @@ void event_function_tell_end() {
 
 void trace_show() {
     if (g_trace == 0) return;
-    int answer = dbi_message_box(dbi_stmt_text(), kTraceTitle, DBI_MB_OKALL, "");
+    int answer = dbi_message_box(dbi_stmt_text(), DBI_TRACE_TITLE, DBI_MB_OKALL, "");
     if (answer != DBI_IDOKALL) return;
     InstalledFunction* entry = ufn_lookup(IK_CONTROL_FUNCS, kTraceFunction);
     if (entry != nullptr && entry->state == 0 && entry->function != nullptr)
@@ -258,7 +257,7 @@ bool has_second_target(int kind) { return kind == kRetvar || kind == kError || k
 
 int slots_capped(int slots) { return slots > DBI_STATUS_CELLS ? DBI_STATUS_CELLS : slots; }
 
-const DbiKeyword kModeWords[] = {{"CALL", DBI_EVENT_CALL}, {"CONTINUE", DBI_EVENT_CONTINUE},
+const DbiKeyword kEventModeWords[] = {{"CALL", DBI_EVENT_CALL}, {"CONTINUE", DBI_EVENT_CONTINUE},
                                  {"STOP", DBI_EVENT_NONE}, {"ZEL", DBI_EVENT_ZEL}};
 
 std::string trimmed(const char* text, size_t limit) {
@@ -281,7 +280,7 @@ int dbi_event_mode_set(const char* text, int event) {
     while (*p == ' ' || *p == '\t') ++p;
     int mode = DBI_EVENT_NONE;
     if (*p != '\0') {
-        mode = dbi_token_lookup(&p, kModeWords, 4);
+        mode = dbi_token_lookup(&p, kEventModeWords, 4);
         if (mode < 0) return DM_BAD_ARGS;
     }
     if (mode == DBI_EVENT_CALL) {

@@ -26,6 +26,9 @@
 #include <string>
 
 // Codes of dbi_status_stmt, and the events of dbi_event_call.
+// The title of the trace's message box.
+constexpr const char* DBI_TRACE_TITLE = "Transaction Trace";
+
 constexpr int DBI_STS_ONERROR = 0;
 constexpr int DBI_STS_ERROR_CONTINUE = 1;
 constexpr int DBI_STS_RETVAR = 3;

@@ -33,10 +33,6 @@
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr int kTypeMask = 0x1f;
-constexpr int kTypeHex = 13;
-constexpr int kTypeAmount = 17;
-constexpr int kTypeDate = 18;
 constexpr int kTypeNotMoved = 21;
 // The date format of a date target without an edit of its own.
 constexpr const char* kDefaultDateEdit = "y%0f";
@@ -88,7 +84,7 @@ bool read_value(const DbiColumnNode* c, const char* p, double* out) {
 // The value of buffer row r as a number; false when the type is no number.
 bool row_number(const DbiColumnNode* c, const char* p, double* out, bool* integral) {
     *integral = true;
-    switch (c->bind_type & kTypeMask) {
+    switch (c->bind_type & DBI_FT_TYPE_MASK) {
         case 3:
         case 6: return read_value<int32_t>(c, p, out);
         case 4: return read_value<uint32_t>(c, p, out);
@@ -106,8 +102,8 @@ int put_text(ItemRef* ref, const std::string& text) {
 }
 
 int put_number(ItemRef* ref, double number, bool integral, const char* format) {
-    int type = fld_ref_ftype(ref, nullptr) & kTypeMask;
-    if (format == nullptr && (type == 7 || type == 8 || type == kTypeAmount))
+    int type = fld_ref_ftype(ref, nullptr) & DBI_FT_TYPE_MASK;
+    if (format == nullptr && (type == 7 || type == 8 || type == FT_AMOUNT))
         return fld_ref_put_double(ref, number, nullptr);
     if (format != nullptr) {
         // A column format is "%" with a width and precision: the number is
@@ -205,7 +201,7 @@ void fetched_occurrence_marks(const ItemRef* ref) {
 int move_value(DbiColumnNode* c, int r, ItemRef* ref) {
     const char* value = c->buffer != nullptr ? c->buffer + static_cast<size_t>(r) * c->elem_len : nullptr;
     if (value == nullptr || (c->indicators != nullptr && c->indicators[r] < 0)) return fld_ref_put(ref, "");
-    int kind = c->bind_type & kTypeMask;
+    int kind = c->bind_type & DBI_FT_TYPE_MASK;
     if ((c->col_flags & DBI_COL_SUPREPS) != 0 && c->elem_len > 0) {
         size_t n = static_cast<size_t>(c->elem_len);
         if (kind == DBI_TYPE_TEXT && strnlen(value, n) < n) n = strnlen(value, n) + 1;
@@ -220,7 +216,7 @@ int move_value(DbiColumnNode* c, int r, ItemRef* ref) {
     if (kind == 11 || kind == DBI_TYPE_BINARY) {
         int length = c->elem_len;
         int skip = engine->length_adjust > 0 ? engine->length_adjust : 0;
-        if ((fld_ref_ftype(ref, nullptr) & kTypeMask) == kTypeHex) {
+        if ((fld_ref_ftype(ref, nullptr) & DBI_FT_TYPE_MASK) == DBI_FT_HEX) {
             length = c->lengths != nullptr ? c->lengths[r] : c->elem_len;
             engine->arg = const_cast<char*>(value);
             engine->len = length;
@@ -238,7 +234,7 @@ int move_value(DbiColumnNode* c, int r, ItemRef* ref) {
         if (skip > length) skip = 0;
         return put_text(ref, std::string(value + skip, strnlen(value + skip, static_cast<size_t>(length - skip))));
     }
-    if (kind == kTypeAmount) {
+    if (kind == FT_AMOUNT) {
         std::string text(value, strnlen(value, static_cast<size_t>(c->elem_len)));
         engine->arg = text.data();
         engine->data = text.data();
@@ -251,7 +247,7 @@ int move_value(DbiColumnNode* c, int r, ItemRef* ref) {
         if (result != 0) return result;
         return fld_ref_amount_format(ref, converted.c_str()) == -1 ? -1 : 0;
     }
-    if (kind == kTypeDate) {
+    if (kind == FT_DATETIME) {
         std::string text(value, strnlen(value, static_cast<size_t>(c->elem_len)));
         std::string date;
         if (!date_from_engine(text.c_str(), ref, &date)) return 0;
@@ -260,19 +256,17 @@ int move_value(DbiColumnNode* c, int r, ItemRef* ref) {
     std::string text(value, strnlen(value, static_cast<size_t>(c->elem_len)));
     // A word-wrapped target takes the text as one text over its lines.
     if (dbi_item_is_wrapped(ref)) return dbi_item_put_wrapped(ref, text.c_str()) < 0 ? -1 : 0;
-    int target_type = fld_ref_ftype(ref, nullptr) & kTypeMask;
-    if (target_type == kTypeAmount) return fld_ref_amount_format(ref, text.c_str()) == -1 ? -1 : 0;
+    int target_type = fld_ref_ftype(ref, nullptr) & DBI_FT_TYPE_MASK;
+    if (target_type == FT_AMOUNT) return fld_ref_amount_format(ref, text.c_str()) == -1 ? -1 : 0;
     return put_text(ref, text);
 }
 
 
-constexpr int kOutHeading = 0x1;
-constexpr int kOutTee = 0x2;
-constexpr size_t kLineMax = 1023;
+constexpr size_t kExchangeLineMax = 1023;
 constexpr const char* kDefaultSeparator = "  ";
 
 bool rows_only_to_file(const CursorRecord* cursor) {
-    return cursor->out_file != nullptr && (cursor->out_flags & kOutTee) == 0;
+    return cursor->out_file != nullptr && (cursor->out_flags & DBI_OUT_TEE) == 0;
 }
 
 const char* separator_of(const CursorRecord* cursor) {
@@ -301,8 +295,8 @@ std::string value_text(DbiColumnNode* c, int r) {
         }
         return number_text(number, integral);
     }
-    int kind = c->bind_type & kTypeMask;
-    if (kind == kTypeDate) {
+    int kind = c->bind_type & DBI_FT_TYPE_MASK;
+    if (kind == FT_DATETIME) {
         std::string text(value, strnlen(value, static_cast<size_t>(c->elem_len)));
         std::string date;
         ItemRef none;
@@ -315,7 +309,7 @@ std::string value_text(DbiColumnNode* c, int r) {
 
 // The row text of buffer row r: each column with a width, padded or cut to
 // it, the separator between; the line stops before a column that would pass
-// kLineMax characters, and the last column's trailing blanks are cut.
+// kExchangeLineMax characters, and the last column's trailing blanks are cut.
 std::string row_text(CursorRecord* cursor, int r) {
     EngineRecord* engine = dbi_engine_current();
     std::string line;
@@ -332,7 +326,7 @@ std::string row_text(CursorRecord* cursor, int r) {
         }
         size_t width = static_cast<size_t>(c->target_len);
         size_t added = (first ? 0 : separator.size()) + width;
-        if (line.size() + added > kLineMax) break;
+        if (line.size() + added > kExchangeLineMax) break;
         if (!first) line += separator;
         std::string text = value_text(c, r);
         text.resize(width, ' ');
@@ -351,7 +345,7 @@ std::string heading_text(const CursorRecord* cursor, bool dashes) {
     for (const DbiColumnNode* c = cursor->columns; c != nullptr; c = c->next) {
         if (c->target_len <= 0) continue;
         size_t width = static_cast<size_t>(c->target_len);
-        if (line.size() + (first ? 0 : separator.size()) + width > kLineMax) break;
+        if (line.size() + (first ? 0 : separator.size()) + width > kExchangeLineMax) break;
         if (!first) line += separator;
         std::string text = dashes ? std::string(width, '-') : std::string(c->name);
         text.resize(width, ' ');
@@ -472,7 +466,7 @@ int dbi_rows_left_compute(CursorRecord* cursor) {
         cursor->row_target.flags &= static_cast<uint16_t>(~REF_OWNED);
         fld_ref_free(&item, 0);
         long long left = static_cast<long long>(fld_ref_max_occur(&cursor->row_target)) - cursor->first_occ +
-                         ((cursor->out_flags & kOutHeading) == 0 ? 1 : 0);
+                         ((cursor->out_flags & DBI_OUT_HEADING) == 0 ? 1 : 0);
         if (left < 0) left = 0;
         cursor->rows_left = static_cast<int>(left < cursor->occur_max ? left : cursor->occur_max);
         return cursor->rows_left;
@@ -522,13 +516,13 @@ int dbi_item_clear_all(ItemRef* item) {
 }
 
 int dbi_targets_clear(CursorRecord* cursor) {
-    if (cursor->out_file != nullptr && (cursor->out_flags & kOutHeading) != 0 && cursor->rows_fetched == 0) {
+    if (cursor->out_file != nullptr && (cursor->out_flags & DBI_OUT_HEADING) != 0 && cursor->rows_fetched == 0) {
         line_write(cursor->out_file, heading_text(cursor, false));
         line_write(cursor->out_file, heading_text(cursor, true));
     }
     if (rows_only_to_file(cursor)) return 0;
     if (cursor->row_target.kind != DBI_TARGET_NONE) {
-        if ((cursor->out_flags & kOutHeading) != 0 && cursor->rows_fetched == 0 &&
+        if ((cursor->out_flags & DBI_OUT_HEADING) != 0 && cursor->rows_fetched == 0 &&
             fld_ref_max_occur(&cursor->row_target) > 1) {
             ItemRef ref = cursor->row_target;
             if (fld_ref_seek(&ref, cursor->first_occ, REF_WRITE) != nullptr) {
@@ -550,7 +544,7 @@ int dbi_column_move(DbiColumnNode* c, int first, int count) {
         for (int r = 0; r < count; ++r) dbi_blob_store(static_cast<BlobTransfer*>(c->target.object), first + r);
         return 0;
     }
-    if (c->target.kind == DBI_TARGET_NONE || (c->bind_type & kTypeMask) == kTypeNotMoved) return 0;
+    if (c->target.kind == DBI_TARGET_NONE || (c->bind_type & DBI_FT_TYPE_MASK) == kTypeNotMoved) return 0;
     for (int r = 0; r < count; ++r) {
         if (c->target.kind == DBI_TARGET_BINARY) {
             int result = move_binary(c, r, first + r);

@@ -27,7 +27,6 @@ namespace {
 constexpr int kFetchLimit = 1000;
 int g_max_rows_per_fetch = 0;
 int g_max_fetches = 0;
-constexpr int kTypeHex = 13;
 
 void node_buffers_free(DbiColumnNode* c) {
     sm_ffree(c->buffer);
@@ -59,7 +58,7 @@ int columns_bind(CursorRecord* cursor) {
         if (c->target.kind == DBI_TARGET_BLOB) {
             c->bind_type = DBI_TYPE_BLOB | (c->type & DBI_TYPE_NULLABLE);
         } else if (c->target.kind == DBI_TARGET_BINARY ||
-                   (c->target.kind != DBI_TARGET_NONE && (fld_ref_ftype(&c->target, nullptr) & 0x1f) == kTypeHex)) {
+                   (c->target.kind != DBI_TARGET_NONE && (fld_ref_ftype(&c->target, nullptr) & 0x1f) == DBI_FT_HEX)) {
             c->bind_type = DBI_TYPE_BINARY | (c->type & DBI_TYPE_NULLABLE);
         }
         c->col_flags = dbi_supreps_listed(c->name, i) != 0 ? DBI_COL_SUPREPS : 0;

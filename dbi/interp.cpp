@@ -146,30 +146,23 @@ const DbiKeyword kConnectionWord[] = {{"CONNECTION", DBI_STMT_DECLARE_CONNECTION
 const DbiKeyword kTransactionWord[] = {{"TRANSACTION", DBI_STMT_DECLARE_TRANSACTION}};
 const DbiKeyword kFor[] = {{"FOR", 1}};
 const DbiKeyword kForOrWith[] = {{"FOR", 1}, {"WITH", 2}};
-const DbiKeyword kOnOff[] = {{"OFF", 0}, {"ON", 1}};
+const DbiKeyword kAutocommitOnOff[] = {{"OFF", 0}, {"ON", 1}};
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool is_word_char(char c) {
+bool interp_is_word_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-bool is_quote(char c) { return c == '\'' || c == '"' || c == '`'; }
-
-const char* skip_blanks(const char* p) {
-    while (*p != '\0' && is_blank(*p)) ++p;
-    return p;
 }
 
 // Reads a blank-delimited token (at most DBI_NAME_MAX characters kept) into
 // buffer; blanks after it are skipped. Its full length.
 size_t token_read(const char** cursor, char* buffer) {
-    const char* p = skip_blanks(*cursor);
+    const char* p = dbi_skip_blanks(*cursor);
     const char* start = p;
-    while (*p != '\0' && !is_blank(*p)) ++p;
+    while (*p != '\0' && !dbi_is_blank(*p)) ++p;
     size_t length = static_cast<size_t>(p - start);
     size_t kept = length > static_cast<size_t>(DBI_NAME_MAX) ? static_cast<size_t>(DBI_NAME_MAX) : length;
     std::memcpy(buffer, start, kept);
     buffer[kept] = '\0';
-    *cursor = skip_blanks(p);
+    *cursor = dbi_skip_blanks(p);
     return length;
 }
 
@@ -345,9 +338,9 @@ int transaction_statement(const char* rest) {
 // Reads a value of a DECLARE TRANSACTION keyword: a quoted text or a word; a
 // keyword of the table in its place means an empty value.
 bool tran_value_read(const char** cursor, const EngineRecord* engine, std::string& value) {
-    const char* p = skip_blanks(*cursor);
+    const char* p = dbi_skip_blanks(*cursor);
     value.clear();
-    if (is_quote(*p)) {
+    if (dbi_is_quote(*p)) {
         char quote = *p++;
         while (*p != '\0' && *p != quote) {
             if (*p == '\\' && p[1] != '\0') ++p;
@@ -362,13 +355,13 @@ bool tran_value_read(const char** cursor, const EngineRecord* engine, std::strin
         *cursor = p;
         return true;
     }
-    while (*p != '\0' && !is_blank(*p)) value.push_back(*p++);
+    while (*p != '\0' && !dbi_is_blank(*p)) value.push_back(*p++);
     *cursor = p;
     return true;
 }
 
 int declare_transaction(const char* name, const char* rest) {
-    const char* p = skip_blanks(rest);
+    const char* p = dbi_skip_blanks(rest);
     if (*p != '\0' && dbi_token_lookup(&p, kFor, 1) < 0) return DM_KEYWORD;
     if (dbi_tran_exists(name)) return DM_BAD_ARGS;
     int result = dbi_tran_new(name);
@@ -380,7 +373,7 @@ int declare_transaction(const char* name, const char* rest) {
         std::string value;
         const char* q = options;
         for (;;) {
-            q = skip_blanks(q);
+            q = dbi_skip_blanks(q);
             if (*q == '\0') break;
             int row = dbi_token_lookup(&q, engine->tran_keywords, engine->tran_keyword_count);
             if (row < 0 || row >= engine->tran_keyword_count || !tran_value_read(&q, engine, value)) {
@@ -407,10 +400,10 @@ int declare_transaction(const char* name, const char* rest) {
 }
 
 int autocommit_statement(const char* rest) {
-    const char* p = skip_blanks(rest);
+    const char* p = dbi_skip_blanks(rest);
     int on = 1;
     if (*p != '\0') {
-        on = dbi_token_lookup(&p, kOnOff, 2);
+        on = dbi_token_lookup(&p, kAutocommitOnOff, 2);
         if (on < 0) return DM_BAD_ARGS;
     }
     EngineRecord* engine = dbi_engine_current();
@@ -432,7 +425,7 @@ int autocommit_statement(const char* rest) {
 }
 
 int use_statement(const char* rest) {
-    const char* p = skip_blanks(rest);
+    const char* p = dbi_skip_blanks(rest);
     if (*p == '\0') return DM_BAD_ARGS;
     char database[DBI_NAME_MAX + 1];
     token_read(&p, database);
@@ -462,7 +455,7 @@ int use_statement(const char* rest) {
 }
 
 int set_buffer_statement(const char* rest) {
-    const char* p = skip_blanks(rest);
+    const char* p = dbi_skip_blanks(rest);
     char count_text[DBI_NAME_MAX + 1] = "0";
     if (*p != '\0') token_read(&p, count_text);
     int rows = std::atoi(count_text);
@@ -484,7 +477,7 @@ int set_buffer_statement(const char* rest) {
 }
 
 int buffer_default_statement(const char* rest) {
-    const char* p = skip_blanks(rest);
+    const char* p = dbi_skip_blanks(rest);
     char count_text[DBI_NAME_MAX + 1] = "0";
     if (*p != '\0') token_read(&p, count_text);
     int rows = std::atoi(count_text);
@@ -728,7 +721,7 @@ int prefix_measure(const char* text) {
     } else {
         p = text;
     }
-    return static_cast<int>(skip_blanks(p) - text);
+    return static_cast<int>(dbi_skip_blanks(p) - text);
 }
 
 // An SQL text as the DBMS statement SQL, after its WITH prefix.
@@ -797,9 +790,9 @@ const DbiKeyword* dbi_statement_keywords(int* rows) {
 
 const char* dbi_word_read(const char** cursor, int* length) {
     static char word[DBI_NAME_MAX + 1];
-    const char* p = skip_blanks(*cursor);
+    const char* p = dbi_skip_blanks(*cursor);
     int kept = 0;
-    while (is_word_char(*p)) {
+    while (interp_is_word_char(*p)) {
         if (kept < DBI_NAME_MAX) {
             char c = *p;
             word[kept++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -807,7 +800,7 @@ const char* dbi_word_read(const char** cursor, int* length) {
         ++p;
     }
     word[kept] = '\0';
-    *cursor = skip_blanks(p);
+    *cursor = dbi_skip_blanks(p);
     if (length != nullptr) *length = kept;
     return word;
 }
@@ -835,14 +828,14 @@ int dbi_token_lookup(const char** cursor, const DbiKeyword* table, int rows) {
 }
 
 int dbi_name_read(const char** cursor, char* buffer) {
-    const char* p = skip_blanks(*cursor);
+    const char* p = dbi_skip_blanks(*cursor);
     int length = 0;
-    while (is_word_char(p[length])) {
+    while (interp_is_word_char(p[length])) {
         if (length < DBI_NAME_MAX) buffer[length] = p[length];
         ++length;
     }
     buffer[length < DBI_NAME_MAX ? length : DBI_NAME_MAX] = '\0';
-    *cursor = skip_blanks(p + length);
+    *cursor = dbi_skip_blanks(p + length);
     return length;
 }
 
@@ -880,7 +873,7 @@ int dbi_with_prefix(const char* text) {
     bool with = dbi_token_lookup(&p, kWith, 1) >= 0;
     if (!with) {
         if (EngineRecord* engine = dbi_engine_current(); engine != nullptr) select_defaults(engine);
-        g_prefix_length = static_cast<int>(skip_blanks(start) - start);
+        g_prefix_length = static_cast<int>(dbi_skip_blanks(start) - start);
         return 0;
     }
     int kind = dbi_token_lookup(&p, kPrefixKinds, 3);
@@ -915,7 +908,7 @@ int dbi_with_prefix(const char* text) {
         }
         default: return DM_KEYWORD;
     }
-    g_prefix_length = static_cast<int>(skip_blanks(p) - start);
+    g_prefix_length = static_cast<int>(dbi_skip_blanks(p) - start);
     return 0;
 }
 
@@ -946,7 +939,7 @@ int dbi_statement_exec(const char* text) {
     dbi_statement_start();
 
     if (code < 0) {
-        if (*skip_blanks(text) == '\0' && (g_prefix_flags & DBI_PREFIX_ENGINE_CONN) != 0) {
+        if (*dbi_skip_blanks(text) == '\0' && (g_prefix_flags & DBI_PREFIX_ENGINE_CONN) != 0) {
             // A bare WITH ENGINE or WITH CONNECTION: the selection stays.
             const char* whole = dbi_stmt_text();
             const char* after_with = whole;
@@ -962,17 +955,17 @@ int dbi_statement_exec(const char* text) {
     }
     if (dbi_stmt_supported(code) == 0) return DM_NOTSUPPORTED;
     if (code == DBI_STMT_PRINT) {
-        lclprint_hand_over(skip_blanks(p));
+        lclprint_hand_over(dbi_skip_blanks(p));
         return 0;
     }
-    if (code == DBI_STMT_BINARY) return dbi_binary_stmt(skip_blanks(p));
+    if (code == DBI_STMT_BINARY) return dbi_binary_stmt(dbi_skip_blanks(p));
     EngineRecord* engine = dbi_engine_current();
     if (engine == nullptr) return DM_NODATABASE;
     if (!needs_engine_only(code)) {
         if (engine->conn == nullptr) return DM_NOCONNECTION;
         if ((engine->conn->flags & CONN_OPEN) == 0) return DM_NOTLOGGEDON;
     }
-    return statement_act(code, name, skip_blanks(p));
+    return statement_act(code, name, dbi_skip_blanks(p));
 }
 
 // ---- Entry points -----------------------------------------------------------------------------

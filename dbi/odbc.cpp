@@ -95,7 +95,6 @@ void oj_tables_set() {
     }
 }
 
-EngineRecord* engine() { return dbi_engine_current(); }
 
 // Looks a word up in a sorted keyword table without regard to case: its
 // code, or -1.
@@ -280,7 +279,7 @@ int driver_examine(ConnectionRecord* conn, OdbcConnBlock* block) {
 }
 
 int op_init() {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     if (e == nullptr) return 0;
     e->short_name = "odb";
     e->conn_option_mask = kConnOptionMask;
@@ -324,7 +323,7 @@ int op_init() {
 }
 
 int op_exit() {
-    if (engine() == odb_engine && odb_henv != SQL_NULL_HENV) {
+    if (odb_current_engine() == odb_engine && odb_henv != SQL_NULL_HENV) {
         odb_rc(SQLFreeEnv(odb_henv));
         odb_henv = SQL_NULL_HENV;
         odb_engine = nullptr;
@@ -366,7 +365,7 @@ SQLHWND dialog_window() {
 }
 
 int op_connect() {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     ConnectionRecord* conn = e->conn;
     if (conn == nullptr) return DM_NOCONNECTION;
     const char* user = e->argc >= 1 && e->argv[0] != nullptr ? e->argv[0] : "";
@@ -493,7 +492,7 @@ int op_connect() {
 }
 
 int op_disconnect() {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     OdbcEnvBlock* env = odb_env();
     OdbcConnBlock* block = env->cur_conn;
     if (block == nullptr) return 0;
@@ -520,7 +519,7 @@ int op_disconnect() {
 
 int op_autocommit(int value) {
     OdbcConnBlock* block = odb_env()->cur_conn;
-    ConnectionRecord* conn = engine()->conn;
+    ConnectionRecord* conn = odb_current_engine()->conn;
     if (block == nullptr || conn == nullptr) return 0;
     const SQLULEN mode = value != 0 ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
     odb_rc(SQLSetConnectOption(block->hdbc, SQL_AUTOCOMMIT, mode));
@@ -539,7 +538,7 @@ int op_autocommit(int value) {
 }
 
 int op_driver_option(bool set) {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     OdbcEnvBlock* env = odb_env();
     const char* name = static_cast<const char*>(e->arg);
     if (name == nullptr) return -1;
@@ -574,7 +573,7 @@ int op_driver_option(bool set) {
 }
 
 int op_conn_option(bool set) {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     const char* name = static_cast<const char*>(e->arg);
     if (name == nullptr) return -1;
     ConnectionRecord* conn = e->conn;
@@ -601,7 +600,7 @@ int op_conn_option(bool set) {
 
 // Native handles: the address of the handle and its real size.
 int op_handle(bool cursor) {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     OdbcEnvBlock* env = odb_env();
     if (cursor) {
         if (e->cursor != nullptr && env->cur_cursor != nullptr) {
@@ -640,7 +639,7 @@ std::string mask_through_declaration(std::string_view text) {
 }  // namespace
 
 OdbcEnvBlock* odb_env() {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     if (e != nullptr && e->support == odb_support && e->global_block != nullptr)
         return static_cast<OdbcEnvBlock*>(e->global_block);
     return &g_init_block;
@@ -664,7 +663,7 @@ std::string odb_mask_secrets(const char* text) {
 
 int odb_post_diagnostics(SQLHSTMT hstmt) {
     OdbcEnvBlock* env = odb_env();
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     if (env->last_rc == 0 || e == nullptr) return 0;
     std::memset(env->message, 0, sizeof env->message);
     SQLHDBC hdbc = SQL_NULL_HDBC;
@@ -847,7 +846,7 @@ int odb_conn_string_absorb(ConnectionRecord* conn, const char* text, int reporte
 }
 
 extern "C" int dm_odb_preserves_cursor(void) {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     if (e == nullptr || e->support != odb_support || e->conn == nullptr) return 0;
     auto* block = static_cast<OdbcConnBlock*>(e->conn->engine_block);
     if (block == nullptr || block->api_conformance == 0) return 0;
@@ -860,7 +859,7 @@ extern "C" int dm_odb_preserves_cursor(void) {
 }
 
 extern "C" int odb_support(int op) {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     if (e == nullptr) return 0;
     if (op == DMOP_INIT) return op_init();
     OdbcEnvBlock* env = odb_env();

@@ -35,8 +35,6 @@ constexpr int kFragClose = DMOP_OJ_1 + 4;
 constexpr int kFragWhereCondition = DMOP_OJ_1 + 6;
 constexpr int kFragWhereText = DMOP_OJ_1 + 7;
 
-bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 bool starts_with_nocase(std::string_view text, std::string_view word) {
     if (text.size() < word.size()) return false;
@@ -108,7 +106,7 @@ public:
     std::string_view word() {
         skip_blanks();
         size_t begin = pos_;
-        while (pos_ < body_.size() && is_word_char(body_[pos_])) ++pos_;
+        while (pos_ < body_.size() && dbi_is_word_char(body_[pos_])) ++pos_;
         return body_.substr(begin, pos_ - begin);
     }
     // Takes the character c when it comes next (after blanks).
@@ -127,7 +125,7 @@ public:
 
 private:
     void skip_blanks() {
-        while (pos_ < body_.size() && is_blank(body_[pos_])) ++pos_;
+        while (pos_ < body_.size() && dbi_is_blank(body_[pos_])) ++pos_;
     }
     std::string_view body_;
     size_t pos_ = 0;
@@ -349,7 +347,7 @@ bool where_find(std::string_view text, const EngineRecord* engine, size_t* start
     size_t pos = 0;
     *end = text.size();
     while (pos < text.size()) {
-        while (pos < text.size() && is_blank(text[pos])) ++pos;
+        while (pos < text.size() && dbi_is_blank(text[pos])) ++pos;
         if (pos >= text.size()) break;
         const size_t word_start = pos;
         const char c = text[pos];
@@ -361,8 +359,8 @@ bool where_find(std::string_view text, const EngineRecord* engine, size_t* start
         for (const char* lead : {"group", "order"}) {
             if (!starts_with_nocase(rest, lead)) continue;
             size_t k = std::strlen(lead);
-            if (k < rest.size() && !is_blank(rest[k])) continue;
-            while (k < rest.size() && is_blank(rest[k])) ++k;
+            if (k < rest.size() && !dbi_is_blank(rest[k])) continue;
+            while (k < rest.size() && dbi_is_blank(rest[k])) ++k;
             if (starts_with_nocase(rest.substr(k), "by")) {
                 *end = word_start;
                 if (!found) *start = *end;
@@ -372,7 +370,7 @@ bool where_find(std::string_view text, const EngineRecord* engine, size_t* start
         if (c != '\0' && std::strchr(quotes, c) != nullptr) {
             while (pos < text.size() && std::strchr(quotes, text[pos]) != nullptr && text[pos] != '\0')
                 literal_skip(text, pos, engine);
-            while (pos < text.size() && !is_blank(text[pos])) ++pos;
+            while (pos < text.size() && !dbi_is_blank(text[pos])) ++pos;
             continue;
         }
         if (c == '(') {
@@ -389,10 +387,10 @@ bool where_find(std::string_view text, const EngineRecord* engine, size_t* start
             }
             continue;
         }
-        while (pos < text.size() && !is_blank(text[pos])) ++pos;
+        while (pos < text.size() && !dbi_is_blank(text[pos])) ++pos;
         if (!found && equal_nocase(text.substr(word_start, pos - word_start), "where")) {
             found = true;
-            while (pos < text.size() && is_blank(text[pos])) ++pos;
+            while (pos < text.size() && dbi_is_blank(text[pos])) ++pos;
             *start = pos;
         }
     }

@@ -117,6 +117,8 @@ bool odb_bind_fields(void* record, OdbcBindFields* out);
 extern SQLHENV odb_henv;
 // The engine for which the environment was allocated.
 extern EngineRecord* odb_engine;
+// The current engine.
+inline EngineRecord* odb_current_engine() { return dbi_engine_current(); }
 
 // The engine's global block: the current engine's, or a static one while
 // DMOP_INIT runs and the database interface has not allocated it yet.

@@ -49,7 +49,6 @@ constexpr int kDbiDouble = 8;
 constexpr int kDbiDate = 18;
 constexpr int kDbiNull = 0x20;
 
-EngineRecord* engine() { return dbi_engine_current(); }
 
 bool starts_nocase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -442,7 +441,7 @@ void odb_cursor_block_free(OdbcCursorBlock* block) {
 }
 
 int odb_op_prepare() {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     CursorRecord* cursor = e->cursor;
     OdbcEnvBlock* env = odb_env();
     OdbcConnBlock* conn = env->cur_conn;
@@ -500,7 +499,7 @@ int odb_op_prepare() {
 
 int odb_op_bind_describe() {
     OdbcBindFields f{};
-    if (!odb_bind_fields(engine()->arg, &f)) return 0;
+    if (!odb_bind_fields(odb_current_engine()->arg, &f)) return 0;
     const int type = f.kind & 0x1f;
     if (type == DBI_TYPE_TEXT) {
         if (*f.length != 1) *f.length -= 1;
@@ -511,7 +510,7 @@ int odb_op_bind_describe() {
 }
 
 int odb_op_bind() {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     OdbcCursorBlock* block = cursor_block();
     if (block == nullptr) return DM_NO_CURSOR;
     OdbcBindFields f{};
@@ -521,7 +520,7 @@ int odb_op_bind() {
 }
 
 int odb_op_execute() {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     CursorRecord* cursor = e->cursor;
     OdbcCursorBlock* block = cursor_block();
     if (cursor == nullptr || block == nullptr || block->hstmt == SQL_NULL_HSTMT) return DM_NO_CURSOR;
@@ -567,7 +566,7 @@ int odb_op_execute() {
 }
 
 int odb_op_exec_immediate() {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     OdbcConnBlock* conn = odb_env()->cur_conn;
     const char* text = static_cast<const char*>(e->arg);
     if (conn == nullptr) return DM_NOTLOGGEDON;
@@ -609,7 +608,7 @@ int odb_op_exec_immediate() {
 }
 
 int odb_op_column_count() {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     OdbcCursorBlock* block = cursor_block();
     e->index = 0;
     if (block == nullptr || block->hstmt == SQL_NULL_HSTMT) return DM_NO_CURSOR;
@@ -633,7 +632,7 @@ int odb_op_column_count() {
 }
 
 int odb_op_describe_column() {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     OdbcCursorBlock* block = cursor_block();
     if (block == nullptr || block->hstmt == SQL_NULL_HSTMT) return DM_NO_CURSOR;
     static char name[kNameMax + 1];
@@ -706,7 +705,7 @@ int odb_op_describe_column() {
 }
 
 int odb_op_column_target() {
-    auto* node = static_cast<DbiColumnNode*>(engine()->arg);
+    auto* node = static_cast<DbiColumnNode*>(odb_current_engine()->arg);
     if (node == nullptr) return 0;
     const int type = node->type;
     if ((type & DBI_TYPE_LONG) != 0) return 0;
@@ -720,7 +719,7 @@ int odb_op_column_target() {
 }
 
 int odb_op_bind_column() {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     CursorRecord* cursor = e->cursor;
     OdbcCursorBlock* block = cursor_block();
     auto* node = static_cast<DbiColumnNode*>(e->arg);
@@ -805,7 +804,7 @@ void texts_convert(OdbcCursorBlock* block, int fetched) {
 }  // namespace
 
 int odb_op_fetch() {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     CursorRecord* cursor = e->cursor;
     OdbcCursorBlock* block = cursor_block();
     if (cursor == nullptr || block == nullptr || block->hstmt == SQL_NULL_HSTMT) return DM_NO_CURSOR;
@@ -843,7 +842,7 @@ int odb_op_fetch() {
 }
 
 int odb_op_column_row() {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     CursorRecord* cursor = e->cursor;
     OdbcCursorBlock* block = cursor_block();
     auto* node = static_cast<DbiColumnNode*>(e->arg);
@@ -885,7 +884,7 @@ int odb_op_column_row() {
 }
 
 int odb_op_cursor_reset() {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     CursorRecord* cursor = e->cursor;
     OdbcCursorBlock* block = cursor_block();
     if (block == nullptr) return 0;
@@ -918,7 +917,7 @@ int odb_op_cursor_reset() {
 }
 
 int odb_op_cursor_close() {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     CursorRecord* cursor = e->cursor;
     OdbcEnvBlock* env = odb_env();
     OdbcCursorBlock* block = env->cur_cursor;
@@ -1000,7 +999,7 @@ void odb_date_parse(const char* text, int* r) {
 }
 
 int odb_op_date(int op) {
-    EngineRecord* e = engine();
+    EngineRecord* e = odb_current_engine();
     auto* record = static_cast<int*>(e->arg);
     if (record == nullptr || e->data == nullptr) return 0;
     if (op == DMOP_DATE_FROM_ENGINE) {

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "dbi/support.h"
+
 namespace {
 
 std::string g_text;
@@ -22,9 +24,6 @@ bool g_has_name = false;
 
 constexpr const char* kMask = "********";
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
-bool is_quote(char c) { return c == '\'' || c == '"' || c == '`'; }
 
 bool word_is(const std::string& text, size_t start, size_t end, const char* word) {
     size_t length = std::strlen(word);
@@ -37,16 +36,16 @@ bool word_is(const std::string& text, size_t start, size_t end, const char* word
 // Reads a word of letters, digits and underscores at pos (blanks skipped
 // first); [start, end) is the word, pos moves past it.
 void next_word(const std::string& text, size_t& pos, size_t& start, size_t& end) {
-    while (pos < text.size() && is_blank(text[pos])) ++pos;
+    while (pos < text.size() && dbi_is_blank(text[pos])) ++pos;
     start = pos;
-    while (pos < text.size() && is_word_char(text[pos])) ++pos;
+    while (pos < text.size() && dbi_is_word_char(text[pos])) ++pos;
     end = pos;
 }
 
 // Skips a name (any characters up to a blank) at pos.
 void skip_name(const std::string& text, size_t& pos) {
-    while (pos < text.size() && is_blank(text[pos])) ++pos;
-    while (pos < text.size() && !is_blank(text[pos])) ++pos;
+    while (pos < text.size() && dbi_is_blank(text[pos])) ++pos;
+    while (pos < text.size() && !dbi_is_blank(text[pos])) ++pos;
 }
 
 bool is_option_keyword(const std::string& text, size_t start, size_t end) {
@@ -94,15 +93,15 @@ std::string dbi_text_mask_secrets(const char* source) {
     auto mask_inside = [&](size_t start, size_t end) {
         size_t p = start;
         while (p < end) {
-            if (!is_word_char(text[p]) || (p > start && is_word_char(text[p - 1]))) {
+            if (!dbi_is_word_char(text[p]) || (p > start && dbi_is_word_char(text[p - 1]))) {
                 ++p;
                 continue;
             }
             size_t q = p;
-            while (q < end && is_word_char(text[q])) ++q;
+            while (q < end && dbi_is_word_char(text[q])) ++q;
             if (word_is(text, p, q, "PWD") || word_is(text, p, q, "PASSWORD")) {
                 size_t r = q;
-                while (r < end && is_blank(text[r])) ++r;
+                while (r < end && dbi_is_blank(text[r])) ++r;
                 if (r < end && text[r] == '=') {
                     size_t v = r + 1;
                     size_t w = v;
@@ -117,7 +116,7 @@ std::string dbi_text_mask_secrets(const char* source) {
     // The extent of the value at start: a quoted text (inside its quotes), else
     // up to a blank or a comma. next is where reading goes on.
     auto extent = [&](size_t start, size_t& inner_start, size_t& inner_end, size_t& next) {
-        if (is_quote(text[start])) {
+        if (dbi_is_quote(text[start])) {
             char quote = text[start];
             size_t p = start + 1;
             while (p < n && text[p] != quote) p += text[p] == '\\' && p + 1 < n ? 2 : 1;
@@ -128,34 +127,34 @@ std::string dbi_text_mask_secrets(const char* source) {
             return;
         }
         size_t p = start;
-        while (p < n && !is_blank(text[p]) && text[p] != ',') ++p;
+        while (p < n && !dbi_is_blank(text[p]) && text[p] != ',') ++p;
         inner_start = start;
         inner_end = p;
         next = p;
     };
 
     while (pos < n) {
-        if (is_blank(text[pos]) || text[pos] == ',') {
+        if (dbi_is_blank(text[pos]) || text[pos] == ',') {
             ++pos;
             continue;
         }
         size_t inner_start = 0;
         size_t inner_end = 0;
         size_t next = 0;
-        if (!is_word_char(text[pos])) {
+        if (!dbi_is_word_char(text[pos])) {
             extent(pos, inner_start, inner_end, next);
             mask_inside(inner_start, inner_end);
             pos = next;
             continue;
         }
         size_t word_end = pos;
-        while (word_end < n && is_word_char(text[word_end])) ++word_end;
+        while (word_end < n && dbi_is_word_char(text[word_end])) ++word_end;
         size_t value = word_end;
-        while (value < n && is_blank(text[value])) ++value;
+        while (value < n && dbi_is_blank(text[value])) ++value;
         bool has_equals = value < n && text[value] == '=';
         if (has_equals) {
             ++value;
-            while (value < n && is_blank(text[value])) ++value;
+            while (value < n && dbi_is_blank(text[value])) ++value;
         }
         if (word_is(text, pos, word_end, "PASSWORD")) {
             if (value >= n || text[value] == ',') {
@@ -164,9 +163,9 @@ std::string dbi_text_mask_secrets(const char* source) {
             }
             // Without "=", a keyword after PASSWORD means it was given no value.
             size_t next_word_end = value;
-            while (next_word_end < n && is_word_char(text[next_word_end])) ++next_word_end;
+            while (next_word_end < n && dbi_is_word_char(text[next_word_end])) ++next_word_end;
             if (!has_equals && next_word_end > value && is_option_keyword(text, value, next_word_end) &&
-                (next_word_end >= n || is_blank(text[next_word_end]))) {
+                (next_word_end >= n || dbi_is_blank(text[next_word_end]))) {
                 pos = value;
                 continue;
             }

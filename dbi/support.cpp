@@ -6,13 +6,6 @@
 #include "dbi/events.h"
 #include "dbi/status.h"
 
-namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool is_quote(char c) { return c == '\'' || c == '"' || c == '`'; }
-
-}  // namespace
-
 int dbi_op_default_message(int op) {
     switch (op) {
         case DMOP_CONNECT: return DM_LOGON_DENIED;
@@ -68,16 +61,16 @@ int dbi_engine_args_split(const char* text) {
     size_t used = 0;
     auto holds_non_blank = [](const char* p) {
         for (; *p != '\0'; ++p)
-            if (!is_space(*p)) return true;
+            if (!dbi_is_blank(*p)) return true;
         return false;
     };
     while (count < DBI_ARGS_MAX && holds_non_blank(rest)) {
         size_t length = 0;
         size_t consumed = 0;
-        if (*rest == ',' || is_space(*rest) || is_quote(*rest)) {
+        if (*rest == ',' || dbi_is_blank(*rest) || dbi_is_quote(*rest)) {
             consumed = 1;
         } else {
-            while (rest[length] != '\0' && rest[length] != ',' && !is_space(rest[length])) ++length;
+            while (rest[length] != '\0' && rest[length] != ',' && !dbi_is_blank(rest[length])) ++length;
             consumed = length + (rest[length] != '\0' ? 1 : 0);
         }
         if (used + length + 1 > static_cast<size_t>(DBI_SCRATCH_HALF)) break;

@@ -13,6 +13,8 @@
 // during DMOP_INIT with dbi_stmt_support_set.
 #pragma once
 
+#include <cctype>
+
 #include "dbi/engine.h"
 
 // Operation codes. Codes not listed are never issued.
@@ -120,3 +122,21 @@ int dbi_engine_status_reset();
 void dbi_stmt_support_set(int code, int on);
 // Nonzero when no engine is current or the current engine allows the code.
 int dbi_stmt_supported(int code);
+
+// ---- Statement text ---------------------------------------------------------
+
+// The characters as the statement readers and the engines' helpers take them.
+inline bool dbi_is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+inline bool dbi_is_quote(char c) { return c == '\'' || c == '"' || c == '`'; }
+// A letter or digit (as isalnum sees them) or an underscore.
+inline bool dbi_is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+// The first character of p that is not a blank.
+inline const char* dbi_skip_blanks(const char* p) {
+    while (*p != '\0' && dbi_is_blank(*p)) ++p;
+    return p;
+}
+
+// The type bits of a field's type code, and the hexadecimal type; the other
+// type codes are in screens/fieldquery.h.
+constexpr int DBI_FT_TYPE_MASK = 0x1f;
+constexpr int DBI_FT_HEX = 13;

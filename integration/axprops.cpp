@@ -120,7 +120,7 @@ const std::string* property_name(const PropRequest* r) {
 }
 
 // The n-th stored property text of a widget (n from 1), or false past the last.
-bool stored_text(FieldRecord* widget, int n, std::string* out) {
+bool ax_stored_text(FieldRecord* widget, int n, std::string* out) {
     int length = 0;
     const uint8_t* data = edit_find_nth(widget->header.ext, kCodeAddin, AX_SUBCODE_PROPERTY, n, &length);
     if (data == nullptr) return false;
@@ -133,7 +133,7 @@ bool stored_text(FieldRecord* widget, int n, std::string* out) {
 // position 0 when the widget does not store it.
 int stored_find(FieldRecord* widget, std::string_view name, AxPropText* found) {
     std::string text;
-    for (int n = 1; stored_text(widget, n, &text); ++n) {
+    for (int n = 1; ax_stored_text(widget, n, &text); ++n) {
         AxPropText parsed = ax_prop_text_parse(text);
         if (compare_nocase(parsed.name, name) == 0) {
             *found = std::move(parsed);
@@ -216,7 +216,7 @@ const PropHandlerTable* ax_prop_descriptor(int property, int kind) {
 void ax_widget_props_register(FieldRecord* widget) {
     if (widget == nullptr) return;
     std::string text;
-    for (int n = 1; stored_text(widget, n, &text); ++n) {
+    for (int n = 1; ax_stored_text(widget, n, &text); ++n) {
         const AxPropText parsed = ax_prop_text_parse(text);
         if (!parsed.name.empty()) ax_prop_name_register(parsed.name);
     }

@@ -100,7 +100,7 @@ const Translation kTranslations[] = {
 };
 
 // The default data colours: entry n mod 16 for data set n.
-constexpr int kColourCycle[16] = {0, 1, 2, 3, 4, 5, 6, 7, 128, 129, 130, 131, 132, 133, 134, 135};
+constexpr int kChartDataColours[16] = {0, 1, 2, 3, 4, 5, 6, 7, 128, 129, 130, 131, 132, 133, 134, 135};
 
 constexpr int kXAxisLocation = 77;      // the x axis's location defaults to "Zero"
 constexpr int kMsgRequired = 32790;     // an entry is required
@@ -178,7 +178,7 @@ void append_text(std::vector<uint8_t>& out, const std::string& text) {
 // ---- Defaults ----------------------------------------------------------------------------
 
 int number_default(const ChartRow& row, int item) {
-    if (row.code == CHART_DATA_COLOR) return kColourCycle[item % 16];
+    if (row.code == CHART_DATA_COLOR) return kChartDataColours[item % 16];
     if (row.code == CHART_AXIS_LOCATION && item == 0) return kXAxisLocation;
     return row.default_number;
 }

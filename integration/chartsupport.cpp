@@ -155,7 +155,7 @@ constexpr Rgb kDefaultColours[16] = {
 constexpr unsigned kFixedGreys[16] = {0,      0x2000, 0x2762, 0x2EC5, 0x3627, 0x3D8A, 0x44EC, 0x4C4E,
                                       0x53B1, 0x5B13, 0x6275, 0x6978, 0x713A, 0x789D, 0x7FFF, 0xFFFF};
 // Application colours of pie segments, and of data sets with fixed colours.
-constexpr int kColourCycle[12] = {4, 11, 14, 13, 1, 3, 12, 2, 9, 5, 10, 7};
+constexpr int kFixedColourCycle[12] = {4, 11, 14, 13, 1, 3, 12, 2, 9, 5, 10, 7};
 
 // The application colour table, loaded once.
 const std::vector<Rgb>& app_colours() {
@@ -374,7 +374,7 @@ void draw_data_sets(const ChartData& chart, bool fixed) {
         };
         const int style = item(style_code);
         const int data_colour = item(CHART_DATA_COLOR);
-        const int colour = fixed ? kColourCycle[i % 12] : (data_colour & 7) | ((data_colour & 0x80) != 0 ? 8 : 0);
+        const int colour = fixed ? kFixedColourCycle[i % 12] : (data_colour & 7) | ((data_colour & 0x80) != 0 ? 8 : 0);
         int width = 0;
         if (style == 39 || style == 41 || style == 42) {
             const auto& widths = chart.at(CHART_LINE_WIDTH).texts;
@@ -452,7 +452,7 @@ void draw_pie(ChartData& chart) {
         if (shifted && i + 1 > 12 && i >= count - 6) entry_number = (i + 6) % 12;
         const auto at = static_cast<size_t>(i);
         const int style = at < styles.size() ? segment_style(styles[at]) : 34;
-        call_ints(STI32_PIE_SEGMENT, "PieSegment", {i + 1, slot_of(kColourCycle[entry_number]), 0, 0, mapped(style)});
+        call_ints(STI32_PIE_SEGMENT, "PieSegment", {i + 1, slot_of(kFixedColourCycle[entry_number]), 0, 0, mapped(style)});
     }
 }
 

@@ -33,8 +33,6 @@ namespace {
 
 constexpr int kMsgComError = 33138;       // SM_COM_ERR_MESSAGE
 constexpr int kMsgMissArgs = 33141;       // SM_MISSARGS
-constexpr int kMsgMissComma = 33142;      // SM_MISSCOMMA
-constexpr int kMsgExcess = 32872;         // SM_EXCESS
 constexpr int kStatusTextSize = 512;
 constexpr int kClassNameMax = 255;
 constexpr int kCreateFailed = -4;
@@ -477,13 +475,13 @@ extern "C" int sm_com_obj_create(const char* call) {
     cursor = txt_skip_blanks(cursor);
     if (open) {
         if (*cursor != ')') {
-            zel_error_report(kMsgMissComma, cursor);
+            zel_error_report(COM_MSG_MISS_COMMA, cursor);
             return -1;
         }
         cursor = txt_skip_blanks(cursor + 1);
     }
     if (*cursor) {
-        zel_error_report(kMsgExcess, cursor);
+        zel_error_report(COM_MSG_EXCESS, cursor);
         return -1;
     }
     if (!g_hook) {
@@ -593,33 +591,33 @@ extern "C" const char* com_to_narrow(const OLECHAR* text, int length) {
 
 namespace {
 
-constexpr unsigned char kInt = IF_PROTOTYPED;
-constexpr unsigned char kText = IF_PROTOTYPED | IF_RETURNS_TEXT;
+constexpr unsigned char kComInt = IF_PROTOTYPED;
+constexpr unsigned char kComText = IF_PROTOTYPED | IF_RETURNS_TEXT;
 constexpr unsigned char kDiscarded = IF_PROTOTYPED | IF_DISCARD_RESULT;
 
 const InstalledFunction kComFunctions[] = {
-    {"sm_c_com_obj_create(s)", ifunc_of(sm_c_com_obj_create), 0, kInt, 0, 0},
-    {"sm_com_obj_create", ifunc_of(sm_com_obj_create), 0, kInt, 0, 0},
-    {"sm_com_delete_id(i)", ifunc_of(sm_com_delete_id), 0, kInt, 0, 0},
-    {"sm_com_obj_destroy(i,i)", ifunc_of(sm_com_obj_destroy), 0, kInt, 0, 0},
+    {"sm_c_com_obj_create(s)", ifunc_of(sm_c_com_obj_create), 0, kComInt, 0, 0},
+    {"sm_com_obj_create", ifunc_of(sm_com_obj_create), 0, kComInt, 0, 0},
+    {"sm_com_delete_id(i)", ifunc_of(sm_com_delete_id), 0, kComInt, 0, 0},
+    {"sm_com_obj_destroy(i,i)", ifunc_of(sm_com_obj_destroy), 0, kComInt, 0, 0},
     {"sm_com_onerror(s)", ifunc_of(sm_com_onerror), 0, kDiscarded, 0, 0},
-    {"sm_com_result()", ifunc_of(sm_com_result), 0, kInt, 0, 0},
-    {"sm_com_result_msg()", ifunc_of(sm_com_result_msg), 0, kText, 0, 0},
-    {"sm_ax_result()", ifunc_of(sm_ax_result), 0, kInt, 0, 0},
-    {"sm_com_get_dispatch(i,s)", ifunc_of(sm_com_get_dispatch), 0, kInt, 0, 0},
-    {"sm_com_get_property(i,s)", ifunc_of(sm_com_get_property), 0, kText, 0, 0},
-    {"sm_com_get_prop(i,s)", ifunc_of(sm_com_get_prop), 0, kText, 0, 0},
-    {"sm_ax_get_prop(i,s)", ifunc_of(sm_ax_get_prop), 0, kText, 0, 0},
-    {"sm_com_set_property(i,s,s)", ifunc_of(sm_com_set_property), 0, kInt, 0, 0},
-    {"sm_com_set_prop(i,s,s)", ifunc_of(sm_com_set_prop), 0, kInt, 0, 0},
-    {"sm_ax_set_prop(i,s,s)", ifunc_of(sm_ax_set_prop), 0, kInt, 0, 0},
-    {"sm_ax_call_method(i,s)", ifunc_of(sm_ax_call_method), 0, kText, 0, 0},
-    {"sm_com_call", ifunc_of(sm_com_call), 0, kText, 0, 0},
-    {"sm_com_call_method", ifunc_of(sm_com_call_method), 0, kText, 0, 0},
-    {"sm_com_set_handler(i,s,s)", ifunc_of(sm_com_set_handler), 0, kInt, 0, 0},
-    {"sm_ax_set_handler(i,s,s)", ifunc_of(sm_ax_set_handler), 0, kInt, 0, 0},
-    {"sm_com_receive_args(s)", ifunc_of(sm_com_receive_args), 0, kInt, 0, 0},
-    {"sm_com_return_args(s)", ifunc_of(sm_com_return_args), 0, kInt, 0, 0},
+    {"sm_com_result()", ifunc_of(sm_com_result), 0, kComInt, 0, 0},
+    {"sm_com_result_msg()", ifunc_of(sm_com_result_msg), 0, kComText, 0, 0},
+    {"sm_ax_result()", ifunc_of(sm_ax_result), 0, kComInt, 0, 0},
+    {"sm_com_get_dispatch(i,s)", ifunc_of(sm_com_get_dispatch), 0, kComInt, 0, 0},
+    {"sm_com_get_property(i,s)", ifunc_of(sm_com_get_property), 0, kComText, 0, 0},
+    {"sm_com_get_prop(i,s)", ifunc_of(sm_com_get_prop), 0, kComText, 0, 0},
+    {"sm_ax_get_prop(i,s)", ifunc_of(sm_ax_get_prop), 0, kComText, 0, 0},
+    {"sm_com_set_property(i,s,s)", ifunc_of(sm_com_set_property), 0, kComInt, 0, 0},
+    {"sm_com_set_prop(i,s,s)", ifunc_of(sm_com_set_prop), 0, kComInt, 0, 0},
+    {"sm_ax_set_prop(i,s,s)", ifunc_of(sm_ax_set_prop), 0, kComInt, 0, 0},
+    {"sm_ax_call_method(i,s)", ifunc_of(sm_ax_call_method), 0, kComText, 0, 0},
+    {"sm_com_call", ifunc_of(sm_com_call), 0, kComText, 0, 0},
+    {"sm_com_call_method", ifunc_of(sm_com_call_method), 0, kComText, 0, 0},
+    {"sm_com_set_handler(i,s,s)", ifunc_of(sm_com_set_handler), 0, kComInt, 0, 0},
+    {"sm_ax_set_handler(i,s,s)", ifunc_of(sm_ax_set_handler), 0, kComInt, 0, 0},
+    {"sm_com_receive_args(s)", ifunc_of(sm_com_receive_args), 0, kComInt, 0, 0},
+    {"sm_com_return_args(s)", ifunc_of(sm_com_return_args), 0, kComInt, 0, 0},
 };
 
 }  // namespace

@@ -21,6 +21,12 @@
 #include "props/objhdr.h"
 #include "props/objid.h"
 
+// Messages the COM statements and conversions report.
+constexpr int COM_MSG_EXCESS = 32872;        // text left over
+constexpr int COM_MSG_MISMATCH = 32894;      // a value of the wrong type
+constexpr int COM_MSG_MISS_COMMA = 33142;    // a comma is missing
+constexpr int COM_MSG_MISS_OBJECT = 33144;   // no object is named
+
 // ---- The driver hook -------------------------------------------------------------------
 
 enum ComDriverOp {

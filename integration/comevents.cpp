@@ -17,9 +17,7 @@ namespace {
 constexpr int kMsgMisket = 32859;      // "{" without "}"
 constexpr int kMsgIllket = 32860;      // "}" without "{"
 constexpr int kMsgIllRight = 32865;    // ")" without "("
-constexpr int kMsgExcess = 32872;      // text left over
 constexpr int kMsgMissParens = 32890;  // "(" without ")"
-constexpr int kMsgMismatch = 32894;
 
 // The connections whose handlers run, innermost last.
 std::vector<ComEventConnection*> g_frames;
@@ -516,7 +514,7 @@ int args_close(const char* p, const Brackets& b) {
     } else if (b.paren) {
         return kMsgMissParens;
     }
-    return *p ? kMsgExcess : 1;
+    return *p ? COM_MSG_EXCESS : 1;
 }
 
 // Stores a slot into the item the next target names; an interface becomes a
@@ -531,7 +529,7 @@ int receive_target(VARIANT* slot, const char** cursor) {
             if (!slot->punkVal) {
                 fld_ref_put_long(arg.item, 0);
             } else if (FAILED(com_wrap_unknown(slot->punkVal, &id))) {
-                r = kMsgMismatch;
+                r = COM_MSG_MISMATCH;
             } else {
                 fld_ref_put_long(arg.item, id);
             }

@@ -28,7 +28,6 @@ namespace {
 constexpr int kMsgCurrentComponent = 33153;  // SM_PR_CURRENT_COMPONENT
 constexpr int kMsgFunction = 32892;          // SM_FUNCTION
 constexpr int kMsgObjType = 33090;           // SM_PR_OBJ_TYPE
-constexpr int kMsgMissObject = 33144;        // SM_MISSOBJECT
 constexpr int kPropInServer = 365;
 constexpr int kObjKindComponent = 16;
 constexpr int kWidgetTypeActiveX = 20;
@@ -210,7 +209,7 @@ extern "C" const char* sm_obj_call(const char* text) {
     int id = calc_type(&value) == CALC_INTEGER ? value.v.integer : 0;
     calc_value_free(&value);
     if (result != 0 && result != 1) {
-        zel_error_report(kMsgMissObject, at);
+        zel_error_report(COM_MSG_MISS_OBJECT, at);
         return nullptr;
     }
     const ComponentProvider* provider = provider_at(provider_of_object(pr_id_object(0, id)));
@@ -267,20 +266,20 @@ extern "C" int sm_raise_exception(int code, const char* text) {
 
 namespace {
 
-constexpr unsigned char kInt = IF_PROTOTYPED;
-constexpr unsigned char kText = IF_PROTOTYPED | IF_RETURNS_TEXT;
+constexpr unsigned char kComponentInt = IF_PROTOTYPED;
+constexpr unsigned char kComponentText = IF_PROTOTYPED | IF_RETURNS_TEXT;
 
 const InstalledFunction kComponentFunctions[] = {
-    {"sm_obj_create", ifunc_of(sm_obj_create), 0, kInt, 0, 0},
-    {"sm_obj_call", ifunc_of(sm_obj_call), 0, kText, 0, 0},
-    {"sm_obj_create_server(s)", ifunc_of(sm_obj_create_server), 0, kInt, 0, 0},
-    {"sm_obj_get_property(i,s)", ifunc_of(sm_obj_get_property), 0, kText, 0, 0},
-    {"sm_obj_set_property(i,s,s)", ifunc_of(sm_obj_set_property), 0, kInt, 0, 0},
-    {"sm_obj_onerror(s)", ifunc_of(sm_obj_onerror), 0, kText, 0, 0},
-    {"sm_receive_args(s)", ifunc_of(sm_receive_args), 0, kInt, 0, 0},
-    {"sm_return_args(s)", ifunc_of(sm_return_args), 0, kInt, 0, 0},
-    {"sm_raise_exception(i,s)", ifunc_of(sm_raise_exception), 0, kInt, 0, 0},
-    {"sm_log(s)", ifunc_of(sm_log), 0, kInt, 0, 0},
+    {"sm_obj_create", ifunc_of(sm_obj_create), 0, kComponentInt, 0, 0},
+    {"sm_obj_call", ifunc_of(sm_obj_call), 0, kComponentText, 0, 0},
+    {"sm_obj_create_server(s)", ifunc_of(sm_obj_create_server), 0, kComponentInt, 0, 0},
+    {"sm_obj_get_property(i,s)", ifunc_of(sm_obj_get_property), 0, kComponentText, 0, 0},
+    {"sm_obj_set_property(i,s,s)", ifunc_of(sm_obj_set_property), 0, kComponentInt, 0, 0},
+    {"sm_obj_onerror(s)", ifunc_of(sm_obj_onerror), 0, kComponentText, 0, 0},
+    {"sm_receive_args(s)", ifunc_of(sm_receive_args), 0, kComponentInt, 0, 0},
+    {"sm_return_args(s)", ifunc_of(sm_return_args), 0, kComponentInt, 0, 0},
+    {"sm_raise_exception(i,s)", ifunc_of(sm_raise_exception), 0, kComponentInt, 0, 0},
+    {"sm_log(s)", ifunc_of(sm_log), 0, kComponentInt, 0, 0},
 };
 
 }  // namespace

@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kMsgMalloc = 32769;    // SM_MALLOC
 constexpr int kMsgFnum = 32776;      // SM_FNUM
-constexpr int kMsgMismatch = 32894;  // SM_MISMATCH
 
 struct Cast {
     const char* name;
@@ -89,35 +88,35 @@ int value_store(const CalcValue* v, int base, void* where) {
     double d = 0;
     switch (base) {
     case VT_I2: case VT_UI2: case VT_BOOL: {
-        if (!value_integer(v, &i)) return kMsgMismatch;
+        if (!value_integer(v, &i)) return COM_MSG_MISMATCH;
         int16_t w = static_cast<int16_t>(base == VT_BOOL ? (i != 0 ? -1 : 0) : i);
         std::memcpy(where, &w, sizeof w);
         return 0;
     }
     case VT_I4: case VT_INT: case VT_UI4: case VT_UINT: {
-        if (!value_integer(v, &i)) return kMsgMismatch;
+        if (!value_integer(v, &i)) return COM_MSG_MISMATCH;
         int32_t w = static_cast<int32_t>(i);
         std::memcpy(where, &w, sizeof w);
         return 0;
     }
     case VT_I1: case VT_UI1: {
-        if (!value_integer(v, &i)) return kMsgMismatch;
+        if (!value_integer(v, &i)) return COM_MSG_MISMATCH;
         int8_t w = static_cast<int8_t>(i);
         std::memcpy(where, &w, sizeof w);
         return 0;
     }
     case VT_I8: case VT_UI8:
-        if (!value_integer(v, &i)) return kMsgMismatch;
+        if (!value_integer(v, &i)) return COM_MSG_MISMATCH;
         std::memcpy(where, &i, sizeof i);
         return 0;
     case VT_R4: {
-        if (!value_real(v, &d)) return kMsgMismatch;
+        if (!value_real(v, &d)) return COM_MSG_MISMATCH;
         float f = static_cast<float>(d);
         std::memcpy(where, &f, sizeof f);
         return 0;
     }
     case VT_R8:
-        if (!value_real(v, &d)) return kMsgMismatch;
+        if (!value_real(v, &d)) return COM_MSG_MISMATCH;
         std::memcpy(where, &d, sizeof d);
         return 0;
     case VT_DISPATCH: case VT_UNKNOWN: {
@@ -127,12 +126,12 @@ int value_store(const CalcValue* v, int base, void* where) {
             const ObjectId own = v->v.ref ? v->v.ref->object_id : 0;
             i = own > 0 ? pr_id_convert(0, CALC_ID_REGISTRY, own) : 0;
         } else if (!value_integer(v, &i)) {
-            return kMsgMismatch;
+            return COM_MSG_MISMATCH;
         }
         IDispatch* dispatch = nullptr;
         if (FAILED(sm_com_QueryInterface(static_cast<int>(i), &IID_IDispatch, reinterpret_cast<void**>(&dispatch))) ||
             !dispatch)
-            return kMsgMismatch;
+            return COM_MSG_MISMATCH;
         // The reference belongs to where it is stored (a VARIANT, a
         // by-reference block or an array element), which releases it once.
         std::memcpy(where, &dispatch, sizeof dispatch);
@@ -140,7 +139,7 @@ int value_store(const CalcValue* v, int base, void* where) {
     }
     case VT_BSTR: case VT_USERDEFINED: {
         std::string text;
-        if (!value_text(v, &text)) return kMsgMismatch;
+        if (!value_text(v, &text)) return COM_MSG_MISMATCH;
         BSTR old = nullptr;
         std::memcpy(&old, where, sizeof old);
         SysFreeString(old);
@@ -150,7 +149,7 @@ int value_store(const CalcValue* v, int base, void* where) {
         std::memcpy(where, &fresh, sizeof fresh);
         return 0;
     }
-    default: return kMsgMismatch;
+    default: return COM_MSG_MISMATCH;
     }
 }
 
@@ -190,7 +189,7 @@ int value_to_variant(const CalcValue* v, int type, void* data) {
         return r;
     }
     if (base == VT_VARIANT) {
-        if (!(type & VT_BYREF)) return kMsgMismatch;
+        if (!(type & VT_BYREF)) return COM_MSG_MISMATCH;
         return variant_fill(v, static_cast<VARIANT*>(where));
     }
     return value_store(v, base, where);
@@ -298,11 +297,11 @@ int store_one(VARTYPE vt, const void* data, ItemRef* item) {
     v.vt = vt;
     if (vt == VT_VARIANT) {
         std::memcpy(&v, data, sizeof v);
-        if (v.vt == VT_VARIANT || (v.vt & VT_ARRAY)) return kMsgMismatch;
+        if (v.vt == VT_VARIANT || (v.vt & VT_ARRAY)) return COM_MSG_MISMATCH;
         if (v.vt & VT_BYREF) {
             VARIANT plain;
             VariantInit(&plain);
-            if (FAILED(VariantCopyInd(&plain, &v))) return kMsgMismatch;
+            if (FAILED(VariantCopyInd(&plain, &v))) return COM_MSG_MISMATCH;
             int r = store_one(plain.vt, &plain.llVal, item);
             VariantClear(&plain);
             return r;
@@ -310,7 +309,7 @@ int store_one(VARTYPE vt, const void* data, ItemRef* item) {
         return store_one(v.vt, &v.llVal, item);
     }
     ULONG size = vt == VT_EMPTY ? 0 : com_vartype_size(vt);
-    if (size > 8) return kMsgMismatch;
+    if (size > 8) return COM_MSG_MISMATCH;
     if (size) std::memcpy(&v.llVal, data, size);
     switch (vt) {
     case VT_EMPTY: return item_put_text(item, "");
@@ -335,7 +334,7 @@ int store_one(VARTYPE vt, const void* data, ItemRef* item) {
     default: {
         VARIANT text;
         VariantInit(&text);
-        if (FAILED(VariantChangeType(&text, &v, VARIANT_NOVALUEPROP, VT_BSTR))) return kMsgMismatch;
+        if (FAILED(VariantChangeType(&text, &v, VARIANT_NOVALUEPROP, VT_BSTR))) return COM_MSG_MISMATCH;
         UINT length = SysStringLen(text.bstrVal);
         int r = item_put_text(item, length ? com_to_narrow(text.bstrVal, static_cast<int>(length)) : "");
         VariantClear(&text);
@@ -447,7 +446,7 @@ int com_arg_eval_convert(const char** cursor, int vt, void* data, std::string* t
     if (r == 0 && args[0].item) r = item_text_value(&args[0]);
     if (r == 0) {
         if (vt == VT_LPSTR) {
-            if (!value_text(args[0].value, text)) r = kMsgMismatch;
+            if (!value_text(args[0].value, text)) r = COM_MSG_MISMATCH;
         } else {
             r = value_store(args[0].value, vt, data);
         }

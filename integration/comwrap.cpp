@@ -16,8 +16,6 @@
 namespace {
 
 constexpr int kMsgSyntax = 32897;   // SM_SYNTAX
-constexpr int kMsgMissObject = 33144;
-constexpr int kMsgMissComma = 33142;
 constexpr int kMsgMissMethod = 33145;
 constexpr int kMsgInvObject = 33146;
 constexpr int kMsgInvMethod = 33147;
@@ -680,13 +678,13 @@ extern "C" const char* sm_com_call(const char* call) {
         close = ')';
         p = txt_skip_blanks(p + 1);
     }
-    if (*p == '\0' || *p == close) return call_error(kMsgMissObject, p);
+    if (*p == '\0' || *p == close) return call_error(COM_MSG_MISS_OBJECT, p);
     const char* object_at = p;
     std::string ignored;
     LONG id = 0;
     if (com_arg_eval_convert(&p, VT_I4, &id, &ignored) != 0 || id < 1) return call_error(kMsgInvObject, object_at);
     p = txt_skip_blanks(p);
-    if (*p != ',') return call_error(kMsgMissComma, p);
+    if (*p != ',') return call_error(COM_MSG_MISS_COMMA, p);
     p = txt_skip_blanks(p + 1);
     if (*p == '\0' || *p == close) return call_error(kMsgMissMethod, p);
     const char* method_at = p;
@@ -698,7 +696,7 @@ extern "C" const char* sm_com_call(const char* call) {
     if (*p == ',') {
         arguments = txt_skip_blanks(p + 1);
     } else if (*p != close) {
-        return call_error(kMsgMissComma, p);
+        return call_error(COM_MSG_MISS_COMMA, p);
     }
     return com_call(id, method.c_str(), arguments);
 }

@@ -11,6 +11,7 @@
 #include "foundation/alloc.h"
 #include "foundation/funclist.h"
 #include "integration/mapi.h"
+#include "props/corevocab.h"
 #include "props/objid.h"
 #include "props/propapi.h"
 #include "props/widgetops.h"
@@ -28,8 +29,7 @@ namespace {
 constexpr int kBase = 5120;
 enum : int {
     P_ATTACH_DELETE = 5120, P_ATTACH_ENCODING, P_ATTACH_FILENAME, P_ATTACH_PATHNAME, P_ATTACH_TAG, P_BCC, P_CC,
-    P_FROM, P_RECEIPT, P_SUBJECT, P_TEXT, P_TO, P_CONNECTED, P_PROFILE, P_PASSWORD, P_FLAGS, P_MAPI_RC,
-    P_MAPI_WHERE_FAILED,
+    P_FROM, P_RECEIPT, P_SUBJECT, P_TEXT, P_TO,
 };
 constexpr int kPropName = 47;
 constexpr int kPropId = 330;
@@ -39,7 +39,7 @@ constexpr int kNameMax = 31;
 // Where a property applies.
 enum Where : uint32_t { kBoth = 0, kMessages = 1, kSystem = 2 };
 
-const PropName kNames[] = {
+const PropName kMailNames[] = {
     {"mail_attachment_delete", P_ATTACH_DELETE},
     {"mail_attachment_encoding", P_ATTACH_ENCODING},
     {"mail_attachment_filename", P_ATTACH_FILENAME},
@@ -47,13 +47,13 @@ const PropName kNames[] = {
     {"mail_attachment_tag", P_ATTACH_TAG},
     {"mail_bcc", P_BCC},
     {"mail_cc", P_CC},
-    {"mail_connected", P_CONNECTED},
-    {"mail_flags", P_FLAGS},
+    {"mail_connected", MAPI_P_CONNECTED},
+    {"mail_flags", MAPI_P_FLAGS},
     {"mail_from", P_FROM},
-    {"mail_mapi_rc", P_MAPI_RC},
-    {"mail_mapi_where_failed", P_MAPI_WHERE_FAILED},
-    {"mail_password", P_PASSWORD},
-    {"mail_profile", P_PROFILE},
+    {"mail_mapi_rc", MAPI_P_MAPI_RC},
+    {"mail_mapi_where_failed", MAPI_P_MAPI_WHERE_FAILED},
+    {"mail_password", MAPI_P_PASSWORD},
+    {"mail_profile", MAPI_P_PROFILE},
     {"mail_receipt", P_RECEIPT},
     {"mail_subject", P_SUBJECT},
     {"mail_text", P_TEXT},
@@ -77,19 +77,19 @@ const PropRow kRows[] = {
     {P_SUBJECT, MAIL_PART_SUBJECT, kBoth, nullptr, nullptr},
     {P_TEXT, MAIL_PART_TEXT, kMessages, nullptr, nullptr},
     {P_TO, MAIL_PART_TO, kBoth, nullptr, nullptr},
-    {P_CONNECTED, 0, kSystem, nullptr, nullptr},
-    {P_PROFILE, 0, kSystem, nullptr, nullptr},
-    {P_PASSWORD, 0, kSystem, nullptr, nullptr},
-    {P_FLAGS, 0, kSystem, nullptr, nullptr},
-    {P_MAPI_RC, 0, kSystem, nullptr, nullptr},
-    {P_MAPI_WHERE_FAILED, 0, kSystem, nullptr, nullptr},
+    {MAPI_P_CONNECTED, 0, kSystem, nullptr, nullptr},
+    {MAPI_P_PROFILE, 0, kSystem, nullptr, nullptr},
+    {MAPI_P_PASSWORD, 0, kSystem, nullptr, nullptr},
+    {MAPI_P_FLAGS, 0, kSystem, nullptr, nullptr},
+    {MAPI_P_MAPI_RC, 0, kSystem, nullptr, nullptr},
+    {MAPI_P_MAPI_WHERE_FAILED, 0, kSystem, nullptr, nullptr},
     {0, 0, 0, nullptr, nullptr},
 };
 
 int mail_get(PropRequest* r);
 int mail_set(PropRequest* r);
 
-const PropHandlerTable kTables[] = {
+const PropHandlerTable kMailTables[] = {
     {OBJ_KIND_MAIL, kRows, 3, mail_get, mail_set},
     {0, nullptr, 0, nullptr, nullptr},
 };
@@ -368,7 +368,6 @@ int find(ObjectId id, const char* name, MailObject** out) { return mail_object_f
 
 MailObject* object_of(PropRequest* r) { return static_cast<MailObject*>(r->object); }
 bool is_system(PropRequest* r) { return r->object == g_mail.system; }
-bool set_mode(const PropRequest* r) { return (r->flags & PR_F_SET_MODE) != 0; }
 
 bool multi_item(int property) {
     return (property >= P_ATTACH_DELETE && property <= P_CC) || property == P_TO;
@@ -417,7 +416,7 @@ int mail_get(PropRequest* r) {
     const int item = r->index > 0 ? r->index : 1;
     const int kind = r->row->code;
     // A set always reaches the setter, which records that the property was set.
-    const int answer = set_mode(r) ? 1 : 0;
+    const int answer = pr_set_mode(r) ? 1 : 0;
     switch (r->property) {
         case kPropId: return pr_value_int(r, PR_T_INT, r->object_id);
         case P_ATTACH_DELETE:
@@ -435,7 +434,7 @@ int mail_get(PropRequest* r) {
             // Reading past the last part ends the list for a reader that
             // counts items; a set there appends.
             const MailPart* part = part_at(m, kind, item);
-            if (part == nullptr && item > 1 && !set_mode(r)) return PR_E_PROP_ITEM;
+            if (part == nullptr && item > 1 && !pr_set_mode(r)) return PR_E_PROP_ITEM;
             pr_value_str(r, part != nullptr ? part->text.c_str() : "");
             return answer;
         }
@@ -576,18 +575,18 @@ int attach(MailObject* m, const char* path, const char* file_name, int delete_af
 
 // ---- Prototyped functions ---------------------------------------------------------------------
 
-constexpr unsigned char kInt = IF_PROTOTYPED;
-const InstalledFunction kPrototyped[] = {
-    {"sm_mail_message(s,s,s)", ifunc_of(sm_mail_message), 0, kInt, 0, 0},
-    {"sm_mail_new(s)", ifunc_of(sm_mail_new), 0, kInt, 0, 0},
-    {"sm_mail_send(i)", ifunc_of(sm_mail_send), 0, kInt, 0, 0},
-    {"sm_n_mail_send(s)", ifunc_of(sm_n_mail_send), 0, kInt, 0, 0},
-    {"sm_mail_attach(i,s,s,i)", ifunc_of(sm_mail_attach), 0, kInt, 0, 0},
-    {"sm_n_mail_attach(s,s,s,i)", ifunc_of(sm_n_mail_attach), 0, kInt, 0, 0},
-    {"sm_mail_text(i,s)", ifunc_of(sm_mail_text), 0, kInt, 0, 0},
-    {"sm_n_mail_text(s,s)", ifunc_of(sm_n_mail_text), 0, kInt, 0, 0},
-    {"sm_mail_file_text(i,s)", ifunc_of(sm_mail_file_text), 0, kInt, 0, 0},
-    {"sm_n_mail_file_text(s,s)", ifunc_of(sm_n_mail_file_text), 0, kInt, 0, 0},
+constexpr unsigned char kMailInt = IF_PROTOTYPED;
+const InstalledFunction kMailPrototyped[] = {
+    {"sm_mail_message(s,s,s)", ifunc_of(sm_mail_message), 0, kMailInt, 0, 0},
+    {"sm_mail_new(s)", ifunc_of(sm_mail_new), 0, kMailInt, 0, 0},
+    {"sm_mail_send(i)", ifunc_of(sm_mail_send), 0, kMailInt, 0, 0},
+    {"sm_n_mail_send(s)", ifunc_of(sm_n_mail_send), 0, kMailInt, 0, 0},
+    {"sm_mail_attach(i,s,s,i)", ifunc_of(sm_mail_attach), 0, kMailInt, 0, 0},
+    {"sm_n_mail_attach(s,s,s,i)", ifunc_of(sm_n_mail_attach), 0, kMailInt, 0, 0},
+    {"sm_mail_text(i,s)", ifunc_of(sm_mail_text), 0, kMailInt, 0, 0},
+    {"sm_n_mail_text(s,s)", ifunc_of(sm_n_mail_text), 0, kMailInt, 0, 0},
+    {"sm_mail_file_text(i,s)", ifunc_of(sm_mail_file_text), 0, kMailInt, 0, 0},
+    {"sm_n_mail_file_text(s,s)", ifunc_of(sm_n_mail_file_text), 0, kMailInt, 0, 0},
 };
 
 }  // namespace
@@ -637,11 +636,11 @@ void mail_start() {
     if (g_mail.system == nullptr) return;
     g_mail.system->id = PR_MAIL_SYSTEM;
     pr_id_mail_system_set(g_mail.system);
-    static const int registered = pr_table_register(kBase, kNames, kTables);
+    static const int registered = pr_table_register(kBase, kMailNames, kMailTables);
     (void)registered;
     static const bool installed = [] {
-        int count = static_cast<int>(std::size(kPrototyped));
-        sm_install(IK_PROTO_FUNCS, kPrototyped, &count);
+        int count = static_cast<int>(std::size(kMailPrototyped));
+        sm_install(IK_PROTO_FUNCS, kMailPrototyped, &count);
         return true;
     }();
     (void)installed;

@@ -18,8 +18,6 @@
 
 namespace {
 
-enum : int { P_CONNECTED = 5132, P_PROFILE, P_PASSWORD, P_FLAGS, P_MAPI_RC, P_MAPI_WHERE_FAILED };
-
 // mail_flags bits.
 constexpr int PV_MAPI_NEW_SESSION = 1;
 constexpr int PV_MAPI_LOGON_UI = 2;
@@ -88,11 +86,11 @@ struct MapiState {
     MapiHandle window = 0;
 };
 
-MapiLibrary g_library;
+MapiLibrary g_mapi_library;
 MapiState* g_state = nullptr;
 
-bool library_load(MapiState* s) {
-    if (g_library.handle != nullptr) return true;
+bool mapi_library_load(MapiState* s) {
+    if (g_mapi_library.handle != nullptr) return true;
     int error = 0;
     void* handle = dynlib_open("mapi32.dll", &error);
     if (handle != nullptr) {
@@ -107,7 +105,7 @@ bool library_load(MapiState* s) {
         // A library without every entry point is no Simple MAPI library.
         if (lib.free_buffer != nullptr && lib.logon != nullptr && lib.logoff != nullptr && lib.resolve != nullptr &&
             lib.send != nullptr) {
-            g_library = lib;
+            g_mapi_library = lib;
             return true;
         }
         dynlib_close(handle);
@@ -121,7 +119,7 @@ bool library_load(MapiState* s) {
 // The state, made and its library loaded when needed; null when memory fails.
 MapiState* state() {
     if (g_state == nullptr) g_state = new (std::nothrow) MapiState;
-    if (g_state != nullptr) library_load(g_state);
+    if (g_state != nullptr) mapi_library_load(g_state);
     return g_state;
 }
 
@@ -134,8 +132,8 @@ std::string failure_text(const char* function, uint32_t code) {
 
 void logoff(MapiState* s) {
     if (s->logon_handle == 0) return;
-    if (g_library.logoff != nullptr) {
-        if (const uint32_t rc = g_library.logoff(s->logon_handle, 0, 0, 0); rc != 0) {
+    if (g_mapi_library.logoff != nullptr) {
+        if (const uint32_t rc = g_mapi_library.logoff(s->logon_handle, 0, 0, 0); rc != 0) {
             s->last_rc = static_cast<int>(rc);
             s->where_failed = failure_text("MAPILogoff", rc);
         }
@@ -144,7 +142,7 @@ void logoff(MapiState* s) {
 }
 
 void logon(MapiState* s) {
-    if (s->logon_handle != 0 || g_library.logon == nullptr) return;
+    if (s->logon_handle != 0 || g_mapi_library.logon == nullptr) return;
     intptr_t window = 0;
     if (ControlHook hook = xi_control_hook(); hook != nullptr) hook(PI_CTL_FRAME_HANDLE, 0, &window);
     s->window = static_cast<MapiHandle>(window);
@@ -153,7 +151,7 @@ void logon(MapiState* s) {
     if ((s->flags & PV_MAPI_LOGON_UI) != 0) flags |= MAPI_LOGON_UI;
     else if ((s->flags & PV_MAPI_PASSWORD_UI) != 0) flags |= MAPI_PASSWORD_UI;
     MapiHandle handle = 0;
-    const uint32_t rc = g_library.logon(s->window, s->profile.empty() ? nullptr : s->profile.c_str(),
+    const uint32_t rc = g_mapi_library.logon(s->window, s->profile.empty() ? nullptr : s->profile.c_str(),
                                         s->password.get(), flags, 0, &handle);
     s->last_rc = static_cast<int>(rc);
     if (rc == 0) {
@@ -185,7 +183,7 @@ std::string trimmed(const std::string& text) {
 // (a recipient without an address counts as unknown).
 uint32_t resolve(MapiState* s, const std::string& text, Recipient* out, bool* too_long) {
     MapiRecipDesc* found = nullptr;
-    uint32_t rc = g_library.resolve(s->logon_handle, s->window, text.c_str(), 0, 0, &found);
+    uint32_t rc = g_mapi_library.resolve(s->logon_handle, s->window, text.c_str(), 0, 0, &found);
     if (rc == 0 && (found == nullptr || found->address == nullptr)) rc = MAPI_E_UNKNOWN_RECIPIENT;
     s->last_rc = static_cast<int>(rc);
     if (rc == 0) {
@@ -198,7 +196,7 @@ uint32_t resolve(MapiState* s, const std::string& text, Recipient* out, bool* to
             out->has_name = out->has_address = true;
         }
     }
-    if (found != nullptr) g_library.free_buffer(found);
+    if (found != nullptr) g_mapi_library.free_buffer(found);
     return rc;
 }
 
@@ -299,14 +297,14 @@ int mapi_prop_get(PropRequest* r) {
     MapiState* s = state();
     if (s == nullptr) return PR_E_MALLOC;
     switch (r->property) {
-        case P_CONNECTED: return pr_value_int(r, PR_T_BOOL, s->logon_handle != 0 ? 1 : 0);
-        case P_PROFILE: return pr_value_str(r, s->profile.c_str());
-        case P_PASSWORD: {
+        case MAPI_P_CONNECTED: return pr_value_int(r, PR_T_BOOL, s->logon_handle != 0 ? 1 : 0);
+        case MAPI_P_PROFILE: return pr_value_str(r, s->profile.c_str());
+        case MAPI_P_PASSWORD: {
             const char* password = s->password.get();
             return pr_value_str(r, password != nullptr ? password : "");
         }
-        case P_FLAGS: return pr_value_int(r, PR_T_INT, s->flags);
-        case P_MAPI_RC: return pr_value_int(r, PR_T_INT, s->last_rc);
+        case MAPI_P_FLAGS: return pr_value_int(r, PR_T_INT, s->flags);
+        case MAPI_P_MAPI_RC: return pr_value_int(r, PR_T_INT, s->last_rc);
         default: return pr_value_str(r, s->where_failed.c_str());
     }
 }
@@ -315,7 +313,7 @@ int mapi_prop_set(PropRequest* r) {
     MapiState* s = state();
     if (s == nullptr) return PR_E_MALLOC;
     switch (r->property) {
-        case P_CONNECTED:
+        case MAPI_P_CONNECTED:
             s->where_failed.clear();
             if (r->int_value == 0) {
                 logoff(s);
@@ -323,16 +321,16 @@ int mapi_prop_set(PropRequest* r) {
             }
             logon(s);
             return s->logon_handle != 0 ? 0 : PR_E_CONVERT;
-        case P_FLAGS:
+        case MAPI_P_FLAGS:
             s->where_failed.clear();
             if (r->int_value < 0 || r->int_value > kFlagsMax) return PR_E_PROP_VAL;
             s->flags = r->int_value;
             break;
-        case P_PROFILE:
+        case MAPI_P_PROFILE:
             s->where_failed.clear();
             s->profile = r->str_value;
             break;
-        case P_PASSWORD:
+        case MAPI_P_PASSWORD:
             s->where_failed.clear();
             s->password.set(r->str_value);
             break;
@@ -345,7 +343,7 @@ int mapi_prop_set(PropRequest* r) {
 int mapi_send(MailObject* message) {
     MapiState* s = state();
     if (s == nullptr) return PR_E_MALLOC;
-    if (g_library.handle == nullptr) return PR_E_MALLOC;
+    if (g_mapi_library.handle == nullptr) return PR_E_MALLOC;
     logon(s);
     if (s->logon_handle == 0) return PR_E_CONVERT;
     s->where_failed.clear();
@@ -419,8 +417,8 @@ int mapi_send(MailObject* message) {
     m.recips = descriptors.data() + first;
     m.file_count = static_cast<uint32_t>(files.size());
     m.files = files.empty() ? nullptr : files.data();
-    if (g_library.code_set != nullptr) g_library.code_set(static_cast<uint32_t>(pr_app_codeset()));
-    const uint32_t rc = g_library.send(s->logon_handle, s->window, &m, 0, 0);
+    if (g_mapi_library.code_set != nullptr) g_mapi_library.code_set(static_cast<uint32_t>(pr_app_codeset()));
+    const uint32_t rc = g_mapi_library.send(s->logon_handle, s->window, &m, 0, 0);
     if (rc != 0) {
         s->last_rc = static_cast<int>(rc);
         s->where_failed = failure_text("MAPISendMail", rc);
@@ -434,6 +432,6 @@ void mapi_end() {
         delete g_state;
         g_state = nullptr;
     }
-    if (g_library.handle != nullptr) dynlib_close(g_library.handle);
-    g_library = MapiLibrary{};
+    if (g_mapi_library.handle != nullptr) dynlib_close(g_mapi_library.handle);
+    g_mapi_library = MapiLibrary{};
 }

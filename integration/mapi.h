@@ -13,6 +13,16 @@
 struct MailObject;
 struct PropRequest;
 
+// The numbers of the transport properties (after the mail object's own).
+enum : int {
+    MAPI_P_CONNECTED = 5132,
+    MAPI_P_PROFILE,
+    MAPI_P_PASSWORD,
+    MAPI_P_FLAGS,
+    MAPI_P_MAPI_RC,
+    MAPI_P_MAPI_WHERE_FAILED,
+};
+
 // The transport properties of the mail system object (mail_connected,
 // mail_profile, mail_password, mail_flags, mail_mapi_rc,
 // mail_mapi_where_failed): the property interface's results.

@@ -58,26 +58,26 @@ std::string* text_slot(int property) {
     return property == P_TP_EXC_MSG ? &g_tp.exc_msg : property == P_TP_MON_EXC_MSG ? &g_tp.mon_exc_msg : nullptr;
 }
 
-int app_get(PropRequest* r) {
+int tp_app_get(PropRequest* r) {
     if (r->index > 1) return PR_E_PROP_ITEM;
     if (int* slot = int_slot(r->property)) return pr_value_int(r, PR_T_INT, *slot);
     return pr_value_str(r, text_slot(r->property)->c_str());
 }
 
-int app_set(PropRequest* r) {
+int tp_app_set(PropRequest* r) {
     if (int* slot = int_slot(r->property)) *slot = r->int_value;
     else *text_slot(r->property) = r->str_value;
     return 0;
 }
 
-const PropRow kAppRows[] = {
+const PropRow kTpAppRows[] = {
     {P_TP_EXC_CODE, 0, 0, nullptr, nullptr},      {P_TP_EXC_MSG, 0, 0, nullptr, nullptr},
     {P_TP_MON_EXC_MSG, 0, 0, nullptr, nullptr},   {P_TP_TRAN_STATUS, 0, 0, nullptr, nullptr},
     {P_TP_COMMIT_RETURN, 0, 0, nullptr, nullptr}, {P_TP_TRAN_LEVEL, 0, 0, nullptr, nullptr},
     {0, 0, 0, nullptr, nullptr},
 };
 const PropHandlerTable kAppTables[] = {
-    {OBJ_KIND_APPLICATION, kAppRows, 1, app_get, app_set},
+    {OBJ_KIND_APPLICATION, kTpAppRows, 1, tp_app_get, tp_app_set},
     {0, nullptr, 0, nullptr, nullptr},
 };
 
@@ -121,19 +121,19 @@ char* message(int operation, int property) {
     return temporary_copy(text_slot(property)->c_str());
 }
 
-constexpr unsigned char kInt = IF_PROTOTYPED;
-constexpr unsigned char kText = IF_PROTOTYPED | IF_RETURNS_TEXT;
-const InstalledFunction kPrototyped[] = {
-    {"sm_tp_exec(s)", ifunc_of(sm_tp_exec), 0, kInt, 0, 0},
-    {"sm_xa_begin()", ifunc_of(sm_xa_begin), 0, kInt, 0, 0},
-    {"sm_xa_commit()", ifunc_of(sm_xa_commit), 0, kInt, 0, 0},
-    {"sm_xa_rollback()", ifunc_of(sm_xa_rollback), 0, kInt, 0, 0},
-    {"sm_xa_commit_return(i)", ifunc_of(sm_xa_commit_return), 0, kInt, 0, 0},
-    {"sm_xa_in_tran()", ifunc_of(sm_xa_in_tran), 0, kInt, 0, 0},
-    {"sm_xa_status()", ifunc_of(sm_xa_status), 0, kInt, 0, 0},
-    {"sm_xa_set_timeout(i)", ifunc_of(sm_xa_set_timeout), 0, kInt, 0, 0},
-    {"sm_xa_err_msg()", ifunc_of(sm_xa_err_msg), 0, kText, 0, 0},
-    {"sm_xa_mon_err_msg()", ifunc_of(sm_xa_mon_err_msg), 0, kText, 0, 0},
+constexpr unsigned char kTpInt = IF_PROTOTYPED;
+constexpr unsigned char kTpText = IF_PROTOTYPED | IF_RETURNS_TEXT;
+const InstalledFunction kTpPrototyped[] = {
+    {"sm_tp_exec(s)", ifunc_of(sm_tp_exec), 0, kTpInt, 0, 0},
+    {"sm_xa_begin()", ifunc_of(sm_xa_begin), 0, kTpInt, 0, 0},
+    {"sm_xa_commit()", ifunc_of(sm_xa_commit), 0, kTpInt, 0, 0},
+    {"sm_xa_rollback()", ifunc_of(sm_xa_rollback), 0, kTpInt, 0, 0},
+    {"sm_xa_commit_return(i)", ifunc_of(sm_xa_commit_return), 0, kTpInt, 0, 0},
+    {"sm_xa_in_tran()", ifunc_of(sm_xa_in_tran), 0, kTpInt, 0, 0},
+    {"sm_xa_status()", ifunc_of(sm_xa_status), 0, kTpInt, 0, 0},
+    {"sm_xa_set_timeout(i)", ifunc_of(sm_xa_set_timeout), 0, kTpInt, 0, 0},
+    {"sm_xa_err_msg()", ifunc_of(sm_xa_err_msg), 0, kTpText, 0, 0},
+    {"sm_xa_mon_err_msg()", ifunc_of(sm_xa_mon_err_msg), 0, kTpText, 0, 0},
 };
 
 }  // namespace
@@ -143,8 +143,8 @@ int tp_xa_timeout() { return g_tp.xa_timeout; }
 void tp_start() {
     static const bool started = [] {
         pr_table_register(P_TP_EXC_CODE, nullptr, kAppTables);
-        int count = static_cast<int>(std::size(kPrototyped));
-        sm_install(IK_PROTO_FUNCS, kPrototyped, &count);
+        int count = static_cast<int>(std::size(kTpPrototyped));
+        sm_install(IK_PROTO_FUNCS, kTpPrototyped, &count);
         return true;
     }();
     (void)started;

@@ -78,11 +78,10 @@ WebApplication g_app;
 
 ExtRecord** chain_of(PropRequest* r) { return &obj_header(r->object)->ext; }
 int registry_of(const PropRequest* r) { return static_cast<int>(r->flags & PR_F_REGISTRY); }
-bool set_mode(const PropRequest* r) { return (r->flags & PR_F_SET_MODE) != 0; }
 int sub_code(const PropRequest* r) { return r->row->code; }
 
 // The text of the n-th record (n 0: the first) of a code and sub-code, or null.
-const char* stored_text(ExtRecord* head, int code, int sub, int n) {
+const char* web_stored_text(ExtRecord* head, int code, int sub, int n) {
     int length = 0;
     const uint8_t* data = edit_find_nth(head, code, sub, n, &length);
     return data != nullptr ? reinterpret_cast<const char*>(data) : nullptr;
@@ -100,13 +99,13 @@ int store_text(ExtRecord** chain, int code, int sub, int n, const char* text) {
 
 // A flag's stored value: present and reading as a non-zero number.
 bool flag_stored(ExtRecord* head, int sub) {
-    const char* text = stored_text(head, kCodeWeb, sub, 0);
+    const char* text = web_stored_text(head, kCodeWeb, sub, 0);
     return text != nullptr && std::atoi(text) != 0;
 }
 
 // ---- Access kinds ---------------------------------------------------------------------
 
-int text_get(PropRequest* r) { return pr_value_str(r, stored_text(*chain_of(r), kCodeWeb, sub_code(r), 0)); }
+int text_get(PropRequest* r) { return pr_value_str(r, web_stored_text(*chain_of(r), kCodeWeb, sub_code(r), 0)); }
 int text_set(PropRequest* r) { return store_text(chain_of(r), kCodeWeb, sub_code(r), 0, r->str_value); }
 
 // The items of a multi-item property: index 1 the first. Reading past the
@@ -114,8 +113,8 @@ int text_set(PropRequest* r) { return store_text(chain_of(r), kCodeWeb, sub_code
 // a set there appends.
 int many_get(PropRequest* r) {
     const int n = r->index > 0 ? r->index : 1;
-    const char* text = stored_text(*chain_of(r), kCodeWeb, sub_code(r), n);
-    if (text == nullptr && !set_mode(r) && n > 1) return PR_E_PROP_ITEM;
+    const char* text = web_stored_text(*chain_of(r), kCodeWeb, sub_code(r), n);
+    if (text == nullptr && !pr_set_mode(r) && n > 1) return PR_E_PROP_ITEM;
     return pr_value_str(r, text);
 }
 int many_set(PropRequest* r) {
@@ -137,8 +136,8 @@ bool has_item_link(PropRequest* r) {
 
 bool linked(PropRequest* r) {
     ExtRecord* head = *chain_of(r);
-    const char* link = stored_text(head, kCodeWeb, S_LINK, 0);
-    const char* map = stored_text(head, kCodeWeb, S_IMAGE_MAP, 0);
+    const char* link = web_stored_text(head, kCodeWeb, S_LINK, 0);
+    const char* map = web_stored_text(head, kCodeWeb, S_IMAGE_MAP, 0);
     return (link != nullptr && link[0] != '\0') || (map != nullptr && map[0] != '\0') || has_item_link(r);
 }
 
@@ -163,7 +162,7 @@ int inverted_set(PropRequest* r) {
 }
 
 int frame_scrolling_get(PropRequest* r) {
-    const char* text = stored_text(*chain_of(r), kCodeWeb, S_FRAME_SCROLLING, 0);
+    const char* text = web_stored_text(*chain_of(r), kCodeWeb, S_FRAME_SCROLLING, 0);
     return pr_value_int(r, PR_T_INT, text != nullptr ? std::atoi(text) : 2);
 }
 int frame_scrolling_set(PropRequest* r) {
@@ -187,7 +186,7 @@ int frame_item(PropRequest* r, int* code) {
 int frame_item_get(PropRequest* r) {
     int code = 0;
     const int n = frame_item(r, &code);
-    return n < 0 ? n : pr_value_str(r, stored_text(*chain_of(r), code, n - 1, 0));
+    return n < 0 ? n : pr_value_str(r, web_stored_text(*chain_of(r), code, n - 1, 0));
 }
 int frame_item_set(PropRequest* r) {
     int code = 0;
@@ -196,7 +195,7 @@ int frame_item_set(PropRequest* r) {
 }
 
 // Application values.
-int app_get(PropRequest* r) {
+int web_app_get(PropRequest* r) {
     switch (r->property) {
         case P_WEBID: return pr_value_str(r, g_app.webid);
         case P_PREVIOUS_FORM: return pr_value_str(r, g_app.has_previous_form ? g_app.previous_form.c_str() : nullptr);
@@ -205,7 +204,7 @@ int app_get(PropRequest* r) {
         default: return PR_E_PROP;
     }
 }
-int app_set(PropRequest* r) {
+int web_app_set(PropRequest* r) {
     switch (r->property) {
         case P_HTML_MAX_LOOP: g_app.max_loop = r->int_value; return 0;
         case P_HTML_MAX_NEST: g_app.max_nest = r->int_value; return 0;
@@ -283,7 +282,7 @@ int name_answer(PropRequest* r, std::string name) {
 }
 
 int html_name_get(PropRequest* r) {
-    if (set_mode(r)) return PR_E_NO_SET;
+    if (pr_set_mode(r)) return PR_E_NO_SET;
     if (r->kind == OBJ_KIND_GROUP) return name_answer(r, group_html_name(static_cast<GroupRecord*>(r->object)));
     auto* w = static_cast<FieldRecord*>(r->object);
     if (w->element_count == 0) return PR_E_ITEM;
@@ -349,9 +348,9 @@ constexpr uint32_t kBoxAll = PR_BOX_BOX | PR_BOX_CHART | PR_BOX_GRID | PR_BOX_LA
 #define INVERTED(id, sub, mask) {id, sub, mask, inverted_get, inverted_set}
 constexpr PropRow kEnd = {0, 0, 0, nullptr, nullptr};
 
-const PropRow kAppRows[] = {
-    {P_WEBID, 0, 0, app_get, nullptr},          {P_PREVIOUS_FORM, 0, 0, app_get, nullptr},
-    {P_HTML_MAX_LOOP, 0, 0, app_get, app_set}, {P_HTML_MAX_NEST, 0, 0, app_get, app_set},
+const PropRow kWebAppRows[] = {
+    {P_WEBID, 0, 0, web_app_get, nullptr},          {P_PREVIOUS_FORM, 0, 0, web_app_get, nullptr},
+    {P_HTML_MAX_LOOP, 0, 0, web_app_get, web_app_set}, {P_HTML_MAX_NEST, 0, 0, web_app_get, web_app_set},
     kEnd,
 };
 
@@ -473,8 +472,8 @@ int web_get(PropRequest* r) {
 }
 int web_set(PropRequest* r) { return r->row->set != nullptr ? r->row->set(r) : PR_E_NO_SET; }
 
-const PropHandlerTable kTables[] = {
-    {OBJ_KIND_APPLICATION, kAppRows, 5, web_get, web_set},
+const PropHandlerTable kWebTables[] = {
+    {OBJ_KIND_APPLICATION, kWebAppRows, 5, web_get, web_set},
     {OBJ_KIND_SCREEN, kScreenRows, 5, web_get, web_set},
     {OBJ_KIND_LABEL, kLabelRows, 5, web_get, web_set},
     {OBJ_KIND_BOX, kBoxRows, 5, web_get, web_set},
@@ -485,7 +484,7 @@ const PropHandlerTable kTables[] = {
     {0, nullptr, 0, nullptr, nullptr},
 };
 
-const PropName kNames[] = {
+const PropName kWebNames[] = {
     {"attributes", 9229},          {"auto_expand", 9238},        {"body_attributes", 9232},
     {"codebase", 9247},            {"display_window", 9240},     {"export_to_html", 9241},
     {"form_attributes", 9233},     {"frame_col_width", 9264},    {"frame_margin_height", 9267},
@@ -601,7 +600,7 @@ int web_prop_hook(int operation, int property, void* data) {
 }
 
 int web_props_register() {
-    static const int registered = pr_table_register(WEB_PROP_BASE, kNames, kTables);
+    static const int registered = pr_table_register(WEB_PROP_BASE, kWebNames, kWebTables);
     return registered < 0 ? -1 : 0;
 }
 

@@ -38,7 +38,6 @@
 
 namespace {
 
-constexpr int kPropXmlAttributes = 391;
 constexpr int kWordWrapPiece = 255;
 
 // The reference written for an ASCII byte, or null when it is written as it is.
@@ -133,7 +132,7 @@ public:
         indentation();
         out_ += '<';
         plain(tag);
-        const char* attrs = pr_get_str(2, id, item, kPropXmlAttributes, 0);
+        const char* attrs = pr_get_str(2, id, item, XML_PROP_ATTRIBUTES, 0);
         if (attrs != nullptr && attrs[0] != '\0') {
             out_ += ' ';
             attributes(attrs);

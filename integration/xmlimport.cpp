@@ -52,7 +52,6 @@ namespace {
 
 constexpr const char* kLibraryName = "libxml2.dll";
 constexpr int kMsgDllUnresolved = 33069;
-constexpr int kPropXmlAttributes = 391;
 constexpr int kPropFillCharacter = 340;
 constexpr size_t kAttributesMax = 252;
 
@@ -70,7 +69,7 @@ struct XmlLibrary {
     bool loaded = false;
 };
 
-XmlLibrary g_library;
+XmlLibrary g_xml_library;
 
 template <typename T>
 bool resolve(T* slot, const char* name) {
@@ -86,8 +85,8 @@ bool resolve(T* slot, const char* name) {
 
 // Loads libxml2 and its nine functions once per run; a failure is tried
 // again at the next import.
-bool library_load() {
-    if (g_library.loaded) return true;
+bool xml_library_load() {
+    if (g_xml_library.loaded) return true;
     sm_slib_load(kLibraryName);
     XmlLibrary l;
     const bool found = resolve(&l.free_function, "xmlFree") && resolve(&l.free_doc, "xmlFreeDoc") &&
@@ -99,12 +98,12 @@ bool library_load() {
                        resolve(&l.xpath_new_context, "xmlXPathNewContext");
     if (!found) return false;
     l.loaded = true;
-    g_library = l;
+    g_xml_library = l;
     return true;
 }
 
 void xml_free(void* p) {
-    if (p != nullptr) (*g_library.free_function)(p);
+    if (p != nullptr) (*g_xml_library.free_function)(p);
 }
 
 // UTF-8 text into the code set: appends to out; true when a character was
@@ -160,7 +159,7 @@ private:
     bool attributes(ObjectId id, int item, FieldRecord* widget, xmlNodePtr element);
     xmlXPathObjectPtr evaluate() {
         const std::string path = codeset_to_utf8(x_->table, path_);
-        return g_library.xpath_eval(reinterpret_cast<const xmlChar*>(path.c_str()), context_);
+        return g_xml_library.xpath_eval(reinterpret_cast<const xmlChar*>(path.c_str()), context_);
     }
     static int match_count(xmlXPathObjectPtr found) {
         return found != nullptr && found->nodesetval != nullptr ? found->nodesetval->nodeNr : 0;
@@ -185,7 +184,7 @@ void Importer::run() {
     path_ = "//" + x_->tag;
     xmlXPathObjectPtr found = evaluate();
     if (match_count(found) > 0) attributes(x_->screen_id, 0, nullptr, found->nodesetval->nodeTab[0]);
-    if (found != nullptr) g_library.xpath_free_object(found);
+    if (found != nullptr) g_xml_library.xpath_free_object(found);
     if (x_->status == 0) walk(x_->first);
 }
 
@@ -201,7 +200,7 @@ void Importer::walk(int first) {
             if (container) {
                 xmlXPathObjectPtr found = evaluate();
                 if (match_count(found) > 0) attributes(xml_node_id(node), 0, nullptr, found->nodesetval->nodeTab[0]);
-                if (found != nullptr) g_library.xpath_free_object(found);
+                if (found != nullptr) g_xml_library.xpath_free_object(found);
             } else {
                 field(node);
             }
@@ -215,7 +214,7 @@ void Importer::field(const XmlNode& node) {
     xmlXPathObjectPtr found = evaluate();
     const int matches = match_count(found);
     if (matches == 0) {
-        if (found != nullptr) g_library.xpath_free_object(found);
+        if (found != nullptr) g_xml_library.xpath_free_object(found);
         return;
     }
     FieldRecord* f = xml_node_field(node);
@@ -226,7 +225,7 @@ void Importer::field(const XmlNode& node) {
     fld_ref_init(&ref);
     if (fld_ref_for_widget_occ(&ref, f, 1, REF_WRITE) == nullptr) {
         fail(XML_E_FAILED);
-        g_library.xpath_free_object(found);
+        g_xml_library.xpath_free_object(found);
         return;
     }
     f->widget_flags |= WIDGET_XML_IMPORTING;
@@ -235,7 +234,7 @@ void Importer::field(const XmlNode& node) {
     bool lost = false;
     for (int i = 1; i <= matches && x_->status == 0; ++i) {
         xmlNodePtr element = found->nodesetval->nodeTab[i - 1];
-        xmlChar* content = g_library.node_get_content(element);
+        xmlChar* content = g_xml_library.node_get_content(element);
         const char* utf8 = content != nullptr ? reinterpret_cast<const char*>(content) : "";
         // A word-wrapped field holds one text: the first match.
         if (wrapped && i > 1) {
@@ -265,7 +264,7 @@ void Importer::field(const XmlNode& node) {
         if (!attributes(id, i, f, element)) break;
     }
     fld_ref_free(&ref, 0);
-    g_library.xpath_free_object(found);
+    g_xml_library.xpath_free_object(found);
     if (lost) loss(f);
     f->widget_flags &= static_cast<uint16_t>(~WIDGET_XML_IMPORTING);
 }
@@ -276,7 +275,7 @@ bool Importer::attributes(ObjectId id, int item, FieldRecord* widget, xmlNodePtr
     for (xmlAttrPtr a = element->properties; a != nullptr; a = a->next) {
         if (!joined.empty()) joined += ' ';
         lost = utf8_to_codeset(x_->table, reinterpret_cast<const char*>(a->name), fill_, &joined) || lost;
-        xmlChar* value = g_library.node_get_content(reinterpret_cast<const xmlNode*>(a));
+        xmlChar* value = g_xml_library.node_get_content(reinterpret_cast<const xmlNode*>(a));
         if (value != nullptr) {
             std::string escaped;
             for (const char* p = reinterpret_cast<const char*>(value); *p != '\0'; ++p) {
@@ -294,7 +293,7 @@ bool Importer::attributes(ObjectId id, int item, FieldRecord* widget, xmlNodePtr
         return false;
     }
     if (lost) loss(widget);
-    pr_set_str(2, id, item, kPropXmlAttributes, 0, joined.c_str());
+    pr_set_str(2, id, item, XML_PROP_ATTRIBUTES, 0, joined.c_str());
     return true;
 }
 
@@ -302,33 +301,33 @@ bool Importer::attributes(ObjectId id, int item, FieldRecord* widget, xmlNodePtr
 int import_document(ObjectId id, xmlDocPtr doc) {
     if (doc == nullptr) return XML_E_FAILED;
     int status = XML_E_FAILED;
-    if (xmlXPathContextPtr context = g_library.xpath_new_context(doc); context != nullptr) {
+    if (xmlXPathContextPtr context = g_xml_library.xpath_new_context(doc); context != nullptr) {
         XmlExport x;
         if (xml_tree_build(&x, id) >= 0) {
             Importer importer(&x, context);
             importer.run();
         }
         status = x.status;
-        g_library.xpath_free_context(context);
+        g_xml_library.xpath_free_context(context);
     }
-    g_library.free_doc(doc);
+    g_xml_library.free_doc(doc);
     return status;
 }
 
 int import_text(ObjectId id, const char* document) {
     if (id < 0) return id;
-    if (!library_load()) return XML_E_FAILED;
+    if (!xml_library_load()) return XML_E_FAILED;
     if (document == nullptr) return XML_E_FAILED;
     const size_t length = std::strlen(document);
     if (length > static_cast<size_t>(INT32_MAX)) return XML_E_FAILED;
-    return import_document(id, g_library.parse_memory(document, static_cast<int>(length)));
+    return import_document(id, g_xml_library.parse_memory(document, static_cast<int>(length)));
 }
 
 int import_file(ObjectId id, const char* file_name) {
     if (id < 0) return id;
-    if (!library_load()) return XML_E_FAILED;
+    if (!xml_library_load()) return XML_E_FAILED;
     if (file_name == nullptr || file_name[0] == '\0') return XML_E_FAILED;
-    return import_document(id, g_library.parse_file(file_name));
+    return import_document(id, g_xml_library.parse_file(file_name));
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ struct ScreenRecord;
 struct FieldRecord;
 struct CodeSetTable;
 
+// The property xml_attributes: the attribute text of an object's element.
+constexpr int XML_PROP_ATTRIBUTES = 391;
+
 // Node flags.
 constexpr unsigned XML_NODE_BOX = 0x01;
 constexpr unsigned XML_NODE_DECK = 0x02;

@@ -64,12 +64,12 @@ HWND g_focus_seen = nullptr;
 // Set by hook operation 5 when it selected a window.
 bool g_event_selected = false;
 
-AxControl* control_of(const FieldDriverRecord* record) {
+AxControl* ax_control_of(const FieldDriverRecord* record) {
     if (record == nullptr || record->control_data == nullptr || mw_field_kind(record) != kActiveXType) return nullptr;
     return static_cast<MwAxExt*>(record->control_data)->control;
 }
 
-ScreenRecord* screen_of(const AxControl* c) { return c->field != nullptr ? c->field->header.owner : nullptr; }
+ScreenRecord* ax_screen_of(const AxControl* c) { return c->field != nullptr ? c->field->header.owner : nullptr; }
 
 int dpi(int index) {
     HDC dc = mw_context().screen_context;
@@ -420,7 +420,7 @@ bool is_mouse_button(UINT message) { return message >= WM_LBUTTONDOWN && message
 // Keys and clicks for a control's window: the screen manager first. True
 // when the message is swallowed.
 bool input_swallowed(AxControl* c, UINT message) {
-    ScreenRecord* screen = screen_of(c);
+    ScreenRecord* screen = ax_screen_of(c);
     ElementRecord* element = c->element;
     if (screen == nullptr || element == nullptr) return false;
     ScreenRecord* top = xi_window_top();
@@ -441,7 +441,7 @@ LRESULT CALLBACK ax_child_window_proc(HWND window, UINT message, WPARAM wparam, 
     if (saved == nullptr) return DefWindowProcA(window, message, wparam, lparam);
     const auto previous = reinterpret_cast<WNDPROC>(saved);
     FieldDriverRecord* record = ax_site_from_window(window);
-    AxControl* c = control_of(record);
+    AxControl* c = ax_control_of(record);
     switch (message) {
         case WM_DESTROY: ax_child_unsubclass(window, false); break;
         case WM_NCDESTROY: ax_child_unsubclass(window, true); break;
@@ -541,7 +541,7 @@ AxControl* ax_control_of_object(ObjIdNode* node) {
         pi_process_pending();
         record = static_cast<FieldDriverRecord*>(pi_display_driver_data(2, display, 0));
     }
-    return control_of(record);
+    return ax_control_of(record);
 }
 
 // The control an owner record names: a control's owner header, else a widget.
@@ -632,7 +632,7 @@ int ax_widget_precreate(WidgetCreateRequest* request, void** create_param, DWORD
 }
 
 int ax_widget_postcreate(FieldDriverRecord* record, int created) {
-    AxControl* c = control_of(record);
+    AxControl* c = ax_control_of(record);
     if (c == nullptr || created == 0) return 0;
     update_ambient_colors(c);
     update_ambient_font(c);
@@ -646,7 +646,7 @@ int ax_widget_postcreate(FieldDriverRecord* record, int created) {
 }
 
 FieldDriverRecord* ax_site_destroy(FieldDriverRecord* record) {
-    AxControl* c = control_of(record);
+    AxControl* c = ax_control_of(record);
     if (c == nullptr) return nullptr;
     static_cast<MwAxExt*>(record->control_data)->control = nullptr;
     delete c;
@@ -655,10 +655,10 @@ FieldDriverRecord* ax_site_destroy(FieldDriverRecord* record) {
 
 void ax_widget_cleanup(FieldDriverRecord* record) { ax_site_destroy(record); }
 
-AxControl* ax_control_of_record(const FieldDriverRecord* record) { return control_of(record); }
+AxControl* ax_control_of_record(const FieldDriverRecord* record) { return ax_control_of(record); }
 
 void ax_colors_changed(FieldDriverRecord* record) {
-    AxControl* c = control_of(record);
+    AxControl* c = ax_control_of(record);
     if (c == nullptr) return;
     update_ambient_colors(c);
     if (c->control != nullptr) {
@@ -669,7 +669,7 @@ void ax_colors_changed(FieldDriverRecord* record) {
 
 int ax_translate_accelerator(MSG* message) {
     if (message == nullptr) return S_FALSE;
-    AxControl* c = control_of(ax_site_from_window(message->hwnd));
+    AxControl* c = ax_control_of(ax_site_from_window(message->hwnd));
     if (c == nullptr || c->ole_object == nullptr || c->active_object == nullptr) return S_FALSE;
     return c->active_object->TranslateAccelerator(message);
 }
@@ -685,7 +685,7 @@ FieldDriverRecord* ax_site_from_window(HWND window) {
 }
 
 void ax_enum_child_windows(FieldDriverRecord* record) {
-    AxControl* c = control_of(record);
+    AxControl* c = ax_control_of(record);
     if (c == nullptr || c->window == nullptr) return;
     EnumChildWindows(c->window, subclass_each, reinterpret_cast<LPARAM>(record));
 }
@@ -697,7 +697,7 @@ int ax_control_hook(int operation, void* data) {
     if (operation == COM_CONTAINER_EVENT_BEGIN || operation == COM_CONTAINER_EVENT_END) {
         AxControl* c = control_of_owner(request->owner);
         if (operation == COM_CONTAINER_EVENT_BEGIN) {
-            ScreenRecord* screen = c != nullptr ? screen_of(c) : nullptr;
+            ScreenRecord* screen = c != nullptr ? ax_screen_of(c) : nullptr;
             g_event_selected = false;
             if (screen != nullptr && screen != xi_window_top()) g_event_selected = xi_window_select(screen) >= 0;
         } else {

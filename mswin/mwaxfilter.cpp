@@ -3,11 +3,11 @@
 
 #include "mswin/mwaxcontainer.h"
 #include "mswin/mwframebars.h"
+#include "mswin/mwloop.h"
 #include "sm_exec.h"
 
 namespace {
 
-constexpr LPARAM kAltContext = 1 << 29;  // Alt down in a key message
 constexpr int kFunctionKeyBase = 0x6101;   // the runtime's code of F1
 constexpr int kShiftFunctionKeys = 0x2000;
 
@@ -45,7 +45,7 @@ int wc_ax_message_filter(MSG* m, long data) {
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP: {
             const int v = static_cast<int>(m->wParam);
-            const bool alt = (m->lParam & kAltContext) != 0;
+            const bool alt = (m->lParam & MW_KEY_ALT_CONTEXT) != 0;
             if (v == VK_MENU || v == VK_ESCAPE) return 0;
             if (v == VK_F4 && alt) return 0;
             // A function key bound to a control string is the runtime's.

@@ -57,7 +57,7 @@ private:
     int refs_ = 0;
 };
 
-RECT client_rect(HWND window) {
+RECT site_client_rect(HWND window) {
     RECT r{};
     if (window != nullptr) GetClientRect(window, &r);
     return r;
@@ -98,7 +98,7 @@ public:
                              OLEINPLACEFRAMEINFO* info) override {
         if (frame != nullptr) site_->QueryInterface(IID_IOleInPlaceFrame, reinterpret_cast<void**>(frame));
         if (document != nullptr) *document = nullptr;
-        const RECT r = client_rect(site_->window);
+        const RECT r = site_client_rect(site_->window);
         if (position != nullptr) *position = r;
         if (clip != nullptr) *clip = r;
         if (info != nullptr) {

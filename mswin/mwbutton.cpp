@@ -41,7 +41,7 @@ constexpr int kKindSlider = 8;
 constexpr int kKindToggle = 10;
 constexpr int kKindCustomer = 12;
 constexpr int kDrawCode = 43;
-constexpr int kTextMax = 255;
+constexpr int kButtonTextMax = 255;
 
 constexpr int kStateNormal = 0;
 constexpr int kStatePressed = 1;
@@ -49,7 +49,7 @@ constexpr int kStateInactive = 2;
 
 bool vel420() { return mw_compat(MW_COMPAT_VEL420_WIDGET_SIZE); }
 
-ButtonDrawState* state_of(FieldDriverRecord* field) {
+ButtonDrawState* button_state_of(FieldDriverRecord* field) {
     return field != nullptr ? static_cast<ButtonDrawState*>(field->control_data) : nullptr;
 }
 
@@ -86,10 +86,10 @@ void pictures_load(FieldDriverRecord* field, ButtonDrawState* state) {
     }
 }
 
-ElementRecord* element_of(FieldDriverRecord* field) { return mw_field_element(field); }
+ElementRecord* button_element_of(FieldDriverRecord* field) { return mw_field_element(field); }
 
 bool element_active(FieldDriverRecord* field) {
-    ElementRecord* element = element_of(field);
+    ElementRecord* element = button_element_of(field);
     return element != nullptr && xi_elem_is_active(element) != 0;
 }
 
@@ -180,7 +180,7 @@ bool paint_face(HWND form, const DRAWITEMSTRUCT* item, FieldDriverRecord* field,
         } else {
             InflateRect(&inner.rcItem, -2, -2);
         }
-        ElementRecord* element = element_of(field);
+        ElementRecord* element = button_element_of(field);
         state->draw(form, kDrawCode, element != nullptr ? xi_elem_number(element) : 0, &inner);
     }
     paint_bevel(dc, rect, look, colours);
@@ -220,11 +220,11 @@ void paint_text(const DRAWITEMSTRUCT* item, FieldDriverRecord* field, ButtonDraw
     InflateRect(&rect, -2, -2);
     if ((item->itemState & ODS_SELECTED) != 0) OffsetRect(&rect, 1, 1);
     state->text_rect = rect;
-    char window_text[kTextMax + 1] = {};
+    char window_text[kButtonTextMax + 1] = {};
     GetWindowTextA(item->hwndItem, window_text, sizeof window_text);
     std::string text = window_text;
     if (text.empty()) {
-        const char* own = wc_elem_display_text(element_of(field), nullptr, -2);
+        const char* own = wc_elem_display_text(button_element_of(field), nullptr, -2);
         text = own != nullptr ? own : "";
     }
     text = trimmed(text);
@@ -323,7 +323,7 @@ void default_look(FieldDriverRecord* field, ButtonDrawState* state, int is_defau
 // form's or an enclosing object's.
 bool own_background(FieldDriverRecord* field) {
     if (field == nullptr || field->background.brushes[1] == nullptr || field->transparent != 0) return false;
-    ElementRecord* element = element_of(field);
+    ElementRecord* element = button_element_of(field);
     if (element == nullptr || field->display == nullptr) return false;
     const char* foreground = nullptr;
     const char* background = nullptr;
@@ -339,8 +339,8 @@ bool own_background(FieldDriverRecord* field) {
 int wc_button_setup(FieldDriverRecord* field, int first) {
     if (field == nullptr) return 0;
     if (first != 0) {
-        ButtonDrawState* state = state_of(field);
-        ElementRecord* element = element_of(field);
+        ButtonDrawState* state = button_state_of(field);
+        ElementRecord* element = button_element_of(field);
         const bool is_default = element != nullptr && xi_elem_is_default_button(element) != 0;
         if (state != nullptr) {
             if (is_default) state->flags |= MW_BUTTON_DEFAULT;
@@ -357,14 +357,14 @@ int wc_button_setup(FieldDriverRecord* field, int first) {
         }
     }
     if (field->window != nullptr) {
-        const char* text = wc_elem_display_text(element_of(field), nullptr, -2);
+        const char* text = wc_elem_display_text(button_element_of(field), nullptr, -2);
         SetWindowTextA(field->window, text != nullptr ? text : "");
     }
     return 0;
 }
 
 int wc_button_picture_setup(FieldDriverRecord* field, int) {
-    ButtonDrawState* state = state_of(field);
+    ButtonDrawState* state = button_state_of(field);
     if (state == nullptr) return 0;
     state->window = field->window;
     pictures_load(field, state);
@@ -373,7 +373,7 @@ int wc_button_picture_setup(FieldDriverRecord* field, int) {
 }
 
 void wc_button_cleanup(FieldDriverRecord* field) {
-    ButtonDrawState* state = state_of(field);
+    ButtonDrawState* state = button_state_of(field);
     if (state == nullptr) return;
     default_look(field, state, 0);
     if (state->shown != nullptr) mw_picture_stop(state->shown, field->window);
@@ -387,7 +387,7 @@ void wc_button_cleanup(FieldDriverRecord* field) {
 
 void wc_button_size(PiFieldDisplay* display, int cell_width, int cell_height, int* width, int* height) {
     FieldDriverRecord* field = mw_field_record(display);
-    ButtonDrawState* state = state_of(field);
+    ButtonDrawState* state = button_state_of(field);
     if (field != nullptr && state != nullptr && field->picture != nullptr) pictures_load(field, state);
     const bool picture = field != nullptr && (field->picture != nullptr ||
                                               (state != nullptr && (state->pictures[1] || state->pictures[2])));
@@ -424,7 +424,7 @@ int wc_button_update(int is_default, PiFieldDisplay* display) {
     if (field == nullptr) return -2;
     switch (mw_field_kind(field)) {
         case kKindDynamicLabel: {
-            ButtonDrawState* state = state_of(field);
+            ButtonDrawState* state = button_state_of(field);
             if (state == nullptr) return 0;
             PictureRecord* picture =
                 !element_active(field) && state->pictures[2] != nullptr ? state->pictures[2] : state->pictures[0];
@@ -433,10 +433,10 @@ int wc_button_update(int is_default, PiFieldDisplay* display) {
         }
         case kKindPush:
         case kKindCustomer:
-            default_look(field, state_of(field), is_default);
+            default_look(field, button_state_of(field), is_default);
             return 0;
         case kKindSlider: {
-            ElementRecord* element = element_of(field);
+            ElementRecord* element = button_element_of(field);
             ScreenRecord* screen = pi_form_screen(pi_form_of(2, display));
             if (field->window != nullptr && element != nullptr && xi_screen_in_edit_mode(screen) == 0)
                 EnableWindow(field->window, (element->state & 0x2) == 0 ? TRUE : FALSE);
@@ -451,7 +451,7 @@ int wc_button_enable(int enable, PiFieldDisplay* display) {
     FieldDriverRecord* field = mw_field_record(display);
     if (field == nullptr || field->window == nullptr) return -2;
     EnableWindow(field->window, enable != 0 ? TRUE : FALSE);
-    ButtonDrawState* state = state_of(field);
+    ButtonDrawState* state = button_state_of(field);
     if (state != nullptr && state->pictures[0] != nullptr && state->pictures[2] != nullptr)
         InvalidateRect(field->window, nullptr, TRUE);
     return 0;
@@ -460,7 +460,7 @@ int wc_button_enable(int enable, PiFieldDisplay* display) {
 void wc_button_draw_item(HWND form, const DRAWITEMSTRUCT* item) {
     if (item == nullptr) return;
     FieldDriverRecord* field = mw_field_record_of_window(item->hwndItem);
-    ButtonDrawState* state = state_of(field);
+    ButtonDrawState* state = button_state_of(field);
     if (state == nullptr) return;
     if (item->itemAction == ODA_DRAWENTIRE || item->itemAction == ODA_SELECT) {
         // A fresh face has no focus rectangle on it.

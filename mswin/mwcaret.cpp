@@ -34,15 +34,9 @@ namespace {
 
 // Widget kinds the placement tells apart.
 constexpr int kListBox = 3;
-constexpr int kMultiLine = 4;
 constexpr int kOptionMenu = 5;
-constexpr int kSingleLine = 9;
 constexpr int kNotShown = 11;
-constexpr int kCombo = 14;
-constexpr int kGridMember = 15;
 constexpr int kActiveX = 20;
-constexpr int kWidgetTabCard = 15;   // the screen manager's widget type of a tab card
-constexpr int kGridControlId = -3;   // the control identifier of a grid window
 
 // The caret bitmap of a coloured caret; null while the caret is a plain one.
 HBITMAP g_caret_bitmap = nullptr;
@@ -50,7 +44,7 @@ HBITMAP g_caret_bitmap = nullptr;
 // True when the text control (or the combo box's edit part) holds a
 // non-empty selection.
 bool has_selection(HWND window, int kind) {
-    if (kind == kCombo) {
+    if (kind == PI_WK_COMBO_BOX) {
         DWORD start = 0, end = 0;
         SendMessageA(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
         return start != end;
@@ -64,7 +58,7 @@ bool has_selection(HWND window, int kind) {
 // The character under the cursor: the occurrence's text at the column, a
 // blank beyond it.
 char char_under_cursor(ElementRecord* element, int kind, int occurrence, int column) {
-    const char* text = kind == kMultiLine ? pi_elem_text(PI_TEXT_ELEMENT_OCCURRENCE, element, occurrence)
+    const char* text = kind == PI_WK_MULTILINE_TEXT ? pi_elem_text(PI_TEXT_ELEMENT_OCCURRENCE, element, occurrence)
                                           : pi_elem_text(PI_TEXT_ELEMENT, element, 0);
     if (text == nullptr || column < 0 || static_cast<size_t>(column) >= std::strlen(text)) return ' ';
     return text[column];
@@ -108,7 +102,7 @@ bool focus_move(HWND target, int kind) {
         return true;
     }
     if (!mw_window_is_own(focus)) return false;
-    if (kind == kOptionMenu || kind == kCombo) {
+    if (kind == kOptionMenu || kind == PI_WK_COMBO_BOX) {
         // The combo box's edit part keeps the focus.
         if (GetParent(focus) != target) SetFocus(target);
         return true;
@@ -200,7 +194,7 @@ int mw_caret_destroy(int keep) {
     return 0;
 }
 
-int wc_caret_window_check(HWND window, int kind) { return window != nullptr && kind == kCombo ? 1 : 0; }
+int wc_caret_window_check(HWND window, int kind) { return window != nullptr && kind == PI_WK_COMBO_BOX ? 1 : 0; }
 
 void mw_caret_focus_return(HWND shown) {
     if (shown == nullptr || !IsWindowVisible(shown)) return;
@@ -220,9 +214,9 @@ int mw_caret_place(int kind, PiCaretPlacement* request) {
     if (kind == kNotShown) {
         // Only a tab card is served: its tab control takes the focus.
         FieldRecord* field = xi_elem_field(pi_display_elem(display));
-        if (field == nullptr || field->widget_type != kWidgetTabCard) return -1;
+        if (field == nullptr || field->widget_type != WT_TAB_CARD) return -1;
         target = wc_tab_window_of_card(field);
-    } else if (kind == kGridMember) {
+    } else if (kind == PI_WK_GRID_COLUMN) {
         // The element showing the occurrence; its window is the open cell editor.
         target = wc_grid_member_window(&display, request->occurrence, &grid);
         if (grid == nullptr) return -1;
@@ -230,12 +224,12 @@ int mw_caret_place(int kind, PiCaretPlacement* request) {
         FieldDriverRecord* own = mw_field_record(display);
         target = own != nullptr ? own->window : nullptr;
     }
-    if (target == nullptr && kind != kGridMember) return -1;
+    if (target == nullptr && kind != PI_WK_GRID_COLUMN) return -1;
     ElementRecord* element = pi_display_elem(display);
     FieldDriverRecord* record = mw_field_record(display);
     const int index = request->occurrence - 1;
     // A grid's cell editor that has the focus ends its editing first.
-    if (HWND focus = GetFocus(); focus != nullptr && focus != target && GetDlgCtrlID(GetParent(focus)) == kGridControlId)
+    if (HWND focus = GetFocus(); focus != nullptr && focus != target && GetDlgCtrlID(GetParent(focus)) == MW_GRID_CONTROL_ID)
         GRIDTBLEndEdit(GetParent(focus), 0);
     FieldRecord* field = xi_elem_field(element);
     ScreenRecord* screen = field != nullptr ? field->header.owner : nullptr;
@@ -245,7 +239,7 @@ int mw_caret_place(int kind, PiCaretPlacement* request) {
     }
     // The ActiveX container's message filter serves only its own controls.
     wc_msg_callback_clear(kind);
-    if (kind == kGridMember) {
+    if (kind == PI_WK_GRID_COLUMN) {
         if (HWND focus = GetFocus(); focus != nullptr && !mw_window_is_own(focus)) return -1;
         target = wc_grid_member_cell(display, request->occurrence, grid, target, wanted);
         if (target == grid) {
@@ -257,7 +251,7 @@ int mw_caret_place(int kind, PiCaretPlacement* request) {
         // The editor may be new since the record was read.
         record = mw_field_record(display);
         if (mw_hover_window_get() != target) keep = false;
-        kind = kSingleLine;
+        kind = PI_WK_SINGLE_LINE_TEXT;
     }
     if (target == nullptr || (record == nullptr && kind != kNotShown)) return -1;
     // A hidden widget (on a hidden deck, say) takes no focus: the focus stays
@@ -281,12 +275,12 @@ int mw_caret_place(int kind, PiCaretPlacement* request) {
             if (record->control_data != nullptr) static_cast<MwListBoxExt*>(record->control_data)->saved_caret = index;
             return 0;
         }
-        case kMultiLine:
-        case kSingleLine:
-        case kCombo: {
+        case PI_WK_MULTILINE_TEXT:
+        case PI_WK_SINGLE_LINE_TEXT:
+        case PI_WK_COMBO_BOX: {
             text_kind = true;
             HWND control = target;
-            if (kind == kCombo) {
+            if (kind == PI_WK_COMBO_BOX) {
                 if (SendMessageA(target, CB_GETDROPPEDSTATE, 0, 0) != 0) return 0;
                 auto* combo = static_cast<ComboState*>(record->control_data);
                 if (combo == nullptr || combo->edit == nullptr) return 0;
@@ -299,13 +293,13 @@ int mw_caret_place(int kind, PiCaretPlacement* request) {
                 SendMessageA(target, MT_SHOW_CARET, 0, 0);
                 return 0;
             }
-            if (kind == kCombo) {
+            if (kind == PI_WK_COMBO_BOX) {
                 combo_caret_place(control, element, request->position, keep, insert);
                 target = control;
             } else if (!keep) {
-                const bool wrapped = (GetWindowLongA(target, GWL_STYLE) & ES_AUTOHSCROLL) == 0 && kind == kMultiLine;
+                const bool wrapped = (GetWindowLongA(target, GWL_STYLE) & ES_AUTOHSCROLL) == 0 && kind == PI_WK_MULTILINE_TEXT;
                 const int position = wrapped ? request->wrap_offset : request->position;
-                const int line = kind == kSingleLine ? 0 : index;
+                const int line = kind == PI_WK_SINGLE_LINE_TEXT ? 0 : index;
                 SendMessageA(target, MT_SET_ANCHOR, static_cast<WPARAM>(position), static_cast<LPARAM>(line));
                 SendMessageA(target, MT_SET_CARET, static_cast<WPARAM>(position), static_cast<LPARAM>(line));
                 SendMessageA(target, MT_SHOW_CARET, 0, 0);
@@ -333,9 +327,9 @@ int mw_caret_rect(int, PiCaretRectRecord* request) {
             SendMessageA(window, LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&rect));
             break;
         }
-        case kMultiLine:
-        case kSingleLine:
-        case kGridMember: {
+        case PI_WK_MULTILINE_TEXT:
+        case PI_WK_SINGLE_LINE_TEXT:
+        case PI_WK_GRID_COLUMN: {
             POINT at{};
             GetCaretPos(&at);
             TEXTMETRICA metrics{};

@@ -45,7 +45,7 @@ constexpr CursorName kCursorNames[] = {
 
 constexpr const char* kHelpCursor = "osthelp";
 
-bool parse_triple(const char* text, unsigned* r, unsigned* g, unsigned* b) {
+bool colors_parse_triple(const char* text, unsigned* r, unsigned* g, unsigned* b) {
     return text != nullptr && std::sscanf(text, " %u / %u / %u", r, g, b) == 3;
 }
 
@@ -53,7 +53,7 @@ bool parse_triple(const char* text, unsigned* r, unsigned* g, unsigned* b) {
 
 int wc_color_parse(const char* text, int complement, COLORREF* out) {
     unsigned r = 0, g = 0, b = 0;
-    if (!parse_triple(text, &r, &g, &b)) return 0;
+    if (!colors_parse_triple(text, &r, &g, &b)) return 0;
     // Without an application palette this is the plain RGB value.
     *out = wc_palette_rgb(static_cast<BYTE>(r), static_cast<BYTE>(g), static_cast<BYTE>(b), complement);
     return 1;
@@ -62,7 +62,7 @@ int wc_color_parse(const char* text, int complement, COLORREF* out) {
 namespace {
 
 // The form's background as the form record keeps it; false when it has none.
-bool form_background(const MwFormRecord* form, COLORREF* out) {
+bool colors_form_background(const MwFormRecord* form, COLORREF* out) {
     if (form == nullptr || form->background.brushes[0] == nullptr) return false;
     *out = form->background.descriptions[0].lbColor;
     return true;
@@ -99,7 +99,7 @@ int wc_color_resolve(const char* text, int flags, void* object, int complement, 
             if (wc_color_inherited(node, out) != 0) return 1;
             form = node->form;
         }
-        if (!form_background(form, out)) *out = GetSysColor(COLOR_WINDOW);
+        if (!colors_form_background(form, out)) *out = GetSysColor(COLOR_WINDOW);
         return 1;
     }
     if ((foreground == 0 && (flags & MW_COLOUR_BG_SYSTEM) != 0) ||
@@ -161,14 +161,14 @@ int wc_sys_color_index(const char* name) {
 int wc_color_name_check(const char* text) {
     if (text == nullptr) return 0;
     unsigned r = 0, g = 0, b = 0;
-    return parse_triple(text, &r, &g, &b) || wc_sys_color_index(text) >= 0 ? 1 : 0;
+    return colors_parse_triple(text, &r, &g, &b) || wc_sys_color_index(text) >= 0 ? 1 : 0;
 }
 
 int wc_color_table_get(PiColourTriple* table) {
     const PiGlobals& g = pi_globals();
     for (int k = 0; k < PI_COLOUR_TEXT_COUNT; ++k) {
         unsigned r = 0, gr = 0, b = 0;
-        if (!parse_triple(g.colour_texts[k], &r, &gr, &b)) continue;
+        if (!colors_parse_triple(g.colour_texts[k], &r, &gr, &b)) continue;
         table[k].red = static_cast<uint16_t>(r * 256);
         table[k].green = static_cast<uint16_t>(gr * 256);
         table[k].blue = static_cast<uint16_t>(b * 256);

@@ -34,24 +34,17 @@ constexpr size_t kOptionTextMax = 259;
 // Characters of the edit part read back (a buffer of 255).
 constexpr int kEditTextMax = 254;
 
-ComboState* state_of(FieldDriverRecord* field) {
+ComboState* combo_state_of(FieldDriverRecord* field) {
     return field != nullptr ? static_cast<ComboState*>(field->control_data) : nullptr;
 }
 
 bool dropped(HWND window) { return window != nullptr && SendMessageA(window, CB_GETDROPPEDSTATE, 0, 0) != 0; }
 
-std::string trim_end(const char* text) {
-    std::string t = text != nullptr ? text : "";
-    const size_t last = t.find_last_not_of(' ');
-    t.erase(last == std::string::npos ? 0 : last + 1);
-    return t;
-}
-
 // The element's text with trailing blanks removed (all blanks: empty).
 std::string element_text(FieldDriverRecord* field) {
     ElementRecord* element = mw_field_element(field);
     if (element == nullptr) return {};
-    return trim_end(pi_elem_text(PI_TEXT_ELEMENT, element, 0));
+    return mw_trim_end(pi_elem_text(PI_TEXT_ELEMENT, element, 0));
 }
 
 void fit_height(FieldDriverRecord* field, int rows) {
@@ -110,7 +103,7 @@ void optmenu_show(FieldDriverRecord* field, ComboState* state, const char* text)
     if (select_exact(field->window, text) < 0) extra_item_set(field, state, text);
 }
 
-bool class_is(const char* name, const char* wanted) {
+bool combo_class_is(const char* name, const char* wanted) {
     const size_t n = std::strlen(wanted);
     return std::strlen(name) == n && txt_strnicmp(name, wanted, static_cast<int>(n)) == 0;
 }
@@ -118,7 +111,7 @@ bool class_is(const char* name, const char* wanted) {
 }  // namespace
 
 int wc_combo_setup(FieldDriverRecord* field, int first) {
-    ComboState* state = state_of(field);
+    ComboState* state = combo_state_of(field);
     HWND window = field != nullptr ? field->window : nullptr;
     if (state == nullptr || window == nullptr) return 0;
     if (first != 0) {
@@ -156,7 +149,7 @@ int wc_combo_setup(FieldDriverRecord* field, int first) {
 }
 
 int wc_combo_items_fill(FieldDriverRecord* field, int drop_extra) {
-    ComboState* state = state_of(field);
+    ComboState* state = combo_state_of(field);
     if (state == nullptr || field->window == nullptr) return 0;
     HWND window = field->window;
     if (dropped(window) && pi_optmnu_is_selection_done(field->display) == 0) return state->item_count;
@@ -215,26 +208,26 @@ int wc_combo_select(int index, PiFieldDisplay* display) {
     FieldDriverRecord* field = mw_field_record(display);
     if (field == nullptr || field->window == nullptr) return 0;
     SendMessageA(field->window, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    ComboState* state = state_of(field);
+    ComboState* state = combo_state_of(field);
     if (state != nullptr && state->edit != nullptr) SetWindowTextA(field->window, element_text(field).c_str());
     return 0;
 }
 
 void wc_optmenu_text_set(FieldDriverRecord* field, const char* text) {
-    ComboState* state = state_of(field);
+    ComboState* state = combo_state_of(field);
     if (state == nullptr || field->window == nullptr) return;
     // A longer text is cut to what the working buffer holds.
-    std::string value = trim_end(text);
+    std::string value = mw_trim_end(text);
     if (value.size() > kOptionTextMax) value.resize(kOptionTextMax);
     wc_combo_items_fill(field, 0);
     optmenu_show(field, state, value.c_str());
 }
 
 void wc_combo_edit_text_set(FieldDriverRecord* field, const char* text) {
-    ComboState* state = state_of(field);
+    ComboState* state = combo_state_of(field);
     if (state == nullptr || field->window == nullptr || dropped(field->window)) return;
     HWND edit = state->edit != nullptr ? state->edit : field->window;
-    std::string t = trim_end(text);
+    std::string t = mw_trim_end(text);
     char buffer[kEditTextMax + 1] = {};
     GetWindowTextA(edit, buffer, sizeof buffer);
     const std::string o = buffer;
@@ -270,17 +263,17 @@ int wc_combo_dropdown_close_focused(HWND stop) {
     for (HWND w = GetFocus(); w != nullptr && w != stop; w = GetParent(w)) {
         char name[16] = {};
         GetClassNameA(w, name, sizeof name);
-        if (class_is(name, "ComboBox")) {
+        if (combo_class_is(name, "ComboBox")) {
             SendMessageA(w, CB_SHOWDROPDOWN, FALSE, 0);
             return 1;
         }
-        if (!class_is(name, "Edit")) return 0;
+        if (!combo_class_is(name, "Edit")) return 0;
     }
     return 0;
 }
 
 FieldDriverRecord* wc_combo_of_edit(HWND window) {
     FieldDriverRecord* parent = window != nullptr ? mw_field_record_of_window(GetParent(window)) : nullptr;
-    const ComboState* state = mw_field_kind(parent) == 14 ? state_of(parent) : nullptr;
+    const ComboState* state = mw_field_kind(parent) == 14 ? combo_state_of(parent) : nullptr;
     return state != nullptr && state->edit == window ? parent : nullptr;
 }

@@ -91,3 +91,12 @@ struct DriverContext {
 
 // The driver's record (one per process).
 DriverContext& mw_context();
+
+// The frame window (null before it is made).
+inline HWND mw_frame_window() { return mw_context().frame; }
+// Whether the mouse is being tracked (MW_TRACKING), and setting it.
+inline bool mw_tracking() { return (mw_context().flags & MW_TRACKING) != 0; }
+inline void mw_tracking_set(bool on) {
+    if (on) mw_context().flags |= MW_TRACKING;
+    else mw_context().flags &= ~MW_TRACKING;
+}

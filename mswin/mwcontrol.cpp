@@ -52,7 +52,7 @@ LRESULT call_saved(WNDPROC saved, HWND window, UINT message, WPARAM wparam, LPAR
 
 HWND form_window_of(HWND window) { return mw_widget_form_window(window); }
 
-ScreenRecord* screen_of(MwFormRecord* form) {
+ScreenRecord* control_screen_of(MwFormRecord* form) {
     return form != nullptr ? wc_screen_of(MW_FORM_OF_RECORD, form) : nullptr;
 }
 
@@ -125,11 +125,11 @@ void wrapped_caret_into_view(FieldDriverRecord* record, HWND window, MwFormRecor
     // The field counts the lines of its text from 1: the line is the occurrence.
     int occurrence = 0, column = 0;
     if (xi_elem_wrap_locate(element, offset, &occurrence, &column) != 0) return;
-    pi_event_post_gofield(screen_of(form), pi_display_field_number(record->display), occurrence, column);
+    pi_event_post_gofield(control_screen_of(form), pi_display_field_number(record->display), occurrence, column);
 }
 
 bool is_current_field(FieldDriverRecord* record, MwFormRecord* form) {
-    ScreenRecord* screen = screen_of(form);
+    ScreenRecord* screen = control_screen_of(form);
     if (screen == nullptr || screen != xi_screen_current()) return false;
     const int current = xi_screen_cur_field(screen);
     return current > 0 && sm_base_fldno(current) == sm_base_fldno(pi_display_field_number(record->display));
@@ -238,7 +238,7 @@ LRESULT CALLBACK mw_label_proc(HWND window, UINT message, WPARAM wparam, LPARAM 
     if (label == nullptr) return DefWindowProcA(window, message, wparam, lparam);
     switch (message) {
         case WM_PAINT:
-            if (xi_screen_paint_held(screen_of(label->form)) != 0) return 0;
+            if (xi_screen_paint_held(control_screen_of(label->form)) != 0) return 0;
             if (label->picture != nullptr) {
                 paint_picture(window, label->picture);
                 return 0;
@@ -327,7 +327,7 @@ LRESULT mw_control_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord*
         case WM_LBUTTONDBLCLK: return mouse_message(saved, form, record, window, message, wparam, lparam);
         case WM_RBUTTONUP: return 0;
         case MW_HELP_CLICK:
-            wc_help_for_field(screen_of(form), pi_display_field_number(record->display), nullptr);
+            wc_help_for_field(control_screen_of(form), pi_display_field_number(record->display), nullptr);
             return 0;
         default: break;
     }
@@ -368,7 +368,7 @@ LRESULT mw_control_vscroll(WNDPROC saved, MwFormRecord* form, FieldDriverRecord*
     if (message == WM_MOUSEWHEEL || LOWORD(wparam) == SB_ENDSCROLL) {
         const bool wrapped = kind == 4 && (GetWindowLongPtrA(window, GWL_STYLE) & ES_AUTOHSCROLL) == 0;
         if (wrapped && is_current_field(record, form)) wrapped_caret_into_view(record, window, form);
-        else pi_event_post_scroll(screen_of(form), pi_display_field_number(record->display), after + 1, -1);
+        else pi_event_post_scroll(control_screen_of(form), pi_display_field_number(record->display), after + 1, -1);
     }
     return result;
 }
@@ -398,7 +398,7 @@ LRESULT mw_control_hscroll(WNDPROC saved, MwFormRecord* form, FieldDriverRecord*
     } else {
         return result;
     }
-    pi_event_post_scroll(screen_of(form), pi_display_field_number(record->display), -1, offset);
+    pi_event_post_scroll(control_screen_of(form), pi_display_field_number(record->display), -1, offset);
     return result;
 }
 

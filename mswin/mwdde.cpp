@@ -36,12 +36,9 @@ namespace {
 
 std::unique_ptr<DdeState> g_state;
 
-constexpr DWORD kTimeout = 5000;
-constexpr const char* kLinkSection = "Ostrivans Dde";
 
 enum Transaction { kConnect = 1, kDisconnect = 2, kRequest = 3 };
 
-bool in_form_operation() { return sm_inquire(I_INXFORM) != 0; }
 
 // The link table: every key of "Ostrivans Dde" with its value, sorted by key
 // without regard to case. "DdeServer" and "DdeClient" are not links.
@@ -50,14 +47,14 @@ void link_table_read(DdeState& state) {
     const std::string file = mw_context().ini_file;
     std::vector<char> keys(4096);
     for (;;) {
-        const int got = profile_get_string(kLinkSection, nullptr, "", keys.data(), static_cast<int>(keys.size()),
+        const int got = profile_get_string(MW_DDE_LINK_SECTION, nullptr, "", keys.data(), static_cast<int>(keys.size()),
                                            file.c_str(), setup_smbase());
         if (got < static_cast<int>(keys.size()) - 2) break;
         keys.resize(keys.size() * 2);
     }
     for (const char* key = keys.data(); *key != '\0'; key += std::strlen(key) + 1) {
         if (strcasecmp(key, "DdeServer") == 0 || strcasecmp(key, "DdeClient") == 0) continue;
-        state.link_table.emplace_back(key, mw_profile_string(kLinkSection, key, ""));
+        state.link_table.emplace_back(key, mw_profile_string(MW_DDE_LINK_SECTION, key, ""));
     }
     std::sort(state.link_table.begin(), state.link_table.end(),
               [](const auto& a, const auto& b) { return strcasecmp(a.first.c_str(), b.first.c_str()) < 0; });
@@ -91,7 +88,7 @@ void link_text_set(char*& slot, const char* text) {
 void request_into_field(HCONVLIST list, const char* item, const char* field_name, ScreenRecord* screen) {
     HSZ item_handle = wc_dde_hsz(item);
     for (HCONV conv = DdeQueryNextServer(list, nullptr); conv != nullptr; conv = DdeQueryNextServer(list, conv)) {
-        HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, item_handle, CF_TEXT, XTYP_REQUEST, kTimeout, nullptr);
+        HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, item_handle, CF_TEXT, XTYP_REQUEST, MW_DDE_TIMEOUT, nullptr);
         if (data == nullptr) continue;
         DWORD size = 0;
         if (const BYTE* bytes = DdeAccessData(data, &size)) {
@@ -139,7 +136,7 @@ int client_transact(int transaction, const char* service, const char* topic, con
 // current screen, from the base form upward; the last transaction's result.
 int client_call(const char* service, const char* topic, const char* item, int kind, const char* field_name,
                 int transaction) {
-    if (in_form_operation() || field_name == nullptr) return 0;
+    if (mw_dde_in_form_operation() || field_name == nullptr) return 0;
     ScreenRecord* current = xi_screen_current();
     const char* current_name = current != nullptr ? xi_screen_name(current) : nullptr;
     if (current_name == nullptr) return 0;
@@ -157,7 +154,7 @@ int client_call(const char* service, const char* topic, const char* item, int ki
 }
 
 int paste_link_call(const char* field_name, int kind) {
-    if (in_form_operation() || field_name == nullptr) return 0;
+    if (mw_dde_in_form_operation() || field_name == nullptr) return 0;
     DriverContext& c = mw_context();
     c.dde_words[MW_DDE_LAST_KIND] = kind;
     c.dde_words[MW_DDE_COLD_AWAITED] = 1;
@@ -195,7 +192,7 @@ int send_over_list(const char* service, const char* topic, const char* item, con
     auto* bytes = reinterpret_cast<BYTE*>(const_cast<char*>(text));
     const DWORD size = static_cast<DWORD>(std::strlen(text) + 1);
     for (HCONV conv = DdeQueryNextServer(list, nullptr); conv != nullptr; conv = DdeQueryNextServer(list, conv))
-        DdeClientTransaction(bytes, size, conv, item_handle, CF_TEXT, type, kTimeout, nullptr);
+        DdeClientTransaction(bytes, size, conv, item_handle, CF_TEXT, type, MW_DDE_TIMEOUT, nullptr);
     wc_dde_hsz_free(item_handle);
     return 1;
 }
@@ -376,3 +373,5 @@ void sm_dde_server_on(void) {
 }
 
 }  // extern "C"
+
+bool mw_dde_in_form_operation() { return sm_inquire(I_INXFORM) != 0; }

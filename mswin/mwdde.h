@@ -70,3 +70,10 @@ const char* mw_dde_plain_name(const char* screen_name);
 ScreenRecord* mw_dde_base_window();
 // The conversation list of a service and topic (null topic: any), or null.
 HCONVLIST mw_dde_convlist_lookup(const char* service, const char* topic);
+
+// The time a DDE transaction may take, in milliseconds.
+constexpr DWORD MW_DDE_TIMEOUT = 5000;
+// The profile section of the DDE links.
+constexpr const char* MW_DDE_LINK_SECTION = "Ostrivans Dde";
+// True while the screen manager runs a form operation (I_INXFORM).
+bool mw_dde_in_form_operation();

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr DWORD kTimeout = 5000;
 constexpr UINT kWarmAdvise = XTYP_ADVSTART | XTYPF_NODATA;
 constexpr UINT kHotAdvise = XTYP_ADVSTART;
 constexpr size_t kLinkBuffer = 128;  // the key and the value: 127 characters at most
@@ -49,7 +48,7 @@ void link_texts_free(MwDdeLink* link) {
 
 bool same_handle(HSZ a, HSZ b) { return a != nullptr && b != nullptr && DdeCmpStringHandles(a, b) == 0; }
 
-void node_free(DdeLinkNode* node) {
+void link_node_free(DdeLinkNode* node) {
     DdeLinkNode*& head = node_list();
     for (DdeLinkNode** at = &head; *at != nullptr; at = &(*at)->next) {
         if (*at == node) {
@@ -83,7 +82,7 @@ void items_remove(DdeLinkNode* node, HSZ item, const char* field_name, ScreenRec
             at = &entry->next;
         }
     }
-    if (node->items == nullptr) node_free(node);
+    if (node->items == nullptr) link_node_free(node);
 }
 
 UINT advise_type(int kind) { return kind == 1 ? kWarmAdvise : kHotAdvise; }
@@ -198,7 +197,7 @@ HCONVLIST wc_dde_connect_list(MwDdeLink* link, const char* field_name, ScreenRec
     const std::string item_text = link->item;
     const int kind = link->kind;
     for (HCONV conv = DdeQueryNextServer(list, nullptr); conv != nullptr; conv = DdeQueryNextServer(list, conv)) {
-        HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, kTimeout, nullptr);
+        HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, MW_DDE_TIMEOUT, nullptr);
         if (data != nullptr) {
             DWORD size = 0;
             if (const BYTE* bytes = DdeAccessData(data, &size)) {
@@ -207,7 +206,7 @@ HCONVLIST wc_dde_connect_list(MwDdeLink* link, const char* field_name, ScreenRec
             }
             DdeFreeDataHandle(data);
         }
-        if (kind != 0) DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, advise_type(kind), kTimeout, nullptr);
+        if (kind != 0) DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, advise_type(kind), MW_DDE_TIMEOUT, nullptr);
     }
     if (node_existed) {
         wc_dde_hsz_free(application);
@@ -291,5 +290,5 @@ HDDEDATA wc_dde_client_event(UINT type, HSZ topic, HSZ item, HCONV conv, HDDEDAT
 }
 
 void wc_dde_link_nodes_free() {
-    while (DdeLinkNode* node = node_list()) node_free(node);
+    while (DdeLinkNode* node = node_list()) link_node_free(node);
 }

@@ -36,7 +36,6 @@ namespace {
 constexpr size_t kMaxRendering = 65535;  // the renderings' sizes are 16-bit counts
 constexpr size_t kMaxCell = 255;         // a table cell's length byte
 
-bool in_form_operation() { return sm_inquire(I_INXFORM) != 0; }
 
 // A block holding the handle's text, freed on leaving.
 struct HszText {
@@ -104,7 +103,7 @@ bool item_info(const char* item, int* count, int* length) {
 }
 
 // One occurrence's text, or false when it cannot be read.
-bool occurrence_text(const char* item, int occurrence, int length, std::string* out) {
+bool server_occurrence_text(const char* item, int occurrence, int length, std::string* out) {
     std::vector<char> buffer(static_cast<size_t>(length) + 2, '\0');
     const int got = sm_i_getfield(buffer.data(), item, occurrence);
     if (got < 0) return false;
@@ -126,7 +125,7 @@ HDDEDATA render_table(HSZ item_handle, int length, int count, const char* item) 
     le_put_u16(block.data(), 8, 2);
     std::string text;
     for (int occurrence = 1; occurrence <= count; ++occurrence) {
-        if (!occurrence_text(item, occurrence, length, &text)) {
+        if (!server_occurrence_text(item, occurrence, length, &text)) {
             sm_fqui_msg(SM_FNUM, item);
             return nullptr;
         }
@@ -148,7 +147,7 @@ HDDEDATA render_text(HSZ item_handle, int length, int count, const char* item) {
     std::string block;
     std::string text;
     for (int occurrence = 1; occurrence <= count; ++occurrence) {
-        if (!occurrence_text(item, occurrence, length, &text)) return nullptr;
+        if (!server_occurrence_text(item, occurrence, length, &text)) return nullptr;
         block.append(text).append("\r\n");
         if (block.size() + 1 > kMaxRendering) return nullptr;
     }
@@ -196,7 +195,7 @@ void mw_dde_topic_skip(const char* topic, int* count) {
 
 int mw_dde_srv_connect(int same_instance, HSZ service, HSZ topic) {
     DdeState* s = mw_dde_state();
-    if (s == nullptr || same_instance != 0 || s->server_off != 0 || topic == nullptr || in_form_operation() ||
+    if (s == nullptr || same_instance != 0 || s->server_off != 0 || topic == nullptr || mw_dde_in_form_operation() ||
         service != s->service)
         return 0;
     HszText text(topic);
@@ -322,7 +321,7 @@ HDDEDATA mw_dde_srv_execute(HDDEDATA data) {
 
 void mw_dde_data_to_field(const char* text, DWORD size, const char* field_name, ScreenRecord* screen) {
     DdeState* s = mw_dde_state();
-    if (in_form_operation() || s == nullptr || s->client_off != 0 || text == nullptr || size == 0 ||
+    if (mw_dde_in_form_operation() || s == nullptr || s->client_off != 0 || text == nullptr || size == 0 ||
         field_name == nullptr)
         return;
     if (xi_window_is_open(screen) == 0) return;
@@ -372,7 +371,7 @@ int mw_dde_topic_watched(const char* screen_name) {
     if (s == nullptr || screen_name == nullptr) return 0;
     for (DdeServerConv* c = s->server_conversations; c != nullptr; c = c->next) {
         if (strcasecmp(c->topic_name, screen_name) != 0 || c->advise == nullptr) continue;
-        if (in_form_operation()) return 1;
+        if (mw_dde_in_form_operation()) return 1;
         // Every window belongs to the one thread: only "no active window" is
         // another thread's.
         DriverContext& context = mw_context();

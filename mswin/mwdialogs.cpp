@@ -23,7 +23,6 @@ constexpr int kSecondOption = 0x20;
 constexpr int kReadOnlyBox = 1040;
 constexpr int kFileTypeList = 1136;
 constexpr DWORD kFileBuffer = 256;
-constexpr int kWindowHookOwner = 11;  // the window hook's code for an owner window
 
 struct ModalState {
     HWND focus = nullptr;
@@ -48,7 +47,7 @@ void add_pair(std::string* list, const std::string& description, const std::stri
 
 // A label with every ampersand not followed by a letter doubled, so that it
 // shows as itself.
-std::string label_text(const char* label) {
+std::string dialog_label_text(const char* label) {
     std::string out;
     for (const char* p = label; *p != '\0'; ++p) {
         out.push_back(*p);
@@ -111,7 +110,7 @@ void add_option_boxes(HWND dialog, int flags) {
     HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
     for (int i = 0; i < 2; ++i) {
         if ((flags & (i == 0 ? kFirstOption : kSecondOption)) == 0) continue;
-        const std::string text = label_text(labels[i] != nullptr ? labels[i] : "");
+        const std::string text = dialog_label_text(labels[i] != nullptr ? labels[i] : "");
         HWND b = CreateWindowExA(0, "button", text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, lefts[i],
                                  box.top, third, row_height, dialog,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(i == 0 ? kFirstOption : kSecondOption)),
@@ -145,7 +144,7 @@ UINT_PTR file_dialog_hook(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 // The window that the modal state disables and enables in the frame's place:
 // the frame, unless a program's window hook (code 11) names another.
 HWND owner_window(HWND frame) {
-    if (mw_window_hook != nullptr) mw_window_hook(kWindowHookOwner, 0, &frame);
+    if (mw_window_hook != nullptr) mw_window_hook(MW_WINDOW_HOOK_OWNER, 0, &frame);
     return frame;
 }
 

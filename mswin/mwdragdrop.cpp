@@ -25,17 +25,13 @@
 
 namespace {
 
-constexpr int kMultiLine = 4;
-constexpr int kSingleLine = 9;
-constexpr int kCombo = 14;
-constexpr int kGridMember = 15;
 
 // The window that shows a display and the widget kind; null for a kind
 // without a selection here.
-HWND control_of(PiFieldDisplay* display, int* kind) {
+HWND drag_control_of(PiFieldDisplay* display, int* kind) {
     HWND window = wc_grid_edit_window(display, kind);
     if (window == nullptr) return nullptr;
-    if (*kind != kMultiLine && *kind != kSingleLine && *kind != kCombo && *kind != kGridMember) return nullptr;
+    if (*kind != PI_WK_MULTILINE_TEXT && *kind != PI_WK_SINGLE_LINE_TEXT && *kind != PI_WK_COMBO_BOX && *kind != PI_WK_GRID_COLUMN) return nullptr;
     return window;
 }
 
@@ -66,13 +62,13 @@ char* text_from_block(const char* source, size_t size, size_t room) {
 // The field element that a driver window shows, null for another window.
 // The element of a field's window; a combo box's edit part stands for its
 // combo box.
-ElementRecord* element_of(HWND window) {
+ElementRecord* drag_element_of(HWND window) {
     FieldDriverRecord* record = mw_field_record_of_window(window);
     if (record == nullptr) record = wc_combo_of_edit(window);
     return record != nullptr ? pi_display_elem(record->display) : nullptr;
 }
 
-ScreenRecord* screen_of(ElementRecord* element) {
+ScreenRecord* drag_screen_of(ElementRecord* element) {
     return pi_form_screen(pi_form_of(2, pi_elem_display(element)));
 }
 
@@ -90,10 +86,10 @@ int wc_edit_text_free(PiEditSelection* block) {
 int wc_edit_selection_get(PiEditSelection* block) {
     if (block == nullptr || block->display == nullptr) return 0;
     int kind = 0;
-    HWND window = control_of(block->display, &kind);
+    HWND window = drag_control_of(block->display, &kind);
     if (window == nullptr) return 0;
     ElementRecord* element = pi_display_elem(block->display);
-    if (kind == kMultiLine) {
+    if (kind == PI_WK_MULTILINE_TEXT) {
         int32_t start_line = 0, end_line = 0;
         int start = static_cast<int>(SendMessageA(window, MT_GET_ANCHOR, 0, reinterpret_cast<LPARAM>(&start_line)));
         int end = static_cast<int>(SendMessageA(window, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&end_line)));
@@ -118,7 +114,7 @@ int wc_edit_selection_get(PiEditSelection* block) {
         block->last_occurrence = end_line;
         return start == end && start_line == end_line ? 0 : 1;
     }
-    const LRESULT answer = SendMessageA(window, kind == kCombo ? CB_GETEDITSEL : EM_GETSEL, 0, 0);
+    const LRESULT answer = SendMessageA(window, kind == PI_WK_COMBO_BOX ? CB_GETEDITSEL : EM_GETSEL, 0, 0);
     const int start = low_word(answer), end = high_word(answer);
     if (start == end) return 0;
     const int occurrence = element != nullptr ? xi_elem_occurrence(element) - 1 : 0;
@@ -131,9 +127,9 @@ int wc_edit_selection_get(PiEditSelection* block) {
 int wc_edit_selection_set(PiEditSelection* block) {
     if (block == nullptr || block->display == nullptr) return 0;
     int kind = 0;
-    HWND window = control_of(block->display, &kind);
+    HWND window = drag_control_of(block->display, &kind);
     if (window == nullptr) return 0;
-    if (kind == kMultiLine) {
+    if (kind == PI_WK_MULTILINE_TEXT) {
         if ((block->flags & PI_SEL_WRAP) != 0) {
             SendMessageA(window, MT_SET_ANCHOR, static_cast<WPARAM>(block->wrap_start), 0);
             SendMessageA(window, MT_SET_CARET, static_cast<WPARAM>(block->wrap_end), 0);
@@ -142,7 +138,7 @@ int wc_edit_selection_set(PiEditSelection* block) {
             SendMessageA(window, MT_SET_CARET, static_cast<WPARAM>(block->end), block->last_occurrence);
         }
         SendMessageA(window, MT_SHOW_CARET, 0, 0);
-    } else if (kind == kCombo) {
+    } else if (kind == PI_WK_COMBO_BOX) {
         SendMessageA(window, CB_SETEDITSEL, 0, edit_selection(block->start, block->end));
         InvalidateRect(window, nullptr, TRUE);
     } else {
@@ -155,9 +151,9 @@ int wc_edit_selection_set(PiEditSelection* block) {
 int wc_edit_selection_collapse(PiEditSelection* block) {
     if (block == nullptr || block->display == nullptr || (block->flags & PI_SEL_EXISTS) == 0) return 0;
     int kind = 0;
-    HWND window = control_of(block->display, &kind);
+    HWND window = drag_control_of(block->display, &kind);
     if (window == nullptr) return 0;
-    if (kind == kCombo) {
+    if (kind == PI_WK_COMBO_BOX) {
         SendMessageA(window, CB_SETEDITSEL, 0, 0);
     } else {
         SendMessageA(window, EM_SETSEL, 0, 0);
@@ -169,9 +165,9 @@ int wc_edit_selection_collapse(PiEditSelection* block) {
 int wc_edit_select_all(PiEditSelection* block) {
     if (block == nullptr || block->display == nullptr) return 0;
     int kind = 0;
-    HWND window = control_of(block->display, &kind);
-    if (window == nullptr || kind == kGridMember) return 0;
-    if (kind == kCombo) {
+    HWND window = drag_control_of(block->display, &kind);
+    if (window == nullptr || kind == PI_WK_GRID_COLUMN) return 0;
+    if (kind == PI_WK_COMBO_BOX) {
         SendMessageA(window, CB_SETEDITSEL, 0, edit_selection(0, 0xFFFF));
         InvalidateRect(window, nullptr, TRUE);
     } else {
@@ -218,9 +214,9 @@ void wc_drop_effect(IDataObject* data, DWORD key_state, DWORD* effect) {
     const DWORD allowed = *effect;
     *effect = DROPEFFECT_NONE;
     if (data == nullptr || (allowed & (DROPEFFECT_COPY | DROPEFFECT_MOVE)) == 0) return;
-    ElementRecord* element = element_of(mw_hover_window_get());
+    ElementRecord* element = drag_element_of(mw_hover_window_get());
     if (element == nullptr) return;
-    ScreenRecord* screen = screen_of(element);
+    ScreenRecord* screen = drag_screen_of(element);
     if (scr_fld_occ_protected(screen, xi_elem_number(element), 1, 1) != 0) return;
     const bool control = (key_state & MK_CONTROL) != 0;
     *effect = control || (allowed & DROPEFFECT_MOVE) == 0 ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
@@ -238,7 +234,7 @@ int wc_drop_perform(IDataObject* data, POINT point) {
     DriverContext& c = mw_context();
     c.drop_memory = medium.hGlobal;
     HWND window = WindowFromPoint(point);
-    ElementRecord* element = element_of(window);
+    ElementRecord* element = drag_element_of(window);
     if (window != nullptr) {
         POINT client = point;
         ScreenToClient(window, &client);

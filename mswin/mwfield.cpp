@@ -53,7 +53,7 @@ constexpr int32_t kFieldRecordSize = FieldDriverRecord{}.size;
 constexpr int kNotThisKind = -14;
 constexpr int kActiveXKind = 20;       // the widget kind of an ActiveX control
 
-FieldDriverRecord* record_of(void* display) { return mw_field_record(static_cast<PiFieldDisplay*>(display)); }
+FieldDriverRecord* field_record_of(void* display) { return mw_field_record(static_cast<PiFieldDisplay*>(display)); }
 
 // The display a record block of the protocol starts with.
 PiFieldDisplay* display_at(void* block) {
@@ -431,7 +431,7 @@ int wc_field_window_destroy(int arg, PiFieldDisplay* display) {
 
 int wc_field_occurrences_insert(int count, void* block) {
     auto* r = static_cast<PiOccurrenceRecord*>(block);
-    FieldDriverRecord* record = r != nullptr ? record_of(r->display) : nullptr;
+    FieldDriverRecord* record = r != nullptr ? field_record_of(r->display) : nullptr;
     if (record == nullptr) return kNoRecord;
     switch (mw_field_kind(record)) {
         case 3: mw_list_lines_changed(record, r->occurrence, count, r->text); break;
@@ -444,7 +444,7 @@ int wc_field_occurrences_insert(int count, void* block) {
 int wc_field_size_get(void* block) {
     auto* r = static_cast<PiSizeRecord*>(block);
     if (r == nullptr) return kNoRecord;
-    FieldDriverRecord* record = record_of(r->object);
+    FieldDriverRecord* record = field_record_of(r->object);
     // Without a window the element may be a tab card.
     if (record == nullptr || record->window == nullptr) return wc_tab_card_size(r) == 0 ? 0 : kNoRecord;
     mw_widget_get_size(record->window, &r->width, &r->height);
@@ -458,7 +458,7 @@ int wc_field_size_get(void* block) {
 int wc_field_position_get(int arg, void* block) {
     auto* r = static_cast<PiPointRecord*>(block);
     if (r == nullptr) return kNoRecord;
-    FieldDriverRecord* record = record_of(r->object);
+    FieldDriverRecord* record = field_record_of(r->object);
     if (record == nullptr || record->window == nullptr) return wc_tab_card_position(r) == 0 ? 0 : kNoRecord;
     mw_widget_get_pos(record->window, &r->x, &r->y);
     if (arg == 1 && record->form != nullptr && record->form->window != nullptr) {
@@ -472,7 +472,7 @@ int wc_field_position_get(int arg, void* block) {
 
 int wc_field_top_occurrence_get(void* block) {
     auto* r = static_cast<PiVisibleRange*>(block);
-    FieldDriverRecord* record = r != nullptr ? record_of(r->display) : nullptr;
+    FieldDriverRecord* record = r != nullptr ? field_record_of(r->display) : nullptr;
     if (record == nullptr) return kNoRecord;
     switch (mw_field_kind(record)) {
         case 3: {
@@ -507,7 +507,7 @@ int wc_field_row_height_get(int kind, PiFieldDisplay* display) {
 
 int wc_field_move(void* block) {
     auto* r = static_cast<PiPointRecord*>(block);
-    FieldDriverRecord* record = r != nullptr ? record_of(r->object) : nullptr;
+    FieldDriverRecord* record = r != nullptr ? field_record_of(r->object) : nullptr;
     if (record == nullptr) return kNoRecord;
     return mw_widget_move(record->window, r->x, r->y);
 }
@@ -516,7 +516,7 @@ int wc_field_text_set(int kind, void* block) {
     auto* r = static_cast<PiWidgetText*>(block);
     if (r == nullptr) return kNoRecord;
     ElementRecord* element = r->display != nullptr ? pi_display_elem(r->display) : nullptr;
-    FieldDriverRecord* record = record_of(r->display);
+    FieldDriverRecord* record = field_record_of(r->display);
     if (kind == -1) {
         if (element != nullptr)
             wc_tab_card_label_set(xi_elem_field(element), wc_elem_display_text(element, nullptr, -2));
@@ -549,7 +549,7 @@ int wc_field_text_set(int kind, void* block) {
 
 int wc_field_check_set(int state, void* block) {
     auto* r = static_cast<PiWidgetCheck*>(block);
-    FieldDriverRecord* record = r != nullptr ? record_of(r->display) : nullptr;
+    FieldDriverRecord* record = r != nullptr ? field_record_of(r->display) : nullptr;
     if (record == nullptr) return kNoRecord;
     switch (mw_field_kind(record)) {
         case 1:
@@ -761,7 +761,7 @@ int wc_widget_size_in_chars(void* block) {
 int wc_field_text_extent(void* block) {
     auto* r = static_cast<PiSizeRecord*>(block);
     if (r == nullptr) return kNoRecord;
-    FieldDriverRecord* record = record_of(r->object);
+    FieldDriverRecord* record = field_record_of(r->object);
     if (record == nullptr || record->picture != nullptr) return kNoRecord;
     const std::string_view text = trimmed_element_text(mw_field_element(record));
     SIZE extent{};
@@ -826,4 +826,9 @@ bool mw_field_op(int op, int arg, void* data, int* answer) {
         case PI_OP_SIZE_CONVERT: *answer = wc_widget_size_in_chars(data); return true;
         default: return false;
     }
+}
+
+HWND mw_element_window(ElementRecord* element) {
+    FieldDriverRecord* record = mw_field_record(pi_elem_display(element));
+    return record != nullptr ? record->window : nullptr;
 }

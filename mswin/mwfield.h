@@ -156,3 +156,6 @@ void mw_form_text_metrics(const MwFormRecord* form, HFONT font, TEXTMETRICA* met
 void wc_field_size_adjust(const FieldDriverRecord* record, int* width, int* height, int direction);
 // The font the driver draws the element with (mw_object_font_get of its display).
 HFONT mw_field_font(const FieldDriverRecord* record);
+
+// The widget window of an element, null when it has none.
+HWND mw_element_window(ElementRecord* element);

@@ -399,7 +399,7 @@ HFONT own_font(int kind, void* object) {
 }
 
 // The font of the form that holds an object, for objects without their own.
-HFONT form_font(int kind, void* object) {
+HFONT fonts_form_font(int kind, void* object) {
     if (object == nullptr) return nullptr;
     const MwFormRecord* form = nullptr;
     switch (kind) {
@@ -434,7 +434,7 @@ HFONT mw_object_font_get(int kind, void* object) {
         if (const int answer = c.hook(kHookObjectFont, nullptr, &request); answer != 0)
             return reinterpret_cast<HFONT>(static_cast<intptr_t>(answer));
     }
-    if (HFONT fallback = form_font(kind, object)) return fallback;
+    if (HFONT fallback = fonts_form_font(kind, object)) return fallback;
     return default_font();
 }
 

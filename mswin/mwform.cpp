@@ -47,13 +47,11 @@
 
 namespace {
 
-constexpr int kFormOfScreen = 10;         // pi_form_of selector of a screen
 constexpr int kHookFormCreated = 1005;    // driver hook: a form window was made
 constexpr int kHookFormClosing = 1006;    // driver hook: a form window goes
 constexpr int kHookFontChanged = 1014;    // driver hook: a form's font changed
 constexpr int kWindowHookStyle = 4;
 constexpr int kWindowHookShown = 7;
-constexpr int kWindowHookOwner = 11;
 constexpr int kWindowSize = 100;          // a new form window's size until the layer sizes it
 constexpr DWORD kDialogBaseStyle = WS_POPUP | 0x80;
 
@@ -70,11 +68,7 @@ int notify(int op, HANDLE handle, void* data) {
     return entry(op, static_cast<int>(reinterpret_cast<intptr_t>(handle)), data);
 }
 
-ScreenRecord* screen_of(PiForm* form) { return form != nullptr ? pi_form_screen(form) : nullptr; }
-
-PiForm* form_of_screen(ScreenRecord* screen) {
-    return screen != nullptr ? pi_form_of(kFormOfScreen, screen) : nullptr;
-}
+ScreenRecord* form_screen_of(PiForm* form) { return form != nullptr ? pi_form_screen(form) : nullptr; }
 
 uint32_t style_word(PiForm* form) {
     PiFormStyle word = 0;
@@ -85,7 +79,7 @@ uint32_t style_word(PiForm* form) {
 bool is_pane(PiForm* form) { return form != nullptr && (form->state & PI_FORM_IN_SPLITTER) != 0; }
 
 bool wants_3d(PiForm* form) {
-    ScreenRecord* screen = screen_of(form);
+    ScreenRecord* screen = form_screen_of(form);
     if (screen == nullptr || xi_screen_3d_default(screen) != 0) return (mw_context().flags & MW_3D_CONTROLS) != 0;
     return xi_screen_3d_on(screen) != 0;
 }
@@ -121,7 +115,7 @@ void background_release(MwFormRecord* record) {
 // neither pane forms nor MDI children.
 void windows_below_enable(ScreenRecord* screen, BOOL enable) {
     for (ScreenRecord* s = xi_window_next(screen); s != nullptr; s = xi_window_next(s)) {
-        PiForm* form = form_of_screen(s);
+        PiForm* form = mw_form_of_screen(s);
         if (form == nullptr || is_pane(form) || pi_form_is_mdi_child(form) != 0) continue;
         if (HWND w = mw_form_window(form); w != nullptr) EnableWindow(w, enable);
     }
@@ -149,7 +143,7 @@ RECT window_rect_in(HWND window, HWND reference) {
     return r;
 }
 
-bool class_is(HWND window, const char* name) {
+bool form_class_is(HWND window, const char* name) {
     char buffer[32] = {};
     return GetClassNameA(window, buffer, sizeof buffer) > 0 && std::strcmp(buffer, name) == 0;
 }
@@ -164,7 +158,7 @@ HWND create_mdi(MwFormRecord* record) {
     uint32_t word = style_word(form);
     HWND window = nullptr;
     if ((word & PI_STYLE_TOP_LEVEL) != 0) {
-        if (xi_window_next(screen_of(form)) == nullptr) form->state |= PI_FORM_CENTRED;
+        if (xi_window_next(form_screen_of(form)) == nullptr) form->state |= PI_FORM_CENTRED;
         HWND owner = (word & PI_STYLE_FRAME_OWNED) != 0 ? c.frame : nullptr;
         RECT monitor{};
         wc_monitor_rect(owner, &monitor);
@@ -202,7 +196,7 @@ HWND create_dialog(MwFormRecord* record) {
     pi_form_title(form, title);
     uint32_t word = style_word(form);
     HWND owner = c.frame;
-    if (mw_window_hook != nullptr) mw_window_hook(kWindowHookOwner, 0, &owner);
+    if (mw_window_hook != nullptr) mw_window_hook(MW_WINDOW_HOOK_OWNER, 0, &owner);
     RECT monitor{};
     wc_monitor_rect(c.frame, &monitor);
     const DWORD style = wc_form_window_style(kDialogBaseStyle, &word, 1);
@@ -211,7 +205,7 @@ HWND create_dialog(MwFormRecord* record) {
                                   kWindowSize, owner, nullptr, c.instance, nullptr);
     if (window == nullptr) return nullptr;
     wc_form_system_menu_trim(window, &word, 1);
-    windows_below_enable(screen_of(form), FALSE);
+    windows_below_enable(form_screen_of(form), FALSE);
     if (c.frame != nullptr) EnableWindow(c.frame, FALSE);
     return window;
 }
@@ -263,7 +257,7 @@ int display_size(int arg, PiDisplayArea* area) {
     if (arg == 1) {
         HWND top = nullptr;
         for (ScreenRecord* s = xi_window_top(); s != nullptr && top == nullptr; s = xi_window_next(s))
-            top = mw_form_window(form_of_screen(s));
+            top = mw_form_window(mw_form_of_screen(s));
         RECT monitor{};
         wc_monitor_rect(top, &monitor);
         area->x = to16(monitor.left);
@@ -309,7 +303,7 @@ MwFormRecord* mw_form_record(PiForm* form) {
 
 MwFormRecord* mw_form_record_of_window(HWND window) {
     if (window == nullptr || !IsWindow(window)) return nullptr;
-    if (!class_is(window, "ostform") && !class_is(window, "ostdlg")) return nullptr;
+    if (!form_class_is(window, "ostform") && !form_class_is(window, "ostdlg")) return nullptr;
     return reinterpret_cast<MwFormRecord*>(GetWindowLongPtrA(window, 0));
 }
 
@@ -325,13 +319,13 @@ PiForm* wc_form_of(int selector, void* value) {
     return record != nullptr ? record->form : nullptr;
 }
 
-ScreenRecord* wc_screen_of(int selector, void* value) { return screen_of(wc_form_of(selector, value)); }
+ScreenRecord* wc_screen_of(int selector, void* value) { return form_screen_of(wc_form_of(selector, value)); }
 
 bool mw_form_is_3d(const MwFormRecord* record) { return record != nullptr && (record->flags & MW_FORM_3D) != 0; }
 
 bool mw_form_wallpaper_tiled(MwFormRecord* record) {
     return record != nullptr && record->wallpaper != nullptr && (record->flags & MW_FORM_WALLPAPER_CENTRED) == 0 &&
-           !wallpaper_not_covering(screen_of(record->form));
+           !wallpaper_not_covering(form_screen_of(record->form));
 }
 
 void mw_form_scroll_offsets(const MwFormRecord* record, int* x, int* y) {
@@ -351,7 +345,7 @@ int mw_form_record_new(PiForm* form) {
     if (wants_3d(form)) record->flags |= MW_FORM_3D;
     mw_form_wallpaper_make(record);
     mw_form_colors_make(record);
-    ScreenRecord* screen = screen_of(form);
+    ScreenRecord* screen = form_screen_of(form);
     if (screen != nullptr && screen->name != nullptr) record->screen_name = sm_strdup(screen->name);
     if (screen != nullptr && xi_screen_paint_held(screen) != 0) record->flags |= MW_FORM_HIDDEN;
     return 0;
@@ -420,7 +414,7 @@ int wc_form_create(MwFormRecord* record) {
         wc_window_icon_set(window, record->icon, true);
         wc_window_icon_set(window, record->icon, false);
     }
-    notify(PI_NOTE_FORM_CREATED, window, screen_of(form));
+    notify(PI_NOTE_FORM_CREATED, window, form_screen_of(form));
     hook(kHookFormCreated, window, record);
     return 0;
 }
@@ -443,7 +437,7 @@ int mw_form_close(PiForm* form) {
         SendMessageA(c.mdi_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0);
     } else {
         if (GetActiveWindow() == window) {
-            PiForm* current = form_of_screen(xi_screen_current());
+            PiForm* current = mw_form_of_screen(xi_screen_current());
             if (current != nullptr && current != form) mw_form_activate(current);
         }
         DestroyWindow(window);
@@ -571,7 +565,7 @@ void wc_monitor_rect(HWND window, RECT* rect) {
     }
     if (window == nullptr) {
         for (ScreenRecord* s = xi_window_top(); s != nullptr && window == nullptr; s = xi_window_next(s))
-            window = mw_form_window(form_of_screen(s));
+            window = mw_form_window(mw_form_of_screen(s));
         if (window == nullptr) window = c.frame;
     }
     MONITORINFO info{};
@@ -611,8 +605,8 @@ struct FormPaint {
     PAINTSTRUCT* paint;
 };
 
-void paint_wallpaper(MwFormRecord* record, HDC dc) {
-    if (record->wallpaper == nullptr || wallpaper_suppressed(screen_of(record->form))) return;
+void form_paint_wallpaper(MwFormRecord* record, HDC dc) {
+    if (record->wallpaper == nullptr || wallpaper_suppressed(form_screen_of(record->form))) return;
     POINT old{};
     SetViewportOrgEx(dc, -record->scroll_x, -record->scroll_y, &old);
     RECT client{};
@@ -633,7 +627,7 @@ BOOL paint_monitor(HMONITOR, HDC dc, RECT*, LPARAM data) {
     HPALETTE old = wc_palette_select(dc);
     // The paint structure's device context stands for it in the notice.
     notify(PI_NOTE_FORM_PAINT, dc, record);
-    paint_wallpaper(record, dc);
+    form_paint_wallpaper(record, dc);
     // The form's graphic objects not on a tab card (boxes, lines, frames).
     mw_graph_paint_card(record, nullptr, dc);
     if (old != nullptr) SelectPalette(dc, old, TRUE);
@@ -655,7 +649,7 @@ void wc_paint_per_monitor(PAINTSTRUCT* paint, MwMonitorPaint callback, LPARAM da
 
 void wc_form_paint(HWND window) {
     MwFormRecord* record = mw_form_record_of_window(window);
-    if (record == nullptr || (record->flags & MW_FORM_NO_PAINT) != 0 || screen_of(record->form) == nullptr) {
+    if (record == nullptr || (record->flags & MW_FORM_NO_PAINT) != 0 || form_screen_of(record->form) == nullptr) {
         ValidateRect(window, nullptr);
         return;
     }
@@ -669,7 +663,7 @@ void wc_form_paint(HWND window) {
 // ---- Showing, hiding, activating --------------------------------------------------------------
 
 void mw_activate_fallback() {
-    HWND window = mw_form_window(form_of_screen(xi_screen_current()));
+    HWND window = mw_form_window(mw_form_of_screen(xi_screen_current()));
     if (window != nullptr && !mw_is_mdi_child(window)) {
         EnableWindow(window, TRUE);
         return;
@@ -695,11 +689,11 @@ void activate_mdi(HWND window) {
     }
     SendMessageA(c.mdi_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
     // Screens stacked as one group follow it in z-order.
-    ScreenRecord* screen = screen_of(record->form);
+    ScreenRecord* screen = form_screen_of(record->form);
     HWND previous = child;
     for (ScreenRecord* s = screen; s != nullptr && (s->flags & 0x10) != 0;) {
         s = xi_window_next(s);
-        HWND next = mw_form_window(form_of_screen(s));
+        HWND next = mw_form_window(mw_form_of_screen(s));
         if (next == nullptr) break;
         if (GetWindow(previous, GW_HWNDNEXT) != next && !IsIconic(next))
             SetWindowPos(next, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_DEFERERASE);
@@ -713,7 +707,7 @@ void activate_popup(HWND window, PiForm* form) {
     if (!IsWindowEnabled(window)) EnableWindow(window, TRUE);
     if (c.frame != nullptr) {
         HWND frame = c.frame;
-        if (mw_window_hook != nullptr) mw_window_hook(kWindowHookOwner, 0, &frame);
+        if (mw_window_hook != nullptr) mw_window_hook(MW_WINDOW_HOOK_OWNER, 0, &frame);
         EnableWindow(frame, pi_form_is_dialog(form) != 0 ? FALSE : TRUE);
     }
     if (GetActiveWindow() != window) SetActiveWindow(window);
@@ -739,7 +733,7 @@ int mw_form_activate(PiForm* form) {
         MwFormRecord* record = mw_form_record_of_window(top);
         activate_popup(top, record != nullptr ? record->form : form);
     }
-    if (pi_form_is_dialog(form) == 0) windows_below_enable(screen_of(form), TRUE);
+    if (pi_form_is_dialog(form) == 0) windows_below_enable(form_screen_of(form), TRUE);
     c.flags = (c.flags & ~MW_MODAL) | modal_before;
     return 0;
 }
@@ -750,7 +744,7 @@ int mw_form_show(PiForm* form, int command) {
     HWND window = record->window;
     const bool held = pi_form_display_held(form) != 0;
     const bool dialog = pi_form_is_dialog(form) != 0;
-    ScreenRecord* screen = screen_of(form);
+    ScreenRecord* screen = form_screen_of(form);
     bool to_top = false;
     bool resize = false;
     int show = command;
@@ -781,7 +775,7 @@ int mw_form_show(PiForm* form, int command) {
         if (dialog && GetActiveWindow() == window) mw_activate_fallback();
         record->iconic_when_hidden = IsIconic(window) ? 1 : 0;
         if (dialog && !IsIconic(window) && IsZoomed(window) && mw_is_mdi_child(window)) {
-            PiForm* current = form_of_screen(xi_screen_current());
+            PiForm* current = mw_form_of_screen(xi_screen_current());
             if (current != nullptr && current != form) mw_form_activate(current);
         }
     }
@@ -813,7 +807,7 @@ namespace {
 HWND snap_target(PiForm* form) {
     BOOL snap = FALSE;
     if (!SystemParametersInfoA(SPI_GETSNAPTODEFBUTTON, 0, &snap, 0) || !snap) return nullptr;
-    ScreenRecord* screen = screen_of(form);
+    ScreenRecord* screen = form_screen_of(form);
     if (screen == nullptr || xi_screen_is_zoom_form(screen) == 0 || screen != xi_window_top()) return nullptr;
     ElementRecord* element = xi_screen_elem(screen, xi_screen_cur_field_number(screen));
     PiFieldDisplay* display = element != nullptr ? pi_elem_display(element) : nullptr;
@@ -1001,7 +995,7 @@ int wc_form_refit_scroll_bars(PiForm* form) {
 
 int wc_form_scroll(HWND window, UINT message, int code, int position) {
     MwFormRecord* record = mw_form_record_of_window(window);
-    if (record == nullptr || screen_of(record->form) == nullptr) return 1;
+    if (record == nullptr || form_screen_of(record->form) == nullptr) return 1;
     const bool vertical = message == WM_VSCROLL;
     const int bar = vertical ? SB_VERT : SB_HORZ;
     SCROLLINFO info{};
@@ -1047,7 +1041,7 @@ void wc_form_resized(HWND window, int width, int height) {
     DriverContext& c = mw_context();
     if (record == nullptr || IsIconic(window)) return;
     PiForm* form = record->form;
-    ScreenRecord* screen = screen_of(form);
+    ScreenRecord* screen = form_screen_of(form);
     if (screen == nullptr) return;
     if ((c.flags & MW_FORM_CLOSING) != 0 && (style_word(form) & PI_STYLE_NO_MAXIMIZE) != 0) return;
     if ((c.flags & MW_SIZING_1) != 0) return;
@@ -1292,4 +1286,8 @@ bool mw_form_op(int op, int arg, void* data, int* answer) {
         default: break;
     }
     return true;
+}
+
+PiForm* mw_form_of_screen(ScreenRecord* screen) {
+    return screen != nullptr ? pi_form_of(MW_FORM_OF_SCREEN, screen) : nullptr;
 }

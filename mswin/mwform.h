@@ -158,3 +158,11 @@ int wc_form_refit_scroll_bars(PiForm* form);
 // The current screen's form window is enabled (or the frame when it is an MDI
 // child or there is none).
 void mw_activate_fallback();
+
+// The window hook's code for an owner window.
+constexpr int MW_WINDOW_HOOK_OWNER = 11;
+// pi_form_of selectors: the form of a field display, of a screen.
+constexpr int MW_FORM_OF_DISPLAY = 2;
+constexpr int MW_FORM_OF_SCREEN = 10;
+// The form of a screen, null for none.
+PiForm* mw_form_of_screen(ScreenRecord* screen);

@@ -45,7 +45,6 @@ constexpr int kCloseWindowKey = 256;         // the close-window key of the inpu
 constexpr int kNotifyTextScrolled = 0x602;   // the multi-line text control scrolled
 constexpr int kTabSelChanging = -552;
 constexpr int kTabSelChange = -551;
-constexpr int kFormOfDisplay = 2;            // pi_form_of selector of a PiFieldDisplay
 constexpr size_t kRememberedRoom = 255;      // characters of the remembered option-menu text
 
 // The deferred sizing: the window in a size/move loop and the size it was
@@ -69,7 +68,7 @@ RememberedSelection g_remembered;
 bool modal() { return (mw_context().flags & MW_MODAL) != 0; }
 
 ScreenRecord* display_screen(PiFieldDisplay* display) {
-    PiForm* form = pi_form_of(kFormOfDisplay, display);
+    PiForm* form = pi_form_of(MW_FORM_OF_DISPLAY, display);
     return form != nullptr ? pi_form_screen(form) : nullptr;
 }
 

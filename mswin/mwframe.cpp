@@ -37,7 +37,6 @@
 namespace {
 
 constexpr int kKeyCloseApplication = 258;
-constexpr int kFormOfScreen = 10;  // pi_form_of: the form of a screen
 constexpr int kMenuIdleTimeout = 366;  // the application's menu_idle_timeout property
 constexpr UINT kMenuTimerMs = 100;
 constexpr UINT kHelpQuit = 0x0002;  // WinHelp: close the help file
@@ -193,7 +192,7 @@ namespace {
 // Draws the wallpaper into one clipping rectangle of the client. A centred
 // wallpaper goes through a memory bitmap filled with the workspace colour
 // first, so the area around it never flickers.
-void paint_wallpaper(HDC dc, const RECT& client, const RECT& clip) {
+void frame_paint_wallpaper(HDC dc, const RECT& client, const RECT& clip) {
     const DriverContext& c = mw_context();
     const bool centred = (c.flags & MW_WALLPAPER_CENTRED) != 0;
     const POINT origin{0, 0};
@@ -221,7 +220,7 @@ void paint_wallpaper(HDC dc, const RECT& client, const RECT& clip) {
 // The paint callback of the workspace, once per monitor: the rectangle is
 // the part of the update area on that monitor; data the client rectangle.
 BOOL paint_wallpaper_on(HMONITOR, HDC dc, RECT* clip, LPARAM client) {
-    paint_wallpaper(dc, *reinterpret_cast<const RECT*>(client), *clip);
+    frame_paint_wallpaper(dc, *reinterpret_cast<const RECT*>(client), *clip);
     return TRUE;
 }
 
@@ -230,7 +229,7 @@ BOOL paint_wallpaper_on(HMONITOR, HDC dc, RECT* clip, LPARAM client) {
 void mw_mdi_client_rbutton() {
     // A right click asks for the current form's pop-up menu.
     PiMouseReport report{};
-    report.form = pi_form_of(kFormOfScreen, scr_current());
+    report.form = pi_form_of(MW_FORM_OF_SCREEN, scr_current());
     pi_mouse_popup_click(&report);
 }
 

@@ -52,7 +52,6 @@ std::vector<SMPiMwToolBar*> g_chains;
 // further layout.
 bool g_placing_bars = false;
 
-HWND frame_window() { return mw_context().frame; }
 
 std::string translated(const char* text) {
     if (text == nullptr) return {};
@@ -90,7 +89,7 @@ void buttons_outdated(SMPiMwToolBar* t) {
     repaint(t);
 }
 
-void item_insert(SMPiMwToolBar* t, SMPiMwToolBar* chain, std::unique_ptr<ToolbarItem> owned) {
+void bar_item_insert(SMPiMwToolBar* t, SMPiMwToolBar* chain, std::unique_ptr<ToolbarItem> owned) {
     ToolbarItem* item = owned.get();
     const int p = item->position;
     auto& list = t->buttons;
@@ -138,7 +137,7 @@ SMPiMwToolBar* item_add(SMPiMwToolBar* chain, const char* name, int position, UI
         item->label = translated(texts[5]);
     }
     const bool separator = item->separator();
-    item_insert(t, chain, std::move(item));
+    bar_item_insert(t, chain, std::move(item));
     if (separator) ++t->separator_count;
     else ++t->button_count;
     if (t->buttons_built) buttons_outdated(t);
@@ -197,7 +196,7 @@ void SMPiMwCFrameWnd::RecalcLayout(BOOL notify) {
 
 BOOL SMPiMwCWinApp::OnUpdateCommand(CCmdUI* cmd) {
     if (cmd == nullptr || cmd->m_nID < 21 || cmd->m_nID > 26) return CWinApp::OnUpdateCommand(cmd);
-    HMENU menu = frame_window() != nullptr ? GetMenu(frame_window()) : nullptr;
+    HMENU menu = mw_frame_window() != nullptr ? GetMenu(mw_frame_window()) : nullptr;
     if (menu == nullptr) return CWinApp::OnUpdateCommand(cmd);
     cmd->Enable(GetMenuState(menu, cmd->m_nID, MF_BYCOMMAND) == 0);
     return TRUE;
@@ -731,7 +730,7 @@ void mw_frame_idle() {
     SMPiMwCWinApp& app = application();
     if (app_hook != nullptr) app_hook(kHookIdle, 0, nullptr);
     else if (app.m_pMainWnd == nullptr || app.m_pMainWnd->m_hWnd == nullptr) return;
-    HWND frame = frame_window();
+    HWND frame = mw_frame_window();
     for (SMPiMwToolBar* t = mw_toolbars_installed(); t != nullptr; t = t->next) {
         if (t->m_hWnd == nullptr || !t->IsWindowVisible()) continue;
         if (frame != nullptr) {
@@ -760,7 +759,7 @@ int mw_frame_notify(int, NMHDR* header) {
                 break;
             }
     if (found == nullptr) return 1;
-    HWND frame = frame_window();
+    HWND frame = mw_frame_window();
     if (code == TTN_GETDISPINFOA) {
         auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
         if (g_tooltips_on) {

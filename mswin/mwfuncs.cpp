@@ -28,7 +28,7 @@ int get_prev_instance() { return handle_value(sm_mw_get_prev_instance()); }
 int widget(int field_number) { return handle_value(sm_mw_widget(field_number)); }
 int named_widget(char* name) { return handle_value(sm_mwn_widget(name)); }
 int element_widget(char* name, int element) { return handle_value(sm_mwe_widget(name, element)); }
-int mail_widget(int mail, char* name, char* attachment, int quality) {
+int funcs_mail_widget(int mail, char* name, char* attachment, int quality) {
     return sm_mail_widget(mail, name, attachment, quality);
 }
 int named_mail_widget(char* mail, char* name, char* attachment, int quality) {
@@ -62,7 +62,7 @@ int print_screen(int what, int with_dialog, int, int) {
 void mw_windows_functions_install() {
     const InstalledFunction functions[] = {
         {"sm_com_load_picture(s,i,i)", ufn_from(sm_com_load_picture), 0, kPlain, 0, 0},
-        {"sm_mail_widget(i,s,s,i)", ufn_from(mail_widget), 0, kPlain, 0, 0},
+        {"sm_mail_widget(i,s,s,i)", ufn_from(funcs_mail_widget), 0, kPlain, 0, 0},
         {"sm_n_mail_widget(s,s,s,i)", ufn_from(named_mail_widget), 0, kPlain, 0, 0},
         {"sm_dde_client_connect_cold(s,s,s,s)", ufn_from(sm_dde_client_connect_cold), 0, kPlain, 0, 0},
         {"sm_dde_client_connect_hot(s,s,s,s)", ufn_from(sm_dde_client_connect_hot), 0, kPlain, 0, 0},

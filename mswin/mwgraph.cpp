@@ -36,14 +36,14 @@
 
 namespace {
 
-bool is_frame(const MwGraphNode* node) { return node->frame_box; }
+bool graph_is_frame(const MwGraphNode* node) { return node->frame_box; }
 
 PiGraph* graph_of(const MwGraphNode* node) {
-    return is_frame(node) ? nullptr : static_cast<PiGraph*>(node->object);
+    return graph_is_frame(node) ? nullptr : static_cast<PiGraph*>(node->object);
 }
 
 int type_of(const MwGraphNode* node) {
-    return is_frame(node) ? MW_FRAME_BOX_TYPE : pi_graph_type(graph_of(node));
+    return graph_is_frame(node) ? MW_FRAME_BOX_TYPE : pi_graph_type(graph_of(node));
 }
 
 MwGraphNode* node_of_graph(const PiGraph* graph) {
@@ -55,14 +55,14 @@ bool border_is_3d_style(int style) {
 }
 
 int border_style_of(const MwGraphNode* node) {
-    return is_frame(node) ? pi_frame_style(static_cast<const PiFrameBox*>(node->object))
+    return graph_is_frame(node) ? pi_frame_style(static_cast<const PiFrameBox*>(node->object))
                           : pi_graph_border_style(graph_of(node));
 }
 
 // Graphs whose border style is one of the edge styles are drawn with 3-D
 // edges on a form with the 3-D look; frame boxes never are.
 bool drawn_3d(const MwGraphNode* node) {
-    if (is_frame(node)) return false;
+    if (graph_is_frame(node)) return false;
     return border_is_3d_style(border_style_of(node)) && mw_form_is_3d(node->form);
 }
 
@@ -91,7 +91,7 @@ void names_free(MwGraphNode* node) {
     node->pen_name = node->fill_name = nullptr;
 }
 
-HFONT form_font(const MwFormRecord* form) {
+HFONT graph_form_font(const MwFormRecord* form) {
     if (form != nullptr && form->font != nullptr) return form->font;
     if (mw_context().default_font != nullptr) return mw_context().default_font;
     return static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
@@ -103,7 +103,7 @@ int line_height_of(HFONT font) {
     return line;
 }
 
-int form_line_height(const MwFormRecord* form) { return line_height_of(form_font(form)); }
+int form_line_height(const MwFormRecord* form) { return line_height_of(graph_form_font(form)); }
 
 bool has_title(const MwGraphNode* node) {
     PiGraph* graph = graph_of(node);
@@ -112,10 +112,10 @@ bool has_title(const MwGraphNode* node) {
     return title != nullptr && *title != '\0';
 }
 
-HWND form_window(const MwGraphNode* node) { return node->form != nullptr ? node->form->window : nullptr; }
+HWND graph_form_window(const MwGraphNode* node) { return node->form != nullptr ? node->form->window : nullptr; }
 
 // The node's rectangle in the form window's client coordinates.
-RECT client_rect(const MwGraphNode* node) {
+RECT graph_client_rect(const MwGraphNode* node) {
     int sx = 0, sy = 0;
     mw_form_scroll_offsets(node->form, &sx, &sy);
     return RECT{node->x - sx, node->y - sy, node->x - sx + node->width, node->y - sy + node->height};
@@ -230,7 +230,7 @@ void graph_font_read(MwGraphNode* node) {
     node->font = mw_font_acquire(*copy);
 }
 
-COLORREF form_background(const MwGraphNode* node) {
+COLORREF graph_form_background(const MwGraphNode* node) {
     if (node->form != nullptr && node->form->background.brushes[1] != nullptr) {
         return node->form->background.descriptions[1].lbColor;
     }
@@ -238,14 +238,14 @@ COLORREF form_background(const MwGraphNode* node) {
 }
 
 COLORREF fill_color(const MwGraphNode* node) {
-    const COLORREF colour = node->fill.lbStyle == BS_SOLID ? node->fill.lbColor : form_background(node);
+    const COLORREF colour = node->fill.lbStyle == BS_SOLID ? node->fill.lbColor : graph_form_background(node);
     return mw_is_palette_index(colour) ? wc_palette_color(colour) : colour;
 }
 
 void invalidate(int type, const MwGraphNode* node) {
-    HWND window = form_window(node);
+    HWND window = graph_form_window(node);
     if (window == nullptr) return;
-    RECT r = client_rect(node);
+    RECT r = graph_client_rect(node);
     if (type == MW_FRAME_BOX_TYPE) {
         const auto* frame = static_cast<const PiFrameBox*>(node->object);
         const int h = std::max<int>(frame->margins[0], 1);
@@ -278,7 +278,7 @@ void place(MwGraphNode* node, int x, int y, int width, int height, int type) {
     node->height = height;
     invalidate(type, node);
     if ((type == PI_GRAPH_GRID || type == PI_GRAPH_TAB_DECK) && node_window(node) != nullptr) {
-        const RECT r = client_rect(node);
+        const RECT r = graph_client_rect(node);
         MoveWindow(node_window(node), r.left, r.top, width, height, TRUE);
     }
 }
@@ -302,7 +302,7 @@ void node_window_destroy(MwGraphNode* node) {
 }
 
 void node_detach(MwGraphNode* node) {
-    if (is_frame(node)) {
+    if (graph_is_frame(node)) {
         pi_frame_set_node(static_cast<PiFrameBox*>(node->object), nullptr);
         if (node->array != nullptr && node->array->frame_box == node) node->array->frame_box = nullptr;
     } else {
@@ -310,7 +310,7 @@ void node_detach(MwGraphNode* node) {
     }
 }
 
-void node_free(MwGraphNode* node) {
+void graph_node_free(MwGraphNode* node) {
     names_free(node);
     std::free(node);
 }
@@ -322,11 +322,11 @@ void destroy_all(MwFormRecord* form) {
     form->graphics = nullptr;
     while (node != nullptr) {
         MwGraphNode* next = node->next;
-        if (!is_frame(node)) node_window_destroy(node);
+        if (!graph_is_frame(node)) node_window_destroy(node);
         node_colors_free(node);
         node_font_free(node);
         node_detach(node);
-        node_free(node);
+        graph_node_free(node);
         node = next;
     }
 }
@@ -348,11 +348,11 @@ std::string title_with_mnemonic(BoxObject* box) {
 void paint_box(MwGraphNode* node, HDC dc) {
     HBRUSH brush = mw_brush_acquire(node->fill);
     HGDIOBJ old_brush = SelectObject(dc, brush != nullptr ? brush : GetStockObject(HOLLOW_BRUSH));
-    HFONT font = node->font != nullptr ? node->font : form_font(node->form);
+    HFONT font = node->font != nullptr ? node->font : graph_form_font(node->form);
     HGDIOBJ old_font = SelectObject(dc, font);
     const COLORREF old_text = SetTextColor(dc, node->pen.lopnColor);
     const COLORREF old_back = SetBkColor(dc, fill_color(node));
-    RECT r = client_rect(node);
+    RECT r = graph_client_rect(node);
     const RECT full = r;
     PiGraph* graph = graph_of(node);
     const bool titled = has_title(node);
@@ -400,7 +400,7 @@ void paint_box(MwGraphNode* node, HDC dc) {
 
 void paint_node(MwGraphNode* node, HDC dc) {
     const int type = type_of(node);
-    if (is_frame(node)) {
+    if (graph_is_frame(node)) {
         PiArray* owner = pi_frame_owner(static_cast<PiFrameBox*>(node->object));
         if (owner == nullptr || owner->displays == nullptr || pi_display_is_hidden(&owner->displays[0]) != 0) return;
     } else {
@@ -415,7 +415,7 @@ void paint_node(MwGraphNode* node, HDC dc) {
     HGDIOBJ old_pen = SelectObject(dc, pen);
     const int old_rop = SetROP2(dc, node->rop);
     if (type == PI_GRAPH_HLINE || type == PI_GRAPH_VLINE) {
-        const RECT r = client_rect(node);
+        const RECT r = graph_client_rect(node);
         if (drawn_3d(node)) {
             mw3d_etched(dc, r, type == PI_GRAPH_HLINE ? MW3D_TOP_BOTTOM : MW3D_LEFT_RIGHT);
         } else {
@@ -433,7 +433,7 @@ void paint_node(MwGraphNode* node, HDC dc) {
 
 // The tab card the node's object lies on, null when none.
 void* card_of(const MwGraphNode* node) {
-    if (is_frame(node)) {
+    if (graph_is_frame(node)) {
         PiArray* owner = pi_frame_owner(static_cast<const PiFrameBox*>(node->object));
         return owner != nullptr && owner->field != nullptr ? tab_object_card(&owner->field->header) : nullptr;
     }
@@ -493,7 +493,7 @@ int mw_graph_destroy(int all, PiGraph* graph) {
     node_unlink(node);
     invalidate(type_of(node), node);
     node_detach(node);
-    node_free(node);
+    graph_node_free(node);
     return 0;
 }
 
@@ -645,7 +645,7 @@ int mw_frame_destroy(int, PiFrameBox* frame) {
     invalidate(MW_FRAME_BOX_TYPE, node);
     pi_driver_call(PI_NOTE_NODE_DESTROY, 0, node);
     node_detach(node);
-    node_free(node);
+    graph_node_free(node);
     return 0;
 }
 

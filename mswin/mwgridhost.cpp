@@ -66,7 +66,6 @@ constexpr UINT kShowSelection = 1285;
 constexpr int kMouseKey = 294;
 constexpr int kScrollEvent = 4130;
 // The field widget type of a list box.
-constexpr int kListBoxType = 9;
 // Object registry of the property interface and the two sort-arrow
 // properties of a member column.
 constexpr int kRegistryInternal = 2;
@@ -78,18 +77,17 @@ constexpr int kObjectKindWidget = 2;
 char g_cell_text[256];
 GridCellLook g_look{};
 
-int hook_call(int code, HWND window, void* data) {
+int grid_hook_call(int code, HWND window, void* data) {
     MwDriverHook hook = mw_context().hook;
     return hook != nullptr ? hook(code, window, data) : 0;
 }
 
-GridRecord* record_of(const MwGraphNode* node) { return gw_record(wc_grid_box(node)); }
+GridRecord* grid_record_of(const MwGraphNode* node) { return gw_record(wc_grid_box(node)); }
 
-ScreenRecord* screen_of(FieldRecord* field) { return field != nullptr ? field->header.owner : nullptr; }
-bool in_edit(ScreenRecord* screen) { return xi_screen_in_edit_mode(screen) != 0; }
+ScreenRecord* gridhost_screen_of(FieldRecord* field) { return field != nullptr ? field->header.owner : nullptr; }
 
 // The field of a display and the grid it is a member of.
-FieldRecord* field_of(PiFieldDisplay* display) {
+FieldRecord* gridhost_field_of(PiFieldDisplay* display) {
     ElementRecord* element = display != nullptr ? pi_display_elem(display) : nullptr;
     return element != nullptr ? element->field : nullptr;
 }
@@ -233,7 +231,7 @@ MwGraphNode* wc_grid_node(HWND grid) {
 }
 
 int wc_grid_column_of(const PiFieldDisplay* display) {
-    FieldRecord* field = field_of(const_cast<PiFieldDisplay*>(display));
+    FieldRecord* field = gridhost_field_of(const_cast<PiFieldDisplay*>(display));
     return field != nullptr ? xi_grid_member_index(field) + 1 : 0;
 }
 
@@ -274,7 +272,7 @@ int wc_grid_create(PiGraph* graph) {
     if (column_titles == 2) flags |= GRIDF_COLUMN_LETTERS;
     if (gw_horizontal_scroll_bar(grid_record) != 0) flags |= GRIDF_HSCROLL_ALWAYS;
     if (gw_vertical_scroll_bar(grid_record) != 0) flags |= GRIDF_VSCROLL_ALWAYS;
-    const bool rtl = hook_call(kHookGridIsRtl, nullptr, box) != 0;
+    const bool rtl = grid_hook_call(kHookGridIsRtl, nullptr, box) != 0;
     if (rtl) flags |= GRIDF_RIGHT_TO_LEFT;
     params.flags = flags;
     uint32_t extended = 0;
@@ -314,7 +312,7 @@ int wc_grid_create(PiGraph* graph) {
     wc_grid_window_size(node, row_height, rows, set_width, set_height);
     GRIDTBLSetRows(grid, wc_grid_row_count(node));
     colours_apply(node, grid);
-    if (rtl) hook_call(kHookGridMadeRtl, grid, nullptr);
+    if (rtl) grid_hook_call(kHookGridMadeRtl, grid, nullptr);
     if (ElementRecord* element = wc_grid_first_element(member_at(node, 0))) {
         GRIDTBLScrollToRow(grid, std::max(xi_elem_occurrence(element), 1));
     }
@@ -328,10 +326,10 @@ void wc_grid_column_setup(HWND grid, PiFieldDisplay* display, int width_chars, i
     const int cw = column == 0 && node != nullptr && node->font != nullptr ? char_width(MW_OBJECT_FONT, node->font)
                                                                          : char_width(MW_OBJECT_ELEMENT, display);
     GRIDTBLSetColumnWidth(grid, column, width_chars * cw + 5);
-    FieldRecord* field = field_of(display);
+    FieldRecord* field = gridhost_field_of(display);
     GridCellAttr attr{};
     attr.flags = right_justified(field) ? 0x2u : 0x0u;
-    if (field != nullptr && hook_call(kHookFieldIsRtl, nullptr, field) != 0) attr.flags |= GRIDA_RTL_READING;
+    if (field != nullptr && grid_hook_call(kHookFieldIsRtl, nullptr, field) != 0) attr.flags |= GRIDA_RTL_READING;
     attr.flags |= GRIDA_TEXT_LIMIT;
     attr.text_limit = static_cast<uint16_t>(std::clamp(display_length, 0, 0xFFFF));
     const GridSelectionRect rect{column, 0, column, GRIDTBLGetRows(grid)};
@@ -365,7 +363,7 @@ void wc_grid_window_size(MwGraphNode* node, int row_height, int rows, int width,
         const int form_cw = char_width(MW_OBJECT_FORM, node->form);
         // The characters of text the grid's width holds: in a window the
         // separators between columns are lines and take no character.
-        int remaining = gw_data_width(record_of(node));
+        int remaining = gw_data_width(grid_record_of(node));
         const int columns = GRIDTBLGetColumns(grid);
         // Every column until one is cut: a column the characters no longer
         // reach is cut at nothing, and still takes its 2 pixels.
@@ -489,7 +487,7 @@ int wc_grid_column_create(WidgetCreateRequest* request, void**, DWORD*, int16_t*
     PiFieldDisplay* display = request != nullptr ? request->display : nullptr;
     MwGraphNode* node = node_of_display(display);
     HWND grid = window_of(node);
-    FieldRecord* field = field_of(display);
+    FieldRecord* field = gridhost_field_of(display);
     if (grid == nullptr || field == nullptr || pi_display_is_hidden(display) != 0) return kNoWindow;
     const int column = xi_grid_member_index(field) + 1;
     const int have = GRIDTBLGetColumns(grid);
@@ -504,8 +502,8 @@ int wc_grid_column_create(WidgetCreateRequest* request, void**, DWORD*, int16_t*
         FieldRecord* member = member_at(node, i - 1);
         if (member != nullptr && wc_grid_first_display(member) != nullptr) column_from_member(grid, member, i);
     }
-    ScreenRecord* screen = screen_of(field);
-    if (GRIDTBLGetColumns(grid) < column && in_edit(screen)) {
+    ScreenRecord* screen = gridhost_screen_of(field);
+    if (GRIDTBLGetColumns(grid) < column && mw_grid_in_edit(screen)) {
         for (int k = 2; k <= field->element_count; ++k) {
             ElementRecord* element = &field->elements[k - 1];
             if (display->array != nullptr && k <= display->array->display_count)
@@ -532,7 +530,7 @@ void wc_grid_column_remove(FieldDriverRecord* record) {
     PiFieldDisplay* display = record != nullptr ? record->display : nullptr;
     MwGraphNode* node = node_of_display(display);
     HWND grid = window_of(node);
-    FieldRecord* field = field_of(display);
+    FieldRecord* field = gridhost_field_of(display);
     if (grid == nullptr || field == nullptr) return;
     if (record->window != nullptr) GRIDTBLEndEdit(grid, 0);
     const int columns = GRIDTBLGetColumns(grid);
@@ -587,7 +585,7 @@ int wc_grid_column_refresh(FieldDriverRecord* record) {
     PiFieldDisplay* display = record != nullptr ? record->display : nullptr;
     MwGraphNode* node = node_of_display(display);
     HWND grid = window_of(node);
-    FieldRecord* field = field_of(display);
+    FieldRecord* field = gridhost_field_of(display);
     if (grid == nullptr || field == nullptr) return -2;
     const int column = xi_grid_member_index(field) + 1;
     wc_grid_column_setup(grid, display, field->length, fld_widget_display_length(field), column);
@@ -601,7 +599,7 @@ int wc_grid_cell_changed(FieldDriverRecord* record, void* block) {
     auto* update = static_cast<PiWidgetText*>(block);
     PiFieldDisplay* display = update != nullptr ? update->display : (record != nullptr ? record->display : nullptr);
     HWND grid = window_of(node_of_display(display));
-    FieldRecord* field = field_of(display);
+    FieldRecord* field = gridhost_field_of(display);
     if (grid == nullptr || field == nullptr || update == nullptr) return 0;
     const int column = xi_grid_member_index(field) + 1;
     const int occurrence = std::max(update->occurrence, 1);
@@ -626,10 +624,10 @@ int wc_grid_cell_changed(FieldDriverRecord* record, void* block) {
 int wc_grid_cell_repaint(FieldDriverRecord* record, int occurrence) {
     PiFieldDisplay* display = record != nullptr ? record->display : nullptr;
     HWND grid = window_of(node_of_display(display));
-    FieldRecord* field = field_of(display);
+    FieldRecord* field = gridhost_field_of(display);
     if (grid == nullptr || field == nullptr) return 0;
     const int column = xi_grid_member_index(field) + 1;
-    if (field->widget_type != kListBoxType && editing_cell(grid, occurrence, column)) {
+    if (field->widget_type != WT_LIST_BOX && editing_cell(grid, occurrence, column)) {
         InvalidateRect(GRIDTBLGetEditHandle(grid), nullptr, TRUE);
         return 0;
     }
@@ -640,7 +638,7 @@ int wc_grid_cell_repaint(FieldDriverRecord* record, int occurrence) {
 int wc_grid_column_repaint(FieldDriverRecord* record) {
     PiFieldDisplay* display = record != nullptr ? record->display : nullptr;
     HWND grid = window_of(node_of_display(display));
-    FieldRecord* field = field_of(display);
+    FieldRecord* field = gridhost_field_of(display);
     if (grid == nullptr || field == nullptr) return 0;
     const int column = xi_grid_member_index(field) + 1;
     HWND editor = GRIDTBLGetEditHandle(grid);
@@ -714,7 +712,7 @@ int wc_grid_chars_for_width(void* box_data, int width) {
         characters += column_width / cw + 1;
     }
     if (width > 0) characters += width / form_cw;
-    const int titles = gw_row_title_text(record_of(node), 1, nullptr);
+    const int titles = gw_row_title_text(grid_record_of(node), 1, nullptr);
     characters += titles > 0 ? titles + 3 : 2;
     return characters;
 }
@@ -723,7 +721,7 @@ const char* wc_grid_cell_text(HWND grid, int row, int column) {
     FieldRecord* member = wc_grid_member(grid, column);
     if ((row == 0 && column == 0) || member == nullptr) return nullptr;
     MwGraphNode* node = wc_grid_node(grid);
-    const GridRecord* grid_record = record_of(node);
+    const GridRecord* grid_record = grid_record_of(node);
     if (grid_record == nullptr) return nullptr;
     ItemRef ref{};
     if (gw_cell_text(&ref, grid_record, row, column) == nullptr) return nullptr;
@@ -771,7 +769,7 @@ GridCellLook* wc_grid_cell_look(HWND grid, int row, int column) {
     const bool label = row < 1 || column < 1;
     if (member == nullptr) {
         if (label) {
-            if (node->font == nullptr && hook_call(kHookGridIsRtl, nullptr, wc_grid_box(node)) == 0) return nullptr;
+            if (node->font == nullptr && grid_hook_call(kHookGridIsRtl, nullptr, wc_grid_box(node)) == 0) return nullptr;
             g_look.font = node->font;
             return &g_look;
         }
@@ -787,7 +785,7 @@ GridCellLook* wc_grid_cell_look(HWND grid, int row, int column) {
         g_look.font = node->font;
         return &g_look;
     }
-    const GridRecord* grid_record = record_of(node);
+    const GridRecord* grid_record = grid_record_of(node);
     if (grid_record == nullptr) return nullptr;
     ItemRef ref{};
     if (gw_cell_text(&ref, grid_record, row, column) == nullptr) {
@@ -818,8 +816,8 @@ GridCellLook* wc_grid_cell_look(HWND grid, int row, int column) {
         back = record->background.descriptions[1].lbColor;
     }
     g_look.font = mw_object_font_get(MW_OBJECT_ELEMENT, display);
-    ScreenRecord* screen = screen_of(member);
-    const bool editing = in_edit(screen);
+    ScreenRecord* screen = gridhost_screen_of(member);
+    const bool editing = mw_grid_in_edit(screen);
     const bool highlighted =
         !editing && (fld_elem_bitop(member, row, BIT_TST, N_SELECTED) > 0 ||
                      (xi_grid_marks_current_row(wc_grid_box(node)) != 0 && row == xi_grid_current_row(wc_grid_box(node))));
@@ -851,7 +849,7 @@ GridCellLook* wc_grid_cell_look(HWND grid, int row, int column) {
     ElementRecord* current = xi_screen_cur_elem();
     const bool captured = GetCapture() == grid;
     g_look.focus = (!editing && screen == scr_current() && current != nullptr && current == pi_display_elem(display) &&
-                    kind != REF_STORED_OCC && member->widget_type == kListBoxType && GetFocus() == grid &&
+                    kind != REF_STORED_OCC && member->widget_type == WT_LIST_BOX && GetFocus() == grid &&
                     (!captured || (GRIDTBLGetCurrentRow(grid) == row && GRIDTBLGetCurrentColumn(grid) == column)))
                        ? 1
                        : 0;
@@ -881,15 +879,15 @@ LRESULT wc_grid_host_callback(void* datum, UINT code, WPARAM wparam, LPARAM lpar
             return reinterpret_cast<LRESULT>(wc_grid_cell_look(grid, row, column));
         case GRIDCB_HOSTMOVES: {
             FieldRecord* member = wc_grid_member(grid, 1);
-            ScreenRecord* screen = member != nullptr ? screen_of(member) : scr_current();
-            return in_edit(screen) ? 1 : 0;
+            ScreenRecord* screen = member != nullptr ? gridhost_screen_of(member) : scr_current();
+            return mw_grid_in_edit(screen) ? 1 : 0;
         }
         case GRIDCB_EDITOR:
             return in_place_editor(reinterpret_cast<HWND>(wparam), reinterpret_cast<const GridEditRequest*>(lparam));
         case GRIDCB_MAYRESIZE:
             return xi_grid_column_resize(wc_grid_box(node));
         case GRIDCB_RTLOPTIONS:
-            return hook_call(kHookRtlTextOptions, nullptr, nullptr);
+            return grid_hook_call(kHookRtlTextOptions, nullptr, nullptr);
         case GRIDCB_SORTUP: {
             FieldRecord* member = column > 0 ? wc_grid_member(grid, static_cast<int>(lparam)) : nullptr;
             return member != nullptr && property_of(member, kColumnArrowDirection) == 1 ? 1 : 0;
@@ -933,7 +931,7 @@ void caret_to_right_end(HWND editor, FieldRecord* field) {
 LRESULT in_place_editor(HWND grid, const GridEditRequest* request) {
     if (grid == nullptr || request == nullptr) return 0;
     FieldRecord* field = wc_grid_member(grid, request->column);
-    ScreenRecord* screen = screen_of(field);
+    ScreenRecord* screen = gridhost_screen_of(field);
     ElementRecord* first = wc_grid_first_element(field);
     if (first == nullptr || screen == nullptr) return 0;
     const int first_shown = std::max(xi_elem_occurrence(first), 1);
@@ -983,7 +981,7 @@ void wc_grid_edit_started(HWND grid) {
     record->native_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(mw_child_control_proc)));
     SendMessageA(editor, WM_SETFOCUS, 0, 0);
-    if (FieldRecord* field = field_of(record->display)) {
+    if (FieldRecord* field = gridhost_field_of(record->display)) {
         field->widget_flags = static_cast<uint16_t>(field->widget_flags & ~WIDGET_TOOLTIP_REGISTERED);
         // The grid has put the cell's text in since the editor was made,
         // which took the caret to the start again.
@@ -1038,7 +1036,7 @@ HWND wc_grid_edit_window(PiFieldDisplay* display, int* kind) {
 
 HWND wc_grid_member_window(PiFieldDisplay** display, int occurrence, HWND* grid) {
     *grid = nullptr;
-    FieldRecord* field = field_of(*display);
+    FieldRecord* field = gridhost_field_of(*display);
     if (field == nullptr) return nullptr;
     if (occurrence > 1) {
         ElementRecord* shown = element_showing(field, occurrence);
@@ -1055,7 +1053,7 @@ HWND wc_grid_member_window(PiFieldDisplay** display, int occurrence, HWND* grid)
 }
 
 HWND wc_grid_member_cell(PiFieldDisplay* display, int occurrence, HWND grid, HWND target, bool caret_wanted) {
-    FieldRecord* field = field_of(display);
+    FieldRecord* field = gridhost_field_of(display);
     if (field == nullptr || grid == nullptr) return nullptr;
     const int column = xi_grid_member_index(field) + 1;
     const int row = std::max(occurrence, 1);
@@ -1063,7 +1061,7 @@ HWND wc_grid_member_cell(PiFieldDisplay* display, int occurrence, HWND grid, HWN
     const int old_column = GRIDTBLGetCurrentColumn(grid);
     if (target != nullptr && old_row == row && old_column == column) return target;
     GRIDTBLSetCurrentCell(grid, row, column);
-    if (field->widget_type == kListBoxType) {
+    if (field->widget_type == WT_LIST_BOX) {
         target = grid;
         const int key = inp_last_key();
         if (!((key == kMouseKey || key == kScrollEvent) && !caret_wanted && column == old_column))
@@ -1083,13 +1081,13 @@ HWND wc_grid_member_cell(PiFieldDisplay* display, int occurrence, HWND grid, HWN
 
 void wc_grid_edit_start(void* screen_data) {
     auto* screen = static_cast<ScreenRecord*>(screen_data);
-    if (screen == nullptr || in_edit(screen)) return;
+    if (screen == nullptr || mw_grid_in_edit(screen)) return;
     for (BoxObject* box = xi_screen_first_box(screen); box != nullptr; box = xi_box_next(box))
         if (xi_box_is_grid(box) != 0) wc_grid_current_row_sync(box);
     ElementRecord* element = xi_screen_cur_elem();
     FieldRecord* field = element != nullptr ? element->field : nullptr;
     PiFieldDisplay* first = wc_grid_first_display(field);
-    if (first == nullptr || first->kind != 15 || field->widget_type == kListBoxType) return;
+    if (first == nullptr || first->kind != 15 || field->widget_type == WT_LIST_BOX) return;
     MwGraphNode* node = node_of_display(first);
     HWND grid = window_of(node);
     if (grid == nullptr) return;
@@ -1149,3 +1147,5 @@ void wc_grid_colors_update(MwFormRecord* form) {
         if (node != nullptr) colours_apply(node, child);
     }
 }
+
+bool mw_grid_in_edit(ScreenRecord* screen) { return xi_screen_in_edit_mode(screen) != 0; }

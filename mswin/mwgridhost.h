@@ -17,6 +17,7 @@
 
 struct BoxObject;
 struct ElementRecord;
+struct ScreenRecord;
 struct FieldRecord;
 struct MwFormRecord;
 struct MwGraphNode;
@@ -110,3 +111,6 @@ void wc_grid_editor_release(HWND editor);
 // new row. The second step answers the target.
 HWND wc_grid_member_window(PiFieldDisplay** display, int occurrence, HWND* grid);
 HWND wc_grid_member_cell(PiFieldDisplay* display, int occurrence, HWND grid, HWND target, bool caret_wanted);
+
+// True while the screen is in edit mode.
+bool mw_grid_in_edit(ScreenRecord* screen);

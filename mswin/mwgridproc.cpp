@@ -38,9 +38,6 @@
 
 namespace {
 
-constexpr int kFormOfScreen = 10;       // pi_form_of: the form of a screen
-constexpr uint32_t kBoxRegistered = 0x2000;  // the box is registered with the tooltip window
-constexpr int kListBoxType = 9;
 constexpr int kMoveCursorKind = 4;
 constexpr int kEscapeOwnerId = -100;
 constexpr int kTitleSlack = 3;          // pixels a title press may move and stay a click
@@ -80,12 +77,6 @@ ScreenRecord* screen_of_grid(const MwGraphNode* node) {
     BoxObject* box = wc_grid_box(node);
     return box != nullptr ? box->header.owner : nullptr;
 }
-bool in_edit(ScreenRecord* screen) { return xi_screen_in_edit_mode(screen) != 0; }
-bool tracking() { return (mw_context().flags & MW_TRACKING) != 0; }
-void tracking_set(bool on) {
-    if (on) mw_context().flags |= MW_TRACKING;
-    else mw_context().flags &= ~MW_TRACKING;
-}
 
 POINT point_of(LPARAM lparam) {
     return POINT{static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam))};
@@ -112,7 +103,7 @@ bool cursor_in_cell(FieldRecord* field, int row) {
 
 void tooltip_relay(HWND grid, const MwGraphNode* node, UINT message, WPARAM wparam, LPARAM lparam) {
     BoxObject* box = wc_grid_box(node);
-    if (box == nullptr || (box->flags & kBoxRegistered) == 0) return;
+    if (box == nullptr || (box->flags & MW_BOX_TOOLTIP_REGISTERED) == 0) return;
     if (message < WM_MOUSEMOVE || message > WM_MBUTTONUP || message == WM_LBUTTONDBLCLK ||
         message == WM_RBUTTONDBLCLK)
         return;
@@ -145,7 +136,7 @@ void dblclk_timer_start(HWND grid) {
 
 // Every left press that reaches the grid.
 void press_reaches_grid(HWND grid, ScreenRecord* screen) {
-    if (in_edit(screen)) return;
+    if (mw_grid_in_edit(screen)) return;
     const uint32_t flags = GRIDTBLGetFlags(grid);
     if ((flags & (GRIDF_SHOW_SELECTION | GRIDF_SELECT_COLUMNS)) != 0)
         GRIDTBLSetFlags(grid, flags & ~static_cast<uint32_t>(GRIDF_SHOW_SELECTION | GRIDF_SELECT_COLUMNS));
@@ -157,7 +148,7 @@ LRESULT title_clicks(HWND grid, const MwGraphNode* node, UINT message, WPARAM wp
     const POINT p = point_of(lparam);
     switch (message) {
         case WM_LBUTTONDOWN:
-            if (!in_edit(screen) && !g_click.pending) {
+            if (!mw_grid_in_edit(screen) && !g_click.pending) {
                 const POINT cell = cell_at(grid, p);
                 HCURSOR cursor = GetCursor();
                 if (cell.y >= 0 && cell.y < GRIDTBLGetLabelRows(grid) && cursor == LoadCursorA(nullptr, IDC_ARROW)) {
@@ -170,7 +161,7 @@ LRESULT title_clicks(HWND grid, const MwGraphNode* node, UINT message, WPARAM wp
             return forward(grid, message, wparam, lparam);
         case WM_MOUSEMOVE:
             if (!g_click.pending) return forward(grid, message, wparam, lparam);
-            if (in_edit(screen)) {
+            if (mw_grid_in_edit(screen)) {
                 g_click.pending = false;
                 return 0;
             }
@@ -191,7 +182,7 @@ LRESULT title_clicks(HWND grid, const MwGraphNode* node, UINT message, WPARAM wp
             }
             const TitleClick click = g_click;
             g_click.pending = false;
-            if (in_edit(screen) || click.window != grid || GetCursor() != click.cursor) return 0;
+            if (mw_grid_in_edit(screen) || click.window != grid || GetCursor() != click.cursor) return 0;
             const POINT pressed = cell_at(grid, click.at);
             const POINT released = cell_at(grid, p);
             if (pressed.x >= 1 && pressed.x == released.x && pressed.y == released.y)
@@ -217,10 +208,10 @@ LRESULT mouse_note(HWND grid, UINT message, WPARAM wparam, LPARAM lparam) {
         }
         return forward(grid, message, wparam, lparam);
     }
-    if (message == GRIDN_MOUSEMOVE && (field->widget_type != kListBoxType || !tracking()))
+    if (message == GRIDN_MOUSEMOVE && (field->widget_type != WT_LIST_BOX || !mw_tracking()))
         return forward(grid, message, wparam, lparam);
     PiMouseReport report{};
-    report.form = pi_form_of(kFormOfScreen, field->header.owner);
+    report.form = pi_form_of(MW_FORM_OF_SCREEN, field->header.owner);
     report.display = wc_grid_first_display(field);
     report.occurrence = row;
     report.shift = (keys & MK_SHIFT) != 0 ? 1 : 0;
@@ -239,17 +230,17 @@ LRESULT mouse_note(HWND grid, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case GRIDN_DOUBLECLICK:
             report.double_click = 1;
-            tracking_set(true);
+            mw_tracking_set(true);
             break;
         case GRIDN_BUTTONDOWN:
             if (report.left == 0 && report.right != 0) {
                 pi_mouse_popup_click(&report);
                 return 0;
             }
-            tracking_set(true);
+            mw_tracking_set(true);
             break;
         case GRIDN_BUTTONUP:
-            tracking_set(false);
+            mw_tracking_set(false);
             break;
         default:
             break;
@@ -308,7 +299,7 @@ LRESULT column_moved(HWND grid, const MwGraphNode* node, UINT message, WPARAM wp
 LRESULT may_resize(HWND grid, const MwGraphNode* node, UINT message, WPARAM wparam, LPARAM lparam) {
     const int column = static_cast<int>(wparam);
     if (wc_grid_member(grid, column) == nullptr) return 0;
-    if (in_edit(screen_of_grid(node))) {
+    if (mw_grid_in_edit(screen_of_grid(node))) {
         if (column <= 0) return 0;
     } else if (column <= pi_grid_frozen_columns(wc_grid_graph(node))) {
         return 0;
@@ -320,9 +311,9 @@ void grid_destroyed(HWND grid) {
     mw_window_prop_remove(grid, 0);
     if (g_class_proc != nullptr) SetWindowLongPtrA(grid, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_class_proc));
     const PiMouseState* mouse = pi_globals().mouse_state;
-    if (mouse != nullptr && mouse->last_report.left != 0 && !tracking()) {
+    if (mouse != nullptr && mouse->last_report.left != 0 && !mw_tracking()) {
         PiMouseReport report{};
-        report.form = pi_form_of(kFormOfScreen, scr_current());
+        report.form = pi_form_of(MW_FORM_OF_SCREEN, scr_current());
         pi_mouse_report(&report);
     }
     if (g_click.window == grid) g_click = TitleClick{};

@@ -54,7 +54,7 @@ bool fail(std::string* error, const char* why) {
     return false;
 }
 
-size_t padded_row(int64_t width, int bits, int pad_bits) {
+size_t icon_padded_row(int64_t width, int bits, int pad_bits) {
     return static_cast<size_t>((width * bits + pad_bits - 1) / pad_bits) * static_cast<size_t>(pad_bits / 8);
 }
 
@@ -92,8 +92,8 @@ bool mw_ico_parse(const uint8_t* bytes, size_t size, MwIcoImage* out, std::strin
     if (used > all) return fail(error, "bad colour count");
     const size_t colours = bits <= 8 && used == 0 ? all : used;
     const size_t table = colours * 4;
-    const size_t colour_row = padded_row(width, bits, 32);
-    const size_t mask_row = padded_row(width, 1, 32);
+    const size_t colour_row = icon_padded_row(width, bits, 32);
+    const size_t mask_row = icon_padded_row(width, 1, 32);
     const size_t colour_bytes = colour_row * static_cast<size_t>(height);
     const size_t mask_bytes = mask_row * static_cast<size_t>(height);
     if (image_size - header_size < table || image_size - header_size - table < colour_bytes ||
@@ -119,7 +119,7 @@ bool mw_ico_parse(const uint8_t* bytes, size_t size, MwIcoImage* out, std::strin
     // The mask, any size: bottom-up rows of 32-bit words become top-down rows
     // of 16-bit words.
     const uint8_t* mask_bits = colour_bits + colour_bytes;
-    const size_t out_row = padded_row(width, 1, 16);
+    const size_t out_row = icon_padded_row(width, 1, 16);
     out->mask.assign(out_row * static_cast<size_t>(height), 0);
     for (int64_t y = 0; y < height; ++y) {
         const uint8_t* from = mask_bits + static_cast<size_t>(height - 1 - y) * mask_row;

@@ -36,7 +36,7 @@ constexpr int kHookLabelDestroyed = 1010;
 
 // The label's text: its TextArea's text, without trailing blanks when the
 // label sizes itself to its contents.
-std::string label_text(PiLabel* label) {
+std::string label_shown_text(PiLabel* label) {
     TextArea* area = pi_label_object(label);
     const char* text = area != nullptr ? xi_label_text(area) : nullptr;
     const int length = area != nullptr ? xi_label_length(area) : 0;
@@ -74,7 +74,7 @@ bool in_disabled_card(PiLabel* label) {
 
 ScreenRecord* label_screen(PiLabel* label) { return pi_form_screen(pi_label_form(label)); }
 
-void hook_call(int code, HWND window, MwLabelRecord* record) {
+void label_hook_call(int code, HWND window, MwLabelRecord* record) {
     if (MwDriverHook hook = mw_context().hook) hook(code, window, record);
 }
 
@@ -170,7 +170,7 @@ int mw_label_window_create(PiLabelRequest* request) {
     if (record == nullptr) return -2;
     PiLabel* label = request->label;
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
-    const std::string text = label_text(label);
+    const std::string text = label_shown_text(label);
     int width = 0, height = 0;
     const bool sized = pi_label_size(label, &width, &height) == 0;
     if (!sized || width == 0 || height == 0) {
@@ -193,7 +193,7 @@ int mw_label_window_create(PiLabelRequest* request) {
     record->window = window;
     mw_window_prop_set(window, 0, record);
     wc_tooltip_window_register(window);  // marks the record's registration when it adds a tool
-    hook_call(kHookLabelCreated, window, record);
+    label_hook_call(kHookLabelCreated, window, record);
     record->old_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(mw_label_proc)));
     if (record->picture != nullptr) {
@@ -216,7 +216,7 @@ MwLabelRecord* mw_label_record_of_window(HWND window) {
 int mw_label_window_destroy(int keep, PiLabel* label) {
     MwLabelRecord* record = mw_label_record(label);
     if (record == nullptr) return 0;
-    hook_call(kHookLabelDestroyed, record->window, record);
+    label_hook_call(kHookLabelDestroyed, record->window, record);
     if (record->window == nullptr) return 0;
     if (record->tooltip_registered) wc_tooltip_window_unregister(record->window);
     mw_window_prop_remove(record->window, 0);
@@ -261,7 +261,7 @@ int mw_label_refresh(PiLabel* label) {
     } else {
         int width = 0, height = 0;
         pi_label_size(label, &width, &height);
-        const std::string text = label_text(label);
+        const std::string text = label_shown_text(label);
         if (width == 0 || height == 0) label_measure(record, text, &width, &height);
         if (pi_label_text_pending(label) != 0) SetWindowTextA(record->window, text.c_str());
         SetWindowPos(record->window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -275,7 +275,7 @@ int mw_label_natural_size(PiSizeRecord* request) {
     MwLabelRecord* record = mw_label_record(label);
     if (record == nullptr) return -2;
     int width = request->width, height = request->height;
-    label_measure(record, label_text(label), &width, &height);
+    label_measure(record, label_shown_text(label), &width, &height);
     request->width = static_cast<int16_t>(width);
     request->height = static_cast<int16_t>(height);
     return 0;

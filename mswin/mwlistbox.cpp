@@ -37,20 +37,14 @@ bool multiple_selection(HWND window) {
     return (style & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) != 0;
 }
 
-std::string trim_end(const char* text) {
-    std::string t = text != nullptr ? text : "";
-    const size_t last = t.find_last_not_of(' ');
-    t.erase(last == std::string::npos ? 0 : last + 1);
-    return t;
-}
 
-FieldRecord* field_of(FieldDriverRecord* record) {
+FieldRecord* listbox_field_of(FieldDriverRecord* record) {
     ElementRecord* element = mw_field_element(record);
     return element != nullptr ? element->field : nullptr;
 }
 
-ScreenRecord* screen_of(FieldDriverRecord* record) {
-    FieldRecord* field = field_of(record);
+ScreenRecord* listbox_screen_of(FieldDriverRecord* record) {
+    FieldRecord* field = listbox_field_of(record);
     return field != nullptr ? static_cast<ScreenRecord*>(field->header.owner) : nullptr;
 }
 
@@ -112,7 +106,7 @@ int mw_list_fill(FieldDriverRecord* record, int first) {
         SendMessageA(window, LB_RESETCONTENT, 0, 0);
     }
     ElementRecord* element = mw_field_element(record);
-    ScreenRecord* screen = screen_of(record);
+    ScreenRecord* screen = listbox_screen_of(record);
     ItemRef* ref = element != nullptr ? xi_ref_new(screen, nullptr, element->field_number, 0, 1, REF_WHOLE) : nullptr;
     const int count = element != nullptr ? xi_elem_occ_count(element) : 0;
     ext->item_count = count;
@@ -121,7 +115,7 @@ int mw_list_fill(FieldDriverRecord* record, int first) {
     for (int n = 1; n <= count; ++n) {
         std::string text;
         const bool there = ref != nullptr && fld_ref_seek(ref, n, REF_READ) != nullptr;
-        if (there) text = trim_end(pi_elem_text(PI_TEXT_REF, ref, 0));
+        if (there) text = mw_trim_end(pi_elem_text(PI_TEXT_REF, ref, 0));
         if (hscroll) extent = mw_list_item_width(record->display, text.c_str(), extent);
         SendMessageA(window, LB_INSERTSTRING, static_cast<WPARAM>(n - 1), reinterpret_cast<LPARAM>(text.c_str()));
         if (there && fld_ref_bitop(ref, BIT_TST, N_SELECTED) > 0) select(window, 1, n - 1);
@@ -147,7 +141,7 @@ int mw_list_lines_changed(FieldDriverRecord* record, int position, int count, co
     if (count < 0) {
         const int top = std::max(ext->item_count + count - ext->visible_count, 0);
         if (top < ext->saved_top) mw_list_set_top(record, top);
-        FieldRecord* field = field_of(record);
+        FieldRecord* field = listbox_field_of(record);
         if (top == 0 && field != nullptr && fld_widget_num_occurs(field) == 0) {
             // Nothing holds data: the remaining items are all empty.
             SendMessageA(window, LB_RESETCONTENT, 0, 0);
@@ -156,7 +150,7 @@ int mw_list_lines_changed(FieldDriverRecord* record, int position, int count, co
             done = true;
         }
     } else {
-        value = trim_end(text);
+        value = mw_trim_end(text);
     }
     if (!done) {
         const WPARAM at = static_cast<WPARAM>(std::max(position - 1, 0));
@@ -179,7 +173,7 @@ int mw_list_item_set(FieldDriverRecord* record, int index, const char* text) {
     HWND window = record != nullptr ? record->window : nullptr;
     if (ext == nullptr || window == nullptr) return 0;
     const bool selected = item_selected(window, index);
-    const std::string value = trim_end(text);
+    const std::string value = mw_trim_end(text);
     SendMessageA(window, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
     SendMessageA(window, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(value.c_str()));
     if (selected) select(window, 1, index);

@@ -30,7 +30,6 @@ namespace {
 
 constexpr UINT kSystemTimer = 0x118;     // caret blinking
 constexpr int kMod = 1, kShift = 2, kCtrl = 4, kAlt = 8;
-constexpr LPARAM kAltContext = 1 << 29;  // Alt down in a key message
 constexpr int kCtrlTab = 269, kShiftCtrlTab = 277;
 constexpr int kRouteReturnToCaller = 2;
 constexpr uint32_t kScreenNoMdiCycle = 0x20000000;
@@ -160,7 +159,7 @@ void wc_message_step(int wait) {
 
 int wc_ctrl_tab_blocked(const MSG* m) {
     if (app_hook != nullptr && app_hook(kAppHookMdiKeys, 0, nullptr) != 0) return 1;
-    if (m->message != WM_KEYDOWN || m->wParam != VK_TAB || !down(VK_CONTROL) || (m->lParam & kAltContext) != 0)
+    if (m->message != WM_KEYDOWN || m->wParam != VK_TAB || !down(VK_CONTROL) || (m->lParam & MW_KEY_ALT_CONTEXT) != 0)
         return 0;
     if (sm_inquire(I_INXFORM) != 0) return 0;
     const int key = down(VK_SHIFT) ? kShiftCtrlTab : kCtrlTab;
@@ -195,7 +194,7 @@ int wc_key_translate(MSG* m) {
                 if (wc_alt_key_queue(key) == 1) TranslateMessage(m);
                 return 0;
             }
-            if ((key == VK_SPACE || key == VK_F4) && (m->lParam & kAltContext) != 0) {
+            if ((key == VK_SPACE || key == VK_F4) && (m->lParam & MW_KEY_ALT_CONTEXT) != 0) {
                 m->hwnd = mw_context().frame;
                 if (key == VK_SPACE) {
                     m->message = WM_SYSCOMMAND;
@@ -232,7 +231,7 @@ int mw_key_down(LPARAM lparam, int v) {
     int m = 0;
     if (down(VK_SHIFT)) m |= kShift;
     if (down(VK_CONTROL)) m |= kCtrl;
-    if ((lparam & kAltContext) != 0) m |= kAlt;
+    if ((lparam & MW_KEY_ALT_CONTEXT) != 0) m |= kAlt;
     bool queue = false;
     if (v == VK_SHIFT || v == VK_CONTROL || v == VK_MENU) {
         queue = false;

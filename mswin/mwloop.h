@@ -37,3 +37,6 @@ void mw_key_char(LPARAM lparam, int character);
 int wc_alt_key_queue(int virtual_key);
 // 1 when the MDI system accelerators must not see the message.
 int wc_ctrl_tab_blocked(const MSG* message);
+
+// The context bit of a key message's lParam: Alt is down.
+constexpr LPARAM MW_KEY_ALT_CONTEXT = 1 << 29;

@@ -36,14 +36,13 @@
 namespace {
 
 constexpr const char* kClassName = "KAVEXmultitext";
-constexpr int kMargin = 4;
+constexpr int kMltextMargin = 4;
 constexpr int kInset = 2;
 constexpr int kWheelDelta = 120;
-constexpr int kFormOfDisplay = 2;  // pi_form_of selector of a field display
 
 MwRecordAllocator g_allocator = std::malloc;
 
-MultiTextRecord* record_of(HWND hwnd) { return reinterpret_cast<MultiTextRecord*>(GetWindowLongPtrA(hwnd, 0)); }
+MultiTextRecord* mltext_record_of(HWND hwnd) { return reinterpret_cast<MultiTextRecord*>(GetWindowLongPtrA(hwnd, 0)); }
 
 bool word_wrap(const MultiTextRecord* r) { return (r->flags & MT_WORDWRAP) != 0; }
 bool right_justified(const MultiTextRecord* r) { return (GetWindowLongA(r->window, GWL_STYLE) & ES_RIGHT) != 0; }
@@ -80,14 +79,14 @@ void fill_slots(MultiTextRecord* r, int from, int to) {
     for (int k = from; k < to; ++k) fill_slot(r, k, r->first_line + k);
 }
 
-int32_t line_start(const MultiTextRecord* r, int line) {
+int32_t mltext_line_start(const MultiTextRecord* r, int line) {
     if (!word_wrap(r)) return line * r->line_width;
     if (line < 0 || r->line_offsets.empty()) return 0;
     const size_t index = std::min(static_cast<size_t>(line), r->line_offsets.size() - 1);
     return r->line_offsets[index];
 }
 
-int32_t text_offset(const MultiTextRecord* r, int line, int column) { return line_start(r, line) + column; }
+int32_t text_offset(const MultiTextRecord* r, int line, int column) { return mltext_line_start(r, line) + column; }
 
 // The line whose range holds the offset (word-wrap: the last line when none does).
 int line_of_offset(const MultiTextRecord* r, int offset) {
@@ -118,7 +117,7 @@ void notify(MultiTextRecord* r, WORD code) {
     SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id & 0xFFFF, code), reinterpret_cast<LPARAM>(r->window));
 }
 
-void set_range(MultiTextRecord* r, int bar, int mode, int maximum, int page) {
+void mltext_set_range(MultiTextRecord* r, int bar, int mode, int maximum, int page) {
     if (mode == 0) return;
     if (mode == 2 && maximum < page) {
         EnableScrollBar(r->window, static_cast<UINT>(bar), ESB_DISABLE_BOTH);
@@ -141,7 +140,7 @@ void vertical_refit(MultiTextRecord* r) {
     const int mode = vscroll_mode(r);
     if (mode == 0) return;
     r->divisor = r->last_line < 0 ? 1 : (r->last_line >> 16) + 1;
-    set_range(r, SB_VERT, mode, r->last_line / r->divisor, std::max(r->visible_lines / r->divisor, 1));
+    mltext_set_range(r, SB_VERT, mode, r->last_line / r->divisor, std::max(r->visible_lines / r->divisor, 1));
 }
 
 void vertical_thumb(MultiTextRecord* r) {
@@ -150,7 +149,7 @@ void vertical_thumb(MultiTextRecord* r) {
 }
 
 void horizontal_refit(MultiTextRecord* r) {
-    set_range(r, SB_HORZ, hscroll_mode(r), r->line_width * r->char_width, r->text.right - r->text.left);
+    mltext_set_range(r, SB_HORZ, hscroll_mode(r), r->line_width * r->char_width, r->text.right - r->text.left);
 }
 
 void horizontal_thumb(MultiTextRecord* r) {
@@ -345,7 +344,7 @@ void layout(MultiTextRecord* r) {
 void post_scroll_event(MultiTextRecord* r) {
     auto* display = static_cast<PiFieldDisplay*>(r->datum);
     if (display == nullptr || display->element == nullptr) return;
-    PiForm* form = pi_form_of(kFormOfDisplay, display);
+    PiForm* form = pi_form_of(MW_FORM_OF_DISPLAY, display);
     ScreenRecord* screen = form != nullptr ? pi_form_screen(form) : nullptr;
     if (screen == nullptr) return;
     pi_event_post_scroll(screen, xi_elem_number(pi_display_elem(display)), r->first_line + 1, -1);
@@ -700,7 +699,7 @@ void set_position(MultiTextRecord* r, bool anchor, WPARAM wparam, LPARAM lparam)
     if (word_wrap(r)) {
         const int offset = static_cast<int>(wparam);
         line = line_of_offset(r, offset);
-        column = offset - line_start(r, line);
+        column = offset - mltext_line_start(r, line);
     } else {
         column = static_cast<int>(wparam);
         line = static_cast<int>(lparam);
@@ -867,14 +866,14 @@ void erase(MultiTextRecord* r, HDC dc) {
 }
 
 // Whether the control is a widget on a tab card that is not shown.
-bool on_hidden_card(HWND hwnd) {
+bool mltext_on_hidden_card(HWND hwnd) {
     const ElementRecord* element = wc_window_element(hwnd);
     return element != nullptr && element->field != nullptr && tab_widget_is_hidden(&element->field->header) != 0;
 }
 
 LRESULT CALLBACK mltext_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_CREATE) return create(hwnd, lparam);
-    MultiTextRecord* r = record_of(hwnd);
+    MultiTextRecord* r = mltext_record_of(hwnd);
     if (r == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
     switch (message) {
         case WM_DESTROY: destroy(hwnd, r); return 0;
@@ -899,7 +898,7 @@ LRESULT CALLBACK mltext_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         case WM_SETTEXT: set_text(r, reinterpret_cast<const char*>(lparam)); return TRUE;
         case WM_GETTEXT: return get_text(r, static_cast<int>(wparam), reinterpret_cast<char*>(lparam));
         case WM_GETTEXTLENGTH:
-            if (word_wrap(r)) return line_start(r, r->last_line + 1);
+            if (word_wrap(r)) return mltext_line_start(r, r->last_line + 1);
             return static_cast<LRESULT>(r->line_width + 2) * (r->last_line + 1);
         case WM_PAINT: {
             if (r->requested_first_line != r->first_line || r->requested_offset != r->offset) {
@@ -918,7 +917,7 @@ LRESULT CALLBACK mltext_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         case WM_NCHITTEST: mw_hover_window_set(hwnd); break;
         case WM_SETCURSOR:
             // A widget on a tab card that is not shown sets no cursor.
-            if (on_hidden_card(hwnd)) return 0;
+            if (mltext_on_hidden_card(hwnd)) return 0;
             break;
         case WM_NCRBUTTONDOWN: {
             // A right press on the border is a right press at that point.
@@ -954,7 +953,7 @@ LRESULT CALLBACK mltext_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
                 SendMessageA(hwnd, MT_SET_CARET, static_cast<WPARAM>(r->line_width), r->last_line);
                 return 0;
             }
-            if (end < 0) end = static_cast<int>(line_start(r, r->last_line + 1));
+            if (end < 0) end = static_cast<int>(mltext_line_start(r, r->last_line + 1));
             if (word_wrap(r) || r->line_width <= 0) {
                 SendMessageA(hwnd, MT_SET_ANCHOR, static_cast<WPARAM>(start), 0);
                 SendMessageA(hwnd, MT_SET_CARET, static_cast<WPARAM>(end), 0);
@@ -976,7 +975,7 @@ LRESULT CALLBACK mltext_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             int line = static_cast<int>(wparam);
             if (line < 0) line = r->caret_line;
             if (line > r->last_line) return -1;
-            return line_start(r, line);
+            return mltext_line_start(r, line);
         }
         case EM_LINELENGTH:
             if (!word_wrap(r)) return r->line_width;
@@ -1042,13 +1041,13 @@ int wc_mltext_register(HINSTANCE instance) {
 
 void wc_mltext_unregister(HINSTANCE instance) { UnregisterClassA(kClassName, instance); }
 
-int wc_mltext_margin() { return kMargin; }
+int wc_mltext_margin() { return kMltextMargin; }
 
 MultiTextRecord* wc_mltext_record(HWND window) {
     char name[32] = {0};
     if (window == nullptr || GetClassNameA(window, name, sizeof name) == 0) return nullptr;
     if (std::strcmp(name, kClassName) != 0) return nullptr;
-    return record_of(window);
+    return mltext_record_of(window);
 }
 
 void mw_mltext_allocator_set(MwRecordAllocator allocator) { g_allocator = allocator != nullptr ? allocator : std::malloc; }

@@ -39,17 +39,6 @@ constexpr int kKindTabDeck = 16;
 // A double click's release is not reported.
 int g_release_swallowed = 0;
 
-bool tracking() { return (mw_context().flags & MW_TRACKING) != 0; }
-
-void tracking_set(bool on) {
-    DriverContext& c = mw_context();
-    if (on) {
-        c.flags |= MW_TRACKING;
-    } else {
-        c.flags &= ~MW_TRACKING;
-    }
-}
-
 void buttons_from_keys(WPARAM keys, PiMouseReport* report) {
     report->left = (keys & MK_LBUTTON) != 0 ? 1 : 0;
     report->middle = (keys & MK_MBUTTON) != 0 ? 1 : 0;
@@ -139,7 +128,7 @@ bool wc_mouse_release_pending() { return g_release_swallowed != 0; }
 
 void wc_mouse_reset() {
     g_release_swallowed = 0;
-    tracking_set(false);
+    mw_tracking_set(false);
 }
 
 void wc_widget_mouse(MwFormRecord* form, FieldDriverRecord* field, HWND window, UINT message, WPARAM keys, int x,
@@ -151,16 +140,16 @@ void wc_widget_mouse(MwFormRecord* form, FieldDriverRecord* field, HWND window, 
     // The tracking state this message leads to; written only when the
     // message is reported (a part of a combo box other than its own window
     // counts for nothing at all).
-    bool tracked = tracking();
+    bool tracked = mw_tracking();
     switch (message) {
         case WM_MOUSEMOVE:
-            if (!tracking() || g_release_swallowed != 0) return;
+            if (!mw_tracking() || g_release_swallowed != 0) return;
             buttons_from_keys(keys, &report);
             if (report.left == 0 && report.middle == 0 && report.right == 0) return;
             break;
         case WM_LBUTTONUP:
             if (kind == kKindCombo && field != nullptr) wc_combo_button_up(field, window);
-            if (!tracking()) return;
+            if (!mw_tracking()) return;
             if (g_release_swallowed != 0) {
                 // The double click's release is not reported; the press
                 // stays tracked until the pump finds the button up or the
@@ -187,7 +176,7 @@ void wc_widget_mouse(MwFormRecord* form, FieldDriverRecord* field, HWND window, 
                     g_release_swallowed = 1;
                 }
             }
-            if (tracking()) wc_mouse_release();
+            if (mw_tracking()) wc_mouse_release();
             tracked = true;
             report.left = 1;
             break;
@@ -211,7 +200,7 @@ void wc_widget_mouse(MwFormRecord* form, FieldDriverRecord* field, HWND window, 
         pi_mouse_popup_click(&report);
         return;
     }
-    tracking_set(tracked);
+    mw_tracking_set(tracked);
     pi_mouse_report(&report);
 }
 
@@ -221,29 +210,29 @@ int wc_form_mouse(HWND window, UINT message, WPARAM keys, int x, int y) {
     report.form = wc_form_of(MW_FORM_OF_WINDOW, window);
     switch (message) {
         case WM_MOUSEMOVE:
-            if (!tracking() || g_release_swallowed != 0) return 0;
+            if (!mw_tracking() || g_release_swallowed != 0) return 0;
             buttons_from_keys(keys, &report);
             if (report.left == 0 && report.middle == 0 && report.right == 0) return 0;
             break;
         case WM_LBUTTONUP:
-            if (!tracking()) return 0;
+            if (!mw_tracking()) return 0;
             if (g_release_swallowed != 0) {
                 g_release_swallowed = 0;
                 return 0;
             }
-            tracking_set(false);
+            mw_tracking_set(false);
             report.left = 0;
             break;
         case WM_LBUTTONDBLCLK:
             report.double_click = 1;
             g_release_swallowed = 1;
-            tracking_set(true);
+            mw_tracking_set(true);
             report.left = 1;
             break;
         case WM_LBUTTONDOWN:
             g_release_swallowed = 0;
-            if (tracking()) wc_mouse_release();
-            tracking_set(true);
+            if (mw_tracking()) wc_mouse_release();
+            mw_tracking_set(true);
             report.left = 1;
             break;
         case WM_RBUTTONDOWN:
@@ -273,17 +262,17 @@ int wc_status_mouse(HWND status) {
     report.column = LOWORD(static_cast<DWORD>(answer));
     switch (message) {
         case WM_LBUTTONDOWN:
-            tracking_set(true);
+            mw_tracking_set(true);
             report.left = 1;
             break;
         case WM_LBUTTONDBLCLK:
             report.double_click = 1;
-            tracking_set(true);
+            mw_tracking_set(true);
             report.left = 1;
             break;
         case WM_LBUTTONUP:
-            if (!tracking()) return 0;
-            tracking_set(false);
+            if (!mw_tracking()) return 0;
+            mw_tracking_set(false);
             report.left = 0;
             break;
         default:
@@ -298,8 +287,8 @@ void wc_mouse_release_check() {
 }
 
 void wc_mouse_release() {
-    if (!tracking()) return;
-    tracking_set(false);
+    if (!mw_tracking()) return;
+    mw_tracking_set(false);
     PiMouseReport report{};
     report.form = pi_form_of(10, xi_screen_current());
     pi_mouse_report(&report);

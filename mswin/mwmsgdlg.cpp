@@ -33,10 +33,10 @@ constexpr uint32_t kDialog3d = 0x0200;
 constexpr int kButtonMinWidth = 70;
 constexpr int kButtonHeight = 28;
 constexpr int kButtonGap = 16;
-constexpr int kMargin = 18;
+constexpr int kMsgDlgMargin = 18;
 constexpr int kMinHeight = 70;
 constexpr int kButtonRowHeight = 38;
-constexpr int kTextInset = 10;  // message_box_width less this is the wrapping width
+constexpr int kMsgDlgTextInset = 10;  // message_box_width less this is the wrapping width
 constexpr WORD kTextId = 0xFFFF;
 constexpr WORD kStaticClass = 0x82;
 constexpr WORD kButtonClass = 0x80;
@@ -205,7 +205,7 @@ int wc_msgdlg_run(HWND owner, const PiMessageDialog& request, const char* title,
     int box_width = sm_prop_get_int(PR_APPLICATION, kMessageBoxWidth);
     // A property that cannot be read (an error code) counts as its default.
     if (box_width < kMessageBoxWidthMin) box_width = kMessageBoxWidthDefault;
-    RECT measured{0, 0, box_width - kTextInset, 0};
+    RECT measured{0, 0, box_width - kMsgDlgTextInset, 0};
     DrawTextA(dc, text, -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     const int text_width = measured.right - measured.left;
     const int text_height = measured.bottom - measured.top;
@@ -220,15 +220,15 @@ int wc_msgdlg_run(HWND owner, const PiMessageDialog& request, const char* title,
 
     // Layout in pixels.
     std::vector<Item> items;
-    RECT r{0, 0, content_width + 2 * kMargin, std::max(text_height + 2 * kMargin, kMinHeight)};
+    RECT r{0, 0, content_width + 2 * kMsgDlgMargin, std::max(text_height + 2 * kMsgDlgMargin, kMinHeight)};
     if (icon != nullptr) {
         const int w = GetSystemMetrics(SM_CXICON);
         const int h = GetSystemMetrics(SM_CYICON);
-        items.push_back({SS_ICON, {kMargin, (r.bottom - h) / 2, w, h}, MW_MSGDLG_ICON_ID, kStaticClass, ""});
-        r.left += w + kMargin;
-        r.right += w + kMargin;
+        items.push_back({SS_ICON, {kMsgDlgMargin, (r.bottom - h) / 2, w, h}, MW_MSGDLG_ICON_ID, kStaticClass, ""});
+        r.left += w + kMsgDlgMargin;
+        r.right += w + kMsgDlgMargin;
     }
-    items.push_back({SS_LEFT, {r.left + kMargin, (r.bottom - text_height) / 2, content_width, text_height}, kTextId,
+    items.push_back({SS_LEFT, {r.left + kMsgDlgMargin, (r.bottom - text_height) / 2, content_width, text_height}, kTextId,
                      kStaticClass, text});
     if (buttons > 0) {
         int x = (r.right - row_width) / 2;

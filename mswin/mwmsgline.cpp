@@ -36,7 +36,7 @@ struct MessageLineRecord {
 namespace {
 
 constexpr int kSeparatorType = SBS_TEXT2;  // a separator part has no bevel
-constexpr int kTextInset = 3;               // the text starts this far right of a part's left edge
+constexpr int kMsgLineTextInset = 3;               // the text starts this far right of a part's left edge
 
 // The one status line's parts, its previous procedure (null in own mode).
 struct MessageLineModule {
@@ -47,14 +47,14 @@ struct MessageLineModule {
 };
 MessageLineModule g_module;
 
-MessageLineRecord* record_of(HWND hwnd) {
+MessageLineRecord* msgline_record_of(HWND hwnd) {
     return reinterpret_cast<MessageLineRecord*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }
 
 // The procedure a window's messages go on to: the status bar's own in
 // status-bar mode, DefWindowProc in own mode.
 WNDPROC previous_of(HWND hwnd) {
-    if (const MessageLineRecord* r = record_of(hwnd)) return r->style.previous_proc;
+    if (const MessageLineRecord* r = msgline_record_of(hwnd)) return r->style.previous_proc;
     // Before message 1136: a window of the own class has no other procedure.
     char name[32] = {};
     GetClassNameA(hwnd, name, sizeof name);
@@ -316,7 +316,7 @@ int click_column(HWND hwnd, const MessageLineRecord* r) {
         if (sb_section_columns(i, &first, &last) != 0) return -1;
         const char* text = sm_sb_gettext(i);
         const int length = text != nullptr ? static_cast<int>(std::char_traits<char>::length(text)) : 0;
-        const int distance = p.x - (part.left + kTextInset);
+        const int distance = p.x - (part.left + kMsgLineTextInset);
         int offset = 0;
         if (length > 0 && distance > 0) {
             HDC dc = GetDC(hwnd);
@@ -346,7 +346,7 @@ LRESULT initialise(HWND hwnd, const MessageLineInit* init) {
         return -1;
     }
     if (r->style.previous_proc != nullptr) g_module.previous_proc = r->style.previous_proc;
-    delete record_of(hwnd);
+    delete msgline_record_of(hwnd);
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(r));
     return 0;
 }
@@ -374,7 +374,7 @@ ATOM wc_msgline_register(HINSTANCE instance) {
 
 void wc_msgline_unregister(HINSTANCE instance) { UnregisterClassA(MW_MSGLINE_CLASS, instance); }
 
-MessageLineRecord* wc_msgline_record(HWND window) { return window != nullptr ? record_of(window) : nullptr; }
+MessageLineRecord* wc_msgline_record(HWND window) { return window != nullptr ? msgline_record_of(window) : nullptr; }
 
 const MessageLineStyle* wc_msgline_style(const MessageLineRecord* record) {
     return record != nullptr ? &record->style : nullptr;
@@ -445,7 +445,7 @@ void wc_msgline_draw_section(HDC dc, const RECT& part, const MessageLineRecord* 
         SIZE before{};
         GetTextExtentPoint32A(dc, text.data() + first, from - first, &before);
         RECT r = part;
-        r.left = part.left + kTextInset + before.cx;
+        r.left = part.left + kMsgLineTextInset + before.cx;
         SetBkMode(dc, run.mode == MW_RUN_OPAQUE ? OPAQUE : TRANSPARENT);
         SetBkColor(dc, wc_msgline_color(dc, run.background, run.flags, COLOR_BTNFACE));
         SetTextColor(dc, wc_msgline_color(dc, run.text, run.flags, COLOR_BTNTEXT));
@@ -460,7 +460,7 @@ void wc_msgline_draw_section(HDC dc, const RECT& part, const MessageLineRecord* 
 
 LRESULT CALLBACK wc_msgline_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == MW_ML_INIT) return initialise(hwnd, reinterpret_cast<const MessageLineInit*>(lparam));
-    MessageLineRecord* r = record_of(hwnd);
+    MessageLineRecord* r = msgline_record_of(hwnd);
     if (r == nullptr) return pass_on(hwnd, message, wparam, lparam);
     switch (message) {
         case WM_SETTEXT: {
@@ -599,7 +599,7 @@ LRESULT CALLBACK wc_msgline_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
                 r->in_click = true;
                 const int id = GetDlgCtrlID(hwnd);
                 SendMessageA(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 1), reinterpret_cast<LPARAM>(hwnd));
-                if (MessageLineRecord* again = record_of(hwnd)) {
+                if (MessageLineRecord* again = msgline_record_of(hwnd)) {
                     again->click_message = saved_message;
                     again->click_position = saved_position;
                     again->in_click = saved_in;

@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr const char* kLinkSection = "Ostrivans Dde";
 constexpr int kPasteLinkFailed = -15;
 constexpr size_t kMaxApplication = 32;  // each name must be shorter
 constexpr size_t kMaxTopic = 64;
@@ -51,7 +50,7 @@ UINT link_format() {
 }
 
 // A zeroed movable block holding the bytes; null when none can be had.
-HGLOBAL global_copy(const std::string& bytes) {
+HGLOBAL ole_global_copy(const std::string& bytes) {
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size());
     if (memory == nullptr) return nullptr;
     if (void* at = GlobalLock(memory)) {
@@ -76,7 +75,7 @@ STGMEDIUM medium_of(HGLOBAL memory) {
 }
 
 // The padded text of occurrence (from 1) of the item.
-std::string occurrence_text(ItemRef* ref, int occurrence) {
+std::string ole_occurrence_text(ItemRef* ref, int occurrence) {
     const char* text = pi_elem_text(PI_TEXT_REF_OCCURRENCE, ref, occurrence);
     return text != nullptr ? std::string(text) : std::string();
 }
@@ -137,14 +136,14 @@ int wc_ole_clipboard_put_text(PiEditSelection* block) {
             xi_elem_snap_position(element, &snapped, &column);
             to = column;
         }
-        std::string part = part_of(occurrence_text(ref, occurrence + 1), from, to);
+        std::string part = part_of(ole_occurrence_text(ref, occurrence + 1), from, to);
         if (!last && !part.empty() && part.back() == ' ') part.pop_back();
         text += part;
         if (spans && !last) text += "\r\n";
     }
     xi_ref_free(ref);
     text.push_back('\0');
-    HGLOBAL memory = global_copy(text);
+    HGLOBAL memory = ole_global_copy(text);
     if (memory == nullptr) return -10;
     const char* field_name = xi_field_name(xi_elem_field(element));
     const char* screen_name = screen != nullptr ? xi_screen_name(screen) : nullptr;
@@ -162,7 +161,7 @@ int wc_ole_copy_text_block(PiEditSelection* block) {
         text += source[k];
     }
     text.push_back('\0');
-    HGLOBAL memory = global_copy(text);
+    HGLOBAL memory = ole_global_copy(text);
     if (memory == nullptr) return -10;
     ScreenRecord* screen = xi_screen_current();
     const char* screen_name = screen != nullptr ? xi_screen_name(screen) : nullptr;
@@ -178,7 +177,7 @@ int wc_ole_clipboard_set(HGLOBAL text, const char* screen_name, const char* fiel
         link.append(mw_dde_plain_name(screen_name)).push_back('\0');
         link.append(field_name).push_back('\0');
         link.push_back('\0');
-        if (HGLOBAL memory = global_copy(link)) {
+        if (HGLOBAL memory = ole_global_copy(link)) {
             formats.push_back(format_of(link_format()));
             media.push_back(medium_of(memory));
         }
@@ -313,7 +312,7 @@ int wc_drag_start(HWND window, LPARAM position) {
     if (under < start || under >= end) return 1;
     std::string selected = part_of(all, start, end);
     selected.push_back('\0');
-    HGLOBAL memory = global_copy(selected);
+    HGLOBAL memory = ole_global_copy(selected);
     if (memory == nullptr) return 1;
     std::vector<FORMATETC> formats{format_of(CF_TEXT)};
     std::vector<STGMEDIUM> media{medium_of(memory)};
@@ -421,6 +420,6 @@ int wc_dde_paste_link(ScreenRecord* screen, const char* field_name, PiEditSelect
     const char* screen_name = xi_screen_name(screen);
     const std::string key = std::string(mw_dde_plain_name(screen_name != nullptr ? screen_name : "")) + "!" + field_name;
     const std::string value = names[0] + "|" + names[1] + "!" + names[2];
-    mw_profile_write(kLinkSection, key.c_str(), value.c_str());
+    mw_profile_write(MW_DDE_LINK_SECTION, key.c_str(), value.c_str());
     return 0;
 }

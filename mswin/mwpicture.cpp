@@ -73,7 +73,7 @@ std::string extension_of(const std::string& name) {
     return name.substr(dot + 1);
 }
 
-HGLOBAL global_copy(const uint8_t* bytes, size_t size) {
+HGLOBAL picture_global_copy(const uint8_t* bytes, size_t size) {
     HGLOBAL block = GlobalAlloc(GHND, size);
     if (block == nullptr) return nullptr;
     std::memcpy(GlobalLock(block), bytes, size);
@@ -131,10 +131,10 @@ HGLOBAL read_picture_file(const std::string& name) {
 }
 
 // Whether a picture's memory (at least 40 bytes) begins with a frame header.
-bool is_frame(const uint8_t* memory) { return std::memcmp(memory, MW_FRAME_MAGIC, sizeof MW_FRAME_MAGIC) == 0; }
+bool picture_is_frame(const uint8_t* memory) { return std::memcmp(memory, MW_FRAME_MAGIC, sizeof MW_FRAME_MAGIC) == 0; }
 
 // The bitmap of a picture's memory: after an "extra" header when there is one.
-const uint8_t* dib_of(const uint8_t* memory) { return is_frame(memory) ? memory + MW_FRAME_HEADER_SIZE : memory; }
+const uint8_t* dib_of(const uint8_t* memory) { return picture_is_frame(memory) ? memory + MW_FRAME_HEADER_SIZE : memory; }
 
 // Where a bitmap's bits begin: after its header, the masks of a 40-byte
 // header with bit fields, and the colour table.
@@ -153,7 +153,7 @@ template <typename Fn>
 void for_each_table_entry(uint8_t* memory, size_t size, Fn fn) {
     size_t at = 0;
     while (at < size && size - at >= MW_DIB_HEADER_SIZE) {
-        const bool frame = is_frame(memory + at);
+        const bool frame = picture_is_frame(memory + at);
         const size_t header = at + (frame ? MW_FRAME_HEADER_SIZE : 0);
         if (header + MW_DIB_HEADER_SIZE > size) return;
         const size_t entries = static_cast<size_t>(mw_picture_colour_count(memory + header));
@@ -195,7 +195,7 @@ bool bitmaps_fit(const uint8_t* memory, size_t size) {
     size_t at = 0;
     for (;;) {
         if (size - at < MW_DIB_HEADER_SIZE) return false;
-        const bool frame = is_frame(memory + at);
+        const bool frame = picture_is_frame(memory + at);
         const size_t block = frame ? le_get_u32(memory, at + MW_FRAME_BLOCK_SIZE) : size - at;
         const size_t header = at + (frame ? MW_FRAME_HEADER_SIZE : 0);
         if (block > size - at || header + MW_DIB_HEADER_SIZE > at + block) return false;
@@ -216,7 +216,7 @@ bool bitmaps_fit(const uint8_t* memory, size_t size) {
         if (bits_at > at + block || (at + block - bits_at) / row_bytes < static_cast<size_t>(height)) return false;
         if (!frame) return true;
         at += block;
-        if (at == size || size - at < MW_FRAME_HEADER_SIZE || !is_frame(memory + at)) return at <= size;
+        if (at == size || size - at < MW_FRAME_HEADER_SIZE || !picture_is_frame(memory + at)) return at <= size;
     }
 }
 
@@ -307,7 +307,7 @@ HGLOBAL mw_bmp_read(const char* path) {
     dib[33] = static_cast<uint8_t>(l.palette_entries >> 8);
     dib[34] = 0;
     dib[35] = 0;
-    return global_copy(dib.data(), dib.size());
+    return picture_global_copy(dib.data(), dib.size());
 }
 
 HGLOBAL mw_png_read(const char* path) {
@@ -371,7 +371,7 @@ PictureRecord* mw_picture_load(const char* name, int system_colours) {
         const size_t size = SizeofResource(module, resource);
         if (bytes == nullptr || size < MW_DIB_HEADER_SIZE) return nullptr;
         if (key) {
-            record->memory = global_copy(bytes, size);
+            record->memory = picture_global_copy(bytes, size);
         } else {
             record->memory = LoadResource(module, resource);
             record->from_resource = true;
@@ -460,7 +460,7 @@ void animation_tick(HWND, UINT, UINT_PTR id, DWORD);
 
 // Whether the window shows a field widget or a label on a tab card that is
 // not shown.
-bool on_hidden_card(HWND window) {
+bool picture_on_hidden_card(HWND window) {
     const ScreenObject* object = nullptr;
     if (const ElementRecord* e = wc_window_element(window); e != nullptr) {
         object = e->field != nullptr ? &e->field->header : nullptr;
@@ -489,7 +489,7 @@ void show_frame(PictureAnimation* a) {
         a->delay = delay;
         a->timer_running = SetTimer(a->window, reinterpret_cast<UINT_PTR>(a), static_cast<UINT>(delay), animation_tick) != 0;
     }
-    if (on_hidden_card(a->window)) return;
+    if (picture_on_hidden_card(a->window)) return;
     InvalidateRect(a->window, nullptr, FALSE);
     if (a->redraw_parent && a->parent != nullptr) {
         RECT r{};
@@ -610,7 +610,7 @@ int mw_picture_cache_count() { return static_cast<int>(g_cache.size()); }
 void wc_picture_draw(HDC dc, HWND window, const RECT* rect, PictureRecord* picture) {
     uint8_t* memory = mw_picture_lock(picture, window);
     if (memory == nullptr) return;
-    const bool frame = is_frame(memory);
+    const bool frame = picture_is_frame(memory);
     uint8_t* dib = frame ? memory + MW_FRAME_HEADER_SIZE : memory;
     auto* info = reinterpret_cast<BITMAPINFO*>(dib);
     const int dib_width = static_cast<int32_t>(le_get_u32(dib, 4));

@@ -54,7 +54,7 @@ constexpr std::array<uint8_t, 32> kFiveBitTable = [] {
 // 6-bit components (the green of 5-6-5) widened to 8 bits: v * 4 + v / 16.
 uint8_t six_bit(uint32_t v) { return static_cast<uint8_t>(v * 4 + v / 16); }
 
-size_t padded_row(size_t width, size_t bits) { return (width * bits + 31) / 32 * 4; }
+size_t progapi_padded_row(size_t width, size_t bits) { return (width * bits + 31) / 32 * 4; }
 
 }  // namespace
 
@@ -72,7 +72,7 @@ bool mw_dib_to_rgb_rows(const MwDib& dib, int* width_out, int* height_out, std::
         return false;
     const size_t table_at = header >= kDibHeaderSize && header <= dib.info_size ? header : kDibHeaderSize;
     const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-    const size_t stride = padded_row(w, bit_count);
+    const size_t stride = progapi_padded_row(w, bit_count);
     if (dib.bits_size / stride < h) return false;
 
     // The colour table of the indexed depths; the 16-bit layout.
@@ -281,7 +281,7 @@ std::string attachment_name(const char* given, int kind, void* object) {
     return name.empty() ? "VelmoraWidget.jpg" : name + ".jpg";
 }
 
-int mail_widget(ObjectId mail_id, const char* mail_name, const char* name, const char* attachment, int quality) {
+int progapi_mail_widget(ObjectId mail_id, const char* mail_name, const char* name, const char* attachment, int quality) {
     if (quality < 0 || quality > 100) return -11;
     MailObject* mail = nullptr;
     const int found = mail_object_find(mail_id, mail_name, &mail);
@@ -382,10 +382,10 @@ int sm_mwe_attach_drawing_func(const char* name, int element, SmMwDrawingFunc fu
 }
 
 int sm_mail_widget(int mail_object, const char* name, const char* attachment, int quality) {
-    return mail_widget(mail_object, nullptr, name, attachment, quality);
+    return progapi_mail_widget(mail_object, nullptr, name, attachment, quality);
 }
 int sm_n_mail_widget(const char* mail_object, const char* name, const char* attachment, int quality) {
-    return mail_widget(0, mail_object != nullptr ? mail_object : "", name, attachment, quality);
+    return progapi_mail_widget(0, mail_object != nullptr ? mail_object : "", name, attachment, quality);
 }
 
 }  // extern "C"

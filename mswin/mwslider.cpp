@@ -29,7 +29,7 @@
 namespace {
 
 constexpr const char* kEditClass = "EDIT";
-constexpr int kTextMax = 31;       // characters of typed text taken over
+constexpr int kSliderTextMax = 31;       // characters of typed text taken over
 constexpr int kDigitsMax = 32;     // decimal digits of the width format
 constexpr int kPositionsMax = 32767;
 
@@ -53,7 +53,7 @@ struct SliderRecord {
 WNDPROC g_trackbar_proc = nullptr;
 char g_decimal_point = '.';
 
-SliderRecord* record_of(HWND window) { return reinterpret_cast<SliderRecord*>(GetWindowLongPtrA(window, 0)); }
+SliderRecord* slider_record_of(HWND window) { return reinterpret_cast<SliderRecord*>(GetWindowLongPtrA(window, 0)); }
 
 double power_of_ten(int digits) { return std::pow(10.0, digits); }
 
@@ -89,7 +89,7 @@ void position_set(SliderRecord& r, int position) {
 
 // Sets the control's range from the limits and digits: false when the scaled
 // limits do not fit 32-bit integers.
-bool set_range(SliderRecord& r) {
+bool slider_set_range(SliderRecord& r) {
     const double scale = power_of_ten(r.digits);
     const double lo_value = static_cast<double>(r.minimum) * scale;
     const double hi_value = static_cast<double>(r.maximum) * scale;
@@ -153,7 +153,7 @@ void show_value(SliderRecord& r) {
 
 // The edit field's text became the value (typed by the user).
 void take_text(SliderRecord& r) {
-    char text[kTextMax + 1] = {};
+    char text[kSliderTextMax + 1] = {};
     GetWindowTextA(r.edit, text, sizeof text);
     const char* start = text;
     while (*start == ' ' || *start == '\t') ++start;
@@ -280,7 +280,7 @@ LRESULT CALLBACK trackbar_proc(HWND window, UINT message, WPARAM wparam, LPARAM 
 }
 
 void destroy_record(HWND window) {
-    SliderRecord* r = record_of(window);
+    SliderRecord* r = slider_record_of(window);
     if (r == nullptr) return;
     if (r->edit != nullptr && IsWindow(r->edit)) DestroyWindow(r->edit);
     if (r->control != nullptr && IsWindow(r->control)) DestroyWindow(r->control);
@@ -313,7 +313,7 @@ LRESULT create(HWND window, const CREATESTRUCTA* create_struct) {
             SetWindowLongPtrA(r->control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(trackbar_proc)));
         if (previous != trackbar_proc) g_trackbar_proc = previous;
     }
-    if (r->edit == nullptr || r->control == nullptr || !set_range(*r)) {
+    if (r->edit == nullptr || r->control == nullptr || !slider_set_range(*r)) {
         destroy_record(window);
         return -1;
     }
@@ -343,7 +343,7 @@ void change_setting(HWND window, SliderRecord& r, WPARAM code, LPARAM value) {
         const int position = r.position;
         const int step = r.step;
         const int offset = r.offset;
-        if (r.minimum > r.maximum || !set_range(r)) {
+        if (r.minimum > r.maximum || !slider_set_range(r)) {
             // A range that cannot be shown keeps the old one.
             r.digits = digits;
             r.minimum = minimum;
@@ -397,7 +397,7 @@ void mw_slider_locale_init() {
 }
 
 LRESULT CALLBACK mw_slider_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    SliderRecord* r = record_of(window);
+    SliderRecord* r = slider_record_of(window);
     switch (message) {
         case WM_CREATE:
             return create(window, reinterpret_cast<const CREATESTRUCTA*>(lparam));

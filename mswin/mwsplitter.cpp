@@ -33,7 +33,7 @@ constexpr UINT kRedrawThrough = RDW_INVALIDATE | RDW_ERASE | RDW_VALIDATE | RDW_
 
 SplitterHook g_next = nullptr;
 PiSplitterEventHook g_next_event = nullptr;
-bool g_installed = false;
+bool g_splitter_installed = false;
 bool g_class_registered = false;
 HWND g_parked_focus = nullptr;  // the focus in a pane's form window kept aside
 HWND g_sizing = nullptr;   // the host window being moved or sized interactively
@@ -64,7 +64,6 @@ SmSplitterWnd* splitter_on_host(HWND host) {
     return nullptr;
 }
 
-PiForm* form_of_screen(ScreenRecord* screen) { return pi_form_of(10, screen); }
 
 bool editing(ScreenRecord* screen) { return screen != nullptr && (screen->flags & SCR_EDIT_MODE) != 0; }
 
@@ -242,7 +241,7 @@ int pi_splitter_build(SplitterRecord* sp, PiForm* form) {
             for (int c = 0; c < sp->columns; ++c) {
                 ScreenObject* content = sp->pane_rows[r][c].content;
                 if (content == nullptr || content->kind != OBJ_KIND_SCREEN) continue;
-                HWND window = mw_form_window(form_of_screen(reinterpret_cast<ScreenRecord*>(content)));
+                HWND window = mw_form_window(mw_form_of_screen(reinterpret_cast<ScreenRecord*>(content)));
                 if (window != nullptr && IsWindow(window)) wnd->AdoptFormPane(&sp->pane_rows[r][c], window);
             }
         }
@@ -308,7 +307,7 @@ int pi_splitter_hook(int code, int argument, void* object) {
         case SPL_PI_REBUILD: {
             auto* sp = static_cast<SplitterRecord*>(object);
             if (sp == nullptr || sp->header.owner == nullptr) return -2;
-            PiForm* form = form_of_screen(sp->header.owner);
+            PiForm* form = mw_form_of_screen(sp->header.owner);
             if (form == nullptr || (form->state & PI_FORM_WINDOW) == 0) return 0;
             // A nested splitter is rebuilt from its screen's frameset.
             SplitterRecord* top = splitter_first(sp->header.owner);
@@ -331,16 +330,16 @@ int pi_splitter_hook(int code, int argument, void* object) {
 }
 
 void mw_splitter_install() {
-    if (g_installed) return;
-    g_installed = true;
+    if (g_splitter_installed) return;
+    g_splitter_installed = true;
     splitter_screen_install();
     g_next = splitter_hook_set(pi_splitter_hook);
     g_next_event = pi_splitter_event_hook_set(event_hook);
 }
 
 void mw_splitter_uninstall() {
-    if (!g_installed) return;
-    g_installed = false;
+    if (!g_splitter_installed) return;
+    g_splitter_installed = false;
     if (splitter_hook() == pi_splitter_hook) splitter_hook_set(g_next);
     g_next = nullptr;
     pi_splitter_event_hook_set(g_next_event);
@@ -475,7 +474,7 @@ int mw_splitter_rect_position(SplitterPositionRequest* request) {
     if (!obj_copy_values(request->object, rect)) return 0;
     SmSplitterWnd* wnd = request->splitter != nullptr ? wnd_of(pi_of(request->splitter)) : nullptr;
     if (request->splitter != nullptr && (wnd == nullptr || wnd->m_hWnd == nullptr)) return 0;
-    PiForm* form = wnd != nullptr && wnd->m_pi != nullptr ? wnd->m_pi->form : form_of_screen(request->screen);
+    PiForm* form = wnd != nullptr && wnd->m_pi != nullptr ? wnd->m_pi->form : mw_form_of_screen(request->screen);
     int16_t cell_width = 0;
     int16_t cell_height = 0;
     pi_form_cell_size(form, &cell_width, &cell_height);
@@ -540,7 +539,7 @@ HWND mw_splitter_pane_window(MwFormRecord* record) {
     if (wnd == nullptr || wnd->m_hWnd == nullptr) return nullptr;
     HWND window = nullptr;
     if (!wnd->CreateFormPane(pane, &window)) return nullptr;
-    if (PiForm* frameset = form_of_screen(pane->header.owner)) pi_update_request_add(frameset, kUpdateLayout);
+    if (PiForm* frameset = mw_form_of_screen(pane->header.owner)) pi_update_request_add(frameset, kUpdateLayout);
     return window;
 }
 
@@ -563,7 +562,7 @@ void mw_splitter_activate(HWND window) {
     SplitterActivation request{screen};
     if (splitter_hook_call(SPL_ACTIVATION, 0, &request) != 0 || request.screen == nullptr) return;
     if (request.screen == xi_screen_current()) return;
-    pi_caret_reset_owner(form_of_screen(request.screen));
+    pi_caret_reset_owner(mw_form_of_screen(request.screen));
     if ((mw_context().flags & MW_FORM_CLOSING) == 0) pi_event_post_wselect(request.screen);
 }
 

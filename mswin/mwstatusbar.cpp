@@ -65,7 +65,7 @@ const char* indicator_label(int type) {
 }
 
 // "r/g/b" into a colour; false unless all three are there.
-bool parse_triple(const char* text, COLORREF* out) {
+bool statusbar_parse_triple(const char* text, COLORREF* out) {
     if (text == nullptr) return false;
     int red = 0, green = 0, blue = 0;
     char end = 0;
@@ -221,8 +221,8 @@ int wc_statusbar_show_text(int, const PiStatusWriteRecord* request) {
         ColorRun colour_run;
         colour_run.position = run.first;
         colour_run.flags = 0;
-        if (run.attribute != kNormalAttribute && parse_triple(foreground, &colour_run.text) &&
-            parse_triple(background, &colour_run.background)) {
+        if (run.attribute != kNormalAttribute && statusbar_parse_triple(foreground, &colour_run.text) &&
+            statusbar_parse_triple(background, &colour_run.background)) {
             colour_run.mode = (static_cast<uint32_t>(run.attribute) & kBackgroundBits) != 0 ? MW_RUN_OPAQUE
                                                                                           : MW_RUN_TRANSPARENT;
             SendMessageA(c.status_bar, MW_ML_ADD_RUN, static_cast<WPARAM>(run.first),

@@ -41,7 +41,6 @@
 
 namespace {
 
-constexpr int kWidgetTabCard = 15;
 constexpr int kPictureAttribute = 28;  // add-in attribute: the card's picture name
 constexpr UINT kRepaintTabs = 1084;    // private: the tab strip repaints without erasing
 constexpr int kTextRoom = 256;
@@ -84,17 +83,12 @@ TabCardExt* current_card(const TabDeckExt* deck) { return deck != nullptr ? card
 constexpr UINT kStackOnly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
 
 // The window of a member object: a field's first element, a label's, a box's.
-HWND element_window(ElementRecord* element) {
-    FieldDriverRecord* record = mw_field_record(pi_elem_display(element));
-    return record != nullptr ? record->window : nullptr;
-}
-
 HWND member_window(ScreenObject* object) {
     if (object == nullptr) return nullptr;
     switch (object->kind) {
         case OBJ_KIND_WIDGET: {
             auto* field = reinterpret_cast<FieldRecord*>(object);
-            return field->element_count > 0 ? element_window(&field->elements[0]) : nullptr;
+            return field->element_count > 0 ? mw_element_window(&field->elements[0]) : nullptr;
         }
         case OBJ_KIND_BOX: {
             MwGraphNode* node = node_of_box(reinterpret_cast<BoxObject*>(object));
@@ -128,7 +122,7 @@ HWND card_members_stack(TabCardExt* card, HWND tab_window) {
         if (first == nullptr) first = window;
         if (object->kind == OBJ_KIND_WIDGET) {
             auto* field = reinterpret_cast<FieldRecord*>(object);
-            for (int e = 2; e <= field->element_count; ++e) place_behind(element_window(&field->elements[e - 1]), tab_window);
+            for (int e = 2; e <= field->element_count; ++e) place_behind(mw_element_window(&field->elements[e - 1]), tab_window);
         } else if (object->kind == OBJ_KIND_BOX) {
             wc_widget_stack_after(object, window, tab_window);
         }
@@ -188,7 +182,7 @@ int card_image(HWND tab_window, FieldRecord* widget) {
     return index;
 }
 
-void item_insert(HWND tab_window, TabCardExt* card, int index) {
+void tab_item_insert(HWND tab_window, TabCardExt* card, int index) {
     ElementRecord* tab = tab_card_element(card);
     const char* text = tab != nullptr ? wc_elem_display_text(tab, nullptr, -2) : "";
     char label[kTextRoom] = {};
@@ -287,7 +281,7 @@ void show_on_top(ScreenObject* object) {
         auto* field = reinterpret_cast<FieldRecord*>(object);
         for (int e = 0; e < field->element_count; ++e) {
             ElementRecord* element = &field->elements[e];
-            HWND window = element_window(element);
+            HWND window = mw_element_window(element);
             if (window == nullptr) continue;
             if (!IsWindowVisible(window) && xi_field_is_hidden(field) == 0) ShowWindow(window, SW_SHOWNA);
             SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, kStackOnly);
@@ -314,7 +308,7 @@ void show_on_top(ScreenObject* object) {
 bool card_rect(PiFieldDisplay* display, RECT* out) {
     ElementRecord* element = display != nullptr ? display->element : nullptr;
     FieldRecord* field = element != nullptr ? element->field : nullptr;
-    if (field == nullptr || field->widget_type != kWidgetTabCard) return false;
+    if (field == nullptr || field->widget_type != WT_TAB_CARD) return false;
     TabCardExt* card = tab_card_ext(field);
     HWND tab_window = card != nullptr ? tab_window_of_deck(card->deck) : nullptr;
     if (tab_window == nullptr) return false;
@@ -397,7 +391,7 @@ int wc_tab_create(void* deck_object) {
     if (TabDeckExt* deck = tab_deck_ext(box)) {
         for (int k = 0; k < ptrlist_count(&deck->cards); ++k) {
             TabCardExt* card = card_at(deck, k);
-            if (card != nullptr && card->visible_index >= 0) item_insert(window, card, card->visible_index);
+            if (card != nullptr && card->visible_index >= 0) tab_item_insert(window, card, card->visible_index);
         }
     }
     return 0;
@@ -411,7 +405,7 @@ int wc_tab_op(int sub, void* data) {
             ElementRecord* tab = tab_card_element(notice->card);
             if (tab != nullptr && pi_elem_display(tab) == nullptr)
                 pi_form_apply_attrs(pi_graph_form(pi_graph_of(notice->card->deck->box)));
-            if (HWND window = tab_window_of_deck(notice->card->deck)) item_insert(window, notice->card, notice->visible_index);
+            if (HWND window = tab_window_of_deck(notice->card->deck)) tab_item_insert(window, notice->card, notice->visible_index);
             return 0;
         }
         case 1: {

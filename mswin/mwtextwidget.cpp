@@ -19,20 +19,18 @@
 
 namespace {
 
-constexpr int kSingleLine = 9;
-constexpr int kGridMember = 15;
 // Creation-record flags: a control that scrolls horizontally or vertically
 // shows its bar disabled while there is nothing to scroll.
 constexpr uint32_t kScrollsHorizontally = 2u << MT_CREATE_HSCROLL_SHIFT;
 constexpr uint32_t kScrollsVertically = 2u << MT_CREATE_VSCROLL_SHIFT;
 
-ElementRecord* element_of(void* display) {
+ElementRecord* textwidget_element_of(void* display) {
     return display != nullptr ? pi_display_elem(static_cast<PiFieldDisplay*>(display)) : nullptr;
 }
 
 bool shows_current_text(void* display) {
     const int kind = pi_display_kind(static_cast<const PiFieldDisplay*>(display));
-    return kind == kSingleLine || kind == kGridMember;
+    return kind == PI_WK_SINGLE_LINE_TEXT || kind == PI_WK_GRID_COLUMN;
 }
 
 int text_create(WidgetCreateRequest* request, void** creation, DWORD* style, bool multi_line) {
@@ -136,7 +134,7 @@ int mw_multi_first_occurrence(FieldDriverRecord* record) {
 }
 
 int mw_multi_line_text(void* display, int line, char* buffer, int length) {
-    ElementRecord* element = element_of(display);
+    ElementRecord* element = textwidget_element_of(display);
     if (element == nullptr || buffer == nullptr || length <= 0) return 0;
     const char* text = shows_current_text(display) ? pi_elem_text(PI_TEXT_ELEMENT, element, 0)
                                                    : pi_elem_text(PI_TEXT_ELEMENT_OCCURRENCE, element, line + 1);
@@ -152,7 +150,7 @@ int mw_multi_wrapped_text(void* control_record, int index, char* buffer, int len
 }
 
 void mw_multi_position(void* display, int* occurrence, int* column) {
-    ElementRecord* element = element_of(display);
+    ElementRecord* element = textwidget_element_of(display);
     if (element == nullptr || occurrence == nullptr || column == nullptr) return;
     if (*occurrence == 0 && shows_current_text(display)) *occurrence = -1;
     xi_elem_snap_position(element, occurrence, column);

@@ -23,20 +23,19 @@ std::vector<std::unique_ptr<ToolbarDescriptor>>& descriptors() {
     return list;
 }
 
-SMPiMwToolBar* g_installed = nullptr;
+SMPiMwToolBar* g_toolbar_installed = nullptr;
 
 std::string_view cut_name(const char* name) {
     std::string_view whole(name);
     return whole.substr(0, MW_TOOLBAR_NAME_MAX);
 }
 
-HWND frame_window() { return mw_context().frame; }
 
-bool frame_minimised() { return frame_window() != nullptr && IsIconic(frame_window()); }
+bool frame_minimised() { return mw_frame_window() != nullptr && IsIconic(mw_frame_window()); }
 
 POINT frame_origin() {
     RECT r{};
-    if (frame_window() != nullptr) GetWindowRect(frame_window(), &r);
+    if (mw_frame_window() != nullptr) GetWindowRect(mw_frame_window(), &r);
     return POINT{r.left, r.top};
 }
 
@@ -183,13 +182,13 @@ UINT mw_toolbar_dock_id(const SMPiMwToolBar* toolbar) {
 
 // ---- The installed chain ---------------------------------------------------------------------
 
-SMPiMwToolBar* mw_toolbars_installed() { return g_installed; }
+SMPiMwToolBar* mw_toolbars_installed() { return g_toolbar_installed; }
 
-void mw_toolbars_installed_set(SMPiMwToolBar* chain) { g_installed = chain; }
+void mw_toolbars_installed_set(SMPiMwToolBar* chain) { g_toolbar_installed = chain; }
 
 void mw_toolbars_install(SMPiMwToolBar* chain) {
-    if (g_installed != nullptr && g_installed != chain) mw_toolbars_show(g_installed, true, true);
-    g_installed = chain;
+    if (g_toolbar_installed != nullptr && g_toolbar_installed != chain) mw_toolbars_show(g_toolbar_installed, true, true);
+    g_toolbar_installed = chain;
     for (SMPiMwToolBar* t = chain; t != nullptr; t = t->next) {
         if (t->descriptor != nullptr) t->descriptor->changed = 1;
         t->buttons_current = false;
@@ -197,8 +196,8 @@ void mw_toolbars_install(SMPiMwToolBar* chain) {
 }
 
 void mw_toolbars_uninstall() {
-    if (g_installed != nullptr) mw_toolbars_show(g_installed, true, true);
-    g_installed = nullptr;
+    if (g_toolbar_installed != nullptr) mw_toolbars_show(g_toolbar_installed, true, true);
+    g_toolbar_installed = nullptr;
 }
 
 SMPiMwToolBar* mw_toolbar_find_in(SMPiMwToolBar* from, const char* name) {
@@ -208,7 +207,7 @@ SMPiMwToolBar* mw_toolbar_find_in(SMPiMwToolBar* from, const char* name) {
     return nullptr;
 }
 
-SMPiMwToolBar* mw_toolbar_find(const char* name) { return mw_toolbar_find_in(g_installed, name); }
+SMPiMwToolBar* mw_toolbar_find(const char* name) { return mw_toolbar_find_in(g_toolbar_installed, name); }
 
 // ---- Order -----------------------------------------------------------------------------------
 
@@ -308,7 +307,7 @@ int mw_toolbars_refresh() {
     if (frame.m_hWnd == nullptr) return 0;
     bool pending = (frame.m_nIdleFlags & CFrameWnd::idleLayout) != 0;
     bool resized = false;
-    for (SMPiMwToolBar* t = g_installed; t != nullptr; t = t->next) {
+    for (SMPiMwToolBar* t = g_toolbar_installed; t != nullptr; t = t->next) {
         mw_toolbar_apply(t, &pending);
         if (pending) {
             frame_layout_now();
@@ -322,11 +321,11 @@ int mw_toolbars_refresh() {
     }
     if (resized) SendMessageA(frame.m_hWnd, WM_SIZE, 0, 0);
     bool resort = false;
-    for (SMPiMwToolBar* t = g_installed; t != nullptr; t = t->next) {
+    for (SMPiMwToolBar* t = g_toolbar_installed; t != nullptr; t = t->next) {
         mw_toolbar_state_read(t);
         resort = resort || t->resort;
     }
-    if (resort) mw_toolbars_sort(g_installed);
+    if (resort) mw_toolbars_sort(g_toolbar_installed);
     return 0;
 }
 

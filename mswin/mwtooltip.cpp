@@ -39,12 +39,9 @@
 namespace {
 
 constexpr uint16_t kWidgetRegistered = WIDGET_TOOLTIP_REGISTERED;
-constexpr uint32_t kBoxRegistered = 0x2000;
 constexpr int kTooltipCode = 119;       // the object's tooltip text attribute
 constexpr int kPropTooltipDelay = 3330;
 constexpr int kTabControlId = -4;
-constexpr int kGridControlId = -3;
-constexpr int kWidgetTabCard = 15;
 constexpr int kKindListBox = 3;      // driver widget kinds
 constexpr int kKindMultiLine = 4;
 constexpr int kWidgetActiveX = 20;
@@ -89,7 +86,7 @@ WindowObject object_of_window(HWND window) {
         if (auto* graph = static_cast<PiGraph*>(chart->object)) w.object = &pi_graph_object(graph)->header;
         return w;
     }
-    if (w.control_id == kTabControlId || w.control_id == kGridControlId) {
+    if (w.control_id == kTabControlId || w.control_id == MW_GRID_CONTROL_ID) {
         w.node = static_cast<MwGraphNode*>(mw_window_prop_get(window, 0));
         PiGraph* graph = w.node != nullptr ? static_cast<PiGraph*>(w.node->object) : nullptr;
         if (graph != nullptr && !w.node->frame_box) w.object = &pi_graph_object(graph)->header;
@@ -105,7 +102,7 @@ WindowObject object_of_window(HWND window) {
     return w;
 }
 
-bool in_edit_mode(const ScreenObject* object) {
+bool tooltip_in_edit_mode(const ScreenObject* object) {
     return object != nullptr && object->owner != nullptr && xi_screen_in_edit_mode(object->owner) != 0;
 }
 
@@ -143,11 +140,6 @@ void add_window_tools(HWND window, UINT flags) {
     info.lpszText = LPSTR_TEXTCALLBACKA;
     SendMessageA(mw_context().tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
     EnumChildWindows(window, add_child_tool, static_cast<LPARAM>(flags));
-}
-
-HWND element_window(ElementRecord* element) {
-    FieldDriverRecord* record = mw_field_record(pi_elem_display(element));
-    return record != nullptr ? record->window : nullptr;
 }
 
 HWND box_window(BoxObject* box) {
@@ -222,7 +214,7 @@ int wc_tooltip_delay(int set, void* data) {
 
 int wc_tooltip_register(void* data) {
     auto* object = static_cast<ScreenObject*>(data);
-    if (object == nullptr || in_edit_mode(object)) return 0;
+    if (object == nullptr || tooltip_in_edit_mode(object)) return 0;
     if (object->kind == OBJ_KIND_WIDGET) {
         auto* field = reinterpret_cast<FieldRecord*>(object);
         if ((field->widget_flags & kWidgetRegistered) != 0) return 0;
@@ -230,7 +222,7 @@ int wc_tooltip_register(void* data) {
             wc_tooltip_window_register(window_of_grid_member(field));
             return 0;
         }
-        if (field->widget_type == kWidgetTabCard) {
+        if (field->widget_type == WT_TAB_CARD) {
             // The deck is forgotten and queued again, so its tabs are asked anew.
             TabCardExt* card = tab_card_ext(field);
             BoxObject* deck = card != nullptr ? tab_card_deck_box(card) : nullptr;
@@ -242,16 +234,16 @@ int wc_tooltip_register(void* data) {
         // element's; otherwise each element has its own.
         if (field->element_count > 1 && pi_display_is_whole_array(pi_elem_display(&field->elements[0])) == 0) {
             for (int k = field->element_count; k >= 2; --k) {
-                wc_tooltip_window_register(element_window(&field->elements[k - 1]));
+                wc_tooltip_window_register(mw_element_window(&field->elements[k - 1]));
                 field->widget_flags = static_cast<uint16_t>(field->widget_flags & ~kWidgetRegistered);
             }
         }
-        wc_tooltip_window_register(element_window(&field->elements[0]));
+        wc_tooltip_window_register(mw_element_window(&field->elements[0]));
         return 0;
     }
     if (object->kind == OBJ_KIND_BOX) {
         auto* box = reinterpret_cast<BoxObject*>(object);
-        if ((box->flags & kBoxRegistered) != 0) return 0;
+        if ((box->flags & MW_BOX_TOOLTIP_REGISTERED) != 0) return 0;
         wc_tooltip_window_register(box_window(box));
         return 0;
     }
@@ -290,8 +282,8 @@ void wc_tooltip_window_register(HWND window) {
         }
     } else if (object->kind == OBJ_KIND_BOX) {
         auto* box = reinterpret_cast<BoxObject*>(object);
-        if ((box->flags & kBoxRegistered) != 0) return;
-        box->flags |= kBoxRegistered;
+        if ((box->flags & MW_BOX_TOOLTIP_REGISTERED) != 0) return;
+        box->flags |= MW_BOX_TOOLTIP_REGISTERED;
         if ((box->flags & (BOX_CHART | BOX_GRID)) == 0 && (box->flags & BOX_TAB_DECK) != 0) {
             // The tab control asks the tooltip per tab.
             SendMessageA(window, TCM_SETTOOLTIPS, reinterpret_cast<WPARAM>(c.tooltip), 0);
@@ -317,8 +309,8 @@ void wc_tooltip_window_unregister(HWND window) {
         field->widget_flags = static_cast<uint16_t>(field->widget_flags & ~kWidgetRegistered);
     } else if (object->kind == OBJ_KIND_BOX) {
         auto* box = reinterpret_cast<BoxObject*>(object);
-        if ((box->flags & kBoxRegistered) == 0) return;
-        box->flags &= ~kBoxRegistered;
+        if ((box->flags & MW_BOX_TOOLTIP_REGISTERED) == 0) return;
+        box->flags &= ~MW_BOX_TOOLTIP_REGISTERED;
         if ((box->flags & BOX_TAB_DECK) != 0 && c.tooltip != nullptr) {
             const int tabs = static_cast<int>(SendMessageA(window, TCM_GETITEMCOUNT, 0, 0));
             for (int k = 0; k < tabs; ++k) {
@@ -370,7 +362,7 @@ namespace {
 const char* text_for(HWND window, UINT_PTR id, ScreenObject** object_out, bool for_display) {
     const WindowObject w = object_of_window(window);
     *object_out = w.object;
-    if (w.object == nullptr || in_edit_mode(w.object)) return nullptr;
+    if (w.object == nullptr || tooltip_in_edit_mode(w.object)) return nullptr;
     g_pointer.list_row = g_pointer.grid_cell = g_pointer.occurrence_text = false;
     if (w.control_id == kTabControlId) {
         TabDeckExt* deck = tab_deck_ext(reinterpret_cast<BoxObject*>(w.object));
@@ -387,11 +379,11 @@ const char* text_for(HWND window, UINT_PTR id, ScreenObject** object_out, bool f
         *object_out = &card->widget->header;
         return wc_tooltip_object_text(&card->widget->header, 0);
     }
-    if (w.control_id == kGridControlId) {
+    if (w.control_id == MW_GRID_CONTROL_ID) {
         // The grid's columns carry the texts; a whole grid answers for registration.
         auto* box = reinterpret_cast<BoxObject*>(w.object);
         if (!for_display) {
-            if ((box->flags & kBoxRegistered) != 0 || wc_tooltip_object_text(w.object, 0) != nullptr) return "";
+            if ((box->flags & MW_BOX_TOOLTIP_REGISTERED) != 0 || wc_tooltip_object_text(w.object, 0) != nullptr) return "";
             for (int column = GRIDTBLGetColumns(window); column >= 1; --column) {
                 FieldRecord* member = wc_grid_member(window, column);
                 if (member != nullptr && wc_tooltip_object_text(&member->header, 0) != nullptr) return "";

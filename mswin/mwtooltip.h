@@ -45,3 +45,6 @@ const char* wc_tooltip_object_text(void* object, int occurrence);
 // Replaces every "%N" of text by a line break into out (room characters with
 // the terminator), cutting what does not fit; the count of lines.
 int mw_tooltip_break_lines(const char* text, char* out, int room);
+
+// A box's flag: the box is registered with the tooltip window.
+constexpr uint32_t MW_BOX_TOOLTIP_REGISTERED = 0x2000;

@@ -77,11 +77,11 @@ void private_free(FieldDriverRecord* record) {
 
 PiFieldDisplay* display_of(const FieldDriverRecord* record) { return record != nullptr ? record->display : nullptr; }
 
-ScreenRecord* screen_of(const FieldDriverRecord* record) {
+ScreenRecord* widget_screen_of(const FieldDriverRecord* record) {
     return record != nullptr && record->form != nullptr ? wc_screen_of(MW_FORM_OF_RECORD, record->form) : nullptr;
 }
 
-bool in_edit_mode(const FieldDriverRecord* record) { return xi_screen_in_edit_mode(screen_of(record)) != 0; }
+bool widget_in_edit_mode(const FieldDriverRecord* record) { return xi_screen_in_edit_mode(widget_screen_of(record)) != 0; }
 
 bool has_picture(const FieldDriverRecord* record) { return record != nullptr && record->picture != nullptr; }
 
@@ -121,7 +121,7 @@ void apply_3d_look(const FieldDriverRecord* record, DWORD* style, DWORD* ex_styl
     }
 }
 
-HWND form_window(const FieldDriverRecord* record) { return record->form != nullptr ? record->form->window : nullptr; }
+HWND widget_form_window(const FieldDriverRecord* record) { return record->form != nullptr ? record->form->window : nullptr; }
 
 }  // namespace
 
@@ -160,7 +160,7 @@ HWND mw_widget_create(int kind, WidgetCreateRequest* request) {
     if (row->class_name != nullptr) {
         DWORD ex_style = record->transparent != 0 ? WS_EX_TRANSPARENT : 0;
         apply_3d_look(record, &style, &ex_style, size);
-        window = CreateWindowExA(ex_style, row->class_name, "", style, 0, 0, size[0], size[1], form_window(record),
+        window = CreateWindowExA(ex_style, row->class_name, "", style, 0, 0, size[0], size[1], widget_form_window(record),
                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(request->field_number)),
                                  mw_context().instance, param);
     }
@@ -271,7 +271,7 @@ int mw_button_style(WidgetCreateRequest* request, void**, DWORD* style, int16_t*
     }
     if (kind == 1) *style |= BS_CHECKBOX;
     if (kind == 7) *style |= BS_RADIOBUTTON;
-    if ((kind == 1 || kind == 7) && in_edit_mode(record)) *style |= WS_BORDER;
+    if ((kind == 1 || kind == 7) && widget_in_edit_mode(record)) *style |= WS_BORDER;
     return 0;
 }
 
@@ -280,7 +280,7 @@ int mw_static_style(WidgetCreateRequest* request, void**, DWORD* style, int16_t*
     if (has_picture(record)) return 0;
     ElementRecord* element = pi_display_elem(request->display);
     *style |= element != nullptr && xi_elem_is_right_justified(element) != 0 ? SS_RIGHT : SS_LEFTNOWORDWRAP;
-    if (in_edit_mode(record)) *style |= WS_BORDER;
+    if (widget_in_edit_mode(record)) *style |= WS_BORDER;
     return 0;
 }
 
@@ -317,7 +317,7 @@ int mw_button_state_setup(FieldDriverRecord* record, int first) {
     wc_button_setup(record, first);
     if (first == 0 || record->window == nullptr) return 0;
     const int selected =
-        xi_elem_test(screen_of(record), pi_display_field_number(record->display), BIT_TST, N_SELECTED) > 0 ? 1 : 0;
+        xi_elem_test(widget_screen_of(record), pi_display_field_number(record->display), BIT_TST, N_SELECTED) > 0 ? 1 : 0;
     if (auto* state = static_cast<ButtonDrawState*>(record->control_data)) {
         if (selected != 0) state->flags |= MW_BUTTON_CHECKED;
         else state->flags &= ~MW_BUTTON_CHECKED;
@@ -338,4 +338,11 @@ int mw_tab_setup(FieldDriverRecord* record, int first) {
         SendMessageA(record->window, TCM_INSERTITEMA, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(&item));
     }
     return 0;
+}
+
+std::string mw_trim_end(const char* text) {
+    std::string t = text != nullptr ? text : "";
+    const size_t last = t.find_last_not_of(' ');
+    t.erase(last == std::string::npos ? 0 : last + 1);
+    return t;
 }

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "winsys/win32.h"
 
@@ -109,3 +110,6 @@ int mw_tab_setup(FieldDriverRecord* record, int first);
 // ---- Handlers of the kinds' own modules --------------------------------------------------
 // Declared with their modules (mwbutton.h, mwlistbox.h, mwtextwidget.h,
 // mwcombo.h, mwslider.h, mwgridglue.h, mwaxcontainer.h).
+
+// The text with its trailing blanks removed (null: empty).
+std::string mw_trim_end(const char* text);

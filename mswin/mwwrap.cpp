@@ -17,7 +17,7 @@ namespace {
 
 bool separator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-ElementRecord* element_of(const MultiTextRecord* r) {
+ElementRecord* wrap_element_of(const MultiTextRecord* r) {
     auto* display = static_cast<PiFieldDisplay*>(r->datum);
     return display != nullptr ? pi_display_elem(display) : nullptr;
 }
@@ -25,7 +25,7 @@ ElementRecord* element_of(const MultiTextRecord* r) {
 // Up to count characters of the value from offset (copied: the layer's
 // buffer is shared); empty when the text has ended or cannot be read.
 std::vector<char> read_value(const MultiTextRecord* r, int offset, int count) {
-    ElementRecord* element = element_of(r);
+    ElementRecord* element = wrap_element_of(r);
     if (element == nullptr || count <= 0 || offset < 0) return {};
     int length = count;
     const char* text = xi_elem_occurrence_text(element, offset, &length);
@@ -54,7 +54,7 @@ MultiTextRecord* wrapped(HWND control) {
     return r;
 }
 
-int line_start(const MultiTextRecord* r, int line) {
+int wrap_line_start(const MultiTextRecord* r, int line) {
     if (r->line_offsets.empty()) return 0;
     const size_t index = std::clamp(line, 0, static_cast<int>(r->line_offsets.size()) - 1);
     return r->line_offsets[index];
@@ -129,8 +129,8 @@ int wc_wrap_lines(MultiTextRecord* r, int from_line, const char* text) {
         const int sc = anchor_first ? r->anchor_column : r->caret_column;
         const int el = anchor_first ? r->caret_line : r->anchor_line;
         const int ec = anchor_first ? r->caret_column : r->anchor_column;
-        s = line_start(r, sl) + sc;
-        const int e = line_start(r, el) + ec;
+        s = wrap_line_start(r, sl) + sc;
+        const int e = wrap_line_start(r, el) + ec;
         n = static_cast<int>(std::strlen(text));
         delta = n - (e - s);
     }
@@ -192,9 +192,9 @@ void wc_wrap_replace(MultiTextRecord* r, const char* text) {
     const bool anchor_first = r->anchor_line < r->caret_line ||
                               (r->anchor_line == r->caret_line && r->anchor_column <= r->caret_column);
     const int a = anchor_first ? r->anchor_line : r->caret_line;
-    const int a_start = line_start(r, a);
+    const int a_start = wrap_line_start(r, a);
     const int b = std::max(wc_wrap_lines(r, a, text), a);
-    const int refresh = line_start(r, a) != a_start ? a - 1 : a;
+    const int refresh = wrap_line_start(r, a) != a_start ? a - 1 : a;
     const int from = std::max(0, refresh - first);
     const int to = std::min(b - first + 1, r->visible_lines);
     refill_rows(r, from, to, refresh != b);
@@ -204,8 +204,8 @@ int mw_wrap_line_bounds_of(HWND control, int flag, int offset, int* start, int* 
     MultiTextRecord* r = wrapped(control);
     if (r == nullptr) return -2;
     const int line = static_cast<int>(SendMessageA(control, EM_LINEFROMCHAR, static_cast<WPARAM>(offset), 0));
-    int line_begin = line_start(r, line);
-    int line_finish = line_start(r, line + 1);
+    int line_begin = wrap_line_start(r, line);
+    int line_finish = wrap_line_start(r, line + 1);
     if (flag != 0 && line_finish > line_begin) {
         const std::vector<char> before = read_value(r, line_finish - 1, 1);
         if (!before.empty() && before[0] == ' ') --line_finish;
@@ -221,18 +221,18 @@ int mw_wrap_offset_lines_away_of(HWND control, int from_first_visible, int line_
     int line = r->first_line, column = 0;
     if (from_first_visible == 0) {
         line = static_cast<int>(SendMessageA(control, EM_LINEFROMCHAR, static_cast<WPARAM>(offset), 0));
-        column = offset - line_start(r, line);
+        column = offset - wrap_line_start(r, line);
     }
     std::vector<char> scratch;
     MtFontDc dc(r);
     const char* text = mw_mltext_line_text(r, line, scratch);
     const int x = mw_mltext_extent(r, dc.get(), text, std::min(column, mw_mltext_line_length(r, line)));
     const int target = std::clamp(line + line_delta, 0, r->last_line);
-    const int length = line_start(r, target + 1) - line_start(r, target);
+    const int length = wrap_line_start(r, target + 1) - wrap_line_start(r, target);
     const char* target_text = mw_mltext_line_text(r, target, scratch);
     int target_column = mw_mltext_char_at(r, dc.get(), x, target_text, std::min(length, r->line_width));
     if (target_column >= length) target_column = length <= 1 ? 0 : length - 1;
-    if (out != nullptr) *out = line_start(r, target) + target_column;
+    if (out != nullptr) *out = wrap_line_start(r, target) + target_column;
     return 0;
 }
 

@@ -38,7 +38,7 @@ struct NamedId {
     DISPID id;
 };
 
-bool same_name(const OLECHAR* wide, const char* name) {
+bool olectl_same_name(const OLECHAR* wide, const char* name) {
     for (; *wide != 0 && *name != 0; ++wide, ++name) {
         const auto a = static_cast<unsigned>(*wide);
         const auto b = static_cast<unsigned char>(*name);
@@ -51,7 +51,7 @@ HRESULT ids_of_names(const NamedId* table, int count, LPOLESTR* names, UINT how_
     if (names == nullptr || ids == nullptr || how_many == 0) return E_INVALIDARG;
     ids[0] = DISPID_UNKNOWN;
     for (int k = 0; k < count; ++k)
-        if (same_name(names[0], table[k].name)) ids[0] = table[k].id;
+        if (olectl_same_name(names[0], table[k].name)) ids[0] = table[k].id;
     for (UINT k = 1; k < how_many; ++k) ids[k] = DISPID_UNKNOWN;
     return ids[0] == DISPID_UNKNOWN || how_many > 1 ? DISP_E_UNKNOWNNAME : S_OK;
 }

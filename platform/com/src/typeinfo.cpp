@@ -18,7 +18,7 @@ BSTR name_bstr(const char* name) {
     return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
 
-bool same_name(const char* name, const OLECHAR* wide) {
+bool typeinfo_same_name(const char* name, const OLECHAR* wide) {
     if (!name || !wide) return false;
     size_t i = 0;
     for (; name[i] != 0 && wide[i] != 0; ++i) {
@@ -108,7 +108,7 @@ public:
         if (!names || !ids || count == 0) return E_INVALIDARG;
         for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
         for (const ComTypeMember& m : members_) {
-            if (same_name(m.name, names[0])) {
+            if (typeinfo_same_name(m.name, names[0])) {
                 ids[0] = m.id;
                 return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
             }
@@ -195,7 +195,7 @@ public:
         bound->lpfuncdesc = nullptr;
         for (size_t i = 0; i < members_.size(); ++i) {
             const ComTypeMember& m = members_[i];
-            if (!same_name(m.name, name)) continue;
+            if (!typeinfo_same_name(m.name, name)) continue;
             if (m.variable) {
                 *kind = DESCKIND_VARDESC;
                 bound->lpvardesc = &vars_[i];

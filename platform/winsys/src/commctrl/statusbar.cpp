@@ -29,7 +29,7 @@ constexpr int kMaxParts = 256;
 constexpr int kGrip = 12;
 constexpr int kSimple = 255;     // the part index of the simple bar's text
 
-struct Part {
+struct StatusPart {
     std::string text;
     UINT type = 0;
     LPARAM data = 0;
@@ -37,8 +37,8 @@ struct Part {
 
 struct StatusBar {
     std::vector<int> rights{-1};
-    std::vector<Part> parts{Part{}};
-    Part simple_part;
+    std::vector<StatusPart> parts{StatusPart{}};
+    StatusPart simple_part;
     bool simple = false;
     int min_height = 0;
     HFONT font = nullptr;
@@ -68,7 +68,7 @@ RECT part_rect(HWND hwnd, const StatusBar& s, int index) {
 }
 
 // Moves the bar to the parent's bottom at the parent's width.
-void place(HWND hwnd, StatusBar& s) {
+void status_place(HWND hwnd, StatusBar& s) {
     const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
     HWND parent = GetParent(hwnd);
     if (s.placing || parent == nullptr || (style & CCS_NOPARENTALIGN) || (style & CCS_NORESIZE)) return;
@@ -80,7 +80,7 @@ void place(HWND hwnd, StatusBar& s) {
     if (StatusBar* again = g_status_bars.get(hwnd)) again->placing = false;
 }
 
-void draw_text(HDC dc, const std::string& text, RECT r) {
+void status_draw_text(HDC dc, const std::string& text, RECT r) {
     // Up to three pieces separated by tabs: left, centred, right.
     std::string pieces[3];
     int at = 0;
@@ -98,7 +98,7 @@ void draw_text(HDC dc, const std::string& text, RECT r) {
 
 // Draws a part in its rectangle (SB_GETRECT's); an owner-drawn part gets
 // exactly that rectangle. keep: pixels at the right the text leaves free.
-void paint_part(HWND hwnd, HDC dc, const Part& part, RECT r, int index, int keep) {
+void paint_part(HWND hwnd, HDC dc, const StatusPart& part, RECT r, int index, int keep) {
     if (!(part.type & SBT_NOBORDERS)) {
         RECT frame{r.left + (index > 0 && index != kSimple ? kBorderGap : 0), r.top, r.right, r.bottom};
         DrawEdge(dc, &frame, BDR_SUNKENOUTER, BF_RECT);
@@ -116,7 +116,7 @@ void paint_part(HWND hwnd, HDC dc, const Part& part, RECT r, int index, int keep
         return;
     }
     RECT inner{r.left + kBorderGap + 2, r.top + 1, std::max(r.left, r.right - 2 - keep), r.bottom - 1};
-    draw_text(dc, part.text, inner);
+    status_draw_text(dc, part.text, inner);
 }
 
 // The size grip shows while the top-level window can be sized: not when it
@@ -125,7 +125,7 @@ bool has_grip(HWND hwnd) {
     return (GetWindowLongA(hwnd, GWL_STYLE) & SBARS_SIZEGRIP) && !IsZoomed(GetAncestor(hwnd, GA_ROOT));
 }
 
-void paint(HWND hwnd, const StatusBar& s) {
+void status_paint(HWND hwnd, const StatusBar& s) {
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(hwnd, &ps);
     RECT client{};
@@ -157,7 +157,7 @@ void paint(HWND hwnd, const StatusBar& s) {
     EndPaint(hwnd, &ps);
 }
 
-Part* part_of(StatusBar& s, int index) {
+StatusPart* part_of(StatusBar& s, int index) {
     if (index == kSimple) return &s.simple_part;
     if (index < 0 || index >= static_cast<int>(s.parts.size())) return nullptr;
     return &s.parts[static_cast<size_t>(index)];
@@ -177,14 +177,14 @@ LRESULT CALLBACK statusbar_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         case WM_CREATE: {
             const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);
             if (cs != nullptr && cs->lpszName != nullptr) s->parts[0].text = cs->lpszName;
-            place(hwnd, *s);
+            status_place(hwnd, *s);
             return 0;
         }
         case WM_SIZE:
-            place(hwnd, *s);
+            status_place(hwnd, *s);
             return 0;
         case WM_PAINT:
-            paint(hwnd, *s);
+            status_paint(hwnd, *s);
             return 0;
         case WM_ERASEBKGND:
             return 1;
@@ -242,7 +242,7 @@ LRESULT CALLBACK statusbar_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         }
         case SB_SETMINHEIGHT:
             s->min_height = static_cast<int>(wparam);
-            place(hwnd, *s);
+            status_place(hwnd, *s);
             return 0;
         case SB_SIMPLE:
             s->simple = wparam != 0;
@@ -258,7 +258,7 @@ LRESULT CALLBACK statusbar_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
             return TRUE;
         }
         case SB_SETTEXTA: {
-            Part* part = part_of(*s, static_cast<int>(wparam & 0xFF));
+            StatusPart* part = part_of(*s, static_cast<int>(wparam & 0xFF));
             if (part == nullptr) return FALSE;
             part->type = static_cast<UINT>(wparam & 0xFF00);
             if (part->type & SBT_OWNERDRAW) {
@@ -273,7 +273,7 @@ LRESULT CALLBACK statusbar_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         }
         case SB_GETTEXTA:
         case SB_GETTEXTLENGTHA: {
-            const Part* part = part_of(*s, static_cast<int>(wparam));
+            const StatusPart* part = part_of(*s, static_cast<int>(wparam));
             if (part == nullptr) return 0;
             if (part->type & SBT_OWNERDRAW) return part->data;
             if (message == SB_GETTEXTA && lparam != 0) {

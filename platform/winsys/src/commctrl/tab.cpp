@@ -53,7 +53,7 @@ int row_height(HWND hwnd, const Tab& t) {
 }
 
 // The tabs' rectangles in client coordinates.
-std::vector<RECT> layout(HWND hwnd, const Tab& t) {
+std::vector<RECT> tab_layout(HWND hwnd, const Tab& t) {
     std::vector<RECT> rects;
     const int height = row_height(hwnd, t);
     HDC dc = GetDC(hwnd);
@@ -77,7 +77,7 @@ std::vector<RECT> layout(HWND hwnd, const Tab& t) {
 int row_bottom(HWND hwnd, const Tab& t) { return kRowTop + row_height(hwnd, t); }
 
 int hit_test(HWND hwnd, const Tab& t, POINT p, UINT* flags) {
-    const std::vector<RECT> rects = layout(hwnd, t);
+    const std::vector<RECT> rects = tab_layout(hwnd, t);
     for (size_t i = 0; i < rects.size(); ++i) {
         if (PtInRect(&rects[i], p)) {
             if (flags != nullptr) *flags = TCHT_ONITEM;
@@ -99,7 +99,7 @@ void sync_tools(HWND hwnd, const Tab& t, size_t old_count) {
         ti.uId = i;
         SendMessageA(t.tooltip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
     }
-    const std::vector<RECT> rects = layout(hwnd, t);
+    const std::vector<RECT> rects = tab_layout(hwnd, t);
     for (size_t i = 0; i < rects.size(); ++i) {
         ti.uFlags = 0;
         ti.uId = i;
@@ -109,7 +109,7 @@ void sync_tools(HWND hwnd, const Tab& t, size_t old_count) {
     }
 }
 
-void paint(HWND hwnd, const Tab& t) {
+void tab_paint(HWND hwnd, const Tab& t) {
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(hwnd, &ps);
     RECT client{};
@@ -123,7 +123,7 @@ void paint(HWND hwnd, const Tab& t) {
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     int iw = 0, ih = 0;
     const bool have_images = t.images != nullptr && ImageList_GetIconSize(t.images, &iw, &ih);
-    const std::vector<RECT> rects = layout(hwnd, t);
+    const std::vector<RECT> rects = tab_layout(hwnd, t);
     for (size_t i = 0; i < rects.size(); ++i) {
         RECT r = rects[i];
         if (static_cast<int>(i) != t.selected) {
@@ -184,7 +184,7 @@ LRESULT CALLBACK tab_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             g_tabs.drop(hwnd);
             return DefWindowProcA(hwnd, message, wparam, lparam);
         case WM_PAINT:
-            paint(hwnd, *t);
+            tab_paint(hwnd, *t);
             return 0;
         case WM_ERASEBKGND:
             return 1;
@@ -274,7 +274,7 @@ LRESULT CALLBACK tab_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             const int i = static_cast<int>(wparam);
             RECT* out = reinterpret_cast<RECT*>(lparam);
             if (i < 0 || i >= count || out == nullptr) return FALSE;
-            *out = layout(hwnd, *t)[static_cast<size_t>(i)];
+            *out = tab_layout(hwnd, *t)[static_cast<size_t>(i)];
             return TRUE;
         }
         case TCM_HITTEST: {

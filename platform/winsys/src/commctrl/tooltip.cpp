@@ -25,7 +25,7 @@ namespace {
 constexpr UINT_PTR kTimerInitial = 1;
 constexpr UINT_PTR kTimerAutoPop = 2;
 constexpr int kDefaultInitial = 500;  // the double-click time
-constexpr int kMargin = 3;
+constexpr int kTipMargin = 3;
 
 struct Tool {
     UINT flags = 0;
@@ -196,7 +196,7 @@ void show(HWND tip, Tooltip& t) {
     ReleaseDC(tip, dc);
     POINT at{0, 0};
     GetCursorPos(&at);
-    SetWindowPos(tip, HWND_TOPMOST, at.x, at.y + 20, width + 2 * kMargin + 2, height + 2 * kMargin + 2,
+    SetWindowPos(tip, HWND_TOPMOST, at.x, at.y + 20, width + 2 * kTipMargin + 2, height + 2 * kTipMargin + 2,
                  SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(tip, nullptr, TRUE);
     SetTimer(tip, kTimerAutoPop, static_cast<UINT>(delay(*t2, TTDT_AUTOPOP)), nullptr);
@@ -266,7 +266,7 @@ void set_text(Tool& tool, const TOOLINFOA* info) {
     if (!tool.callback && info->lpszText != nullptr && !IS_INTRESOURCE(info->lpszText)) tool.text = info->lpszText;
 }
 
-void paint(HWND tip, const Tooltip& t) {
+void tip_paint(HWND tip, const Tooltip& t) {
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(tip, &ps);
     RECT client{};
@@ -278,9 +278,9 @@ void paint(HWND tip, const Tooltip& t) {
     SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
-    int y = kMargin + 1;
+    int y = kTipMargin + 1;
     for (const std::string& line : lines_of(t)) {
-        TextOutA(dc, kMargin + 1, y, line.c_str(), static_cast<int>(line.size()));
+        TextOutA(dc, kTipMargin + 1, y, line.c_str(), static_cast<int>(line.size()));
         y += tm.tmHeight;
     }
     SelectObject(dc, old);
@@ -304,7 +304,7 @@ LRESULT CALLBACK tooltip_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
         case WM_MOUSEACTIVATE:
             return MA_NOACTIVATE;
         case WM_PAINT:
-            paint(hwnd, *t);
+            tip_paint(hwnd, *t);
             return 0;
         case WM_SETFONT:
             t->font = reinterpret_cast<HFONT>(wparam);

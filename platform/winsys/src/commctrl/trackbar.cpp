@@ -99,7 +99,7 @@ void draw_tick(HDC dc, HWND hwnd, int at) {
     }
 }
 
-void paint(HWND hwnd, const Trackbar& b) {
+void trackbar_paint(HWND hwnd, const Trackbar& b) {
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(hwnd, &ps);
     RECT client{};
@@ -154,7 +154,7 @@ LRESULT CALLBACK trackbar_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
             g_trackbars.drop(hwnd);
             return DefWindowProcA(hwnd, message, wparam, lparam);
         case WM_PAINT:
-            paint(hwnd, *b);
+            trackbar_paint(hwnd, *b);
             return 0;
         case WM_ERASEBKGND:
             return 1;

@@ -26,7 +26,7 @@ struct ButtonState : ControlState {
     HFONT font = nullptr;
 };
 
-DWORD kind_of(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & BS_TYPEMASK; }
+DWORD button_kind_of(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & BS_TYPEMASK; }
 
 bool is_check_kind(DWORD kind) {
     return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE ||
@@ -35,7 +35,7 @@ bool is_check_kind(DWORD kind) {
 
 bool is_radio(DWORD kind) { return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON; }
 
-std::string text_of(HWND hwnd) {
+std::string button_text_of(HWND hwnd) {
     Window* w = window_of(hwnd);
     return w != nullptr ? w->text : std::string();
 }
@@ -74,8 +74,8 @@ void draw_radio(HDC dc, const RECT& box, const ButtonState& s) {
     DeleteObject(pen);
 }
 
-void draw_text(HDC dc, HWND hwnd, RECT r, UINT format) {
-    const std::string text = text_of(hwnd);
+void button_draw_text(HDC dc, HWND hwnd, RECT r, UINT format) {
+    const std::string text = button_text_of(hwnd);
     if (text.empty()) return;
     SetBkMode(dc, TRANSPARENT);
     if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
@@ -92,12 +92,12 @@ void check_layout(HWND hwnd, const RECT& client, RECT* box, RECT* text) {
                       : RECT{box->right + 4, client.top, client.right, client.bottom};
 }
 
-void paint(HWND hwnd, HDC dc, UINT action) {
+void button_paint(HWND hwnd, HDC dc, UINT action) {
     ButtonState* s = control_state<ButtonState>(hwnd);
     if (s == nullptr) return;
     RECT client{};
     GetClientRect(hwnd, &client);
-    const DWORD kind = kind_of(hwnd);
+    const DWORD kind = button_kind_of(hwnd);
     if (kind == BS_OWNERDRAW) {
         HWND parent = notify_window(hwnd);
         if (parent == nullptr) return;
@@ -123,7 +123,7 @@ void paint(HWND hwnd, HDC dc, UINT action) {
         DrawEdge(dc, &edge, s->pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         RECT text = r;
         if (s->pushed) OffsetRect(&text, 1, 1);
-        draw_text(dc, hwnd, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        button_draw_text(dc, hwnd, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         if (s->focus) {
             InflateRect(&r, -3, -3);
             DrawFocusRect(dc, &r);
@@ -133,12 +133,12 @@ void paint(HWND hwnd, HDC dc, UINT action) {
         GetTextMetricsA(dc, &tm);
         RECT frame{client.left, client.top + tm.tmHeight / 2, client.right, client.bottom};
         FrameRect(dc, &frame, GetSysColorBrush(COLOR_BTNSHADOW));
-        const std::string text = text_of(hwnd);
+        const std::string text = button_text_of(hwnd);
         SIZE size{};
         GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
         RECT label{client.left + 8, client.top, client.left + 8 + size.cx + 4, client.top + tm.tmHeight};
         if (!text.empty()) FillRect(dc, &label, brush);
-        draw_text(dc, hwnd, RECT{label.left + 2, label.top, label.right, label.bottom}, DT_LEFT | DT_SINGLELINE);
+        button_draw_text(dc, hwnd, RECT{label.left + 2, label.top, label.right, label.bottom}, DT_LEFT | DT_SINGLELINE);
     } else if (is_check_kind(kind)) {
         RECT box{}, text{};
         check_layout(hwnd, client, &box, &text);
@@ -146,10 +146,10 @@ void paint(HWND hwnd, HDC dc, UINT action) {
             draw_radio(dc, box, *s);
         else
             draw_check_box(dc, box, *s);
-        draw_text(dc, hwnd, text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-        if (s->focus && !text_of(hwnd).empty()) {
+        button_draw_text(dc, hwnd, text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        if (s->focus && !button_text_of(hwnd).empty()) {
             RECT calc = text;
-            const std::string t = text_of(hwnd);
+            const std::string t = button_text_of(hwnd);
             DrawTextA(dc, t.c_str(), static_cast<int>(t.size()), &calc, DT_LEFT | DT_SINGLELINE | DT_CALCRECT);
             const int h = calc.bottom - calc.top;
             RECT focus{calc.left - 1, (client.bottom - h) / 2 - 1, calc.right + 1, (client.bottom - h) / 2 + h + 1};
@@ -170,7 +170,7 @@ void paint(HWND hwnd, HDC dc, UINT action) {
 void redraw(HWND hwnd, UINT action) {
     if (!IsWindowVisible(hwnd)) return;
     HDC dc = GetDC(hwnd);
-    paint(hwnd, dc, kind_of(hwnd) == BS_OWNERDRAW ? action : ODA_DRAWENTIRE);
+    button_paint(hwnd, dc, button_kind_of(hwnd) == BS_OWNERDRAW ? action : ODA_DRAWENTIRE);
     ReleaseDC(hwnd, dc);
 }
 
@@ -203,7 +203,7 @@ void set_check(HWND hwnd, ButtonState* s, WPARAM check) {
 // A completed click: the automatic kinds change their check, then the parent
 // hears of it.
 void clicked(HWND hwnd, ButtonState* s) {
-    switch (kind_of(hwnd)) {
+    switch (button_kind_of(hwnd)) {
         case BS_AUTOCHECKBOX: set_check(hwnd, s, s->check == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED); break;
         case BS_AUTO3STATE: set_check(hwnd, s, (s->check + 1) % 3); break;
         case BS_AUTORADIOBUTTON:
@@ -238,12 +238,12 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         return DefWindowProcA(hwnd, message, wparam, lparam);
     }
     if (s == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
-    const DWORD kind = kind_of(hwnd);
+    const DWORD kind = button_kind_of(hwnd);
     switch (message) {
         case WM_PAINT: {
             PAINTSTRUCT ps{};
             HDC dc = BeginPaint(hwnd, &ps);
-            paint(hwnd, dc, ODA_DRAWENTIRE);
+            button_paint(hwnd, dc, ODA_DRAWENTIRE);
             EndPaint(hwnd, &ps);
             return 0;
         }

@@ -30,7 +30,7 @@ namespace {
 constexpr size_t kDefaultLimit = 32767;
 constexpr size_t kNoLimit = 0x7FFFFFFE;
 
-struct Line {
+struct EditLine {
     size_t start = 0;
     size_t length = 0;  // without the line break
 };
@@ -48,14 +48,14 @@ struct EditState : ControlState {
     int line_height = 16;
     int average_width = 8;
     int widths[256]{};
-    std::vector<Line> lines;
+    std::vector<EditLine> lines;
 };
 
 DWORD style_of(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
 bool is_multi(HWND hwnd) { return (style_of(hwnd) & ES_MULTILINE) != 0; }
 bool wraps(HWND hwnd) { return is_multi(hwnd) && !(style_of(hwnd) & (ES_AUTOHSCROLL | WS_HSCROLL)); }
 bool read_only(HWND hwnd) { return (style_of(hwnd) & ES_READONLY) != 0; }
-std::string& text_of(HWND hwnd) { return window_of(hwnd)->text; }
+std::string& edit_text_of(HWND hwnd) { return window_of(hwnd)->text; }
 
 size_t sel_low(const EditState* s) { return std::min(s->anchor, s->caret); }
 size_t sel_high(const EditState* s) { return std::max(s->anchor, s->caret); }
@@ -69,7 +69,7 @@ RECT format_rect(HWND hwnd) {
     return r;
 }
 
-int width_of(const EditState* s, const std::string& text, size_t from, size_t to) {
+int edit_text_width(const EditState* s, const std::string& text, size_t from, size_t to) {
     int x = 0;
     for (size_t i = from; i < to && i < text.size(); ++i) x += s->widths[static_cast<unsigned char>(text[i])];
     return x;
@@ -93,7 +93,7 @@ void measure(HWND hwnd, EditState* s) {
 // beyond it); a word wider than a line is broken between characters. Widths
 // are summed as the walk goes, so a paragraph costs one pass per line.
 void wrap_paragraph(const EditState* s, const std::string& text, size_t from, size_t to, int width,
-                    std::vector<Line>* out) {
+                    std::vector<EditLine>* out) {
     auto advance = [&](size_t i) { return s->widths[static_cast<unsigned char>(text[i])]; };
     size_t pos = from;
     while (pos < to) {
@@ -119,8 +119,8 @@ void wrap_paragraph(const EditState* s, const std::string& text, size_t from, si
     }
 }
 
-void layout(HWND hwnd, EditState* s) {
-    const std::string& text = text_of(hwnd);
+void edit_layout(HWND hwnd, EditState* s) {
+    const std::string& text = edit_text_of(hwnd);
     s->lines.clear();
     if (!is_multi(hwnd)) {
         s->lines.push_back({0, text.size()});
@@ -147,7 +147,7 @@ void layout(HWND hwnd, EditState* s) {
 // The line holding a character: the last line starting at or before it.
 int line_of(const EditState* s, size_t index) {
     auto after = std::upper_bound(s->lines.begin(), s->lines.end(), index,
-                                  [](size_t i, const Line& l) { return i < l.start; });
+                                  [](size_t i, const EditLine& l) { return i < l.start; });
     return std::max(0, static_cast<int>(after - s->lines.begin()) - 1);
 }
 
@@ -157,11 +157,11 @@ int visible_lines(HWND hwnd, const EditState* s) {
 }
 
 // Where a line starts in x, for the alignment styles.
-int line_offset(HWND hwnd, const EditState* s, const Line& line) {
+int line_offset(HWND hwnd, const EditState* s, const EditLine& line) {
     const DWORD align = style_of(hwnd) & (ES_CENTER | ES_RIGHT);
     if (align == 0) return 0;
     const RECT f = format_rect(hwnd);
-    const int room = static_cast<int>(f.right - f.left) - width_of(s, text_of(hwnd), line.start, line.start + line.length);
+    const int room = static_cast<int>(f.right - f.left) - edit_text_width(s, edit_text_of(hwnd), line.start, line.start + line.length);
     if (room <= 0) return 0;
     return align == ES_RIGHT ? room : room / 2;
 }
@@ -169,8 +169,8 @@ int line_offset(HWND hwnd, const EditState* s, const Line& line) {
 POINT position_of(HWND hwnd, const EditState* s, size_t index) {
     const RECT f = format_rect(hwnd);
     const int line = line_of(s, index);
-    const Line& l = s->lines[static_cast<size_t>(line)];
-    const int x = f.left + line_offset(hwnd, s, l) + width_of(s, text_of(hwnd), l.start, index) - s->scroll_x;
+    const EditLine& l = s->lines[static_cast<size_t>(line)];
+    const int x = f.left + line_offset(hwnd, s, l) + edit_text_width(s, edit_text_of(hwnd), l.start, index) - s->scroll_x;
     const int y = f.top + (line - s->first_line) * s->line_height;
     return {x, y};
 }
@@ -179,8 +179,8 @@ size_t index_at(HWND hwnd, const EditState* s, POINT p) {
     const RECT f = format_rect(hwnd);
     int line = s->first_line + (p.y >= f.top ? (p.y - f.top) / s->line_height : -1);
     line = std::clamp(line, 0, static_cast<int>(s->lines.size()) - 1);
-    const Line& l = s->lines[static_cast<size_t>(line)];
-    const std::string& text = text_of(hwnd);
+    const EditLine& l = s->lines[static_cast<size_t>(line)];
+    const std::string& text = edit_text_of(hwnd);
     int x = f.left + line_offset(hwnd, s, l) - s->scroll_x;
     for (size_t i = l.start; i < l.start + l.length; ++i) {
         const int w = s->widths[static_cast<unsigned char>(text[i])];
@@ -196,7 +196,7 @@ void place_caret(HWND hwnd, const EditState* s) {
     SetCaretPos(p.x, p.y);
 }
 
-void update_bars(HWND hwnd, EditState* s) {
+void edit_update_bars(HWND hwnd, EditState* s) {
     if (s->in_bars) return;
     s->in_bars = true;
     const DWORD style = style_of(hwnd);
@@ -207,7 +207,7 @@ void update_bars(HWND hwnd, EditState* s) {
     }
     if ((style & WS_HSCROLL) && window_of(hwnd) != nullptr) {
         int widest = 0;
-        for (const Line& l : s->lines) widest = std::max(widest, width_of(s, text_of(hwnd), l.start, l.start + l.length));
+        for (const EditLine& l : s->lines) widest = std::max(widest, edit_text_width(s, edit_text_of(hwnd), l.start, l.start + l.length));
         const RECT f = format_rect(hwnd);
         SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, widest,
                       static_cast<UINT>(f.right - f.left), s->scroll_x, 0};
@@ -228,8 +228,8 @@ bool scroll_to_caret(HWND hwnd, EditState* s) {
     if (!wraps(hwnd)) {
         const RECT f = format_rect(hwnd);
         const int width = static_cast<int>(f.right - f.left);
-        const Line& l = s->lines[static_cast<size_t>(line_of(s, s->caret))];
-        const int x = line_offset(hwnd, s, l) + width_of(s, text_of(hwnd), l.start, s->caret);
+        const EditLine& l = s->lines[static_cast<size_t>(line_of(s, s->caret))];
+        const int x = line_offset(hwnd, s, l) + edit_text_width(s, edit_text_of(hwnd), l.start, s->caret);
         if (x < s->scroll_x) s->scroll_x = std::max(0, x - width / 4);
         if (x >= s->scroll_x + width) s->scroll_x = x - width + width / 4 + 1;
     }
@@ -237,7 +237,7 @@ bool scroll_to_caret(HWND hwnd, EditState* s) {
 }
 
 void refresh(HWND hwnd, EditState* s) {
-    update_bars(hwnd, s);
+    edit_update_bars(hwnd, s);
     InvalidateRect(hwnd, nullptr, TRUE);
     place_caret(hwnd, s);
 }
@@ -246,7 +246,7 @@ void refresh(HWND hwnd, EditState* s) {
 // control's limit; every change to the world's memory limit. False when
 // nothing changed.
 bool replace_selection(HWND hwnd, EditState* s, std::string text, bool from_user) {
-    std::string& current = text_of(hwnd);
+    std::string& current = edit_text_of(hwnd);
     const size_t lo = sel_low(s), hi = sel_high(s);
     const size_t kept = current.size() - (hi - lo);
     if (from_user && kept + text.size() > s->limit) {
@@ -263,7 +263,7 @@ bool replace_selection(HWND hwnd, EditState* s, std::string text, bool from_user
     }
     current.replace(lo, hi - lo, text);
     s->anchor = s->caret = lo + text.size();
-    layout(hwnd, s);
+    edit_layout(hwnd, s);
     scroll_to_caret(hwnd, s);
     notify_parent(hwnd, EN_UPDATE);
     if (!IsWindow(hwnd)) return true;
@@ -273,7 +273,7 @@ bool replace_selection(HWND hwnd, EditState* s, std::string text, bool from_user
 }
 
 void set_selection(HWND hwnd, EditState* s, size_t anchor, size_t caret) {
-    const size_t size = text_of(hwnd).size();
+    const size_t size = edit_text_of(hwnd).size();
     s->anchor = std::min(anchor, size);
     s->caret = std::min(caret, size);
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -298,7 +298,7 @@ void copy(HWND hwnd, const EditState* s) {
     EmptyClipboard();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, hi - lo + 1);
     if (char* p = static_cast<char*>(GlobalLock(block))) {
-        std::memcpy(p, text_of(hwnd).data() + lo, hi - lo);
+        std::memcpy(p, edit_text_of(hwnd).data() + lo, hi - lo);
         p[hi - lo] = '\0';
         GlobalUnlock(block);
         SetClipboardData(CF_TEXT, block);
@@ -315,13 +315,13 @@ void paste(HWND hwnd, EditState* s) {
     if (!text.empty()) replace_selection(hwnd, s, text, true);
 }
 
-void key_down(HWND hwnd, EditState* s, int vk) {
-    const std::string& text = text_of(hwnd);
+void edit_key_down(HWND hwnd, EditState* s, int vk) {
+    const std::string& text = edit_text_of(hwnd);
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
     const bool selection = s->anchor != s->caret;
     size_t caret = s->caret;
-    const Line& line = s->lines[static_cast<size_t>(line_of(s, caret))];
+    const EditLine& line = s->lines[static_cast<size_t>(line_of(s, caret))];
     switch (vk) {
         case VK_LEFT:
             caret = (!shift && selection) ? sel_low(s) : step_left(text, caret);
@@ -355,7 +355,7 @@ void key_down(HWND hwnd, EditState* s, int vk) {
     refresh(hwnd, s);
 }
 
-void char_typed(HWND hwnd, EditState* s, unsigned char ch) {
+void edit_char_typed(HWND hwnd, EditState* s, unsigned char ch) {
     switch (ch) {
         case 3: SendMessageA(hwnd, WM_COPY, 0, 0); return;
         case 22: SendMessageA(hwnd, WM_PASTE, 0, 0); return;
@@ -364,7 +364,7 @@ void char_typed(HWND hwnd, EditState* s, unsigned char ch) {
     }
     if (read_only(hwnd)) return;
     if (ch == 8) {
-        if (s->anchor == s->caret) s->caret = step_left(text_of(hwnd), s->caret);
+        if (s->anchor == s->caret) s->caret = step_left(edit_text_of(hwnd), s->caret);
         if (s->anchor != s->caret) replace_selection(hwnd, s, "", true);
         return;
     }
@@ -380,7 +380,7 @@ void char_typed(HWND hwnd, EditState* s, unsigned char ch) {
     replace_selection(hwnd, s, std::string(1, static_cast<char>(ch)), true);
 }
 
-void paint(HWND hwnd, EditState* s, HDC dc) {
+void edit_paint(HWND hwnd, EditState* s, HDC dc) {
     const DWORD style = style_of(hwnd);
     const int saved = SaveDC(dc);
     SelectObject(dc, control_font(s->font));
@@ -394,11 +394,11 @@ void paint(HWND hwnd, EditState* s, HDC dc) {
     if (grey) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     const COLORREF text_colour = GetTextColor(dc), back_colour = GetBkColor(dc);
     SetBkMode(dc, OPAQUE);
-    const std::string& text = text_of(hwnd);
+    const std::string& text = edit_text_of(hwnd);
     const bool show_selection = s->focus || (style & ES_NOHIDESEL);
     const size_t lo = show_selection ? sel_low(s) : 0, hi = show_selection ? sel_high(s) : 0;
     for (size_t n = static_cast<size_t>(s->first_line); n < s->lines.size(); ++n) {
-        const Line& l = s->lines[n];
+        const EditLine& l = s->lines[n];
         const int y = f.top + static_cast<int>(n - static_cast<size_t>(s->first_line)) * s->line_height;
         if (y >= f.bottom) break;
         int x = f.left + line_offset(hwnd, s, l) - s->scroll_x;
@@ -412,13 +412,13 @@ void paint(HWND hwnd, EditState* s, HDC dc) {
             SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text_colour);
             SetBkColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHT) : back_colour);
             ExtTextOutA(dc, x, y, 0, nullptr, text.data() + a, static_cast<UINT>(b - a), nullptr);
-            x += width_of(s, text, a, b);
+            x += edit_text_width(s, text, a, b);
         }
     }
     RestoreDC(dc, saved);
 }
 
-void scroll_message(HWND hwnd, EditState* s, bool vertical, WPARAM wparam) {
+void edit_scroll_message(HWND hwnd, EditState* s, bool vertical, WPARAM wparam) {
     const int code = LOWORD(wparam);
     if (vertical) {
         const int last = static_cast<int>(s->lines.size()) - 1, page = visible_lines(hwnd, s);
@@ -461,7 +461,7 @@ void scroll_message(HWND hwnd, EditState* s, bool vertical, WPARAM wparam) {
 }
 
 int first_visible_char(HWND hwnd, const EditState* s) {
-    const std::string& text = text_of(hwnd);
+    const std::string& text = edit_text_of(hwnd);
     int x = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (x >= s->scroll_x) return static_cast<int>(i);
@@ -478,24 +478,24 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         s = make_control_state<EditState>(hwnd);
         measure(hwnd, s);
         const LRESULT made = DefWindowProcA(hwnd, message, wparam, lparam);
-        layout(hwnd, s);  // there is always a line, even before WM_CREATE
+        edit_layout(hwnd, s);  // there is always a line, even before WM_CREATE
         return made;
     }
     if (s == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
     const bool multi = is_multi(hwnd);
     switch (message) {
         case WM_CREATE:
-            layout(hwnd, s);
-            update_bars(hwnd, s);
+            edit_layout(hwnd, s);
+            edit_update_bars(hwnd, s);
             return 0;
         case WM_SIZE:
-            layout(hwnd, s);
+            edit_layout(hwnd, s);
             refresh(hwnd, s);
             return 0;
         case WM_PAINT: {
             PAINTSTRUCT ps{};
             HDC dc = BeginPaint(hwnd, &ps);
-            paint(hwnd, s, dc);
+            edit_paint(hwnd, s, dc);
             EndPaint(hwnd, &ps);
             return 0;
         }
@@ -535,12 +535,12 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         case WM_SETFONT:
             s->font = reinterpret_cast<HFONT>(wparam);
             measure(hwnd, s);
-            layout(hwnd, s);
+            edit_layout(hwnd, s);
             if (s->focus) {
                 CreateCaret(hwnd, nullptr, 1, s->line_height);
                 ShowCaret(hwnd);
             }
-            update_bars(hwnd, s);
+            edit_update_bars(hwnd, s);
             place_caret(hwnd, s);
             if (lparam) InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
@@ -552,11 +552,11 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
                 notify_parent(hwnd, EN_ERRSPACE);
                 return FALSE;
             }
-            text_of(hwnd) = text;
+            edit_text_of(hwnd) = text;
             s->anchor = s->caret = 0;
             s->first_line = 0;
             s->scroll_x = 0;
-            layout(hwnd, s);
+            edit_layout(hwnd, s);
             if (!multi) notify_parent(hwnd, EN_UPDATE);
             if (!IsWindow(hwnd)) return TRUE;
             refresh(hwnd, s);
@@ -564,10 +564,10 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
             return TRUE;
         }
         case WM_KEYDOWN:
-            key_down(hwnd, s, static_cast<int>(wparam));
+            edit_key_down(hwnd, s, static_cast<int>(wparam));
             return 0;
         case WM_CHAR:
-            char_typed(hwnd, s, static_cast<unsigned char>(wparam));
+            edit_char_typed(hwnd, s, static_cast<unsigned char>(wparam));
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
@@ -600,7 +600,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
             return 0;
         case WM_VSCROLL:
         case WM_HSCROLL:
-            scroll_message(hwnd, s, message == WM_VSCROLL, wparam);
+            edit_scroll_message(hwnd, s, message == WM_VSCROLL, wparam);
             return 0;
         case WM_COPY:
             copy(hwnd, s);
@@ -624,7 +624,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         case EM_SETSEL: {
             const auto start = static_cast<intptr_t>(wparam);
             const auto end = static_cast<intptr_t>(lparam);
-            const size_t size = text_of(hwnd).size();
+            const size_t size = edit_text_of(hwnd).size();
             if (start == -1) {
                 set_selection(hwnd, s, s->caret, s->caret);
                 return 0;
@@ -662,12 +662,12 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         case EM_LINELENGTH: {
             const auto at = static_cast<intptr_t>(wparam);
             if (at >= 0) {
-                const Line& l = s->lines[static_cast<size_t>(line_of(s, static_cast<size_t>(at)))];
+                const EditLine& l = s->lines[static_cast<size_t>(line_of(s, static_cast<size_t>(at)))];
                 return static_cast<LRESULT>(l.length);
             }
             // The characters left unselected on the lines the selection touches.
-            const Line& a = s->lines[static_cast<size_t>(line_of(s, sel_low(s)))];
-            const Line& b = s->lines[static_cast<size_t>(line_of(s, sel_high(s)))];
+            const EditLine& a = s->lines[static_cast<size_t>(line_of(s, sel_low(s)))];
+            const EditLine& b = s->lines[static_cast<size_t>(line_of(s, sel_high(s)))];
             return static_cast<LRESULT>((sel_low(s) - a.start) + (b.start + b.length - std::min(sel_high(s), b.start + b.length)));
         }
         case EM_GETFIRSTVISIBLELINE:

@@ -14,7 +14,7 @@ namespace ws {
 
 namespace {
 
-enum class Part { none, line_back, page_back, thumb, page_forward, line_forward };
+enum class BarPart { none, line_back, page_back, thumb, page_forward, line_forward };
 
 // The bar's long side in screen coordinates, and where the point lies along it.
 struct BarPlace {
@@ -29,22 +29,22 @@ BarPlace place_of(const Window* w, int bar, POINT p) {
     return {static_cast<int>(c.left), static_cast<int>(c.right), static_cast<int>(p.x)};
 }
 
-Part part_at(const ScrollBar& b, const ScrollParts& parts, const BarPlace& place) {
-    if (place.along < place.start || place.along >= place.end) return Part::none;
-    if (place.along < place.start + parts.arrow) return (b.disabled & ESB_DISABLE_LTUP) ? Part::none : Part::line_back;
-    if (place.along >= place.end - parts.arrow) return (b.disabled & ESB_DISABLE_RTDN) ? Part::none : Part::line_forward;
-    if (parts.thumb == 0) return Part::none;
-    if (place.along < parts.thumb_at) return Part::page_back;
-    if (place.along >= parts.thumb_at + parts.thumb) return Part::page_forward;
-    return Part::thumb;
+BarPart part_at(const ScrollBar& b, const ScrollParts& parts, const BarPlace& place) {
+    if (place.along < place.start || place.along >= place.end) return BarPart::none;
+    if (place.along < place.start + parts.arrow) return (b.disabled & ESB_DISABLE_LTUP) ? BarPart::none : BarPart::line_back;
+    if (place.along >= place.end - parts.arrow) return (b.disabled & ESB_DISABLE_RTDN) ? BarPart::none : BarPart::line_forward;
+    if (parts.thumb == 0) return BarPart::none;
+    if (place.along < parts.thumb_at) return BarPart::page_back;
+    if (place.along >= parts.thumb_at + parts.thumb) return BarPart::page_forward;
+    return BarPart::thumb;
 }
 
-int code_of(Part part) {
+int code_of(BarPart part) {
     switch (part) {
-        case Part::line_back: return SB_LINEUP;
-        case Part::line_forward: return SB_LINEDOWN;
-        case Part::page_back: return SB_PAGEUP;
-        case Part::page_forward: return SB_PAGEDOWN;
+        case BarPart::line_back: return SB_LINEUP;
+        case BarPart::line_forward: return SB_LINEDOWN;
+        case BarPart::page_back: return SB_PAGEUP;
+        case BarPart::page_forward: return SB_PAGEDOWN;
         default: return SB_ENDSCROLL;
     }
 }
@@ -59,14 +59,14 @@ void track_scroll_bar(HWND hwnd, int bar, POINT screen_point) {
     if (b.disabled == ESB_DISABLE_BOTH) return;
     const BarPlace place = place_of(w, bar, screen_point);
     const ScrollParts parts = scroll_parts(b, place.start, place.end);
-    const Part part = part_at(b, parts, place);
-    if (part == Part::none) return;
+    const BarPart part = part_at(b, parts, place);
+    if (part == BarPart::none) return;
     const UINT message = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
     auto send = [&](int code, int pos) {
         SendMessageA(hwnd, message, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(pos)), 0);
     };
     SetCapture(hwnd);
-    if (part != Part::thumb) send(code_of(part), 0);
+    if (part != BarPart::thumb) send(code_of(part), 0);
     const int grip = place.along - parts.thumb_at;  // where the thumb was taken
     int last = b.pos;
     bool moved = false;
@@ -76,7 +76,7 @@ void track_scroll_bar(HWND hwnd, int bar, POINT screen_point) {
             PostQuitMessage(static_cast<int>(m.wParam));
             break;
         }
-        if (m.message == WM_MOUSEMOVE && part == Part::thumb) {
+        if (m.message == WM_MOUSEMOVE && part == BarPart::thumb) {
             Window* now = window_of(hwnd);
             if (now == nullptr) break;
             ScrollBar& tracked = bar == SB_VERT ? now->vbar : now->hbar;
@@ -97,7 +97,7 @@ void track_scroll_bar(HWND hwnd, int bar, POINT screen_point) {
     }
     if (GetCapture() == hwnd) ReleaseCapture();
     if (window_of(hwnd) == nullptr) return;
-    if (part == Part::thumb) send(SB_THUMBPOSITION, last);
+    if (part == BarPart::thumb) send(SB_THUMBPOSITION, last);
     if (window_of(hwnd) != nullptr) send(SB_ENDSCROLL, 0);
 }
 

@@ -18,7 +18,7 @@ struct StaticState : ControlState {
 
 DWORD type_of(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & SS_TYPEMASK; }
 
-void paint(HWND hwnd, HDC dc, StaticState* s) {
+void static_paint(HWND hwnd, HDC dc, StaticState* s) {
     RECT client{};
     GetClientRect(hwnd, &client);
     const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
@@ -88,7 +88,7 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         case WM_PAINT: {
             PAINTSTRUCT ps{};
             HDC dc = BeginPaint(hwnd, &ps);
-            paint(hwnd, dc, s);
+            static_paint(hwnd, dc, s);
             EndPaint(hwnd, &ps);
             return 0;
         }

@@ -19,13 +19,11 @@ namespace ws {
 
 namespace {
 
-constexpr int kCaption = 18;
 constexpr int kMenuBar = 18;
 constexpr int kBorder = 1;
 constexpr int kSizingFrame = 4;
 constexpr int kDialogFrame = 3;
 constexpr int kClientEdge = 2;
-constexpr int kScrollBar = 16;
 constexpr int kIcon = 32;
 constexpr int kSmallIcon = 16;
 constexpr int kDoubleClickArea = 4;
@@ -41,8 +39,6 @@ constexpr int kMinimizedOffscreen = -32000;
 // that WM_SIZE reports the new state even when the client keeps its size.
 constexpr UINT kStateChanged = 0x8000;
 
-int width_of(const RECT& r) { return r.right - r.left; }
-int height_of(const RECT& r) { return r.bottom - r.top; }
 
 bool has_menu_bar(const Window* w) { return w->menu != nullptr && !(w->style & WS_CHILD); }
 
@@ -134,7 +130,7 @@ DWORD drawn_ex_style(const Window* w) {
 Frame frame_of(DWORD style, DWORD ex_style, bool menu) {
     const int f = frame_width(style, ex_style);
     const int edge = (ex_style & WS_EX_CLIENTEDGE) ? kClientEdge : 0;
-    const int caption = (style & WS_CAPTION) == WS_CAPTION ? kCaption : 0;
+    const int caption = (style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
     const int bar = menu ? kMenuBar : 0;
     return {f + edge, f + caption + bar + edge, f + edge, f + edge};
 }
@@ -144,8 +140,8 @@ RECT default_client(const Window* w, const RECT& rect) {
     if (w->style & WS_MINIMIZE) return {rect.left, rect.top, rect.left, rect.top};
     Frame f = frame_of(drawn_style(w), drawn_ex_style(w), has_menu_bar(w));
     RECT c{rect.left + f.left, rect.top + f.top, rect.right - f.right, rect.bottom - f.bottom};
-    if (w->style & WS_VSCROLL) c.right -= kScrollBar;
-    if (w->style & WS_HSCROLL) c.bottom -= kScrollBar;
+    if (w->style & WS_VSCROLL) c.right -= kScrollBarWidth;
+    if (w->style & WS_HSCROLL) c.bottom -= kScrollBarWidth;
     c.right = std::max(c.right, c.left);
     c.bottom = std::max(c.bottom, c.top);
     return c;
@@ -163,14 +159,14 @@ CaptionButtons caption_buttons(const Window* w) {
     if ((drawn_style(w) & WS_CAPTION) != WS_CAPTION || !(w->style & WS_SYSMENU)) return b;
     const RECT r = w->rect;
     const int f = frame_width(w->style, w->ex_style);
-    const int top = f + kCaptionButtonGap, bottom = f + kCaption - kCaptionButtonGap;
+    const int top = f + kCaptionButtonGap, bottom = f + kCaptionHeight - kCaptionButtonGap;
     const int right = (r.right - r.left) - f - kCaptionButtonGap;
     b.close = {right - kCaptionButtonWidth, top, right, bottom};
     if (w->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) {
         b.maximise = {b.close.left - kCaptionButtonGap - kCaptionButtonWidth, top, b.close.left - kCaptionButtonGap, bottom};
         b.minimise = {b.maximise.left - kCaptionButtonWidth, top, b.maximise.left, bottom};
     }
-    b.system = {f, f, f + kCaption, f + kCaption};
+    b.system = {f, f, f + kCaptionHeight, f + kCaptionHeight};
     return b;
 }
 
@@ -187,8 +183,8 @@ LRESULT default_hit_test(Window* w, POINT p) {
         if (!PtInRect(&inner, p)) {
             if (!(w->style & WS_THICKFRAME)) return HTBORDER;
             // The corners take the caption's size along each edge.
-            const bool left = p.x < rect.left + kCaption, right = p.x >= rect.right - kCaption;
-            const bool top = p.y < rect.top + kCaption, bottom = p.y >= rect.bottom - kCaption;
+            const bool left = p.x < rect.left + kCaptionHeight, right = p.x >= rect.right - kCaptionHeight;
+            const bool top = p.y < rect.top + kCaptionHeight, bottom = p.y >= rect.bottom - kCaptionHeight;
             if (p.y < inner.top) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
             if (p.y >= inner.bottom) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
             if (p.x < inner.left) return top ? HTTOPLEFT : bottom ? HTBOTTOMLEFT : HTLEFT;
@@ -197,7 +193,7 @@ LRESULT default_hit_test(Window* w, POINT p) {
     }
     int y = rect.top + f;
     if ((style & WS_CAPTION) == WS_CAPTION) {
-        if (p.y < y + kCaption) {
+        if (p.y < y + kCaptionHeight) {
             // The buttons in window coordinates.
             const CaptionButtons b = caption_buttons(w);
             const POINT in{p.x - rect.left, p.y - rect.top};
@@ -207,7 +203,7 @@ LRESULT default_hit_test(Window* w, POINT p) {
             if (PtInRect(&b.system, in)) return HTSYSMENU;
             return HTCAPTION;
         }
-        y += kCaption;
+        y += kCaptionHeight;
     }
     if (has_menu_bar(w)) {
         if (p.y < y + kMenuBar) return HTMENU;
@@ -435,9 +431,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
             w->style = (w->style & ~WS_MAXIMIZE) | WS_MINIMIZE;
             if (top) {
                 target = {kMinimizedOffscreen, kMinimizedOffscreen, kMinimizedOffscreen + kMinimizedWidth,
-                          kMinimizedOffscreen + kCaption + 2 * frame_width(w->style, w->ex_style)};
+                          kMinimizedOffscreen + kCaptionHeight + 2 * frame_width(w->style, w->ex_style)};
             } else if (Window* p = window_of(w->parent)) {
-                const int h = kCaption + 2 * frame_width(w->style, w->ex_style);
+                const int h = kCaptionHeight + 2 * frame_width(w->style, w->ex_style);
                 target = {0, height_of(p->client) - h, kMinimizedWidth, height_of(p->client)};
             }
             activate_it = command == SW_SHOWMINIMIZED && top;
@@ -591,11 +587,11 @@ int GetSystemMetrics(int index) {
     switch (index) {
         case SM_CXSCREEN: case SM_CXFULLSCREEN: return w.options.width;
         case SM_CYSCREEN: return w.options.height;
-        case SM_CYFULLSCREEN: return w.options.height - kCaption;
+        case SM_CYFULLSCREEN: return w.options.height - kCaptionHeight;
         case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL:
-        case SM_CYVTHUMB: case SM_CXHTHUMB: return kScrollBar;
-        case SM_CYCAPTION: case SM_CXSIZE: case SM_CYSIZE: return kCaption;
-        case SM_CYSMCAPTION: return kCaption - 3;
+        case SM_CYVTHUMB: case SM_CXHTHUMB: return kScrollBarWidth;
+        case SM_CYCAPTION: case SM_CXSIZE: case SM_CYSIZE: return kCaptionHeight;
+        case SM_CYSMCAPTION: return kCaptionHeight - 3;
         case SM_CXBORDER: case SM_CYBORDER: return kBorder;
         case SM_CXDLGFRAME: case SM_CYDLGFRAME: return kDialogFrame;
         case SM_CXFRAME: case SM_CYFRAME: return kSizingFrame;
@@ -640,9 +636,9 @@ BOOL SystemParametersInfoA(UINT action, UINT, PVOID data, UINT) {
             font.lfWeight = 400;
             std::strcpy(font.lfFaceName, "MS Sans Serif");
             m->iBorderWidth = kBorder;
-            m->iScrollWidth = m->iScrollHeight = kScrollBar;
-            m->iCaptionWidth = m->iCaptionHeight = kCaption;
-            m->iSmCaptionWidth = m->iSmCaptionHeight = kCaption - 3;
+            m->iScrollWidth = m->iScrollHeight = kScrollBarWidth;
+            m->iCaptionWidth = m->iCaptionHeight = kCaptionHeight;
+            m->iSmCaptionWidth = m->iSmCaptionHeight = kCaptionHeight - 3;
             m->iMenuWidth = m->iMenuHeight = kMenuBar;
             m->lfCaptionFont = m->lfSmCaptionFont = m->lfMenuFont = m->lfStatusFont = m->lfMessageFont = font;
             m->lfCaptionFont.lfWeight = 700;

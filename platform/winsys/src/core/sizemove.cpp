@@ -57,7 +57,7 @@ RECT sized(const RECT& start, const Edges& e, int dx, int dy, const MINMAXINFO& 
 }
 
 // Places the window at a screen rectangle.
-void place(HWND hwnd, const RECT& screen) {
+void sizemove_place(HWND hwnd, const RECT& screen) {
     Window* w = window_of(hwnd);
     if (w == nullptr) return;
     RECT r = screen;
@@ -103,7 +103,7 @@ void size_move_loop(HWND hwnd, WPARAM command, POINT screen_point) {
             SendMessageA(hwnd, WM_SIZING, place_code != 0 ? place_code : WMSZ_BOTTOMRIGHT,
                          reinterpret_cast<LPARAM>(&r));
         }
-        place(hwnd, r);
+        sizemove_place(hwnd, r);
     };
     MSG m{};
     while (GetCapture() == hwnd && window_of(hwnd) != nullptr) {
@@ -147,7 +147,7 @@ void size_move_loop(HWND hwnd, WPARAM command, POINT screen_point) {
     }
     if (GetCapture() == hwnd) ReleaseCapture();
     if (window_of(hwnd) == nullptr) return;
-    if (cancelled) place(hwnd, start);
+    if (cancelled) sizemove_place(hwnd, start);
     if (window_of(hwnd) != nullptr) SendMessageA(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }
 

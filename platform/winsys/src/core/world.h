@@ -70,6 +70,15 @@ private:
     std::vector<uint16_t> free_;
 };
 
+// A rectangle's width and height.
+inline int width_of(const RECT& r) { return r.right - r.left; }
+inline int height_of(const RECT& r) { return r.bottom - r.top; }
+
+// The caption's height, a scroll bar's width and an icon's side, in pixels.
+inline constexpr int kCaptionHeight = 18;
+inline constexpr int kScrollBarWidth = 16;
+inline constexpr int kStandardIconSize = 32;
+
 inline uint32_t value_of(const void* handle) {
     uintptr_t v = reinterpret_cast<uintptr_t>(handle);
     return v > 0x7FFFFFFFu ? 0 : static_cast<uint32_t>(v);

@@ -132,7 +132,7 @@ const StringAtom* string_of(HSZ h) {
     return it == broker().strings.end() ? nullptr : &it->second;
 }
 
-std::string lower(std::string s) {
+std::string broker_lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
@@ -142,11 +142,11 @@ bool same_string(HSZ a, HSZ b) { return DdeCmpStringHandles(a, b) == 0; }
 // The broker's own hold on a string it keeps (a conversation's names, a
 // link's item, a registered service, a pending completion's item), counted as
 // a keep, so that the maker may free its handle while the string is in use.
-void hold(HSZ h) {
+void hsz_hold(HSZ h) {
     auto it = broker().strings.find(raw(h));
     if (it != broker().strings.end()) ++it->second.count;
 }
-void release(HSZ h) {
+void hsz_release(HSZ h) {
     auto it = broker().strings.find(raw(h));
     if (it != broker().strings.end() && --it->second.count <= 0) broker().strings.erase(it);
 }
@@ -157,9 +157,9 @@ void forget_conversation(HCONV h) {
     if (it == broker().conversations.end()) return;
     const Conversation c = std::move(it->second);
     broker().conversations.erase(it);
-    release(c.service);
-    release(c.topic);
-    for (const Link& l : c.links) release(l.item);
+    hsz_release(c.service);
+    hsz_release(c.topic);
+    for (const Link& l : c.links) hsz_release(l.item);
 }
 
 void fail(DWORD instance, UINT error) {
@@ -220,8 +220,8 @@ HCONV connect_one(DWORD client, DWORD server, HSZ service, HSZ topic, PCONVCONTE
     b.conversations[raw(client_conv)] = {client, server_conv, true, name, topic, nullptr, {}};
     b.conversations[raw(server_conv)] = {server, client_conv, false, name, topic, nullptr, {}};
     for (int side = 0; side < 2; ++side) {
-        hold(name);
-        hold(topic);
+        hsz_hold(name);
+        hsz_hold(topic);
     }
     if (Instance* again = instance_of(server); again != nullptr && !(again->commands & CBF_SKIP_CONNECT_CONFIRMS))
         call(server, XTYP_CONNECT_CONFIRM, 0, server_conv, topic, name, nullptr, 0, self);
@@ -277,7 +277,7 @@ LRESULT CALLBACK broker_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
              done.result);
     }
     release_passed(done.data);
-    release(done.item);
+    hsz_release(done.item);
     return 0;
 }
 
@@ -359,7 +359,7 @@ HDDEDATA transact(Conversation& client_side, HCONV client_conv, LPBYTE bytes, DW
                 }
             if (!known) {
                 again->links.push_back({item, format, (type & XTYPF_NODATA) != 0});
-                hold(item);
+                hsz_hold(item);
             }
             if (result != nullptr) *result = DDE_FACK;
             return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(TRUE));
@@ -369,7 +369,7 @@ HDDEDATA transact(Conversation& client_side, HCONV client_conv, LPBYTE bytes, DW
             const size_t before = links.size();
             std::erase_if(links, [&](const Link& l) {
                 if (l.format != format || !same_string(l.item, item)) return false;
-                release(l.item);
+                hsz_release(l.item);
                 return true;
             });
             if (links.size() == before) break;
@@ -432,7 +432,7 @@ BOOL DdeUninitialize(DWORD id) {
         if (c.instance == id) mine.push_back(reinterpret_cast<HCONV>(static_cast<uintptr_t>(value)));
     for (HCONV h : mine) disconnect(h);
     std::erase_if(b.lists, [&](const auto& entry) { return entry.second.instance == id; });
-    for (HSZ s : instance_of(id)->services) release(s);
+    for (HSZ s : instance_of(id)->services) hsz_release(s);
     b.instances.erase(id);
     return TRUE;
 }
@@ -446,13 +446,13 @@ HDDEDATA DdeNameService(DWORD id, HSZ service, HSZ, UINT command) {
             return nullptr;
         }
         in->services.push_back(service);
-        hold(service);
+        hsz_hold(service);
         in->registered_once = true;
     }
     if (command & DNS_UNREGISTER) {
         std::erase_if(in->services, [&](HSZ s) {
             if (service != nullptr && !same_string(s, service)) return false;
-            release(s);
+            hsz_release(s);
             return true;
         });
         in->registered_once = true;
@@ -468,9 +468,9 @@ HDDEDATA DdeNameService(DWORD id, HSZ service, HSZ, UINT command) {
 HSZ DdeCreateStringHandleA(DWORD id, LPCSTR text, int) {
     if (instance_of(id) == nullptr || text == nullptr) return nullptr;
     Broker& b = broker();
-    const std::string key = lower(text);
+    const std::string key = broker_lower(text);
     for (auto& [value, atom] : b.strings) {
-        if (lower(atom.text) == key) {
+        if (broker_lower(atom.text) == key) {
             ++atom.count;
             return reinterpret_cast<HSZ>(static_cast<uintptr_t>(value));
         }
@@ -512,7 +512,7 @@ int DdeCmpStringHandles(HSZ a, HSZ b) {
     const StringAtom* sa = string_of(a);
     const StringAtom* sb = string_of(b);
     if (sa == nullptr || sb == nullptr) return sa == nullptr ? (sb == nullptr ? 0 : -1) : 1;
-    const std::string la = lower(sa->text), lb = lower(sb->text);
+    const std::string la = broker_lower(sa->text), lb = broker_lower(sb->text);
     return la < lb ? -1 : (la == lb ? 0 : 1);
 }
 
@@ -624,7 +624,7 @@ HDDEDATA DdeClientTransaction(LPBYTE data, DWORD size, HCONV conv, HSZ item, UIN
     const UINT base = type & ~(XTYPF_NODATA | XTYPF_ACKREQ);
     HDDEDATA passed = base == XTYP_REQUEST ? answer : reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(TRUE));
     b.completions.push_back({id, conv, format, item, passed, flags});
-    hold(item);
+    hsz_hold(item);
     PostMessageA(broker_window(), kCompleteMessage, id, 0);
     if (result != nullptr) *result = id;
     return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(TRUE));

@@ -68,7 +68,7 @@ short dlu_y(int px) { return static_cast<short>((px * 8 + units().y - 1) / units
 constexpr INT_PTR kFailed = 3;  // IDABORT: neither OK nor Cancel
 
 // The whole text of a dialog's item.
-std::string item_text(HWND dialog, int id) {
+std::string dialog_item_text(HWND dialog, int id) {
     const int length = GetWindowTextLengthA(GetDlgItem(dialog, id));
     if (length <= 0) return "";
     std::string text(static_cast<size_t>(length) + 1, '\0');
@@ -82,7 +82,7 @@ std::string item_text(HWND dialog, int id) {
 template <class Take>
 bool ok_or_cancel(HWND dialog, WPARAM wparam, Take take) {
     if (LOWORD(wparam) == IDOK) {
-        const std::string text = item_text(dialog, edt1);
+        const std::string text = dialog_item_text(dialog, edt1);
         if (!text.empty()) EndDialog(dialog, take(text));  // nothing chosen yet: the dialog stays
         return true;
     }
@@ -230,7 +230,7 @@ std::string list_selection(HWND dialog, int id) {
 // name given, which then keeps only its file part.
 void start_folder(HWND dialog, FileDialog* fd) {
     const OPENFILENAMEA* ofn = fd->ofn;
-    std::string initial = item_text(dialog, edt1);
+    std::string initial = dialog_item_text(dialog, edt1);
     if (ofn->lpstrInitialDir != nullptr && *ofn->lpstrInitialDir != '\0') {
         fd->folder = ofn->lpstrInitialDir;
     } else if (const size_t slash = initial.find_last_of("\\/"); slash != std::string::npos) {
@@ -360,7 +360,7 @@ INT_PTR file_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
                     if (const std::string name = list_selection(hwnd, lst2); !name.empty()) change_folder(hwnd, fd, name);
                     return TRUE;
                 }
-                const std::string text = item_text(hwnd, edt1);
+                const std::string text = dialog_item_text(hwnd, edt1);
                 if (!text.empty() && !typed_name_is_a_file(hwnd, fd, text)) return TRUE;
             }
             return ok_or_cancel(hwnd, wparam, [&](const std::string& name) {

@@ -19,10 +19,9 @@ constexpr WORD kTextId = 0xFFFF;
 constexpr UINT kIconMask = 0x00F0;
 
 // Pixel layout of the box.
-constexpr int kMargin = 12;
+constexpr int kBoxMargin = 12;
 constexpr int kTextWidth = 400;
 constexpr int kMinTextWidth = 100;
-constexpr int kIconSize = 32;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 constexpr int kButtonGap = 8;
@@ -120,8 +119,8 @@ extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                         ((type & MB_SYSTEMMODAL) ? DS_SYSMODAL : 0);
     RECT frame{0, 0, 0, 0};
     AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
-    const int icon_room = box.icon != nullptr ? kIconSize + kMargin : 0;
-    const int room = GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left) - 2 * kMargin - icon_room;
+    const int icon_room = box.icon != nullptr ? kStandardIconSize + kBoxMargin : 0;
+    const int room = GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left) - 2 * kBoxMargin - icon_room;
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
     RECT text_rect{0, 0, std::clamp(room, kMinTextWidth, kTextWidth), 0};
@@ -137,20 +136,20 @@ extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const int count = static_cast<int>(box.buttons.size());
     const int row = count * button_width + (count - 1) * kButtonGap;
     const int content = std::max<int>(text_rect.right + icon_room, row);
-    const int top_height = std::max<int>(text_rect.bottom, box.icon != nullptr ? kIconSize : 0);
-    const int width = content + 2 * kMargin;
-    const int height = kMargin + top_height + kMargin + kButtonHeight + kMargin;
+    const int top_height = std::max<int>(text_rect.bottom, box.icon != nullptr ? kStandardIconSize : 0);
+    const int width = content + 2 * kBoxMargin;
+    const int height = kBoxMargin + top_height + kBoxMargin + kButtonHeight + kBoxMargin;
 
     const BaseUnits u = system_base_units();
     auto ux = [&](int px) { return to_units(px, u.x, 4); };
     auto uy = [&](int px) { return to_units(px, u.y, 8); };
     DlgTemplateWriter t(style, 0, 0, 0, ux(width), uy(height), title);
     if (box.icon != nullptr)
-        t.item(kClassStatic, WS_VISIBLE | SS_ICON, ux(kMargin), uy(kMargin), ux(kIconSize), uy(kIconSize), kIconId, "");
-    t.item(kClassStatic, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, ux(kMargin + icon_room),
-           uy(kMargin + (top_height - text_rect.bottom) / 2), ux(text_rect.right), uy(text_rect.bottom), kTextId, message);
+        t.item(kClassStatic, WS_VISIBLE | SS_ICON, ux(kBoxMargin), uy(kBoxMargin), ux(kStandardIconSize), uy(kStandardIconSize), kIconId, "");
+    t.item(kClassStatic, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, ux(kBoxMargin + icon_room),
+           uy(kBoxMargin + (top_height - text_rect.bottom) / 2), ux(text_rect.right), uy(text_rect.bottom), kTextId, message);
     int x = (width - row) / 2;
-    const int y = kMargin + top_height + kMargin;
+    const int y = kBoxMargin + top_height + kBoxMargin;
     for (const BoxButton& b : box.buttons) {
         const DWORD kind = b.id == box.default_id ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
         t.item(kClassButton, WS_VISIBLE | WS_TABSTOP | kind, ux(x), uy(y), ux(button_width), uy(kButtonHeight),

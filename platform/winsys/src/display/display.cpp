@@ -338,8 +338,6 @@ bool variable_set(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
-int width_of(const RECT& r) { return r.right - r.left; }
-int height_of(const RECT& r) { return r.bottom - r.top; }
 
 // The main window's caption and frame are the window manager's: the layer
 // draws only its menu bar and client area, which fill the SDL window. Its
@@ -655,7 +653,7 @@ bool is_alt_gr(const SDL_Keysym& key) {
     return key.scancode == SDL_SCANCODE_RALT || key.sym == SDLK_MODE || key.scancode == SDL_SCANCODE_MODE;
 }
 
-void take_key(const SDL_KeyboardEvent& e) {
+void display_take_key(const SDL_KeyboardEvent& e) {
     Display& d = g_display;
     const bool is_down = e.type == SDL_KEYDOWN;
     if (is_alt_gr(e.keysym)) {
@@ -768,7 +766,7 @@ void take_event(const SDL_Event& e) {
             break;
         }
         case SDL_KEYDOWN:
-        case SDL_KEYUP: take_key(e.key); break;
+        case SDL_KEYUP: display_take_key(e.key); break;
         case SDL_TEXTINPUT: take_text(e.text.text); break;
         case SDL_WINDOWEVENT: take_window_event(e.window); break;
         default: break;

@@ -29,7 +29,7 @@ void load(Dc* d, pixman_region32_t* out) {
     }
 }
 
-int kind_of(pixman_region32_t* r) {
+int clip_kind_of(pixman_region32_t* r) {
     const int n = pixman_region32_n_rects(r);
     return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
@@ -39,7 +39,7 @@ int store(Dc* d, pixman_region32_t* r) {
     const pixman_box32_t* boxes = pixman_region32_rectangles(r, &n);
     d->state.has_clip = true;
     d->state.clip_boxes.assign(boxes, boxes + n);
-    const int kind = kind_of(r);
+    const int kind = clip_kind_of(r);
     pixman_region32_fini(r);
     update_clip(d);
     return kind;
@@ -123,7 +123,7 @@ int GetClipBox(HDC dc, LPRECT rect) {
         pixman_region32_intersect(&current, &current, &visible);
         pixman_region32_fini(&visible);
     }
-    const int kind = kind_of(&current);
+    const int kind = clip_kind_of(&current);
     const pixman_box32_t* b = pixman_region32_extents(&current);
     *rect = kind == NULLREGION ? RECT{0, 0, 0, 0} : RECT{b->x1, b->y1, b->x2, b->y2};
     pixman_region32_fini(&current);

@@ -36,14 +36,14 @@ HBITMAP make_bitmap(int width, int height, bool mono) {
     return gdi_add<HBITMAP>(std::move(b));
 }
 
-void hold(const DcState& s) {
+void dc_hold(const DcState& s) {
     gdi_selected(s.bitmap);
     gdi_selected(s.brush);
     gdi_selected(s.pen);
     gdi_selected(s.font);
 }
 
-void release(const DcState& s) {
+void dc_release(const DcState& s) {
     gdi_deselected(s.bitmap);
     gdi_deselected(s.brush);
     gdi_deselected(s.pen);
@@ -65,7 +65,7 @@ HDC dc_create(bool memory, bool information) {
         static_cast<Bitmap*>(world().gdi.get(value_of(dc->default_bitmap), Kind::bitmap))->stock = true;
         dc->state.bitmap = dc->default_bitmap;
     }
-    hold(dc->state);
+    dc_hold(dc->state);
     return h;
 }
 
@@ -135,8 +135,8 @@ HDC CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* devmode) 
 BOOL DeleteDC(HDC h) {
     Dc* d = dc_of(h);
     if (d == nullptr) return FALSE;
-    release(d->state);
-    for (const DcState& s : d->saved) release(s);
+    dc_release(d->state);
+    for (const DcState& s : d->saved) dc_release(s);
     HBITMAP own = d->default_bitmap;
     world().gdi.remove(value_of(h));
     if (own != nullptr) world().gdi.remove(value_of(own));
@@ -147,7 +147,7 @@ int SaveDC(HDC h) {
     Dc* d = dc_of(h);
     if (d == nullptr) return 0;
     d->saved.push_back(d->state);
-    hold(d->state);
+    dc_hold(d->state);
     return static_cast<int>(d->saved.size());
 }
 
@@ -157,10 +157,10 @@ BOOL RestoreDC(HDC h, int saved) {
     const int depth = static_cast<int>(d->saved.size());
     const int level = saved < 0 ? depth + saved + 1 : saved;
     if (level < 1 || level > depth) return FALSE;
-    release(d->state);
+    dc_release(d->state);
     d->state = d->saved[static_cast<size_t>(level - 1)];
     // The restored state keeps the hold its save took; the later saves go.
-    for (int i = depth - 1; i >= level; --i) release(d->saved[static_cast<size_t>(i)]);
+    for (int i = depth - 1; i >= level; --i) dc_release(d->saved[static_cast<size_t>(i)]);
     d->saved.resize(static_cast<size_t>(level - 1));
     update_clip(d);
     return TRUE;

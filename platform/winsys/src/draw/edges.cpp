@@ -13,17 +13,17 @@ namespace ws {
 
 namespace {
 
-void line(HDC dc, int left, int top, int right, int bottom, int colour_index) {
+void edge_line(HDC dc, int left, int top, int right, int bottom, int colour_index) {
     RECT r{left, top, right, bottom};
     if (!IsRectEmpty(&r)) FillRect(dc, &r, GetSysColorBrush(colour_index));
 }
 
 // One ring of an edge: top-left and bottom-right colours.
 void ring(HDC dc, RECT* r, UINT flags, int top_left, int bottom_right) {
-    if (flags & BF_TOP) line(dc, r->left, r->top, r->right, r->top + 1, top_left);
-    if (flags & BF_LEFT) line(dc, r->left, r->top, r->left + 1, r->bottom, top_left);
-    if (flags & BF_BOTTOM) line(dc, r->left, r->bottom - 1, r->right, r->bottom, bottom_right);
-    if (flags & BF_RIGHT) line(dc, r->right - 1, r->top, r->right, r->bottom, bottom_right);
+    if (flags & BF_TOP) edge_line(dc, r->left, r->top, r->right, r->top + 1, top_left);
+    if (flags & BF_LEFT) edge_line(dc, r->left, r->top, r->left + 1, r->bottom, top_left);
+    if (flags & BF_BOTTOM) edge_line(dc, r->left, r->bottom - 1, r->right, r->bottom, bottom_right);
+    if (flags & BF_RIGHT) edge_line(dc, r->right - 1, r->top, r->right, r->bottom, bottom_right);
     if (flags & BF_LEFT) ++r->left;
     if (flags & BF_TOP) ++r->top;
     if (flags & BF_RIGHT) --r->right;
@@ -45,7 +45,7 @@ BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags) {
     else if (edge & BDR_SUNKENOUTER) ring(dc, &r, flags, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
     if (edge & BDR_RAISEDINNER) ring(dc, &r, flags, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
     else if (edge & BDR_SUNKENINNER) ring(dc, &r, flags, COLOR_3DDKSHADOW, COLOR_3DLIGHT);
-    if (flags & BF_MIDDLE) line(dc, r.left, r.top, r.right, r.bottom, COLOR_BTNFACE);
+    if (flags & BF_MIDDLE) edge_line(dc, r.left, r.top, r.right, r.bottom, COLOR_BTNFACE);
     if (flags & BF_ADJUST) *rect = r;
     return TRUE;
 }

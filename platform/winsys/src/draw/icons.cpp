@@ -16,7 +16,6 @@ namespace ws {
 
 namespace {
 
-constexpr int kIconSize = 32;
 
 struct Icon : Object {
     Icon() : Object(Kind::icon) {}
@@ -37,7 +36,7 @@ struct ImageList : Object {
 };
 
 Icon* icon_of(HICON h) { return world().user.get_as<Icon>(value_of(h), Kind::icon); }
-ImageList* list_of(HIMAGELIST h) { return world().image_lists.get_as<ImageList>(value_of(h), Kind::imagelist); }
+ImageList* image_list_of(HIMAGELIST h) { return world().image_lists.get_as<ImageList>(value_of(h), Kind::imagelist); }
 
 // Puts an image with its mask at (x, y), stretched to width x height.
 void draw_masked(HDC dc, int x, int y, int width, int height, int iw, int ih, const std::vector<uint32_t>& colour,
@@ -81,14 +80,14 @@ HICON standard_icon(int id) {
     for (uint32_t v : w.user.values(Kind::icon))
         if (w.user.get_as<Icon>(v, Kind::icon)->standard == name) return handle_of<HICON>(v);
     auto icon = std::make_unique<Icon>();
-    icon->width = icon->height = kIconSize;
+    icon->width = icon->height = kStandardIconSize;
     icon->standard = name;
-    icon->colour.assign(kIconSize * kIconSize, 0);
-    icon->mask.assign(kIconSize * kIconSize, 1);
+    icon->colour.assign(kStandardIconSize * kStandardIconSize, 0);
+    icon->mask.assign(kStandardIconSize * kStandardIconSize, 1);
     const uint32_t body = id == 32513 ? 0xFF0000 : id == 32515 ? 0xFFFF00 : id == 32512 ? 0xC0C0C0 : 0x0000FF;
     const uint32_t mark = id == 32515 ? 0x000000 : 0xFFFFFF;
-    for (int y = 0; y < kIconSize; ++y)
-        for (int x = 0; x < kIconSize; ++x) {
+    for (int y = 0; y < kStandardIconSize; ++y)
+        for (int x = 0; x < kStandardIconSize; ++x) {
             const double dx = x + 0.5 - 16, dy = y + 0.5 - 16;
             bool inside;
             if (id == 32515)
@@ -98,7 +97,7 @@ HICON standard_icon(int id) {
             else
                 inside = dx * dx + dy * dy <= 14.5 * 14.5;  // a disc
             if (!inside) continue;
-            const size_t at = static_cast<size_t>(y) * kIconSize + static_cast<size_t>(x);
+            const size_t at = static_cast<size_t>(y) * kStandardIconSize + static_cast<size_t>(x);
             icon->mask[at] = 0;
             icon->colour[at] = body;
             // The sign: a cross, a question hook, an exclamation or an "i", as plain strokes.
@@ -269,7 +268,7 @@ BOOL GetIconInfo(HICON handle, ICONINFO* out) {
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     if (name == nullptr) return nullptr;
-    if (instance != nullptr) return icon_from_resource(instance, name, kIconSize, kIconSize);
+    if (instance != nullptr) return icon_from_resource(instance, name, kStandardIconSize, kStandardIconSize);
     if (!IS_INTRESOURCE(name)) return nullptr;
     return standard_icon(static_cast<int>(reinterpret_cast<uintptr_t>(name)));
 }
@@ -280,8 +279,8 @@ HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int hei
     if (type == IMAGE_CURSOR) return (flags & LR_LOADFROMFILE) ? nullptr : LoadCursorA(instance, name);
     if (type != IMAGE_ICON) return nullptr;
     if ((flags & LR_DEFAULTSIZE) != 0) {
-        if (width == 0) width = kIconSize;
-        if (height == 0) height = kIconSize;
+        if (width == 0) width = kStandardIconSize;
+        if (height == 0) height = kStandardIconSize;
     }
     if ((flags & LR_LOADFROMFILE) != 0) return IS_INTRESOURCE(name) ? nullptr : icon_from_file(name, width, height);
     if (instance == nullptr) return LoadIconA(nullptr, name);
@@ -343,7 +342,7 @@ HIMAGELIST ImageList_Create(int width, int height, UINT flags, int, int) {
 }
 
 BOOL ImageList_Destroy(HIMAGELIST list) {
-    if (list_of(list) == nullptr) return FALSE;
+    if (image_list_of(list) == nullptr) return FALSE;
     world().image_lists.remove(value_of(list));
     return TRUE;
 }
@@ -372,7 +371,7 @@ int add_strip(ImageList* l, const std::vector<uint32_t>& pixels, int width, int 
 }  // namespace
 
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
-    ImageList* l = list_of(list);
+    ImageList* l = image_list_of(list);
     int w = 0, h = 0, mw = 0, mh = 0;
     std::vector<uint32_t> pixels, mask_pixels;
     if (l == nullptr || !read_bitmap(image, &w, &h, &pixels)) return -1;
@@ -381,7 +380,7 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
 }
 
 int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask_colour) {
-    ImageList* l = list_of(list);
+    ImageList* l = image_list_of(list);
     int w = 0, h = 0;
     std::vector<uint32_t> pixels;
     if (l == nullptr || !read_bitmap(image, &w, &h, &pixels)) return -1;
@@ -392,7 +391,7 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask_colour) {
 }
 
 BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask) {
-    ImageList* l = list_of(list);
+    ImageList* l = image_list_of(list);
     if (l == nullptr || index < 0 || index >= static_cast<int>(l->images.size())) return FALSE;
     ImageList one;
     one.width = l->width;
@@ -408,7 +407,7 @@ BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask) 
 }
 
 BOOL ImageList_Remove(HIMAGELIST list, int index) {
-    ImageList* l = list_of(list);
+    ImageList* l = image_list_of(list);
     if (l == nullptr) return FALSE;
     if (index == -1) {
         l->images.clear();
@@ -422,12 +421,12 @@ BOOL ImageList_Remove(HIMAGELIST list, int index) {
 }
 
 int ImageList_GetImageCount(HIMAGELIST list) {
-    const ImageList* l = list_of(list);
+    const ImageList* l = image_list_of(list);
     return l != nullptr ? static_cast<int>(l->images.size()) : 0;
 }
 
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* width, int* height) {
-    const ImageList* l = list_of(list);
+    const ImageList* l = image_list_of(list);
     if (l == nullptr) return FALSE;
     if (width != nullptr) *width = l->width;
     if (height != nullptr) *height = l->height;
@@ -435,7 +434,7 @@ BOOL ImageList_GetIconSize(HIMAGELIST list, int* width, int* height) {
 }
 
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT) {
-    ImageList* l = list_of(list);
+    ImageList* l = image_list_of(list);
     if (l == nullptr || index < 0 || index >= static_cast<int>(l->images.size())) return FALSE;
     // Masked pixels stay transparent whenever the list keeps masks.
     draw_masked(dc, x, y, l->width, l->height, l->width, l->height, l->images[static_cast<size_t>(index)],

@@ -27,7 +27,7 @@ namespace {
 
 constexpr size_t kHeaderBytes = 18;
 constexpr uint16_t kHeaderWords = 9;
-constexpr uint16_t kVersion = 0x0300;
+constexpr uint16_t kMetafileVersion = 0x0300;
 constexpr uint32_t kRecordHeadWords = 3;
 constexpr size_t kMaxObjects = 1024;
 
@@ -209,7 +209,7 @@ HMETAFILE CloseMetaFile(HDC dc) {
     std::vector<uint8_t>& b = m->bytes;
     le_append_u16(b, 1);
     le_append_u16(b, kHeaderWords);
-    le_append_u16(b, kVersion);
+    le_append_u16(b, kMetafileVersion);
     le_append_u32(b, static_cast<uint32_t>((kHeaderBytes + r->records.size()) / 2));
     le_append_u16(b, static_cast<uint32_t>(r->objects.size()));
     le_append_u32(b, r->largest);

@@ -11,11 +11,9 @@ namespace ws {
 
 namespace {
 
-constexpr int kCaption = 18;
-constexpr int kScrollBar = 16;
 constexpr int kMinThumb = 8;
 
-void fill(HDC dc, RECT r, int colour_index) {
+void nc_fill(HDC dc, RECT r, int colour_index) {
     if (IsRectEmpty(&r)) return;
     FillRect(dc, &r, GetSysColorBrush(colour_index));
 }
@@ -27,18 +25,18 @@ void frame_line(HDC dc, RECT r, int colour_index) {
 
 // A 3-D box: light top and left, dark bottom and right.
 void box(HDC dc, RECT r, int face) {
-    fill(dc, r, face);
-    fill(dc, {r.left, r.top, r.right, r.top + 1}, COLOR_BTNHIGHLIGHT);
-    fill(dc, {r.left, r.top, r.left + 1, r.bottom}, COLOR_BTNHIGHLIGHT);
-    fill(dc, {r.left, r.bottom - 1, r.right, r.bottom}, COLOR_BTNSHADOW);
-    fill(dc, {r.right - 1, r.top, r.right, r.bottom}, COLOR_BTNSHADOW);
+    nc_fill(dc, r, face);
+    nc_fill(dc, {r.left, r.top, r.right, r.top + 1}, COLOR_BTNHIGHLIGHT);
+    nc_fill(dc, {r.left, r.top, r.left + 1, r.bottom}, COLOR_BTNHIGHLIGHT);
+    nc_fill(dc, {r.left, r.bottom - 1, r.right, r.bottom}, COLOR_BTNSHADOW);
+    nc_fill(dc, {r.right - 1, r.top, r.right, r.bottom}, COLOR_BTNSHADOW);
 }
 
 // The track: the scroll-bar colour and the highlight in a checkerboard, so
 // that it stands apart from the arrows and the thumb, which have the button
 // face (the scroll-bar colour is the face's in the classic scheme).
 void track(HDC dc, RECT r) {
-    fill(dc, r, COLOR_SCROLLBAR);
+    nc_fill(dc, r, COLOR_SCROLLBAR);
     const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left + ((r.left + y) & 1); x < r.right; x += 2) SetPixel(dc, x, y, light);
@@ -57,7 +55,7 @@ void arrow_button(HDC dc, RECT r, bool vertical, bool at_start, bool enabled) {
             RECT line = vertical ? RECT{cx - i, cy + along, cx + i + 1, cy + along + 1}
                                  : RECT{cx + along, cy - i, cx + along + 1, cy + i + 1};
             OffsetRect(&line, shift, shift);
-            fill(dc, line, colour_index);
+            nc_fill(dc, line, colour_index);
         }
     };
     if (IsRectEmpty(&r) || r.right - r.left < 2 * kRows || r.bottom - r.top < 2 * kRows) return;
@@ -88,18 +86,18 @@ LRESULT g_pressed_button = 0;
 // greyed when the command is not available.
 void caption_button(HDC dc, RECT r, LRESULT which, const Window* w, bool pressed) {
     if (IsRectEmpty(&r)) return;
-    fill(dc, r, COLOR_BTNFACE);
-    fill(dc, {r.left, r.top, r.right, r.top + 1}, pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
-    fill(dc, {r.left, r.top, r.left + 1, r.bottom}, pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
-    fill(dc, {r.left, r.bottom - 1, r.right, r.bottom}, pressed ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW);
-    fill(dc, {r.right - 1, r.top, r.right, r.bottom}, pressed ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW);
+    nc_fill(dc, r, COLOR_BTNFACE);
+    nc_fill(dc, {r.left, r.top, r.right, r.top + 1}, pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
+    nc_fill(dc, {r.left, r.top, r.left + 1, r.bottom}, pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
+    nc_fill(dc, {r.left, r.bottom - 1, r.right, r.bottom}, pressed ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW);
+    nc_fill(dc, {r.right - 1, r.top, r.right, r.bottom}, pressed ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW);
     const bool enabled = which == HTCLOSE || (which == HTMAXBUTTON && (w->style & WS_MAXIMIZEBOX)) ||
                          (which == HTMINBUTTON && (w->style & WS_MINIMIZEBOX));
     const int ink = enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT;
     // The glyph's box: 8 x 7 in the middle, one pixel down and right when held.
     const int shift = pressed ? 1 : 0;
     const int gx = (r.left + r.right - 8) / 2 + shift, gy = (r.top + r.bottom - 7) / 2 + shift;
-    auto px = [&](int x0, int y0, int x1, int y1) { fill(dc, {gx + x0, gy + y0, gx + x1, gy + y1}, ink); };
+    auto px = [&](int x0, int y0, int x1, int y1) { nc_fill(dc, {gx + x0, gy + y0, gx + x1, gy + y1}, ink); };
     if (which == HTCLOSE) {
         // A cross two pixels thick.
         for (int i = 0; i < 7; ++i) {
@@ -134,12 +132,12 @@ void set_pressed_caption_button(HWND hwnd, LRESULT button) {
 
 ScrollParts scroll_parts(const ScrollBar& bar, int start, int end) {
     ScrollParts parts;
-    parts.arrow = std::min(kScrollBar, (end - start) / 2);
+    parts.arrow = std::min(kScrollBarWidth, (end - start) / 2);
     parts.track = end - start - 2 * parts.arrow;
     const long long units = static_cast<long long>(bar.max) - bar.min + 1;
     parts.span = units - std::max<long long>(bar.page, 1);
     if (bar.disabled == ESB_DISABLE_BOTH || parts.track <= kMinThumb || bar.max <= bar.min) return parts;
-    int thumb = bar.page > 0 ? static_cast<int>(parts.track * static_cast<long long>(bar.page) / units) : kScrollBar;
+    int thumb = bar.page > 0 ? static_cast<int>(parts.track * static_cast<long long>(bar.page) / units) : kScrollBarWidth;
     parts.thumb = std::clamp(thumb, kMinThumb, parts.track);
     const int offset = parts.span > 0
                            ? static_cast<int>((parts.track - parts.thumb) * (static_cast<long long>(bar.pos) - bar.min) / parts.span)
@@ -169,7 +167,7 @@ void draw_nonclient(HWND hwnd, int active_state) {
     const int width = wr.right - wr.left, height = wr.bottom - wr.top;
     const int f = frame_width(drawn_style(w), drawn_ex_style(w));
     if (f > 0) {
-        fill(dc, {0, 0, width, height}, f > 1 ? COLOR_BTNFACE : COLOR_WINDOWFRAME);
+        nc_fill(dc, {0, 0, width, height}, f > 1 ? COLOR_BTNFACE : COLOR_WINDOWFRAME);
         frame_line(dc, {0, 0, width, height}, COLOR_WINDOWFRAME);
     }
     int top = f;
@@ -179,8 +177,8 @@ void draw_nonclient(HWND hwnd, int active_state) {
         const bool active = active_state >= 0                     ? active_state != 0
                             : (w->ex_style & WS_EX_MDICHILD) != 0 ? app_active && mdi_child_active(hwnd)
                                                                   : app_active;
-        const RECT caption{f, f, width - f, f + kCaption};
-        fill(dc, caption, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+        const RECT caption{f, f, width - f, f + kCaptionHeight};
+        nc_fill(dc, caption, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
         if (!w->text.empty()) {
             // The window text in the dialog font, in the caption's text colour.
             SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
@@ -197,23 +195,23 @@ void draw_nonclient(HWND hwnd, int active_state) {
         caption_button(dc, b.minimise, HTMINBUTTON, w, pressed == HTMINBUTTON);
         caption_button(dc, b.maximise, HTMAXBUTTON, w, pressed == HTMAXBUTTON);
         caption_button(dc, b.close, HTCLOSE, w, pressed == HTCLOSE);
-        top += kCaption;
+        top += kCaptionHeight;
     }
     if (w->menu != nullptr && !(w->style & WS_CHILD)) draw_menu_bar(hwnd, dc, f, top, width - f);
     // The client area in window coordinates.
     RECT c = cr;
     OffsetRect(&c, -wr.left, -wr.top);
     if (w->ex_style & WS_EX_CLIENTEDGE) {
-        RECT edge{f, top + (w->menu != nullptr && !(w->style & WS_CHILD) ? kCaption : 0), width - f, height - f};
-        fill(dc, {edge.left, edge.top, edge.right, edge.top + 2}, COLOR_BTNSHADOW);
-        fill(dc, {edge.left, edge.top, edge.left + 2, edge.bottom}, COLOR_BTNSHADOW);
-        fill(dc, {edge.left, edge.bottom - 2, edge.right, edge.bottom}, COLOR_BTNHIGHLIGHT);
-        fill(dc, {edge.right - 2, edge.top, edge.right, edge.bottom}, COLOR_BTNHIGHLIGHT);
+        RECT edge{f, top + (w->menu != nullptr && !(w->style & WS_CHILD) ? kCaptionHeight : 0), width - f, height - f};
+        nc_fill(dc, {edge.left, edge.top, edge.right, edge.top + 2}, COLOR_BTNSHADOW);
+        nc_fill(dc, {edge.left, edge.top, edge.left + 2, edge.bottom}, COLOR_BTNSHADOW);
+        nc_fill(dc, {edge.left, edge.bottom - 2, edge.right, edge.bottom}, COLOR_BTNHIGHLIGHT);
+        nc_fill(dc, {edge.right - 2, edge.top, edge.right, edge.bottom}, COLOR_BTNHIGHLIGHT);
     }
-    if (w->style & WS_VSCROLL) scroll_bar(dc, w->vbar, true, c.right, c.right + kScrollBar, c.top, c.bottom);
-    if (w->style & WS_HSCROLL) scroll_bar(dc, w->hbar, false, c.bottom, c.bottom + kScrollBar, c.left, c.right);
+    if (w->style & WS_VSCROLL) scroll_bar(dc, w->vbar, true, c.right, c.right + kScrollBarWidth, c.top, c.bottom);
+    if (w->style & WS_HSCROLL) scroll_bar(dc, w->hbar, false, c.bottom, c.bottom + kScrollBarWidth, c.left, c.right);
     if ((w->style & WS_VSCROLL) && (w->style & WS_HSCROLL))
-        fill(dc, {c.right, c.bottom, c.right + kScrollBar, c.bottom + kScrollBar}, COLOR_BTNFACE);
+        nc_fill(dc, {c.right, c.bottom, c.right + kScrollBarWidth, c.bottom + kScrollBarWidth}, COLOR_BTNFACE);
     DeleteDC(dc);
 }
 

@@ -82,8 +82,6 @@ void damage_screen(const RECT& r) {
     g_damage.add(&add.r);
 }
 
-int width_of(const RECT& r) { return r.right - r.left; }
-int height_of(const RECT& r) { return r.bottom - r.top; }
 
 Update& update_of(HWND hwnd) {
     auto& slot = g_updates[value_of(hwnd)];
@@ -206,7 +204,7 @@ HDC window_dc(HWND hwnd, bool client, const Rgn* limit) {
 // Adds an area (client coordinates; null for the whole client area) to the
 // window's update region, and to its children's when it does not clip them or
 // when all children are asked for.
-void invalidate(HWND hwnd, const Rgn* area, bool erase, bool all_children) {
+void paint_invalidate(HWND hwnd, const Rgn* area, bool erase, bool all_children) {
     Window* w = window_of(hwnd);
     if (w == nullptr || hwnd == world().desktop) return;
     RECT client{0, 0, width_of(w->client), height_of(w->client)};
@@ -231,7 +229,7 @@ void invalidate(HWND hwnd, const Rgn* area, bool erase, bool all_children) {
         Rgn part;
         pixman_region32_copy(&part.r, &add.r);
         pixman_region32_translate(&part.r, -cw->client.left, -cw->client.top);
-        invalidate(c, &part, erase, all_children);
+        paint_invalidate(c, &part, erase, all_children);
     }
 }
 
@@ -330,7 +328,7 @@ void frames_shown_again(HWND parent, const RECT& area) {
 void expose(HWND hwnd, const Rgn* area) {
     Window* w = window_of(hwnd);
     if (w == nullptr) return;
-    invalidate(hwnd, area, true, true);
+    paint_invalidate(hwnd, area, true, true);
     RECT part{0, 0, width_of(w->client), height_of(w->client)};
     if (area != nullptr) {
         const RECT box = area->box();
@@ -405,7 +403,7 @@ void draw_window_changed(HWND hwnd, const RECT& old_rect, const RECT& old_client
         if (parent != nullptr) {
             // The child's rectangle is in the parent's client coordinates.
             Rgn uncovered(old_rect);
-            invalidate(w->parent, &uncovered, true, false);
+            paint_invalidate(w->parent, &uncovered, true, false);
             // So do the windows beside it that lay under it, with all their
             // children, whatever their parent clips.
             for (HWND s : parent->children) {
@@ -416,7 +414,7 @@ void draw_window_changed(HWND hwnd, const RECT& old_rect, const RECT& old_client
                 if (!EqualRect(&sw->rect, &sw->client)) frame_changed(s);
                 OffsetRect(&part, -sw->client.left, -sw->client.top);
                 Rgn area(part);
-                invalidate(s, &area, true, true);
+                paint_invalidate(s, &area, true, true);
                 frames_shown_again(s, part);
             }
         }
@@ -547,10 +545,10 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     if (hwnd == nullptr) return TRUE;
     if (window_of(hwnd) == nullptr) return FALSE;
     if (rect == nullptr) {
-        invalidate(hwnd, nullptr, erase != FALSE, false);
+        paint_invalidate(hwnd, nullptr, erase != FALSE, false);
     } else {
         Rgn area(*rect);
-        invalidate(hwnd, &area, erase != FALSE, false);
+        paint_invalidate(hwnd, &area, erase != FALSE, false);
     }
     return TRUE;
 }
@@ -561,7 +559,7 @@ BOOL InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
     if (r == nullptr) return InvalidateRect(hwnd, nullptr, erase);
     Rgn area;
     pixman_region32_copy(&area.r, &r->rgn);
-    invalidate(hwnd, &area, erase != FALSE, false);
+    paint_invalidate(hwnd, &area, erase != FALSE, false);
     return TRUE;
 }
 
@@ -632,10 +630,10 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) {
             Window* w = window_of(hwnd);
             const DWORD style = w->style;
             w->style |= WS_CLIPCHILDREN;
-            invalidate(hwnd, limit, (flags & RDW_ERASE) != 0, false);
+            paint_invalidate(hwnd, limit, (flags & RDW_ERASE) != 0, false);
             w->style = style;
         } else {
-            invalidate(hwnd, limit, (flags & RDW_ERASE) != 0, all);
+            paint_invalidate(hwnd, limit, (flags & RDW_ERASE) != 0, all);
         }
         // The non-client area too: it is drawn again at the next paint.
         if ((flags & RDW_FRAME) && hwnd != world().desktop) frame_changed(hwnd);
@@ -674,7 +672,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* rect, const RECT* clip
     uncovered.subtract(moved);
     if (auto it = g_updates.find(value_of(hwnd)); it != g_updates.end())
         pixman_region32_translate(&it->second->region.r, dx, dy);
-    if (flags & (SW_INVALIDATE | SW_ERASE)) invalidate(hwnd, &uncovered, (flags & SW_ERASE) != 0, false);
+    if (flags & (SW_INVALIDATE | SW_ERASE)) paint_invalidate(hwnd, &uncovered, (flags & SW_ERASE) != 0, false);
     if (update != nullptr) {
         if (Region* r = gdi_of<Region>(update, Kind::region)) pixman_region32_copy(&r->rgn, &uncovered.r);
     }

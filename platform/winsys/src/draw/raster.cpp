@@ -26,7 +26,7 @@ constexpr uint32_t kWhite = kWhitePixel;
 constexpr int kHatchSize = 8;
 constexpr int kSystemColourBrushes = 25;
 
-bool target_of(HDC h, Target* t) { return dc_target(h, t); }
+bool raster_target_of(HDC h, Target* t) { return dc_target(h, t); }
 
 RECT rect_of(int left, int top, int right, int bottom) {
     return {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
@@ -134,7 +134,7 @@ void solid_fill(Target& t, uint32_t pixel, int left, int top, int right, int bot
     }
 }
 
-void fill(Target& t, const Brush* brush, int left, int top, int right, int bottom) {
+void raster_fill(Target& t, const Brush* brush, int left, int top, int right, int bottom) {
     if (brush != nullptr && brush->style == BS_SOLID) {
         solid_fill(t, colour_pixel(t.dc, brush->colour), left, top, right, bottom);
         return;
@@ -195,7 +195,7 @@ void plot_pen(Target& t, const Pen* pen, int x, int y) {
 }
 
 // A line from (x0, y0) up to, not including, (x1, y1).
-void line(Target& t, const Pen* pen, int x0, int y0, int x1, int y1) {
+void raster_line(Target& t, const Pen* pen, int x0, int y0, int x1, int y1) {
     if (pen == nullptr || pen->style == static_cast<UINT>(PS_NULL)) return;
     const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
@@ -250,7 +250,7 @@ extern "C" {
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
     Target t;
-    if (!target_of(dc, &t)) return CLR_INVALID;
+    if (!raster_target_of(dc, &t)) return CLR_INVALID;
     const POINT p = lp_to_dp(t.dc, {x, y});
     x = p.x;
     y = p.y;
@@ -261,7 +261,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
 
 COLORREF GetPixel(HDC dc, int x, int y) {
     Target t;
-    if (!target_of(dc, &t)) return CLR_INVALID;
+    if (!raster_target_of(dc, &t)) return CLR_INVALID;
     const POINT p = lp_to_dp(t.dc, {x, y});
     if (!t.in(p.x, p.y)) return CLR_INVALID;
     return colour_of(t.at(p.x, p.y));
@@ -269,32 +269,32 @@ COLORREF GetPixel(HDC dc, int x, int y) {
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     Target t;
-    if (rect == nullptr || !target_of(dc, &t)) return 0;
+    if (rect == nullptr || !raster_target_of(dc, &t)) return 0;
     const Brush* b = brush_of(brush);
     if (b == nullptr) return 0;
     const RECT d = rect_to_dp(t.dc, *rect);
-    fill(t, b, d.left, d.top, d.right, d.bottom);
+    raster_fill(t, b, d.left, d.top, d.right, d.bottom);
     log_call(t.dc, "fill", *rect, b->style == BS_SOLID ? colour_of(colour_pixel(t.dc, b->colour)) : CLR_INVALID);
     return 1;
 }
 
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
     Target t;
-    if (rect == nullptr || !target_of(dc, &t)) return 0;
+    if (rect == nullptr || !raster_target_of(dc, &t)) return 0;
     const Brush* b = brush_of(brush);
     if (b == nullptr || IsRectEmpty(rect)) return 0;
     const RECT r = rect_to_dp(t.dc, *rect);
-    fill(t, b, r.left, r.top, r.right, r.top + 1);
-    fill(t, b, r.left, r.bottom - 1, r.right, r.bottom);
-    fill(t, b, r.left, r.top + 1, r.left + 1, r.bottom - 1);
-    fill(t, b, r.right - 1, r.top + 1, r.right, r.bottom - 1);
+    raster_fill(t, b, r.left, r.top, r.right, r.top + 1);
+    raster_fill(t, b, r.left, r.bottom - 1, r.right, r.bottom);
+    raster_fill(t, b, r.left, r.top + 1, r.left + 1, r.bottom - 1);
+    raster_fill(t, b, r.right - 1, r.top + 1, r.right, r.bottom - 1);
     log_call(t.dc, "frame", *rect, b->style == BS_SOLID ? colour_of(colour_pixel(t.dc, b->colour)) : CLR_INVALID);
     return 1;
 }
 
 BOOL InvertRect(HDC dc, const RECT* rect) {
     Target t;
-    if (rect == nullptr || !target_of(dc, &t)) return FALSE;
+    if (rect == nullptr || !raster_target_of(dc, &t)) return FALSE;
     const RECT d = rect_to_dp(t.dc, *rect);
     invert(t, d.left, d.top, d.right, d.bottom);
     log_call(t.dc, "invert", *rect);
@@ -303,7 +303,7 @@ BOOL InvertRect(HDC dc, const RECT* rect) {
 
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     Target t;
-    if (!target_of(dc, &t)) return FALSE;
+    if (!raster_target_of(dc, &t)) return FALSE;
     const RECT d = rect_to_dp(t.dc, {x, y, x + width, y + height});
     pattern_op(t, brush_of(t.dc->state.brush), d.left, d.top, d.right, d.bottom, (rop >> 16) & 0xFF, false);
     log_call(t.dc, "blit", rect_of(x, y, x + width, y + height), CLR_INVALID, rop);
@@ -313,11 +313,11 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int swidth, int sheight,
                 DWORD rop) {
     Target d, s;
-    if (!target_of(dest, &d)) return FALSE;
+    if (!raster_target_of(dest, &d)) return FALSE;
     const unsigned code = (rop >> 16) & 0xFF;
     const bool uses_source = ((code >> 2) & 0x33) != (code & 0x33);
     if (!uses_source) return PatBlt(dest, x, y, width, height, rop);
-    if (!target_of(source, &s) || width <= 0 || height <= 0 || swidth <= 0 || sheight <= 0) return FALSE;
+    if (!raster_target_of(source, &s) || width <= 0 || height <= 0 || swidth <= 0 || sheight <= 0) return FALSE;
     const RECT to = rect_to_dp(d.dc, {x, y, x + width, y + height});
     const RECT from = rect_to_dp(s.dc, {sx, sy, sx + swidth, sy + sheight});
     blit_target(d, to.left, to.top, to.right - to.left, to.bottom - to.top, s, from.left, from.top,
@@ -333,10 +333,10 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
 BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
     Target t;
     const Brush* b = brush_of(brush);
-    if (!target_of(dc, &t) || b == nullptr) return FALSE;
+    if (!raster_target_of(dc, &t) || b == nullptr) return FALSE;
     return each_region_rect(rgn, [&](int l, int tp, int r, int bm) {
                const RECT d = rect_to_dp(t.dc, {l, tp, r, bm});
-               fill(t, b, d.left, d.top, d.right, d.bottom);
+               raster_fill(t, b, d.left, d.top, d.right, d.bottom);
            })
                ? TRUE
                : FALSE;
@@ -344,7 +344,7 @@ BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
 
 BOOL InvertRgn(HDC dc, HRGN rgn) {
     Target t;
-    if (!target_of(dc, &t)) return FALSE;
+    if (!raster_target_of(dc, &t)) return FALSE;
     return each_region_rect(rgn, [&](int l, int tp, int r, int bm) {
                const RECT d = rect_to_dp(t.dc, {l, tp, r, bm});
                invert(t, d.left, d.top, d.right, d.bottom);
@@ -355,7 +355,7 @@ BOOL InvertRgn(HDC dc, HRGN rgn) {
 
 BOOL DrawFocusRect(HDC dc, const RECT* rect) {
     Target t;
-    if (rect == nullptr || !target_of(dc, &t) || IsRectEmpty(rect)) return FALSE;
+    if (rect == nullptr || !raster_target_of(dc, &t) || IsRectEmpty(rect)) return FALSE;
     // A dotted frame drawn by inversion, so that drawing it again takes it away.
     const RECT r = rect_to_dp(t.dc, *rect);
     auto dot = [&](int x, int y) {
@@ -384,10 +384,10 @@ BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old) {
 BOOL LineTo(HDC dc, int x, int y) {
     if (meta_record(dc, 0x0213, {y, x})) return TRUE;
     Target t;
-    if (!target_of(dc, &t)) return FALSE;
+    if (!raster_target_of(dc, &t)) return FALSE;
     const Pen* pen = gdi_of<Pen>(t.dc->state.pen, Kind::pen);
     const POINT from = lp_to_dp(t.dc, t.dc->state.position), to = lp_to_dp(t.dc, {x, y});
-    line(t, pen, from.x, from.y, to.x, to.y);
+    raster_line(t, pen, from.x, from.y, to.x, to.y);
     log_call(t.dc, "line", {t.dc->state.position.x, t.dc->state.position.y, x, y},
              pen != nullptr ? colour_of(colour_pixel(t.dc, pen->colour)) : CLR_INVALID);
     t.dc->state.position = {x, y};
@@ -397,19 +397,19 @@ BOOL LineTo(HDC dc, int x, int y) {
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     if (meta_record(dc, 0x041B, {bottom, right, top, left})) return TRUE;
     Target t;
-    if (!target_of(dc, &t)) return FALSE;
+    if (!raster_target_of(dc, &t)) return FALSE;
     const RECT d = rect_to_dp(t.dc, {left, top, right, bottom});
     left = d.left;
     top = d.top;
     right = d.right;
     bottom = d.bottom;
-    fill(t, brush_of(t.dc->state.brush), left + 1, top + 1, right - 1, bottom - 1);
+    raster_fill(t, brush_of(t.dc->state.brush), left + 1, top + 1, right - 1, bottom - 1);
     log_call(t.dc, "rectangle", d);
     const Pen* pen = gdi_of<Pen>(t.dc->state.pen, Kind::pen);
-    line(t, pen, left, top, right - 1, top);
-    line(t, pen, right - 1, top, right - 1, bottom - 1);
-    line(t, pen, right - 1, bottom - 1, left, bottom - 1);
-    line(t, pen, left, bottom - 1, left, top);
+    raster_line(t, pen, left, top, right - 1, top);
+    raster_line(t, pen, right - 1, top, right - 1, bottom - 1);
+    raster_line(t, pen, right - 1, bottom - 1, left, bottom - 1);
+    raster_line(t, pen, left, bottom - 1, left, top);
     return TRUE;
 }
 
@@ -417,11 +417,11 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
     if (points == nullptr || count < 2) return FALSE;
     if (meta_points(dc, 0x0325, points, count)) return TRUE;
     Target t;
-    if (!target_of(dc, &t)) return FALSE;
+    if (!raster_target_of(dc, &t)) return FALSE;
     const Pen* pen = gdi_of<Pen>(t.dc->state.pen, Kind::pen);
     for (int i = 0; i + 1 < count; ++i) {
         const POINT a = lp_to_dp(t.dc, points[i]), b = lp_to_dp(t.dc, points[i + 1]);
-        line(t, pen, a.x, a.y, b.x, b.y);
+        raster_line(t, pen, a.x, a.y, b.x, b.y);
     }
     return TRUE;
 }
@@ -430,7 +430,7 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
     if (points == nullptr || count < 2) return FALSE;
     if (meta_points(dc, 0x0324, points, count)) return TRUE;
     Target t;
-    if (!target_of(dc, &t)) return FALSE;
+    if (!raster_target_of(dc, &t)) return FALSE;
     std::vector<POINT> p;
     for (int i = 0; i < count; ++i) p.push_back(lp_to_dp(t.dc, points[i]));
     // The inside by the alternate rule: spans between edge crossings at each
@@ -454,13 +454,13 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
         std::sort(xs.begin(), xs.end());
         for (size_t i = 0; i + 1 < xs.size(); i += 2) {
             const int x0 = static_cast<int>(std::ceil(xs[i] - 0.5)), x1 = static_cast<int>(std::ceil(xs[i + 1] - 0.5));
-            fill(t, brush, x0, static_cast<int>(y), x1, static_cast<int>(y) + 1);
+            raster_fill(t, brush, x0, static_cast<int>(y), x1, static_cast<int>(y) + 1);
         }
     }
     const Pen* pen = gdi_of<Pen>(t.dc->state.pen, Kind::pen);
     for (size_t i = 0; i < p.size(); ++i) {
         const POINT a = p[i], b = p[(i + 1) % p.size()];
-        line(t, pen, a.x, a.y, b.x, b.y);
+        raster_line(t, pen, a.x, a.y, b.x, b.y);
     }
     log_call(t.dc, "polygon", RECT{left, top, right, bottom});
     return TRUE;

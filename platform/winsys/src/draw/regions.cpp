@@ -9,7 +9,7 @@ namespace {
 
 Region* region_of(HRGN h) { return gdi_of<Region>(h, Kind::region); }
 
-int kind_of(const pixman_region32_t* r) {
+int region_kind_of(const pixman_region32_t* r) {
     const int n = pixman_region32_n_rects(const_cast<pixman_region32_t*>(r));
     return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
@@ -81,14 +81,14 @@ int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
     }
     pixman_region32_fini(&d->rgn);
     d->rgn = out;
-    return kind_of(&d->rgn);
+    return region_kind_of(&d->rgn);
 }
 
 int OffsetRgn(HRGN rgn, int dx, int dy) {
     Region* r = region_of(rgn);
     if (r == nullptr) return RGN_ERROR;
     pixman_region32_translate(&r->rgn, dx, dy);
-    return kind_of(&r->rgn);
+    return region_kind_of(&r->rgn);
 }
 
 int GetRgnBox(HRGN rgn, LPRECT out) {
@@ -96,8 +96,8 @@ int GetRgnBox(HRGN rgn, LPRECT out) {
     if (r == nullptr || out == nullptr) return RGN_ERROR;
     const pixman_box32_t* box = pixman_region32_extents(&r->rgn);
     *out = {box->x1, box->y1, box->x2, box->y2};
-    if (kind_of(&r->rgn) == NULLREGION) *out = {0, 0, 0, 0};
-    return kind_of(&r->rgn);
+    if (region_kind_of(&r->rgn) == NULLREGION) *out = {0, 0, 0, 0};
+    return region_kind_of(&r->rgn);
 }
 
 BOOL PtInRegion(HRGN rgn, int x, int y) {

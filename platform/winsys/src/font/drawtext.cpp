@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Line {
+struct TextLine {
     std::string text;
     int underline = -1;  // index of the prefixed character in the line
 };
@@ -36,7 +36,7 @@ std::string strip_prefixes(const std::string& in, int* marked) {
     return out;
 }
 
-std::vector<Line> layout(HDC dc, const std::string& text, UINT format, int width) {
+std::vector<TextLine> text_layout(HDC dc, const std::string& text, UINT format, int width) {
     std::vector<std::string> paragraphs;
     if (format & DT_SINGLELINE) {
         std::string one;
@@ -56,7 +56,7 @@ std::vector<Line> layout(HDC dc, const std::string& text, UINT format, int width
         }
         paragraphs.push_back(current);
     }
-    std::vector<Line> lines;
+    std::vector<TextLine> lines;
     for (const std::string& p : paragraphs) {
         if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) {
             lines.push_back({p, -1});
@@ -92,13 +92,13 @@ extern "C" int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT forma
     TEXTMETRICA tm{};
     if (!GetTextMetricsA(dc, &tm)) return 0;
     const int line_height = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
-    std::vector<Line> lines = layout(dc, raw, format, rect->right - rect->left);
+    std::vector<TextLine> lines = text_layout(dc, raw, format, rect->right - rect->left);
     if (!(format & DT_NOPREFIX))
-        for (Line& l : lines) l.text = strip_prefixes(l.text, &l.underline);
+        for (TextLine& l : lines) l.text = strip_prefixes(l.text, &l.underline);
     const int height = line_height * static_cast<int>(lines.size());
     if (format & DT_CALCRECT) {
         int widest = 0;
-        for (const Line& l : lines) widest = std::max(widest, extent(dc, l.text));
+        for (const TextLine& l : lines) widest = std::max(widest, extent(dc, l.text));
         if (!(format & DT_WORDBREAK) || widest > rect->right - rect->left) rect->right = rect->left + widest;
         rect->bottom = rect->top + height;
         return height;
@@ -110,7 +110,7 @@ extern "C" int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT forma
     }
     const UINT align = SetTextAlign(dc, TA_LEFT | TA_TOP);
     const UINT options = (format & DT_NOCLIP) ? 0 : ETO_CLIPPED;
-    for (const Line& l : lines) {
+    for (const TextLine& l : lines) {
         const int w = extent(dc, l.text);
         int x = rect->left;
         if (format & DT_CENTER) x = rect->left + (rect->right - rect->left - w) / 2;

@@ -10,11 +10,11 @@
 
 namespace {
 
+using ws::height_of;
+using ws::width_of;
+
 // A border drawn along each side named in the bar style.
 constexpr int kBarBorder = 2;
-
-int width_of(const RECT& r) { return r.right - r.left; }
-int height_of(const RECT& r) { return r.bottom - r.top; }
 
 // Takes a rectangle of the size from the side of the free rectangle; with
 // stretch it runs the free rectangle's whole length.

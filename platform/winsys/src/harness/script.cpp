@@ -208,7 +208,7 @@ constexpr KeyName kKeyNames[] = {
     {"control", VK_CONTROL},  {"alt", VK_MENU},         {"menu", VK_MENU},       {"apps", VK_APPS},
 };
 
-std::string lower(std::string_view s) {
+std::string script_lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
@@ -222,7 +222,7 @@ bool parse_int(std::string_view s, int* out) {
 }
 
 bool parse_key(std::string_view token, int* vk) {
-    std::string name = lower(token);
+    std::string name = script_lower(token);
     if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
         *vk = std::toupper(static_cast<unsigned char>(name[0]));
         return true;
@@ -243,7 +243,7 @@ bool parse_key(std::string_view token, int* vk) {
 }
 
 bool parse_modifier(std::string_view token, unsigned* mods) {
-    std::string name = lower(token);
+    std::string name = script_lower(token);
     if (name == "shift") *mods |= kShift;
     else if (name == "ctrl" || name == "control") *mods |= kCtrl;
     else if (name == "alt") *mods |= kAlt;
@@ -252,7 +252,7 @@ bool parse_modifier(std::string_view token, unsigned* mods) {
 }
 
 bool parse_button(std::string_view token, Button* button) {
-    std::string name = lower(token);
+    std::string name = script_lower(token);
     if (name == "left") *button = Button::left;
     else if (name == "right") *button = Button::right;
     else if (name == "middle") *button = Button::middle;
@@ -376,7 +376,7 @@ constexpr NamedCode kPrintErrors[] = {
 
 // A name from the table, or a whole number in 1..0xFFFF.
 bool parse_code(std::string_view token, const NamedCode* table, size_t count, int* out) {
-    const std::string name = lower(token);
+    const std::string name = script_lower(token);
     for (size_t i = 0; i < count; ++i)
         if (name == table[i].name) {
             *out = table[i].code;
@@ -405,7 +405,7 @@ bool parse_answer(const std::string& name, LineReader& r, Step* s, std::string* 
     auto path_or_cancel = [&]() {
         if (r.done()) return false;
         const std::string word = r.take();
-        if (lower(word) == "cancel") {
+        if (script_lower(word) == "cancel") {
             s->cancel = true;
             return true;
         }
@@ -416,7 +416,7 @@ bool parse_answer(const std::string& name, LineReader& r, Step* s, std::string* 
         if (!path_or_cancel()) return fail("answer_file takes a quoted path or cancel");
         while (!r.done()) {
             int id = 0;
-            if (lower(r.take()) != "click" || !r.take_int(&id) || id < 0 || id > 0xFFFF)
+            if (script_lower(r.take()) != "click" || !r.take_int(&id) || id < 0 || id > 0xFFFF)
                 return fail("answer_file takes clicks as click <id>");
             s->clicks.push_back(id);
         }
@@ -429,7 +429,7 @@ bool parse_answer(const std::string& name, LineReader& r, Step* s, std::string* 
     }
     if (name == "answer_print") {
         s->kind = StepKind::answer_print;
-        if (!r.done() && lower(r.peek()) == "error") {
+        if (!r.done() && script_lower(r.peek()) == "error") {
             r.take();
             if (r.left() != 1 || !parse_code(r.peek(), kPrintErrors, std::size(kPrintErrors), &s->answer))
                 return fail("answer_print error takes a PDERR_ code");
@@ -444,7 +444,7 @@ bool parse_answer(const std::string& name, LineReader& r, Step* s, std::string* 
 // Reads one line's step; false with *why set when it cannot.
 bool parse_line(std::vector<std::string> tokens, Step* s, std::string* why) {
     // A trailing "after <ms>" delays any step.
-    if (tokens.size() >= 3 && lower(tokens[tokens.size() - 2]) == "after") {
+    if (tokens.size() >= 3 && script_lower(tokens[tokens.size() - 2]) == "after") {
         int ms = 0;
         if (!parse_int(tokens.back(), &ms) || ms < 0) {
             *why = "bad delay \"" + tokens.back() + "\"";
@@ -453,7 +453,7 @@ bool parse_line(std::vector<std::string> tokens, Step* s, std::string* why) {
         s->after = static_cast<DWORD>(ms);
         tokens.resize(tokens.size() - 2);
     }
-    const std::string name = lower(tokens[0]);
+    const std::string name = script_lower(tokens[0]);
     LineReader r(tokens);
     auto fail = [&](const std::string& text) {
         *why = text;
@@ -490,7 +490,7 @@ bool parse_line(std::vector<std::string> tokens, Step* s, std::string* why) {
     if (name == "drag") {
         s->kind = StepKind::drag;
         if (!read_where(r, &s->where, true) || !read_where(r, &s->to, true)) return fail("bad place");
-        if (!r.done() && lower(r.peek()) == "steps") {
+        if (!r.done() && script_lower(r.peek()) == "steps") {
             r.take();
             if (!r.take_int(&s->steps) || s->steps < 1 || s->steps > 1000) return fail("bad step count");
         }
@@ -534,7 +534,7 @@ bool parse_line(std::vector<std::string> tokens, Step* s, std::string* why) {
     }
     if (name == "switch_app") {
         s->kind = StepKind::switch_app;
-        const std::string to = r.done() ? "" : lower(r.take());
+        const std::string to = r.done() ? "" : script_lower(r.take());
         if (to == "away") s->app = App::away;
         else if (to == "back") s->app = App::back;
         else return fail("switch_app takes away or back");

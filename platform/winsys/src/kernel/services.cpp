@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr DWORD kVersion = 0x0A280105;  // 5.1, build 2600, NT family (bit 31 clear)
+constexpr DWORD kSystemVersion = 0x0A280105;  // 5.1, build 2600, NT family (bit 31 clear)
 constexpr DWORD kBuild = 2600;
 constexpr int kWindowsLatin1 = 1252;
 
@@ -39,7 +39,7 @@ std::string arg(const char* text) { return ws::format_text(text); }
 
 extern "C" {
 
-DWORD GetVersion() { return kVersion; }
+DWORD GetVersion() { return kSystemVersion; }
 
 BOOL GetVersionExA(OSVERSIONINFOA* out) {
     if (out == nullptr || out->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) return FALSE;

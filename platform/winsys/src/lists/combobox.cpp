@@ -58,29 +58,29 @@ Combo* combo_of(HWND hwnd) { return control_state<Combo>(hwnd); }
 bool is_list_only(const Combo& cb) { return (cb.style & 3) == CBS_DROPDOWNLIST; }
 int field_height(const Combo& cb) { return cb.item_height + kFieldExtra; }
 
-RECT client_of(const Combo& cb) {
+RECT combo_client_of(const Combo& cb) {
     RECT r{};
     GetClientRect(cb.self, &r);
     return r;
 }
 
 RECT button_rect(const Combo& cb) {
-    const RECT c = client_of(cb);
+    const RECT c = combo_client_of(cb);
     return {std::max(kEdge, static_cast<int>(c.right) - kEdge - GetSystemMetrics(SM_CXVSCROLL)), kEdge,
             c.right - kEdge, c.bottom - kEdge};
 }
 
 RECT text_rect(const Combo& cb) {
-    const RECT c = client_of(cb);
+    const RECT c = combo_client_of(cb);
     const RECT b = button_rect(cb);
     return {kEdge, kEdge, b.left, c.bottom - kEdge};
 }
 
-void notify(const Combo& cb, WORD code) { notify_parent(cb.self, code); }
+void combo_notify(const Combo& cb, WORD code) { notify_parent(cb.self, code); }
 
 int list_sel(const Combo& cb) { return static_cast<int>(SendMessageA(cb.list, LB_GETCURSEL, 0, 0)); }
 
-std::string item_text(const Combo& cb, int index) {
+std::string combo_item_text(const Combo& cb, int index) {
     const LRESULT n = SendMessageA(cb.list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (n < 0) return {};
     std::string text(static_cast<size_t>(n) + 1, '\0');
@@ -100,7 +100,7 @@ void set_edit_text(Combo& cb, const std::string& text) {
 void show_selection(Combo& cb) {
     if (cb.edit != nullptr) {
         const int sel = list_sel(cb);
-        set_edit_text(cb, sel >= 0 ? item_text(cb, sel) : std::string());
+        set_edit_text(cb, sel >= 0 ? combo_item_text(cb, sel) : std::string());
         SendMessageA(cb.edit, EM_SETSEL, 0, -1);
     }
     InvalidateRect(cb.self, nullptr, TRUE);
@@ -126,7 +126,7 @@ RECT dropped_rect(const Combo& cb) {
 void open_list(Combo& cb, bool from_press) {
     if (cb.dropped || cb.list == nullptr) return;
     HWND self = cb.self;
-    notify(cb, CBN_DROPDOWN);
+    combo_notify(cb, CBN_DROPDOWN);
     Combo* again = combo_of(self);
     if (again == nullptr || again->dropped || window_of(again->list) == nullptr) return;
     Combo& c = *again;
@@ -153,12 +153,12 @@ void close_list(Combo& cb, bool chosen) {
     if (chosen) {
         if (list_sel(cb) != cb.sel_at_drop) {
             show_selection(cb);
-            notify(cb, CBN_SELCHANGE);
+            combo_notify(cb, CBN_SELCHANGE);
         }
-        if (Combo* c = combo_of(self); c != nullptr && c->dropped) notify(*c, CBN_SELENDOK);
+        if (Combo* c = combo_of(self); c != nullptr && c->dropped) combo_notify(*c, CBN_SELENDOK);
     } else {
         SendMessageA(cb.list, LB_SETCURSEL, static_cast<WPARAM>(cb.sel_at_drop), 0);
-        notify(cb, CBN_SELENDCANCEL);
+        combo_notify(cb, CBN_SELENDCANCEL);
     }
     Combo* c = combo_of(self);
     if (c == nullptr || !c->dropped) return;
@@ -167,7 +167,7 @@ void close_list(Combo& cb, bool chosen) {
     if (GetCapture() == c->list) ReleaseCapture();
     ShowWindow(c->list, SW_HIDE);
     InvalidateRect(c->self, nullptr, TRUE);
-    notify(*c, CBN_CLOSEUP);
+    combo_notify(*c, CBN_CLOSEUP);
 }
 
 // A selection the user makes on the closed box.
@@ -176,12 +176,12 @@ void choose_closed(Combo& cb, int index) {
     HWND self = cb.self;
     SendMessageA(cb.list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
     show_selection(cb);
-    notify(cb, CBN_SELCHANGE);
-    if (Combo* c = combo_of(self)) notify(*c, CBN_SELENDOK);
+    combo_notify(cb, CBN_SELCHANGE);
+    if (Combo* c = combo_of(self)) combo_notify(*c, CBN_SELENDOK);
 }
 
 // The item an arrow, Page Up or Down, Home or End moves to; false for another key.
-bool key_target(const Combo& cb, int vk, int* out) {
+bool combo_key_target(const Combo& cb, int vk, int* out) {
     const int n = static_cast<int>(SendMessageA(cb.list, LB_GETCOUNT, 0, 0));
     if (n <= 0) return false;
     const int from = list_sel(cb);
@@ -224,7 +224,7 @@ bool combo_key(Combo& cb, UINT message, int vk) {
         return true;
     }
     int target = 0;
-    if (!key_target(cb, vk, &target)) return false;
+    if (!combo_key_target(cb, vk, &target)) return false;
     if (cb.dropped)
         SendMessageA(cb.list, LB_SETCURSEL, static_cast<WPARAM>(target), 0);
     else
@@ -253,14 +253,14 @@ void focus_left(Combo& cb, HWND to) {
     if (c == nullptr || !c->focused) return;
     c->focused = false;
     InvalidateRect(c->self, nullptr, TRUE);
-    notify(*c, CBN_KILLFOCUS);
+    combo_notify(*c, CBN_KILLFOCUS);
 }
 
 void focus_came(Combo& cb) {
     if (cb.focused) return;
     cb.focused = true;
     InvalidateRect(cb.self, nullptr, TRUE);
-    notify(cb, CBN_SETFOCUS);
+    combo_notify(cb, CBN_SETFOCUS);
 }
 
 // Gives the box the field's height, keeping the rest for the dropped list.
@@ -280,7 +280,7 @@ void place_edit(const Combo& cb) {
                std::max(0, static_cast<int>(t.bottom - t.top) - 2), TRUE);
 }
 
-void set_font(Combo& cb, HFONT font, BOOL redraw) {
+void combo_set_font(Combo& cb, HFONT font, BOOL redraw) {
     cb.font = font;
     const int h = font_row_height(font);
     if (h > 0) cb.item_height = h;
@@ -337,8 +337,8 @@ LRESULT CALLBACK edit_part_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
 // The edit part's notifications, as the box's.
 void edit_notified(Combo& cb, WORD code) {
     if (cb.setting_text) return;
-    if (code == EN_UPDATE) notify(cb, CBN_EDITUPDATE);
-    else if (code == EN_CHANGE) notify(cb, CBN_EDITCHANGE);
+    if (code == EN_UPDATE) combo_notify(cb, CBN_EDITUPDATE);
+    else if (code == EN_CHANGE) combo_notify(cb, CBN_EDITCHANGE);
 }
 
 void create_edit(Combo& cb, const CREATESTRUCTA& cs) {
@@ -387,20 +387,20 @@ void draw_button(const Combo& cb, HDC dc) {
     DeleteObject(brush);
 }
 
-void paint(Combo& cb) {
+void combo_paint(Combo& cb) {
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(cb.self, &ps);
     if (dc == nullptr) return;
     const bool enabled = IsWindowEnabled(cb.self) != FALSE;
     HBRUSH back = parent_brush(cb.self, dc, enabled ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC);
-    RECT c = client_of(cb);
+    RECT c = combo_client_of(cb);
     RECT inner = c;
     InflateRect(&inner, -kEdge, -kEdge);
     FillRect(dc, &inner, back);
     DrawEdge(dc, &c, EDGE_SUNKEN, BF_RECT);
     if (is_list_only(cb)) {
         const int sel = cb.dropped ? cb.sel_at_drop : list_sel(cb);
-        const std::string text = sel >= 0 ? item_text(cb, sel) : std::string();
+        const std::string text = sel >= 0 ? combo_item_text(cb, sel) : std::string();
         RECT t = text_rect(cb);
         RECT row{t.left + 1, (t.top + t.bottom - cb.item_height) / 2, t.right - 1, (t.top + t.bottom + cb.item_height) / 2};
         HGDIOBJ old_font = SelectObject(dc, control_font(cb.font));
@@ -500,7 +500,7 @@ LRESULT combo_message(Combo& cb, UINT message, WPARAM wparam, LPARAM lparam) {
             return SendMessageA(cb.list, LB_GETITEMHEIGHT, 0, 0);
         case CB_SETDROPPEDWIDTH:
             cb.dropped_width = static_cast<int>(std::min<WPARAM>(wparam, 0x7FFF));
-            return std::max(cb.dropped_width, static_cast<int>(client_of(cb).right));
+            return std::max(cb.dropped_width, static_cast<int>(combo_client_of(cb).right));
         case CB_GETDROPPEDWIDTH: {
             RECT wr{};
             GetWindowRect(cb.self, &wr);
@@ -530,7 +530,7 @@ LRESULT text_message(Combo& cb, UINT message, WPARAM wparam, LPARAM lparam) {
         return TRUE;
     }
     const int sel = list_sel(cb);
-    const std::string text = sel >= 0 ? item_text(cb, sel) : std::string();
+    const std::string text = sel >= 0 ? combo_item_text(cb, sel) : std::string();
     if (message == WM_GETTEXTLENGTH) return static_cast<LRESULT>(text.size());
     char* out = reinterpret_cast<char*>(lparam);
     if (out == nullptr || wparam == 0) return 0;
@@ -594,7 +594,7 @@ LRESULT CALLBACK combo_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
             place_edit(*cb);
             return 0;
         case WM_SETFONT:
-            set_font(*cb, reinterpret_cast<HFONT>(wparam), static_cast<BOOL>(LOWORD(static_cast<uintptr_t>(lparam))));
+            combo_set_font(*cb, reinterpret_cast<HFONT>(wparam), static_cast<BOOL>(LOWORD(static_cast<uintptr_t>(lparam))));
             return 0;
         case WM_GETFONT: return reinterpret_cast<LRESULT>(cb->font);
         case WM_SETREDRAW:
@@ -604,7 +604,7 @@ LRESULT CALLBACK combo_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         case WM_GETTEXT:
         case WM_GETTEXTLENGTH: return text_message(*cb, message, wparam, lparam);
         case WM_PAINT:
-            paint(*cb);
+            combo_paint(*cb);
             return 0;
         case WM_ERASEBKGND: return 1;
         case WM_SHOWWINDOW:

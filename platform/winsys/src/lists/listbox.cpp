@@ -69,13 +69,13 @@ struct ListBox : ControlState {
     int asked_height = 0;        // the window height asked for, before fitting
 };
 
-ListBox* list_of(HWND hwnd) { return control_state<ListBox>(hwnd); }
+ListBox* listbox_of(HWND hwnd) { return control_state<ListBox>(hwnd); }
 
 bool multiple(const ListBox& lb) { return (lb.style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
 bool extended(const ListBox& lb) { return (lb.style & LBS_EXTENDEDSEL) != 0; }
 int count(const ListBox& lb) { return static_cast<int>(lb.items.size()); }
 
-RECT client_of(const ListBox& lb) {
+RECT list_client_of(const ListBox& lb) {
     RECT r{};
     GetClientRect(lb.self, &r);
     return r;
@@ -83,18 +83,18 @@ RECT client_of(const ListBox& lb) {
 
 // Rows wholly shown, at least one.
 int page_rows(const ListBox& lb) {
-    const RECT c = client_of(lb);
+    const RECT c = list_client_of(lb);
     return std::max(1, static_cast<int>(c.bottom - c.top) / std::max(1, lb.item_height));
 }
 
 int max_top(const ListBox& lb) { return std::max(0, count(lb) - page_rows(lb)); }
 
-void notify(const ListBox& lb, WORD code) {
+void list_notify(const ListBox& lb, WORD code) {
     if (lb.combo != nullptr) return;
     notify_parent(lb.self, code);
 }
 
-void invalidate(ListBox& lb, const RECT* area) {
+void list_invalidate(ListBox& lb, const RECT* area) {
     if (!lb.redraw) {
         lb.dirty = true;
         return;
@@ -103,7 +103,7 @@ void invalidate(ListBox& lb, const RECT* area) {
 }
 
 RECT row_rect(const ListBox& lb, int index) {
-    const RECT c = client_of(lb);
+    const RECT c = list_client_of(lb);
     const int y = (index - lb.top) * lb.item_height;
     return {0, y, c.right, y + lb.item_height};
 }
@@ -111,10 +111,10 @@ RECT row_rect(const ListBox& lb, int index) {
 void invalidate_row(ListBox& lb, int index) {
     if (index < 0 || index >= count(lb)) return;
     RECT r = row_rect(lb, index);
-    invalidate(lb, &r);
+    list_invalidate(lb, &r);
 }
 
-void update_bars(ListBox& lb) {
+void list_update_bars(ListBox& lb) {
     if (!lb.redraw) {
         lb.dirty = true;
         return;
@@ -131,7 +131,7 @@ void update_bars(ListBox& lb) {
         SetScrollInfo(lb.self, SB_VERT, &si, TRUE);
     }
     if (lb.hbar) {
-        const RECT c = client_of(lb);
+        const RECT c = list_client_of(lb);
         SCROLLINFO si{};
         si.cbSize = sizeof si;
         si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | keep;
@@ -152,8 +152,8 @@ void set_top(ListBox& lb, int top) {
     if (lb.redraw && std::abs(rows) < page_rows(lb))
         ScrollWindowEx(lb.self, 0, -rows * lb.item_height, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
     else
-        invalidate(lb, nullptr);
-    update_bars(lb);
+        list_invalidate(lb, nullptr);
+    list_update_bars(lb);
 }
 
 void scroll_into_view(ListBox& lb, int index) {
@@ -165,12 +165,12 @@ void scroll_into_view(ListBox& lb, int index) {
 }
 
 void set_hpos(ListBox& lb, int pos) {
-    const RECT c = client_of(lb);
+    const RECT c = list_client_of(lb);
     pos = std::clamp(pos, 0, std::max(0, lb.hextent - static_cast<int>(c.right)));
     if (pos == lb.hpos) return;
     lb.hpos = pos;
-    invalidate(lb, nullptr);
-    update_bars(lb);
+    list_invalidate(lb, nullptr);
+    list_update_bars(lb);
 }
 
 // Makes the window as high as a whole number of rows, from the height asked.
@@ -190,14 +190,14 @@ void fit_height(ListBox& lb) {
     lb.fitting = false;
 }
 
-void set_font(ListBox& lb, HFONT font) {
+void list_set_font(ListBox& lb, HFONT font) {
     lb.font = font;
     const int h = font_row_height(font);
     if (h > 0) lb.item_height = h;
     fit_height(lb);
     lb.top = std::clamp(lb.top, 0, max_top(lb));
-    update_bars(lb);
-    invalidate(lb, nullptr);
+    list_update_bars(lb);
+    list_invalidate(lb, nullptr);
 }
 
 // ---- Items ----------------------------------------------------------------------------
@@ -221,7 +221,7 @@ void shift_index(int* index, int at, int by) {
     if (*index >= at) *index += by;
 }
 
-LRESULT insert_item(ListBox& lb, int at, std::string text) {
+LRESULT list_insert_item(ListBox& lb, int at, std::string text) {
     if (at < 0 || at > count(lb)) at = count(lb);
     lb.items.insert(lb.items.begin() + at, Item{std::move(text), 0, false});
     shift_index(&lb.cursel, at, 1);
@@ -230,9 +230,9 @@ LRESULT insert_item(ListBox& lb, int at, std::string text) {
         shift_index(&lb.anchor, at, 1);
     }
     RECT r = row_rect(lb, at);
-    r.bottom = client_of(lb).bottom;
-    invalidate(lb, &r);
-    update_bars(lb);
+    r.bottom = list_client_of(lb).bottom;
+    list_invalidate(lb, &r);
+    list_update_bars(lb);
     return at;
 }
 
@@ -242,7 +242,7 @@ LRESULT add_item(ListBox& lb, std::string text) {
         at = 0;
         while (at < count(lb) && !less_nocase(text, lb.items[static_cast<size_t>(at)].text)) ++at;
     }
-    return insert_item(lb, at, std::move(text));
+    return list_insert_item(lb, at, std::move(text));
 }
 
 LRESULT delete_item(ListBox& lb, int at) {
@@ -256,9 +256,9 @@ LRESULT delete_item(ListBox& lb, int at) {
     }
     lb.top = std::clamp(lb.top, 0, max_top(lb));
     RECT r = row_rect(lb, at);
-    r.bottom = client_of(lb).bottom;
-    invalidate(lb, &r);
-    update_bars(lb);
+    r.bottom = list_client_of(lb).bottom;
+    list_invalidate(lb, &r);
+    list_update_bars(lb);
     return count(lb);
 }
 
@@ -268,8 +268,8 @@ void reset_items(ListBox& lb) {
     lb.caret = lb.anchor = 0;
     lb.top = 0;
     lb.hpos = 0;
-    invalidate(lb, nullptr);
-    update_bars(lb);
+    list_invalidate(lb, nullptr);
+    list_update_bars(lb);
 }
 
 // The next item after start (wrapping, start itself last) whose text matches.
@@ -341,7 +341,7 @@ bool is_selected(const ListBox& lb, int index) {
 // ---- Keyboard and mouse ---------------------------------------------------------------
 
 // The item the user moved to by a key; false for another key.
-bool key_target(const ListBox& lb, int vk, int* out) {
+bool list_key_target(const ListBox& lb, int vk, int* out) {
     const int n = count(lb);
     const int from = lb.caret;
     switch (vk) {
@@ -374,16 +374,16 @@ void key_choose(ListBox& lb, int index) {
     }
     move_caret(lb, index);
     scroll_into_view(lb, index);
-    if (changed && (lb.style & LBS_NOTIFY)) notify(lb, LBN_SELCHANGE);
+    if (changed && (lb.style & LBS_NOTIFY)) list_notify(lb, LBN_SELCHANGE);
 }
 
-void key_down(ListBox& lb, int vk) {
+void list_key_down(ListBox& lb, int vk) {
     if (count(lb) == 0) return;
     int target = 0;
-    if (key_target(lb, vk, &target)) key_choose(lb, target);
+    if (list_key_target(lb, vk, &target)) key_choose(lb, target);
 }
 
-void char_typed(ListBox& lb, int ch) {
+void list_char_typed(ListBox& lb, int ch) {
     if (count(lb) == 0 || ch < ' ') return;
     if (ch == ' ' && multiple(lb)) {
         // Space toggles the caret item (with the anchor moved there when extended).
@@ -395,7 +395,7 @@ void char_typed(ListBox& lb, int ch) {
             set_selected(lb, lb.caret, !lb.items[static_cast<size_t>(lb.caret)].selected);
             lb.anchor = lb.caret;
         }
-        if (lb.style & LBS_NOTIFY) notify(lb, LBN_SELCHANGE);
+        if (lb.style & LBS_NOTIFY) list_notify(lb, LBN_SELCHANGE);
         return;
     }
     const char letter[2] = {static_cast<char>(ch), '\0'};
@@ -411,7 +411,7 @@ void char_typed(ListBox& lb, int ch) {
 
 // The item under a client point, clamped to the items; -1 without items.
 int item_at(const ListBox& lb, POINT p, bool* inside) {
-    const RECT c = client_of(lb);
+    const RECT c = list_client_of(lb);
     if (inside != nullptr) *inside = PtInRect(&c, p) != FALSE;
     if (count(lb) == 0) return -1;
     const int row = p.y < 0 ? -1 : static_cast<int>(p.y) / std::max(1, lb.item_height);
@@ -461,7 +461,7 @@ void button_move(ListBox& lb, POINT p, WPARAM keys) {
 void end_tracking(ListBox& lb) {
     if (!lb.tracking) return;
     lb.tracking = false;
-    if (lb.changed && (lb.style & LBS_NOTIFY)) notify(lb, LBN_SELCHANGE);
+    if (lb.changed && (lb.style & LBS_NOTIFY)) list_notify(lb, LBN_SELCHANGE);
     lb.changed = false;
 }
 
@@ -477,7 +477,7 @@ bool scroll_bar_press(ListBox& lb, POINT p) {
     HWND self = lb.self;
     lb.scrolling = true;
     track_scroll_bar(self, hit == HTVSCROLL ? SB_VERT : SB_HORZ, screen);
-    ListBox* again = list_of(self);
+    ListBox* again = listbox_of(self);
     if (again == nullptr) return true;
     again->scrolling = false;
     if (IsWindowVisible(self)) SetCapture(self);
@@ -523,14 +523,14 @@ void popup_mouse(ListBox& lb, UINT message, POINT p) {
 
 // ---- Painting -------------------------------------------------------------------------
 
-void paint(ListBox& lb) {
+void list_paint(ListBox& lb) {
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(lb.self, &ps);
     if (dc == nullptr) return;
     // The popup of a combo box takes the combo box's colours.
     HBRUSH back = parent_brush(lb.combo != nullptr ? lb.combo : lb.self, dc, WM_CTLCOLORLISTBOX);
     const COLORREF text_colour = IsWindowEnabled(lb.self) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
-    const RECT c = client_of(lb);
+    const RECT c = list_client_of(lb);
     FillRect(dc, &c, back);
     HGDIOBJ old_font = SelectObject(dc, control_font(lb.font));
     SetBkMode(dc, TRANSPARENT);
@@ -559,7 +559,7 @@ void paint(ListBox& lb) {
 
 // ---- Messages -------------------------------------------------------------------------
 
-LRESULT scroll_message(ListBox& lb, UINT message, WPARAM wparam) {
+LRESULT list_scroll_message(ListBox& lb, UINT message, WPARAM wparam) {
     const int code = LOWORD(wparam);
     const int thumb = static_cast<SHORT>(HIWORD(wparam));
     if (message == WM_VSCROLL) {
@@ -578,7 +578,7 @@ LRESULT scroll_message(ListBox& lb, UINT message, WPARAM wparam) {
         set_top(lb, top);
         return 0;
     }
-    const RECT c = client_of(lb);
+    const RECT c = list_client_of(lb);
     const int step = std::max(1, font_row_height(lb.font) / 2);
     int pos = lb.hpos;
     switch (code) {
@@ -605,7 +605,7 @@ LRESULT list_message(ListBox& lb, UINT message, WPARAM wparam, LPARAM lparam) {
         case LB_ADDSTRING: return add_item(lb, text_arg(lparam));
         case LB_INSERTSTRING:
             if (index > n) return LB_ERR;
-            return insert_item(lb, index, text_arg(lparam));
+            return list_insert_item(lb, index, text_arg(lparam));
         case LB_DELETESTRING: return delete_item(lb, index);
         case LB_RESETCONTENT: reset_items(lb); return 0;
         case LB_INITSTORAGE:
@@ -731,15 +731,15 @@ LRESULT list_message(ListBox& lb, UINT message, WPARAM wparam, LPARAM lparam) {
             lb.item_height = h;
             fit_height(lb);
             lb.top = std::clamp(lb.top, 0, max_top(lb));
-            update_bars(lb);
-            invalidate(lb, nullptr);
+            list_update_bars(lb);
+            list_invalidate(lb, nullptr);
             return LB_OKAY;
         }
         case LB_GETITEMHEIGHT: return lb.item_height;
         case LB_SETHORIZONTALEXTENT:
             lb.hextent = static_cast<int>(std::min<WPARAM>(wparam, 0x7FFF));
             set_hpos(lb, lb.hpos);
-            update_bars(lb);
+            list_update_bars(lb);
             return 0;
         case LB_GETHORIZONTALEXTENT: return lb.hextent;
         default: return LB_ERR;
@@ -766,20 +766,20 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
         lb->item_height = font_row_height(nullptr);
         return DefWindowProcA(hwnd, message, wparam, lparam);
     }
-    ListBox* lb = list_of(hwnd);
+    ListBox* lb = listbox_of(hwnd);
     if (lb == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
     if (message >= LB_ADDSTRING && message <= LB_ITEMFROMPOINT) {
         return list_message(*lb, message, wparam, lparam);
     }
     switch (message) {
         case WM_CREATE:
-            update_bars(*lb);
+            list_update_bars(*lb);
             return 0;
         case WM_SETCURSOR: return control_set_cursor(hwnd, wparam, lparam, IDC_ARROW);
         case WM_SIZE:
             fit_height(*lb);
             lb->top = std::clamp(lb->top, 0, max_top(*lb));
-            update_bars(*lb);
+            list_update_bars(*lb);
             return 0;
         case WM_WINDOWPOSCHANGED: {
             const auto* wp = reinterpret_cast<const WINDOWPOS*>(lparam);
@@ -787,7 +787,7 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
             return DefWindowProcA(hwnd, message, wparam, lparam);
         }
         case WM_SETFONT:
-            set_font(*lb, reinterpret_cast<HFONT>(wparam));
+            list_set_font(*lb, reinterpret_cast<HFONT>(wparam));
             return 0;
         case WM_GETFONT: return reinterpret_cast<LRESULT>(lb->font);
         case WM_SETREDRAW:
@@ -797,37 +797,37 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
                 lb->redraw = true;
                 if (lb->dirty) {
                     lb->dirty = false;
-                    update_bars(*lb);
+                    list_update_bars(*lb);
                     InvalidateRect(hwnd, nullptr, TRUE);
                 }
             }
             return 0;
         case WM_PAINT:
-            paint(*lb);
+            list_paint(*lb);
             return 0;
         case WM_ERASEBKGND: return 1;  // the paint fills the background
         case WM_ENABLE:
-            invalidate(*lb, nullptr);
+            list_invalidate(*lb, nullptr);
             return 0;
         case WM_SETFOCUS:
             lb->focused = true;
             invalidate_row(*lb, lb->caret);
-            notify(*lb, LBN_SETFOCUS);
+            list_notify(*lb, LBN_SETFOCUS);
             return 0;
         case WM_KILLFOCUS:
             lb->focused = false;
             invalidate_row(*lb, lb->caret);
-            notify(*lb, LBN_KILLFOCUS);
+            list_notify(*lb, LBN_KILLFOCUS);
             return 0;
         case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_KEYDOWN:
-            key_down(*lb, static_cast<int>(wparam));
+            list_key_down(*lb, static_cast<int>(wparam));
             return 0;
         case WM_CHAR:
-            char_typed(*lb, static_cast<int>(wparam & 0xFF));
+            list_char_typed(*lb, static_cast<int>(wparam & 0xFF));
             return 0;
         case WM_VSCROLL:
-        case WM_HSCROLL: return scroll_message(*lb, message, wparam);
+        case WM_HSCROLL: return list_scroll_message(*lb, message, wparam);
         case WM_MOUSEWHEEL: {
             const int notches = GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA;
             set_top(*lb, lb->top - notches * kWheelLines);
@@ -852,7 +852,7 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
                 end_tracking(*lb);
             } else {
                 button_down(*lb, p, wparam);
-                if (message == WM_LBUTTONDBLCLK && (lb->style & LBS_NOTIFY)) notify(*lb, LBN_DBLCLK);
+                if (message == WM_LBUTTONDBLCLK && (lb->style & LBS_NOTIFY)) list_notify(*lb, LBN_DBLCLK);
             }
             return 0;
         }
@@ -873,7 +873,7 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
 }  // namespace
 
 void list_track_from_press(HWND list) {
-    if (ListBox* lb = list_of(list)) lb->from_press = true;
+    if (ListBox* lb = listbox_of(list)) lb->from_press = true;
 }
 
 int font_row_height(HFONT font) {

@@ -46,10 +46,10 @@ struct MenuLoop {
 
 MenuLoop* g_loop = nullptr;
 
-bool notify(const MenuLoop& loop) { return !(loop.flags & TPM_NONOTIFY); }
+bool menu_notify(const MenuLoop& loop) { return !(loop.flags & TPM_NONOTIFY); }
 
 void send(MenuLoop& loop, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (notify(loop)) SendMessageA(loop.owner, message, wparam, lparam);
+    if (menu_notify(loop)) SendMessageA(loop.owner, message, wparam, lparam);
 }
 
 bool is_system(HMENU menu) {
@@ -389,7 +389,7 @@ void take_char(MenuLoop& loop, int ch) {
 }
 
 // True when the key was the loop's; others are translated into characters.
-bool take_key(MenuLoop& loop, int vk) {
+bool menu_take_key(MenuLoop& loop, int vk) {
     const size_t base = loop.popup_mode ? 1 : 0;
     switch (vk) {
         case VK_ESCAPE:
@@ -519,7 +519,7 @@ void run(MenuLoop& loop) {
         }
         if (CallMsgFilterA(&msg, MSGF_MENU)) continue;
         if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
-            if (!take_key(loop, static_cast<int>(msg.wParam))) TranslateMessage(&msg);
+            if (!menu_take_key(loop, static_cast<int>(msg.wParam))) TranslateMessage(&msg);
         } else if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) {
             take_char(loop, static_cast<int>(msg.wParam));
         } else if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) {

@@ -56,7 +56,7 @@ bool item_from_flags(UINT flags, UINT_PTR id_or_popup, LPCSTR text, MenuItem* ou
     return true;
 }
 
-BOOL insert_item(HMENU menu, UINT position, UINT flags, MenuItem item) {
+BOOL menu_insert_item(HMENU menu, UINT position, UINT flags, MenuItem item) {
     Menu* m = menu_of(menu);
     if (m == nullptr) return FALSE;
     size_t at = m->items.size();
@@ -355,14 +355,14 @@ BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id_or_popup, LPCSTR item) {
 BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id_or_popup, LPCSTR text) {
     MenuItem item;
     if (menu_of(menu) == nullptr || !item_from_flags(flags, id_or_popup, text, &item)) return FALSE;
-    return insert_item(menu, position, flags, std::move(item));
+    return menu_insert_item(menu, position, flags, std::move(item));
 }
 
 BOOL InsertMenuItemA(HMENU menu, UINT position, BOOL by_position, LPCMENUITEMINFOA info) {
     if (menu_of(menu) == nullptr || !info_valid(info)) return FALSE;
     MenuItem item;
     apply_info(item, *info);
-    return insert_item(menu, position, by_position ? MF_BYPOSITION : MF_BYCOMMAND, std::move(item));
+    return menu_insert_item(menu, position, by_position ? MF_BYPOSITION : MF_BYCOMMAND, std::move(item));
 }
 
 BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id_or_popup, LPCSTR text) {

@@ -23,7 +23,7 @@ namespace {
 std::map<uint32_t, IDropTarget*> g_targets;
 bool g_dragging = false;
 
-IDropTarget* target_of(HWND hwnd) {
+IDropTarget* drop_target_of(HWND hwnd) {
     auto it = g_targets.find(value_of(hwnd));
     return it == g_targets.end() ? nullptr : it->second;
 }
@@ -32,7 +32,7 @@ IDropTarget* target_of(HWND hwnd) {
 HWND target_window_at(POINT screen_point, HWND skip) {
     HWND hwnd = WindowFromPoint(screen_point);
     while (hwnd != nullptr && hwnd != skip) {
-        if (target_of(hwnd) != nullptr) return hwnd;
+        if (drop_target_of(hwnd) != nullptr) return hwnd;
         hwnd = GetAncestor(hwnd, GA_PARENT);
         if (hwnd == GetDesktopWindow()) break;
     }
@@ -88,12 +88,12 @@ struct Drag {
     void over(POINT p, DWORD keys) {
         HWND now = target_window_at(p, nullptr);
         const POINTL at{p.x, p.y};
-        if (now != target_hwnd || (now != nullptr && target_of(now) != target)) {
+        if (now != target_hwnd || (now != nullptr && drop_target_of(now) != target)) {
             leave();
             effect = DROPEFFECT_NONE;
             if (now != nullptr) {
                 target_hwnd = now;
-                target = target_of(now);
+                target = drop_target_of(now);
                 target->AddRef();
                 DWORD e = ok;
                 if (FAILED(target->DragEnter(data, keys, at, &e))) e = DROPEFFECT_NONE;
@@ -127,7 +127,7 @@ extern "C" {
 HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* target) {
     if (!IsWindow(hwnd)) return DRAGDROP_E_INVALIDHWND;
     if (target == nullptr) return E_INVALIDARG;
-    if (target_of(hwnd) != nullptr) return DRAGDROP_E_ALREADYREGISTERED;
+    if (drop_target_of(hwnd) != nullptr) return DRAGDROP_E_ALREADYREGISTERED;
     target->AddRef();
     g_targets[value_of(hwnd)] = target;
     return S_OK;
