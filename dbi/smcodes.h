@@ -2,10 +2,12 @@
 // its cursor, bind and literal code.
 #pragma once
 
+// SM_NOFILE, a file that cannot be opened or made, is the library interface's.
+#include "foundation/libscreen.h"
+
 constexpr int SM_FNUM = 32776;      // a reference that names nothing
 constexpr int SM_RENTRY = 32790;    // an entry is required
 constexpr int SM_INVDATE = 32779;   // a date or time that is not valid
-constexpr int SM_NOFILE = 32850;    // a file that cannot be opened or made
 constexpr int SM_NONAME = 32878;    // a reference that cannot be read
 constexpr int SM_MISMATCH = 32894;  // values that cannot be joined
 constexpr int SM_QUOTE = 32896;     // an unterminated quoted text

@@ -22,6 +22,7 @@
 #include "foundation/errmsg.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
+#include "foundation/libscreen.h"
 #include "foundation/objsearch.h"
 #include "foundation/osfile.h"
 #include "screens/screenrec.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr int SM_NOFILE = 32850;
 constexpr int SM_FILEIO = 32874;
 constexpr int SM_NONAME = 32878;
 constexpr int SM_STATEMENT_ERROR = 32880;
