@@ -228,7 +228,7 @@ void event_store(MouseDriverState* event, const MouseCells& cells, const PiMouse
 }
 
 // Operation 12: the packet at the head of the queue into the event record.
-int mouse_event_read(MouseDriverState* event) {
+int pi_mouse_event_read(MouseDriverState* event) {
     int words[PI_MOUSE_PACKET_WORDS] = {};
     if (pi_pop_words({&words[0], &words[1], &words[2], &words[3], &words[4], &words[5], &words[6], &words[7]}) != 0)
         return kNoPacket;
@@ -296,7 +296,7 @@ extern "C" int pi_mouse_driver(int op, void* record) {
         case MDRV_CAPABILITIES: return kCapabilities;
         case MDRV_WAIT:
         case MDRV_READ: return kUnsupported;
-        case MDRV_STATE: return mouse_event_read(static_cast<MouseDriverState*>(record));
+        case MDRV_STATE: return pi_mouse_event_read(static_cast<MouseDriverState*>(record));
         default: return 0;
     }
 }

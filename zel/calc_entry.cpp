@@ -104,7 +104,7 @@ int put_substring(ItemRef* item, const char* text, int start, int length) {
 }
 
 // The text of an attribute item, or "" when there is none.
-std::string entry_attribute_text(const unsigned char* attribute) {
+std::string calc_entry_attribute_text(const unsigned char* attribute) {
     if (attribute == nullptr) return "";
     const char* data = reinterpret_cast<const char*>(attribute + 2);
     size_t length = attribute[0] > 2 ? attribute[0] - 2u : 0;
@@ -213,7 +213,7 @@ int calc_store_into(ItemRef* item, CalcValue* value, bool empty_text, int substr
         if (error == 0 && (value->v.integer < 0 || value->v.integer > kDayNumberMax)) error = CALC_E_DATE;
         if (error == 0) {
             dt_from_day_number(value->v.integer);
-            *status = fld_ref_put(item, dt_format(entry_attribute_text(date_attribute).c_str()));
+            *status = fld_ref_put(item, dt_format(calc_entry_attribute_text(date_attribute).c_str()));
         }
     } else if (type == CALC_DOUBLE) {
         *status = fld_ref_put_double(item, value->v.real, format);
