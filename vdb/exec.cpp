@@ -617,8 +617,11 @@ void chain_rows(VdbJoinIndex* index) {
 // memory, or in a file when the index would not fit the join memory.
 // With a rival scan (rewound), a row of it is read for each row of the entry;
 // when the rival ends before the entry, the index is left unmade (state 0,
-// no rows) and *rival_smaller set.
-int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = nullptr, bool* rival_smaller = nullptr) {
+// no rows) and *rival_smaller set. With past_memory, an index that would
+// not fit the join memory is not built in a file: it is left unmade and
+// *past_memory set.
+int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = nullptr, bool* rival_smaller = nullptr,
+                     bool* past_memory = nullptr) {
     index->state = -1;
     index->drop_spill();
     const size_t budget = join_memory();
@@ -673,6 +676,13 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
         // starts may take) go to the index's file (whose filter takes an
         // eighth more once it is made).
         if ((rows.size() + 1) * per_row > budget - budget / 8 || rows.size() + 1 >= VdbJoinIndex::kNoRow) {
+            if (past_memory != nullptr) {
+                rows.clear();
+                index->carried.clear();
+                index->state = 0;
+                *past_memory = true;
+                return deliver_referenced(f, f->scan) != 0 ? vdb_error : (vdb_error = 0);
+            }
             if (spill_rows(index, budget) != 0) {
                 rc = vdb_error;
                 break;
@@ -714,33 +724,34 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
 // ---- A join by pairs ----
 //
 // An inner entry whose index would be past the join memory, in a block of
-// two entries, is joined by pairs instead when the block's first rows reach
-// it. The two sides are read along, a row of each in turn, the inner's
-// entries (hash, place in its scan's order, position, carried fields) kept,
-// the outer's rows only counted, until one side ends:
-// - The inner side first, its entries within the join memory: they become
-//   the index in memory, as if built alone, and the outer side goes on from
-//   the row it stood at.
-// - The outer side first, within the join memory: its entries are read again
-//   and kept in memory by hash; the inner side is read once on in its order
-//   (its entries kept so far first), each row meeting the outer rows of its
-//   hash, and each meeting is a pair (the two places, the two positions,
-//   both rows' fields). An outer side that meets many inner rows a row (more
-//   than kPairsPerOuterRow) is better read through an index of the inner
-//   side: the pairs are dropped and that index is built.
+// two entries, is joined by pairs instead when the block's first row reaches
+// it. The inner side is indexed in memory with the outer side read along, a
+// row of each in turn, until one ends or the index passes the join memory:
+// - The inner side ends first: its index in memory serves, and the outer
+//   side goes on from the row it stood at.
+// - The outer side ends first: its entries (hash, place in its scan's
+//   order, position, carried fields) are kept in memory by hash when they
+//   fit, and the inner side is read once in its order through them, each
+//   meeting a pair (the two places, the two positions, both rows' fields).
+//   An outer side that meets many inner rows a row (more than
+//   kPairsPerOuterRow) is better read through an index of the inner side:
+//   the pairs are dropped and that index is built (in a file when past the
+//   join memory: one read of it an outer row).
 // - Otherwise both sides go to files, each in kPartitions parts by a hash
-//   of their keys (what each has kept so far first); the side that ended
-//   leaves a filter of its hashes, and the other side's rows after that
-//   whose hash is not there are dropped. Each part of one side then meets
-//   only the same part of the other: the smaller of the two is kept in
+//   of their keys, the inner first, read along with the outer until one
+//   ends; that side leaves a filter of its hashes, and the other side's rows
+//   whose hash is not there are not kept. Each part of one side then meets
+//   only the same part of the other: the smaller of the two is held in
 //   memory by hash (in turns of what fits, when it does not) and the other
 //   read through it, each meeting a pair.
 // The pairs are sorted by the outer place, then the inner place (in memory,
-// or in runs in a file merged once, past half the join memory): they come in
+// or in runs in a file merged once, past a quarter of the join memory): they come in
 // the order the nested loop gives, so a sum of reals adds the same values in
 // the same order. Each pair makes both rows the current rows of their scans
 // and the condition is then evaluated on them in full, as on a row of an
-// index. Each side is read at most twice, no part of a file at random.
+// index. Each side is read at most three times in its order (the first
+// reading stops at the smaller side's size or the join memory), and no file
+// is read at random.
 
 constexpr size_t kPairHead = 12;         // place, hash, position of an entry
 constexpr int kPartitionShift = 58;      // 64 parts: the top six bits of a mixed hash
@@ -813,7 +824,7 @@ struct PairSide {
     size_t carry = 0;
     std::vector<uint8_t> image;
     size_t entry = 0;          // kPairHead + carry
-    std::vector<uint8_t> mem;  // entries kept in memory
+    VdbJoinIndex::Grown<uint8_t> mem;  // entries kept in memory
     uint32_t seq = 0;          // rows read
     size_t kept = 0;           // entries kept (rows with a key)
     bool ended = false;
@@ -829,7 +840,8 @@ struct PairSide {
 struct PairSorter {
     size_t record = 0;
     size_t run = 0;  // records of each run in the file (the memory's worth)
-    std::vector<uint8_t> mem;
+    VdbJoinIndex::Grown<uint8_t> mem;
+    std::vector<uint8_t> one;  // a record being made
     size_t count = 0;  // records in memory
     EntryFile file;    // the runs, then the merged pairs
     std::vector<uint32_t> order;  // the records in memory in order, when no file
@@ -854,7 +866,7 @@ int pair_compare(const void* a, const void* b) {
 void sort_pairs_in_memory(PairSorter* s) {
     s->order.resize(s->count);
     for (size_t i = 0; i < s->count; ++i) s->order[i] = static_cast<uint32_t>(i);
-    const uint8_t* base = s->mem.data();
+    const uint8_t* base = s->mem.begin();
     const size_t rec = s->record;
     std::sort(s->order.begin(), s->order.end(), [base, rec](uint32_t a, uint32_t b) {
         return pair_compare(base + a * rec, base + b * rec) < 0;
@@ -865,10 +877,11 @@ void sort_pairs_in_memory(PairSorter* s) {
 int write_pair_run(PairSorter* s) {
     sort_pairs_in_memory(s);
     for (uint32_t i : s->order) {
-        if (s->file.put(s->mem.data() + i * s->record, s->record, kSpillWindowBytes) != 0) return vdb_error;
+        if (s->file.put(s->mem.at(i * s->record), s->record, kSpillWindowBytes) != 0) return vdb_error;
     }
     if (s->file.flush() != 0) return vdb_error;
     s->count = 0;
+    s->mem.empty_out();
     s->order.clear();
     return 0;
 }
@@ -887,14 +900,15 @@ void drop_pair_join(PairJoin* p) { delete p; }
 int add_pair(PairJoin* pj, const uint8_t* o, const uint8_t* i) {
     PairSorter& s = pj->pairs;
     if (s.count == s.run && write_pair_run(&s) != 0) return vdb_error;
-    if (s.mem.size() < (s.count + 1) * s.record) s.mem.resize(std::max(s.mem.size() * 2, (s.count + 1) * s.record));
-    uint8_t* at = s.mem.data() + s.count * s.record;
+    s.one.resize(s.record);
+    uint8_t* at = s.one.data();
     std::memcpy(at, o, 4);
     std::memcpy(at + 4, i, 4);
     std::memcpy(at + 8, o + 8, 4);
     std::memcpy(at + 12, i + 8, 4);
     std::memcpy(at + 16, o + kPairHead, pj->outer.carry);
     std::memcpy(at + 16 + pj->outer.carry, i + kPairHead, pj->inner.carry);
+    if (!s.mem.append(at, s.record)) return fail(VDB_E_NOMEM);
     ++s.count;
     ++s.total;
     return 0;
@@ -911,9 +925,8 @@ int finish_pairs(PairJoin* pj) {
     }
     if (s.count > 0 && write_pair_run(&s) != 0) return vdb_error;
     s.mem.clear();
-    s.mem.shrink_to_fit();
     if (vdb_merge_runs(&s.file.stream, &s.file.name, static_cast<int>(s.record), static_cast<long>(s.file.count),
-                       static_cast<long>(s.run), pair_compare, pj->budget / 2) != 0) {
+                       static_cast<long>(s.run), pair_compare, pj->budget / 4) != 0) {
         return vdb_error != 0 ? vdb_error : fail(VDB_E_DAMAGED);
     }
     return 0;
@@ -924,7 +937,7 @@ const uint8_t* next_pair(PairJoin* pj) {
     PairSorter& s = pj->pairs;
     if (s.next >= s.total) return nullptr;
     const size_t k = s.next++;
-    if (s.file.count == 0) return s.mem.data() + s.order[k] * s.record;
+    if (s.file.count == 0) return s.mem.at(s.order[k] * s.record);
     if (k < s.window_first || k >= s.window_first + s.window_count) {
         const size_t n = std::min(std::max<size_t>(kSpillWindowBytes / s.record, 1), s.total - k);
         s.window.resize(n * s.record);
@@ -991,10 +1004,9 @@ int partition_side(PairJoin* pj, PairSide* side) {
     side->parts = std::make_unique<EntryFile[]>(kPartitions);
     side->filter.make(pj->budget / 8);
     for (size_t at = 0; at < side->mem.size(); at += side->entry) {
-        if (put_in_part(side, side->mem.data() + at) != 0) return vdb_error;
+        if (put_in_part(side, side->mem.at(at)) != 0) return vdb_error;
     }
     side->mem.clear();
-    side->mem.shrink_to_fit();
     return 0;
 }
 
@@ -1007,8 +1019,7 @@ int keep_entry(PairJoin* pj, PairSide* side, const uint8_t* entry, size_t share)
         if (partition_side(pj, side) != 0) return vdb_error;
         return put_in_part(side, entry);
     }
-    side->mem.insert(side->mem.end(), entry, entry + side->entry);
-    return 0;
+    return side->mem.append(entry, side->entry) ? 0 : fail(VDB_E_NOMEM);
 }
 
 // Entries in memory by hash: chains of their numbers in a block of entries.
@@ -1090,45 +1101,43 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
     PairSide& in = pj->inner;
     const size_t budget = pj->budget;
     const size_t share = budget - budget / 8;
-    std::vector<uint8_t> entry(std::max(o.entry, in.entry));
-    // Read along until one side ends.
-    while (!in.ended && !o.ended) {
-        const int got = read_side(&in, index->type, entry.data());
-        if (got < 0) return vdb_error;
-        if (got > 0 && keep_entry(pj, &in, entry.data(), share) != 0) return vdb_error;
-        if (in.ended) break;
-        if (vdb_scan_fetch(o.f->scan, nullptr, 0) != 0) {
-            if (vdb_error != VDB_E_END_OF_DATA) return vdb_error;
-            vdb_error = 0;
-            o.ended = true;
-        }
-    }
-    if (in.ended && !in.partitioned) {
-        // The inner side fits: its entries become the index in memory.
+    // The inner side indexed in memory, the outer side read along.
+    bool outer_smaller = false;
+    bool past = false;
+    if (build_join_index(in.f, index, o.f->scan, &outer_smaller, &past) != 0) return vdb_error;
+    if (index->state == 1) {
         *outcome = kIndexInMemory;
         vdb_engine.last_pair_join = 1;
-        index->stretches = in.stretches;
-        index->carry = in.carry;
-        index->image = in.image;
-        index->rows.clear();
-        index->carried.clear();
-        for (size_t at = 0; at < in.mem.size(); at += in.entry) {
-            const uint8_t* e = in.mem.data() + at;
-            VdbJoinIndex::Row r{get_u32(e + 4), static_cast<int32_t>(get_u32(e + 8)), get_u32(e)};
-            if (!index->rows.push(r) || !index->carried.append(e + kPairHead, in.carry)) return fail(VDB_E_NOMEM);
-        }
-        chain_rows(index);
         return 0;
     }
     *outcome = kPairsMade;
+    if (plan_side(&o, o.f, o.key) != 0 || plan_side(&in, in.f, in.key) != 0) return vdb_error;
+    if (vdb_scan_rewind(o.f->scan) != 0 || vdb_scan_rewind(in.f->scan) != 0) return vdb_error;
     PairSorter& s = pj->pairs;
     s.record = 16 + o.carry + in.carry;
-    s.run = std::max<size_t>((budget / 2) / s.record, 2);
-    // The outer side, read again from its start.
-    o.ended = false;
-    if (vdb_scan_rewind(o.f->scan) != 0) return vdb_error;
-    const bool filtered = in.ended;  // the inner side's filter is whole
-    if (in.partitioned && partition_side(pj, &o) != 0) return vdb_error;
+    s.run = std::max<size_t>((budget / 4) / s.record, 2);
+    std::vector<uint8_t> entry(std::max(o.entry, in.entry));
+    if (past) {
+        // Both sides past the join memory so far: the inner side goes to
+        // parts, read along with the outer until one ends.
+        if (partition_side(pj, &in) != 0) return vdb_error;
+        while (!in.ended && !o.ended) {
+            const int got = read_side(&in, index->type, entry.data());
+            if (got < 0) return vdb_error;
+            if (got > 0 && keep_entry(pj, &in, entry.data(), share) != 0) return vdb_error;
+            if (in.ended) break;
+            if (vdb_scan_fetch(o.f->scan, nullptr, 0) != 0) {
+                if (vdb_error != VDB_E_END_OF_DATA) return vdb_error;
+                vdb_error = 0;
+                o.ended = true;
+            }
+        }
+        o.ended = false;
+        if (vdb_scan_rewind(o.f->scan) != 0 || partition_side(pj, &o) != 0) return vdb_error;
+    }
+    // The outer side, from its start: filtered by the inner side's hashes
+    // when they are all known.
+    const bool filtered = in.ended;
     for (;;) {
         const int got = read_side(&o, index->type, entry.data());
         if (got < 0) return vdb_error;
@@ -1136,30 +1145,20 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
         if (got == 0 || (filtered && !in.filter.may_hold(get_u32(entry.data() + 4)))) continue;
         if (keep_entry(pj, &o, entry.data(), share) != 0) return vdb_error;
     }
-    if (!o.partitioned && !in.partitioned) {
-        // The outer side in memory: the inner side read through it, its
-        // entries kept so far first.
+    if (!o.partitioned) {
+        // The outer side in memory: the inner side read through it.
         vdb_engine.last_pair_join = 2;
         EntryTable table;
-        table.build(o.mem.data(), o.in_memory(), o.entry);
+        table.build(o.mem.begin(), o.in_memory(), o.entry);
         const size_t most = kPairsPerOuterRow * std::max<size_t>(o.kept, 1);
-        auto meet = [&](const uint8_t* e) {
-            return table.probe(get_u32(e + 4), [&](const uint8_t* h) { return add_pair(pj, h, e); });
-        };
-        for (size_t at = 0; at < in.mem.size(); at += in.entry) {
-            if (meet(in.mem.data() + at) != 0) return vdb_error;
-            if (s.total > most) {
-                *outcome = kIndexWanted;
-                vdb_engine.last_pair_join = 4;
-                return 0;
-            }
-        }
-        in.mem.clear();
-        in.mem.shrink_to_fit();
         while (!in.ended) {
             const int got = read_side(&in, index->type, entry.data());
             if (got < 0) return vdb_error;
-            if (got > 0 && meet(entry.data()) != 0) return vdb_error;
+            if (got == 0) continue;
+            const uint8_t* e = entry.data();
+            if (table.probe(get_u32(e + 4), [&](const uint8_t* h) { return add_pair(pj, h, e); }) != 0) {
+                return vdb_error;
+            }
             if (s.total > most) {
                 *outcome = kIndexWanted;
                 vdb_engine.last_pair_join = 4;
@@ -1167,12 +1166,11 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
             }
         }
         o.mem.clear();
-        o.mem.shrink_to_fit();
         return finish_pairs(pj);
     }
     // Both sides in parts: the inner side's rest filtered by the outer's.
     vdb_engine.last_pair_join = 3;
-    if (partition_side(pj, &o) != 0 || partition_side(pj, &in) != 0) return vdb_error;
+    if (partition_side(pj, &in) != 0) return vdb_error;
     while (!in.ended) {
         const int got = read_side(&in, index->type, entry.data());
         if (got < 0) return vdb_error;
@@ -1213,10 +1211,11 @@ int join_by_pairs(VdbFromEntry* f, VdbJoinIndex* index) {
     if (pj == nullptr) return 0;
     pj->budget = join_memory();
     index->state = -1;
-    int rc = plan_side(&pj->outer, o, index->outer_key);
-    if (rc == 0) rc = plan_side(&pj->inner, f, index->inner_key);
-    if (rc == 0 && (vdb_scan_rewind(o->scan) != 0 || vdb_scan_rewind(f->scan) != 0)) rc = vdb_error;
-    vdb_entry_mark(f, 0);
+    pj->outer.f = o;
+    pj->outer.key = index->outer_key;
+    pj->inner.f = f;
+    pj->inner.key = index->inner_key;
+    int rc = vdb_scan_rewind(o->scan) != 0 ? vdb_error : 0;
     PairOutcome outcome = kIndexWanted;
     if (rc == 0) rc = make_pairs(pj, index, &outcome);
     if (deliver_referenced(o, o->scan) != 0 && rc == 0) rc = vdb_error;
