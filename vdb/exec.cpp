@@ -757,7 +757,7 @@ constexpr size_t kPairHead = 12;         // place, hash, position of an entry
 constexpr int kPartitionShift = 58;      // 64 parts: the top six bits of a mixed hash
 constexpr int kPartitions = 64;
 constexpr size_t kPartBuffer = 4096;     // bytes buffered for each part's file
-constexpr size_t kPairsPerOuterRow = 16;
+constexpr size_t kPairsPerOuterRow = 8;
 
 uint32_t get_u32(const uint8_t* at) {
     uint32_t v;
