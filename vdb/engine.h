@@ -84,6 +84,10 @@ struct VdbEngineState {
     VdbScan* scans = nullptr;             // open scans, most recent first
     char* temp_name = nullptr;            // engine-owned copy of the last temporary name
     VdbSortState sort;
+    // How the last join by pairs went, for tests: 0 none, 1 the inner side
+    // indexed in memory, 2 pairs with the outer side in memory, 3 pairs
+    // through parts in files, 4 the inner side indexed (many pairs a row).
+    int last_pair_join = 0;
 };
 
 extern VdbEngineState vdb_engine;

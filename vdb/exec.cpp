@@ -166,6 +166,43 @@ int finish_group(VdbQuerySpec* q, bool grouped, VdbColumn* target, bool* made) {
 // merge: the entry is indexed by hash then, and read so from that outer row
 // on.
 
+// A filter of 32-bit hashes, three bits a hash: a hash that was never added
+// is mostly refused, one that was is always let through.
+struct HashFilter {
+    std::vector<uint64_t> words;
+    int bits = 0;  // log2 of its bits
+    // Takes at most the given bytes (at least 8).
+    void make(size_t bytes) {
+        bits = 6;
+        while (bits < 40 && (size_t{1} << (bits + 1)) / 8 <= bytes) ++bits;
+        words.assign((size_t{1} << bits) / 64, 0);
+    }
+    void three(uint32_t hash, uint64_t out[3]) const {
+        const uint64_t x = hash * 0x9E3779B97F4A7C15ULL;
+        const uint64_t y = (x ^ (x >> 29)) * 0xBF58476D1CE4E5B9ULL;
+        const int shift = 64 - bits;
+        out[0] = x >> shift;
+        out[1] = (x << 20) >> shift;
+        out[2] = y >> shift;
+    }
+    void add(uint32_t hash) {
+        uint64_t b[3];
+        three(hash, b);
+        for (uint64_t k : b) words[k / 64] |= uint64_t{1} << (k % 64);
+    }
+    bool may_hold(uint32_t hash) const {
+        uint64_t b[3];
+        three(hash, b);
+        for (uint64_t k : b) {
+            if ((words[k / 64] & (uint64_t{1} << (k % 64))) == 0) return false;
+        }
+        return true;
+    }
+};
+
+struct PairJoin;
+void drop_pair_join(PairJoin* p);
+
 }  // namespace
 
 struct VdbJoinIndex {
@@ -247,15 +284,22 @@ struct VdbJoinIndex {
         char* name = nullptr;
         size_t count = 0;             // entries written
         size_t run = 0;               // entries of each sorted run written (but the last)
-        // A filter of the hashes written (three bits each): an outer row
-        // whose hash is not there reads nothing from the file.
-        std::vector<uint64_t> filter;
-        int filter_bits = 0;          // log2 of its bits
+        // A filter of the hashes written: an outer row whose hash is not
+        // there reads nothing from the file.
+        HashFilter filter;
         std::vector<uint8_t> window;  // entries window_first to window_first + window_count - 1
         size_t window_first = 0;
         size_t window_count = 0;
     } spill;
-    ~VdbJoinIndex() { drop_spill(); }
+    // A join by pairs (see below), made at the first outer row instead of
+    // an index when the inner entry's index would be past the join memory;
+    // null when none.
+    PairJoin* pairs = nullptr;
+    bool entered = false;  // an outer row has reached the entry since the query opened
+    ~VdbJoinIndex() {
+        drop_spill();
+        drop_pair_join(pairs);
+    }
     void drop_spill() {
         if (spill.stream != nullptr) sys_fclose(spill.stream);
         vdb_temp_file_remove(spill.name);
@@ -392,31 +436,6 @@ int spill_entry_compare(const void* a, const void* b) {
     return x.seq < y.seq ? -1 : (x.seq > y.seq ? 1 : 0);
 }
 
-// The three bits of a hash in an index file's filter.
-void filter_bits(const VdbJoinIndex::Spill& sp, uint32_t hash, uint64_t bits[3]) {
-    const uint64_t x = hash * 0x9E3779B97F4A7C15ULL;
-    const uint64_t y = (x ^ (x >> 29)) * 0xBF58476D1CE4E5B9ULL;
-    const int shift = 64 - sp.filter_bits;
-    bits[0] = x >> shift;
-    bits[1] = (x << 20) >> shift;
-    bits[2] = y >> shift;
-}
-
-void filter_add(VdbJoinIndex::Spill* sp, uint32_t hash) {
-    uint64_t bits[3];
-    filter_bits(*sp, hash, bits);
-    for (uint64_t b : bits) sp->filter[b / 64] |= uint64_t{1} << (b % 64);
-}
-
-bool filter_may_hold(const VdbJoinIndex::Spill& sp, uint32_t hash) {
-    uint64_t bits[3];
-    filter_bits(sp, hash, bits);
-    for (uint64_t b : bits) {
-        if ((sp.filter[b / 64] & (uint64_t{1} << (b % 64))) == 0) return false;
-    }
-    return true;
-}
-
 // The buckets of an index in a file: their starts take at most an eighth of
 // the join memory (the buckets grow longer instead).
 uint32_t spill_buckets(size_t budget) {
@@ -440,9 +459,7 @@ int spill_rows(VdbJoinIndex* index, size_t budget) {
         index->mask = buckets - 1;
         index->starts.assign(static_cast<size_t>(buckets) + 1, 0);
         // The filter takes an eighth of the join memory too.
-        sp.filter_bits = 6;
-        while (sp.filter_bits < 40 && (size_t{1} << (sp.filter_bits + 1)) / 8 <= budget / 8) ++sp.filter_bits;
-        sp.filter.assign((size_t{1} << sp.filter_bits) / 64, 0);
+        sp.filter.make(budget / 8);
     }
     const uint32_t mask = index->mask;
     std::sort(index->rows.begin(), index->rows.end(), [mask](const VdbJoinIndex::Row& x, const VdbJoinIndex::Row& y) {
@@ -460,7 +477,7 @@ int spill_rows(VdbJoinIndex* index, size_t budget) {
         const size_t place = r.seq - sp.count;
         if (index->carry > 0) std::memcpy(at + kSpillHead, index->carried.at(place * index->carry), index->carry);
         ++index->starts[(r.hash & mask) + 1];
-        filter_add(&sp, r.hash);
+        sp.filter.add(r.hash);
         if (++n == per_write) {
             if (os_write(sp.stream, buffer.data(), n * entry) != 0) return io_failed(sp.stream);
             n = 0;
@@ -533,41 +550,76 @@ bool index_entry(VdbJoinIndex* index, size_t i, size_t end, IndexEntry* out) {
 
 // Works out the fields an index over entry f carries (those its scan
 // delivers) and readies the row image they are put back into. 0, or the code.
-int plan_carried(VdbFromEntry* f, VdbJoinIndex* index) {
-    if (vdb_scan_delivered_stretches(f->scan, f->columns, f->ncols, &index->stretches) != 0) return vdb_error;
-    index->carry = 0;
-    for (const VdbRowStretch& stretch : index->stretches) index->carry += static_cast<size_t>(stretch.length);
+int plan_fields(VdbFromEntry* f, std::vector<VdbRowStretch>* stretches, size_t* carry, std::vector<uint8_t>* image) {
+    if (vdb_scan_delivered_stretches(f->scan, f->columns, f->ncols, stretches) != 0) return vdb_error;
+    *carry = 0;
+    for (const VdbRowStretch& stretch : *stretches) *carry += static_cast<size_t>(stretch.length);
     // Every field the image does not carry reads as null.
     const VdbTableDesc* t = f->scan->table;
-    index->image.assign(static_cast<size_t>(vdb_row_length(t)), 0);
-    index->image[0] = VDB_ROW_STATUS_LIVE;
+    image->assign(static_cast<size_t>(vdb_row_length(t)), 0);
+    (*image)[0] = VDB_ROW_STATUS_LIVE;
     int offset = 1;
     for (int i = 0; i < t->ncols; ++i) {
         offset += t->columns[i].length;
-        vdb_put_i16(index->image.data() + offset, -1);
+        vdb_put_i16(image->data() + offset, -1);
         offset += VDB_INDICATOR_WIDTH;
     }
     return 0;
+}
+
+int plan_carried(VdbFromEntry* f, VdbJoinIndex* index) {
+    return plan_fields(f, &index->stretches, &index->carry, &index->image);
+}
+
+// Makes the carried fields of a row (the stretches' bytes one after another)
+// the current row of entry f's scan, at position, and delivers it. 0, or -1
+// with the code.
+int hold_fields(VdbFromEntry* f, const std::vector<VdbRowStretch>& stretches, std::vector<uint8_t>* image,
+                const uint8_t* from, int32_t position) {
+    for (const VdbRowStretch& stretch : stretches) {
+        std::memcpy(image->data() + stretch.offset, from, static_cast<size_t>(stretch.length));
+        from += stretch.length;
+    }
+    return vdb_scan_hold(f->scan, image->data(), position, f->columns, f->ncols);
 }
 
 // Makes an entry's row the current row of the indexed entry's scan and
 // delivers it. 0, or -1 with the code.
 int hold_entry(VdbFromEntry* f, const IndexEntry& e) {
     VdbJoinIndex* index = f->join;
-    const uint8_t* from = e.fields;
-    for (const VdbRowStretch& stretch : index->stretches) {
-        std::memcpy(index->image.data() + stretch.offset, from, static_cast<size_t>(stretch.length));
-        from += stretch.length;
+    return hold_fields(f, index->stretches, &index->image, e.fields, e.row.position);
+}
+
+// Chains the rows of an index in memory (in the scan's order) by bucket: the
+// index is built (state 1).
+void chain_rows(VdbJoinIndex* index) {
+    VdbJoinIndex::Grown<VdbJoinIndex::Row>& rows = index->rows;
+    uint32_t buckets = 1;
+    while (static_cast<size_t>(buckets) * 2 <= rows.size() && buckets < (1u << 30)) buckets <<= 1;
+    index->mask = buckets - 1;
+    const uint32_t mask = index->mask;
+    // Each bucket's rows are chained in the scan's order (which is not
+    // always the order of the rows' positions: a table's pages may come from
+    // the free list).
+    index->starts.assign(static_cast<size_t>(buckets), VdbJoinIndex::kNoRow);
+    VdbJoinIndex::Row* row = rows.begin();
+    for (size_t i = rows.size(); i-- > 0;) {
+        const uint32_t bucket = row[i].hash & mask;
+        row[i].seq = index->starts[bucket];
+        index->starts[bucket] = static_cast<uint32_t>(i);
     }
-    return vdb_scan_hold(f->scan, index->image.data(), e.row.position, f->columns, f->ncols);
+    index->state = 1;
 }
 
 // Reads the entry's copy once and indexes its rows by their key's hash: in
 // memory, or in a file when the index would not fit the join memory.
 // With a rival scan (rewound), a row of it is read for each row of the entry;
 // when the rival ends before the entry, the index is left unmade (state 0,
-// no rows) and *rival_smaller set.
-int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = nullptr, bool* rival_smaller = nullptr) {
+// no rows) and *rival_smaller set. With past_memory, an index that would
+// not fit the join memory is not built in a file: it is left unmade and
+// *past_memory set.
+int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = nullptr, bool* rival_smaller = nullptr,
+                     bool* past_memory = nullptr) {
     index->state = -1;
     index->drop_spill();
     const size_t budget = join_memory();
@@ -622,6 +674,13 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
         // starts may take) go to the index's file (whose filter takes an
         // eighth more once it is made).
         if ((rows.size() + 1) * per_row > budget - budget / 8 || rows.size() + 1 >= VdbJoinIndex::kNoRow) {
+            if (past_memory != nullptr) {
+                rows.clear();
+                index->carried.clear();
+                index->state = 0;
+                *past_memory = true;
+                return deliver_referenced(f, f->scan) != 0 ? vdb_error : (vdb_error = 0);
+            }
             if (spill_rows(index, budget) != 0) {
                 rc = vdb_error;
                 break;
@@ -656,22 +715,548 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
     // long chain costs a cache miss a row (with eight rows a bucket a join
     // probing a small index for each of many outer rows took half as long
     // again); the chains' starts take two to four bytes a row.
-    uint32_t buckets = 1;
-    while (static_cast<size_t>(buckets) * 2 <= rows.size() && buckets < (1u << 30)) buckets <<= 1;
-    index->mask = buckets - 1;
-    const uint32_t mask = index->mask;
-    // Each bucket's rows are chained in the scan's order (which is not
-    // always the order of the rows' positions: a table's pages may come from
-    // the free list).
-    index->starts.assign(static_cast<size_t>(buckets), VdbJoinIndex::kNoRow);
-    VdbJoinIndex::Row* row = rows.begin();
-    for (size_t i = rows.size(); i-- > 0;) {
-        const uint32_t bucket = row[i].hash & mask;
-        row[i].seq = index->starts[bucket];
-        index->starts[bucket] = static_cast<uint32_t>(i);
-    }
-    index->state = 1;
+    chain_rows(index);
     return 0;
+}
+
+// ---- A join by pairs ----
+//
+// An inner entry whose index would be past the join memory, in a block of
+// two entries, is joined by pairs instead when the block's first row reaches
+// it. The inner side is indexed in memory with the outer side read along, a
+// row of each in turn, until one ends or the index passes the join memory:
+// - The inner side ends first: its index in memory serves, and the outer
+//   side goes on from the row it stood at.
+// - The outer side ends first: its entries (hash, place in its scan's
+//   order, position, carried fields) are kept in memory by hash when they
+//   fit, and the inner side is read once in its order through them, each
+//   meeting a pair (the two places, the two positions, both rows' fields).
+//   An outer side that meets many inner rows a row (more than
+//   kPairsPerOuterRow) is better read through an index of the inner side:
+//   the pairs are dropped and that index is built (in a file when past the
+//   join memory: one read of it an outer row).
+// - Otherwise both sides go to files, each in kPartitions parts by a hash
+//   of their keys, the inner first, read along with the outer until one
+//   ends; that side leaves a filter of its hashes, and the other side's rows
+//   whose hash is not there are not kept. Each part of one side then meets
+//   only the same part of the other: the smaller of the two is held in
+//   memory by hash (in turns of what fits, when it does not) and the other
+//   read through it, each meeting a pair.
+// The pairs are sorted by the outer place, then the inner place (in memory,
+// or in runs in a file merged once, past a quarter of the join memory): they come in
+// the order the nested loop gives, so a sum of reals adds the same values in
+// the same order. Each pair makes both rows the current rows of their scans
+// and the condition is then evaluated on them in full, as on a row of an
+// index. Each side is read at most three times in its order (the first
+// reading stops at the smaller side's size or the join memory), and no file
+// is read at random.
+
+constexpr size_t kPairHead = 12;         // place, hash, position of an entry
+constexpr int kPartitionShift = 58;      // 64 parts: the top six bits of a mixed hash
+constexpr int kPartitions = 64;
+constexpr size_t kPartBuffer = 4096;     // bytes buffered for each part's file
+constexpr size_t kPairsPerOuterRow = 8;
+
+uint32_t get_u32(const uint8_t* at) {
+    uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+
+void put_u32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
+
+int partition_of(uint32_t hash) {
+    return static_cast<int>((hash * 0xD6E8FEB86659FD93ULL) >> kPartitionShift);
+}
+
+// A file of entries of one size, written through a buffer, read back in
+// windows.
+struct EntryFile {
+    FILE* stream = nullptr;
+    char* name = nullptr;
+    size_t count = 0;
+    std::vector<uint8_t> buffer;
+    size_t buffered = 0;  // bytes
+    ~EntryFile() { drop(); }
+    void drop() {
+        if (stream != nullptr) sys_fclose(stream);
+        vdb_temp_file_remove(name);
+        stream = nullptr;
+        name = nullptr;
+        count = buffered = 0;
+        buffer.clear();
+        buffer.shrink_to_fit();
+    }
+    int flush() {
+        if (buffered == 0) return 0;
+        if (stream == nullptr) {
+            stream = vdb_temp_file_open(&name);
+            if (stream == nullptr) return vdb_error;
+        }
+        // Written through to the file: it is read back with pread.
+        if (os_write(stream, buffer.data(), buffered) != 0 || os_flush(stream) != 0) return io_failed(stream);
+        buffered = 0;
+        return 0;
+    }
+    int put(const uint8_t* entry, size_t size, size_t buffer_bytes) {
+        if (buffer.size() < std::max(buffer_bytes, size)) buffer.resize(std::max(buffer_bytes, size));
+        if (buffered + size > buffer.size() && flush() != 0) return vdb_error;
+        std::memcpy(buffer.data() + buffered, entry, size);
+        buffered += size;
+        ++count;
+        return 0;
+    }
+    // Entries first to first + n - 1 into out (flushed before). 0, or the code.
+    int read(size_t first, size_t n, size_t size, uint8_t* out) {
+        const long got = os_pread(stream, static_cast<long>(first * size), out, n * size);
+        if (got != static_cast<long>(n * size)) return got < 0 ? io_failed(stream) : fail(VDB_E_DAMAGED);
+        return 0;
+    }
+};
+
+// One side of a join by pairs.
+struct PairSide {
+    VdbFromEntry* f = nullptr;
+    VdbExpr* key = nullptr;
+    std::vector<VdbRowStretch> stretches;
+    size_t carry = 0;
+    std::vector<uint8_t> image;
+    size_t entry = 0;          // kPairHead + carry
+    VdbJoinIndex::Grown<uint8_t> mem;  // entries kept in memory
+    uint32_t seq = 0;          // rows read
+    size_t kept = 0;           // entries kept (rows with a key)
+    bool ended = false;
+    bool partitioned = false;
+    HashFilter filter;
+    std::unique_ptr<EntryFile[]> parts;  // kPartitions of them once partitioned
+
+    size_t in_memory() const { return mem.size() / std::max<size_t>(entry, 1); }
+};
+
+// The sorted pairs: each the outer place, the inner place, the outer and
+// inner positions, the outer's fields, the inner's fields.
+struct PairSorter {
+    size_t record = 0;
+    size_t run = 0;  // records of each run in the file (the memory's worth)
+    VdbJoinIndex::Grown<uint8_t> mem;
+    std::vector<uint8_t> one;  // a record being made
+    size_t count = 0;  // records in memory
+    EntryFile file;    // the runs, then the merged pairs
+    std::vector<uint32_t> order;  // the records in memory in order, when no file
+    size_t next = 0;
+    size_t total = 0;
+    std::vector<uint8_t> window;
+    size_t window_first = 0;
+    size_t window_count = 0;
+};
+
+// Orders two pairs by their outer, then their inner place.
+int pair_compare(const void* a, const void* b) {
+    const uint8_t* x = static_cast<const uint8_t*>(a);
+    const uint8_t* y = static_cast<const uint8_t*>(b);
+    const uint32_t xo = get_u32(x), yo = get_u32(y);
+    if (xo != yo) return xo < yo ? -1 : 1;
+    const uint32_t xi = get_u32(x + 4), yi = get_u32(y + 4);
+    return xi < yi ? -1 : (xi > yi ? 1 : 0);
+}
+
+// The records in memory in order.
+void sort_pairs_in_memory(PairSorter* s) {
+    s->order.resize(s->count);
+    for (size_t i = 0; i < s->count; ++i) s->order[i] = static_cast<uint32_t>(i);
+    const uint8_t* base = s->mem.begin();
+    const size_t rec = s->record;
+    std::sort(s->order.begin(), s->order.end(), [base, rec](uint32_t a, uint32_t b) {
+        return pair_compare(base + a * rec, base + b * rec) < 0;
+    });
+}
+
+// Writes the records in memory to the sorter's file as one sorted run.
+int write_pair_run(PairSorter* s) {
+    sort_pairs_in_memory(s);
+    for (uint32_t i : s->order) {
+        if (s->file.put(s->mem.at(i * s->record), s->record, kSpillWindowBytes) != 0) return vdb_error;
+    }
+    if (s->file.flush() != 0) return vdb_error;
+    s->count = 0;
+    s->mem.empty_out();
+    s->order.clear();
+    return 0;
+}
+
+struct PairJoin {
+    PairSide outer;
+    PairSide inner;
+    PairSorter pairs;
+    size_t budget = 0;
+    bool done = false;
+};
+
+void drop_pair_join(PairJoin* p) { delete p; }
+
+// Adds the pair of an outer and an inner entry. 0, or the code.
+int add_pair(PairJoin* pj, const uint8_t* o, const uint8_t* i) {
+    PairSorter& s = pj->pairs;
+    if (s.count == s.run && write_pair_run(&s) != 0) return vdb_error;
+    s.one.resize(s.record);
+    uint8_t* at = s.one.data();
+    std::memcpy(at, o, 4);
+    std::memcpy(at + 4, i, 4);
+    std::memcpy(at + 8, o + 8, 4);
+    std::memcpy(at + 12, i + 8, 4);
+    std::memcpy(at + 16, o + kPairHead, pj->outer.carry);
+    std::memcpy(at + 16 + pj->outer.carry, i + kPairHead, pj->inner.carry);
+    if (!s.mem.append(at, s.record)) return fail(VDB_E_NOMEM);
+    ++s.count;
+    ++s.total;
+    return 0;
+}
+
+// Ends the pairs: sorted in memory, or their runs merged in their file.
+int finish_pairs(PairJoin* pj) {
+    PairSorter& s = pj->pairs;
+    if (s.file.count == 0) {
+        sort_pairs_in_memory(&s);
+        vdb_engine.sort.last_run_records = static_cast<long>(s.count);
+        vdb_engine.sort.last_run_bytes = s.count * s.record;
+        return 0;
+    }
+    if (s.count > 0 && write_pair_run(&s) != 0) return vdb_error;
+    s.mem.clear();
+    if (vdb_merge_runs(&s.file.stream, &s.file.name, static_cast<int>(s.record), static_cast<long>(s.file.count),
+                       static_cast<long>(s.run), pair_compare, pj->budget / 4) != 0) {
+        return vdb_error != 0 ? vdb_error : fail(VDB_E_DAMAGED);
+    }
+    return 0;
+}
+
+// The next pair, or null at the end (or with the code set on a failure).
+const uint8_t* next_pair(PairJoin* pj) {
+    PairSorter& s = pj->pairs;
+    if (s.next >= s.total) return nullptr;
+    const size_t k = s.next++;
+    if (s.file.count == 0) return s.mem.at(s.order[k] * s.record);
+    if (k < s.window_first || k >= s.window_first + s.window_count) {
+        const size_t n = std::min(std::max<size_t>(kSpillWindowBytes / s.record, 1), s.total - k);
+        s.window.resize(n * s.record);
+        if (s.file.read(k, n, s.record, s.window.data()) != 0) return nullptr;
+        s.window_first = k;
+        s.window_count = n;
+    }
+    return s.window.data() + (k - s.window_first) * s.record;
+}
+
+// Readies a side: its carried fields, its scan delivering only the key.
+int plan_side(PairSide* side, VdbFromEntry* f, VdbExpr* key) {
+    side->f = f;
+    side->key = key;
+    if (plan_fields(f, &side->stretches, &side->carry, &side->image) != 0) return vdb_error;
+    side->entry = kPairHead + side->carry;
+    std::vector<char> key_only(static_cast<size_t>(f->ncols), 0);
+    const long key_at = column_place(f, key->column->usage->column);
+    if (key_at >= 0) {
+        key_only[static_cast<size_t>(key_at)] = 1;
+        if (vdb_scan_deliver_only(f->scan, f->columns, f->ncols, key_only) != 0) return vdb_error;
+    }
+    return 0;
+}
+
+// Reads the next row of a side into entry (room for side->entry bytes): 1
+// with an entry, 0 for a row with a null key (or after the end, side->ended
+// set), or -1 with the code.
+int read_side(PairSide* side, int type, uint8_t* entry) {
+    VdbScan* scan = side->f->scan;
+    if (vdb_scan_fetch(scan, side->f->columns, side->f->ncols) != 0) {
+        if (vdb_error != VDB_E_END_OF_DATA) return -1;
+        vdb_error = 0;
+        side->ended = true;
+        return 0;
+    }
+    const uint32_t seq = side->seq++;
+    VdbValue v;
+    if (vdb_eval_value(side->key, &v, 0, nullptr) != 0) return -1;
+    uint32_t hash = 0;
+    if (vdb_value_hash_as(&v, type, &hash) == 0) return 0;  // never equal to anything
+    put_u32(entry, seq);
+    put_u32(entry + 4, hash);
+    put_u32(entry + 8, static_cast<uint32_t>(scan->holder->position));
+    uint8_t* to = entry + kPairHead;
+    for (const VdbRowStretch& stretch : side->stretches) {
+        std::memcpy(to, scan->holder->bytes + stretch.offset, static_cast<size_t>(stretch.length));
+        to += stretch.length;
+    }
+    return 1;
+}
+
+// Puts an entry into the part of its hash.
+int put_in_part(PairSide* side, const uint8_t* entry) {
+    const uint32_t hash = get_u32(entry + 4);
+    side->filter.add(hash);
+    return side->parts[static_cast<size_t>(partition_of(hash))].put(entry, side->entry, kPartBuffer);
+}
+
+// Moves a side to parts in files: its entries in memory go there first.
+int partition_side(PairJoin* pj, PairSide* side) {
+    if (side->partitioned) return 0;
+    side->partitioned = true;
+    side->parts = std::make_unique<EntryFile[]>(kPartitions);
+    side->filter.make(pj->budget / 8);
+    for (size_t at = 0; at < side->mem.size(); at += side->entry) {
+        if (put_in_part(side, side->mem.at(at)) != 0) return vdb_error;
+    }
+    side->mem.clear();
+    return 0;
+}
+
+// Keeps an entry of a side: in memory while the side's entries fit its
+// share of the join memory, then in parts.
+int keep_entry(PairJoin* pj, PairSide* side, const uint8_t* entry, size_t share) {
+    ++side->kept;
+    if (side->partitioned) return put_in_part(side, entry);
+    if (side->mem.size() + side->entry > share) {
+        if (partition_side(pj, side) != 0) return vdb_error;
+        return put_in_part(side, entry);
+    }
+    return side->mem.append(entry, side->entry) ? 0 : fail(VDB_E_NOMEM);
+}
+
+// Entries in memory by hash: chains of their numbers in a block of entries.
+struct EntryTable {
+    const uint8_t* base = nullptr;
+    size_t size = 0;
+    uint32_t mask = 0;
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> next;
+    void build(const uint8_t* entries, size_t n, size_t entry) {
+        base = entries;
+        size = entry;
+        uint32_t buckets = 1;
+        while (static_cast<size_t>(buckets) < n && buckets < (1u << 30)) buckets <<= 1;
+        mask = buckets - 1;
+        starts.assign(buckets, VdbJoinIndex::kNoRow);
+        next.assign(n, VdbJoinIndex::kNoRow);
+        for (size_t k = n; k-- > 0;) {
+            const uint32_t b = get_u32(entries + k * entry + 4) & mask;
+            next[k] = starts[b];
+            starts[b] = static_cast<uint32_t>(k);
+        }
+    }
+    // Calls meet(entry) for each entry of the hash.
+    template <typename Meet>
+    int probe(uint32_t hash, Meet meet) const {
+        for (uint32_t k = starts[hash & mask]; k != VdbJoinIndex::kNoRow; k = next[k]) {
+            const uint8_t* e = base + static_cast<size_t>(k) * size;
+            if (get_u32(e + 4) == hash && meet(e) != 0) return vdb_error;
+        }
+        return 0;
+    }
+};
+
+// Joins part p of the two sides: the smaller part kept in memory by hash, in
+// turns of what fits, the other read through it. 0, or the code.
+int join_parts(PairJoin* pj, size_t p) {
+    EntryFile& o = pj->outer.parts[p];
+    EntryFile& i = pj->inner.parts[p];
+    if (o.count == 0 || i.count == 0) return 0;
+    const bool outer_held = o.count * pj->outer.entry <= i.count * pj->inner.entry;
+    EntryFile& held = outer_held ? o : i;
+    EntryFile& read = outer_held ? i : o;
+    const size_t held_size = outer_held ? pj->outer.entry : pj->inner.entry;
+    const size_t read_size = outer_held ? pj->inner.entry : pj->outer.entry;
+    const size_t turn = std::max<size_t>((pj->budget - pj->budget / 4) / (held_size + 8), 1);
+    std::vector<uint8_t> block;
+    std::vector<uint8_t> window;
+    EntryTable table;
+    for (size_t first = 0; first < held.count; first += turn) {
+        const size_t n = std::min(turn, held.count - first);
+        block.resize(n * held_size);
+        if (held.read(first, n, held_size, block.data()) != 0) return vdb_error;
+        table.build(block.data(), n, held_size);
+        const size_t per = std::max<size_t>(kSpillWindowBytes / read_size, 1);
+        for (size_t at = 0; at < read.count; at += per) {
+            const size_t m = std::min(per, read.count - at);
+            window.resize(m * read_size);
+            if (read.read(at, m, read_size, window.data()) != 0) return vdb_error;
+            for (size_t k = 0; k < m; ++k) {
+                const uint8_t* e = window.data() + k * read_size;
+                const int rc = table.probe(get_u32(e + 4), [&](const uint8_t* h) {
+                    return outer_held ? add_pair(pj, h, e) : add_pair(pj, e, h);
+                });
+                if (rc != 0) return vdb_error;
+            }
+        }
+    }
+    o.drop();
+    i.drop();
+    return 0;
+}
+
+enum PairOutcome { kPairsMade, kIndexInMemory, kIndexWanted };
+
+// The work of join_by_pairs once both sides are planned and rewound.
+int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
+    PairSide& o = pj->outer;
+    PairSide& in = pj->inner;
+    const size_t budget = pj->budget;
+    const size_t share = budget - budget / 8;
+    // The inner side indexed in memory, the outer side read along.
+    bool outer_smaller = false;
+    bool past = false;
+    if (build_join_index(in.f, index, o.f->scan, &outer_smaller, &past) != 0) return vdb_error;
+    if (index->state == 1) {
+        *outcome = kIndexInMemory;
+        vdb_engine.last_pair_join = 1;
+        return 0;
+    }
+    *outcome = kPairsMade;
+    if (plan_side(&o, o.f, o.key) != 0 || plan_side(&in, in.f, in.key) != 0) return vdb_error;
+    if (vdb_scan_rewind(o.f->scan) != 0 || vdb_scan_rewind(in.f->scan) != 0) return vdb_error;
+    PairSorter& s = pj->pairs;
+    s.record = 16 + o.carry + in.carry;
+    s.run = std::max<size_t>((budget / 4) / s.record, 2);
+    std::vector<uint8_t> entry(std::max(o.entry, in.entry));
+    if (past) {
+        // Both sides past the join memory so far: the inner side goes to
+        // parts, read along with the outer until one ends.
+        if (partition_side(pj, &in) != 0) return vdb_error;
+        while (!in.ended && !o.ended) {
+            const int got = read_side(&in, index->type, entry.data());
+            if (got < 0) return vdb_error;
+            if (got > 0 && keep_entry(pj, &in, entry.data(), share) != 0) return vdb_error;
+            if (in.ended) break;
+            if (vdb_scan_fetch(o.f->scan, nullptr, 0) != 0) {
+                if (vdb_error != VDB_E_END_OF_DATA) return vdb_error;
+                vdb_error = 0;
+                o.ended = true;
+            }
+        }
+        o.ended = false;
+        if (vdb_scan_rewind(o.f->scan) != 0 || partition_side(pj, &o) != 0) return vdb_error;
+    }
+    // The outer side, from its start: filtered by the inner side's hashes
+    // when they are all known.
+    const bool filtered = in.ended;
+    for (;;) {
+        const int got = read_side(&o, index->type, entry.data());
+        if (got < 0) return vdb_error;
+        if (o.ended) break;
+        if (got == 0 || (filtered && !in.filter.may_hold(get_u32(entry.data() + 4)))) continue;
+        if (keep_entry(pj, &o, entry.data(), share) != 0) return vdb_error;
+    }
+    if (!o.partitioned) {
+        // The outer side in memory: the inner side read through it.
+        vdb_engine.last_pair_join = 2;
+        EntryTable table;
+        table.build(o.mem.begin(), o.in_memory(), o.entry);
+        const size_t most = kPairsPerOuterRow * std::max<size_t>(o.kept, 1);
+        while (!in.ended) {
+            const int got = read_side(&in, index->type, entry.data());
+            if (got < 0) return vdb_error;
+            if (got == 0) continue;
+            const uint8_t* e = entry.data();
+            if (table.probe(get_u32(e + 4), [&](const uint8_t* h) { return add_pair(pj, h, e); }) != 0) {
+                return vdb_error;
+            }
+            if (s.total > most) {
+                *outcome = kIndexWanted;
+                vdb_engine.last_pair_join = 4;
+                return 0;
+            }
+        }
+        o.mem.clear();
+        return finish_pairs(pj);
+    }
+    // Both sides in parts: the inner side's rest filtered by the outer's.
+    vdb_engine.last_pair_join = 3;
+    if (partition_side(pj, &in) != 0) return vdb_error;
+    while (!in.ended) {
+        const int got = read_side(&in, index->type, entry.data());
+        if (got < 0) return vdb_error;
+        if (got == 0 || !o.filter.may_hold(get_u32(entry.data() + 4))) continue;
+        if (keep_entry(pj, &in, entry.data(), share) != 0) return vdb_error;
+    }
+    o.filter = HashFilter{};
+    in.filter = HashFilter{};
+    for (size_t p = 0; p < static_cast<size_t>(kPartitions); ++p) {
+        if (o.parts[p].flush() != 0 || in.parts[p].flush() != 0) return vdb_error;
+    }
+    for (size_t p = 0; p < static_cast<size_t>(kPartitions); ++p) {
+        if (join_parts(pj, p) != 0) return vdb_error;
+    }
+    return finish_pairs(pj);
+}
+
+// Whether inner entry f may be joined by pairs: the second and last entry
+// of its block, both entries read in their scans' order, the outer entry
+// indexing nothing.
+bool pairs_possible(const VdbFromEntry* f) {
+    const VdbFromEntry* o = f->previous;
+    return o != nullptr && o->previous == nullptr && f->next == nullptr && o->scan != nullptr &&
+           o->scan->key_count == 0 && o->join == nullptr && o->scan->holder != nullptr && o->scan->holder->length > 0 &&
+           f->scan != nullptr && f->scan->key_count == 0;
+}
+
+// Joins inner entry f by pairs (see above) at the first outer row that
+// reaches it, or builds its index in memory on the way when it fits; leaves
+// the index unmade (state 0) when an index of the inner side serves better.
+// The outer scan stands at its current row again unless pairs were made.
+// 0, or the code.
+int join_by_pairs(VdbFromEntry* f, VdbJoinIndex* index) {
+    VdbFromEntry* o = f->previous;
+    const int32_t here = o->scan->holder->position;
+    const VdbScanPlace place = vdb_scan_place(o->scan);
+    auto* pj = new (std::nothrow) PairJoin;
+    if (pj == nullptr) return 0;
+    pj->budget = join_memory();
+    index->state = -1;
+    pj->outer.f = o;
+    pj->outer.key = index->outer_key;
+    pj->inner.f = f;
+    pj->inner.key = index->inner_key;
+    int rc = vdb_scan_rewind(o->scan) != 0 ? vdb_error : 0;
+    PairOutcome outcome = kIndexWanted;
+    if (rc == 0) rc = make_pairs(pj, index, &outcome);
+    if (deliver_referenced(o, o->scan) != 0 && rc == 0) rc = vdb_error;
+    if (deliver_referenced(f, f->scan) != 0 && rc == 0) rc = vdb_error;
+    if (rc == 0 && outcome == kPairsMade) {
+        index->pairs = pj;
+        index->state = 1;
+        return vdb_error = 0;
+    }
+    delete pj;
+    if (rc != 0) return vdb_error = rc;
+    if (outcome == kIndexWanted) {
+        index->state = 0;
+        index->rows.clear();
+        index->carried.clear();
+    }
+    vdb_scan_go_to(o->scan, place);
+    if (vdb_scan_fetch_at(o->scan, here, o->columns, o->ncols) != 0) return vdb_error;
+    return vdb_error = 0;
+}
+
+// Makes the next pair's rows the current rows of the two entries: 0, or -1
+// with code 6 at the end or another code.
+int fetch_pair(VdbFromEntry* f) {
+    PairJoin* pj = f->join->pairs;
+    const uint8_t* p = pj->done ? nullptr : next_pair(pj);
+    if (p == nullptr) {
+        if (vdb_error != 0) return -1;
+        pj->done = true;
+        vdb_error = VDB_E_END_OF_DATA;
+        return -1;
+    }
+    PairSide& o = pj->outer;
+    PairSide& in = pj->inner;
+    if (hold_fields(o.f, o.stretches, &o.image, p + 16, static_cast<int32_t>(get_u32(p + 8))) != 0) return -1;
+    return hold_fields(f, in.stretches, &in.image, p + 16 + o.carry, static_cast<int32_t>(get_u32(p + 12)));
+}
+
+// Whether the outer entry f has given all its rows through its inner
+// entry's pairs.
+bool pairs_done(const VdbFromEntry* f) {
+    const VdbFromEntry* inner = f->next;
+    return inner != nullptr && inner->join != nullptr && inner->join->pairs != nullptr && inner->join->pairs->done;
 }
 
 // An integer key of a row: false when it is null or not an integer.
@@ -903,6 +1488,8 @@ bool outer_keys_go_up(VdbFromEntry* f, int* rc) {
 // meet. 0, or the code.
 int enter_indexed(VdbFromEntry* f) {
     VdbJoinIndex* index = f->join;
+    const bool first = !index->entered;
+    index->entered = true;
     if (index->state == 0) {
         int rc = 0;
         const bool up = outer_keys_go_up(f, &rc);
@@ -915,6 +1502,9 @@ int enter_indexed(VdbFromEntry* f) {
         if (!gone_down) return 0;
         index->state = 0;
     }
+    // Pairs are made only before any row: they give the rows from the first.
+    if (index->state == 0 && first && pairs_possible(f) && join_by_pairs(f, index) != 0) return vdb_error;
+    if (index->pairs != nullptr) return 0;
     if (index->state == 0 && build_join_index(f, index) != 0) return vdb_error;
     if (index->state != 1) return 0;
     index->next = VdbJoinIndex::kNoRow;  // no rows (in memory or in a file)
@@ -923,7 +1513,7 @@ int enter_indexed(VdbFromEntry* f) {
     if (vdb_eval_value(index->outer_key, &v, 0, nullptr) != 0) return vdb_error;
     uint32_t hash = 0;
     if (vdb_value_hash_as(&v, index->type, &hash) == 0) return 0;
-    if (index->spill.stream != nullptr && !filter_may_hold(index->spill, hash)) return 0;
+    if (index->spill.stream != nullptr && !index->spill.filter.may_hold(hash)) return 0;
     uint32_t bucket = hash & index->mask;
     index->probe = hash;
     index->next = index->starts[bucket];
@@ -936,6 +1526,7 @@ int enter_indexed(VdbFromEntry* f) {
 int fetch_indexed(VdbFromEntry* f) {
     VdbJoinIndex* index = f->join;
     if (index->state == 2) return fetch_merged(f);
+    if (index->pairs != nullptr) return fetch_pair(f);
     if (index->spill.stream == nullptr) {
         // The bucket's chain in memory.
         while (index->next != VdbJoinIndex::kNoRow) {
@@ -1038,6 +1629,15 @@ int plan_joins(VdbQuerySpec* q) {
     if (vdb_has_grouping(b->from.first)) return 0;
     if (!row_order_seen(q) && index_smaller_side(q) != 0) return vdb_error;
     for (VdbFromEntry* f = b->from.first; f; f = f->next) {
+        if (f->join != nullptr) {
+            // Pairs serve one reading of the query.
+            f->join->entered = false;
+            if (f->join->pairs != nullptr) {
+                drop_pair_join(f->join->pairs);
+                f->join->pairs = nullptr;
+                f->join->state = 0;
+            }
+        }
         if (f->previous == nullptr || f->join != nullptr || f->scan == nullptr || f->scan->key_count > 0) continue;
         auto* index = new (std::nothrow) VdbJoinIndex;
         if (index == nullptr) continue;
@@ -1087,6 +1687,8 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
                 rc = VDB_E_BAD_HANDLE;
             } else if (f->previous != nullptr && uses_index(f)) {
                 if (fetch_indexed(f) != 0) rc = vdb_error;
+            } else if (pairs_done(f)) {
+                rc = VDB_E_END_OF_DATA;
             } else if (vdb_scan_fetch(f->scan, f->columns, f->ncols) != 0) {
                 rc = vdb_error;
             } else {

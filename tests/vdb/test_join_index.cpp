@@ -409,3 +409,133 @@ TEST_F(JoinIndex, TemporaryPagesAreTakenAgainRunAfterRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A join of two tables whose index would not fit the join memory is made by
+// pairs: whichever side ends first while the two are read along decides the
+// way (the inner side indexed in memory, the outer side held in memory and
+// the inner read through it, both sides in parts in files, or the inner side
+// indexed when the outer rows meet many rows each). Every way gives the
+// nested loop's rows in the nested loop's order, sums of reals to the last
+// digit, with number and text keys, duplicates, nulls and empty sides, and
+// leaves no file behind.
+class JoinPairs : public JoinIndex {
+protected:
+    void fill(const char* table, int count, int key_mod, int key_mult, int null_every, int name_mod, int n_mod,
+              double scale) {
+        ASSERT_EQ(run(std::string("CREATE TABLE ") + table + " (k INT, name CHAR(10), d DOUBLE, n INT)"), 0);
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, (std::string("INSERT INTO ") + table + " VALUES (:k, :n, :d, :x)").c_str()), 0);
+        for (int i = 0; i < count; ++i) {
+            Host d(VDB_TYPE_DOUBLE, 8);
+            const double value = i * scale + 0.01;
+            std::memcpy(d.buffer.data(), &value, sizeof value);
+            if (i % 7 == 3) d.indicator = -1;
+            std::vector<Host> hosts{i % null_every == 1 ? null_value() : int_value(i * key_mult % key_mod),
+                                    i % 10 == 5 ? null_value() : text_value("n" + std::to_string(i * 3 % name_mod)),
+                                    d, int_value(i % n_mod)};
+            Array binds(hosts);
+            ASSERT_EQ(vdb_execute(st, &binds.array), 0);
+        }
+        free_statement(st);
+    }
+};
+
+TEST_F(JoinPairs, EveryWayGivesTheNestedLoopsRowsInItsOrder) {
+    fill("tiny", 10, 4, 1, 1000, 7, 3, 0.5);
+    fill("small", 60, 100, 7, 11, 50, 40, 0.37);
+    fill("mid", 300, 150, 1, 13, 90, 5, 0.71);
+    fill("big", 600, 200, 1, 9, 250, 5, 1.13);
+    ASSERT_EQ(run("CREATE TABLE none (k INT, name CHAR(10), d DOUBLE, n INT)"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+
+    struct Case {
+        const char* what;
+        const char* sql;  // {J} stands for the equality
+        const char* join;
+        int ncols;
+        const char* work;  // VDB_WORK_MEMORY
+        const char* sort;  // VDB_SORT_MEMORY
+        int way;           // vdb_engine.last_pair_join
+    };
+    const Case kCases[] = {
+        {"a small outer side held in memory, a sum of reals",
+         "SELECT COUNT(*), SUM(big.d), MIN(big.name) FROM small, big WHERE {J}", "small.k = big.k", 3, "65536", "4096",
+         2},
+        {"a small outer side held in memory, the rows", "SELECT small.d, big.d, big.name FROM small, big WHERE {J}",
+         "small.k = big.k", 3, "65536", "4096", 2},
+        {"a text key", "SELECT small.n, big.d, big.k FROM small, big WHERE {J}", "small.name = big.name", 3, "65536",
+         "4096", 2},
+        {"further conditions", "SELECT small.d, big.d FROM small, big WHERE {J} AND big.d > 100 AND small.d < 80",
+         "small.k = big.k", 2, "65536", "4096", 2},
+        {"DISTINCT (the order unseen: the smaller side inner)", "SELECT DISTINCT small.n FROM small, big WHERE {J}",
+         "small.k = big.k", 1, "65536", "4096", 1},
+        {"both sides in parts, the pairs sorted through a file",
+         "SELECT mid.d, big.d, mid.name FROM mid, big WHERE {J}", "mid.k = big.k", 3, "65536", "4096", 3},
+        {"both sides in parts, a sum of reals", "SELECT COUNT(*), SUM(mid.d + big.d) FROM mid, big WHERE {J}",
+         "mid.k = big.k", 2, "65536", "4096", 3},
+        {"both sides in parts, a text key", "SELECT mid.n, big.d FROM mid, big WHERE {J}", "mid.name = big.name", 2,
+         "65536", "4096", 3},
+        {"one key many times in parts (held in turns)", "SELECT COUNT(*), SUM(mid.d * big.d) FROM mid, big WHERE {J}",
+         "mid.n = big.n", 2, "65536", "4096", 3},
+        {"the larger side first, the smaller in parts", "SELECT big.d, mid.d, mid.k FROM big, mid WHERE {J}",
+         "big.k = mid.k", 3, "65536", "4096", 3},
+        {"the larger side first, the smaller fits", "SELECT COUNT(*), SUM(small.d), MAX(big.name) FROM big, small WHERE {J}",
+         "big.k = small.k", 3, "65536", "4096", 1},
+        {"many rows a row: the inner side indexed", "SELECT tiny.d, big.d FROM tiny, big WHERE {J}", "tiny.n = big.n", 2,
+         "65536", "4096", 4},
+        {"the default memory, a small outer side", "SELECT COUNT(*), SUM(big.d) FROM small, big WHERE {J}",
+         "small.k = big.k", 2, nullptr, nullptr, 2},
+        {"the default memory, a small inner side", "SELECT big.d, small.d FROM big, small WHERE {J}", "big.k = small.k",
+         2, nullptr, nullptr, 1},
+        {"an empty inner side", "SELECT big.d FROM big, none WHERE {J}", "big.k = none.k", 1, "65536", "4096", 1},
+        {"an empty outer side", "SELECT big.d FROM none, big WHERE {J}", "none.k = big.k", 1, "65536", "4096", 0},
+        {"inside a correlated subquery, run for each row",
+         "SELECT tiny.d FROM tiny WHERE 2 < (SELECT SUM(big.d) FROM small, big WHERE {J} AND big.n = tiny.n)",
+         "small.k = big.k", 1, "65536", "4096", 2},
+    };
+    const size_t files_before = std::distance(std::filesystem::directory_iterator(dir_.path()),
+                                              std::filesystem::directory_iterator());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const Rows looped = query(with(c.sql, std::string("(") + c.join + " OR 1 = 0)"), c.ncols);
+        ost_test::ScopedEnv work("VDB_WORK_MEMORY", c.work);
+        ost_test::ScopedEnv sort("VDB_SORT_MEMORY", c.sort);
+        vdb_engine.last_pair_join = 0;
+        EXPECT_EQ(query(with(c.sql, c.join), c.ncols), looped);
+        EXPECT_EQ(vdb_engine.last_pair_join, c.way);
+        if (c.way >= 2 && c.way <= 3) {
+            EXPECT_FALSE(looped.empty());
+        }
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), std::filesystem::directory_iterator()),
+              static_cast<long>(files_before));
+}
+
+// Pairs whose parts cannot be written fail with the full disk's code, never
+// with fewer rows; with space again the statement gives them all.
+TEST_F(JoinPairs, AFailedWriteOfThePartsIsAFullDisk) {
+    fill("mid", 300, 150, 1, 13, 90, 5, 0.71);
+    fill("big", 600, 200, 1, 9, 250, 5, 1.13);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    const char* sql = "SELECT mid.d, big.d FROM mid, big WHERE mid.k = big.k";
+    const Rows looped = query("SELECT mid.d, big.d FROM mid, big WHERE (mid.k = big.k OR 1 = 0)", 2);
+    ost_test::ScopedEnv small("VDB_SORT_MEMORY", "4096");
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, sql), 0);
+    os_io_fault_hook = index_file_full;
+    int rc = vdb_execute(st, nullptr);
+    if (rc == 0) {
+        std::vector<Host> hosts{Host(VDB_TYPE_CHAR, 40), Host(VDB_TYPE_CHAR, 40)};
+        Array a(hosts);
+        rc = vdb_fetch(st, &a.array);
+    }
+    os_io_fault_hook = nullptr;
+    EXPECT_EQ(rc, VDB_E_DISK_FULL);
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    EXPECT_EQ(rows(st, 2), looped);
+    EXPECT_EQ(vdb_engine.last_pair_join, 3);
+}
+
+}  // namespace
