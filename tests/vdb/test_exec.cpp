@@ -644,6 +644,112 @@ TEST_F(ExecTest, InOverSubqueryNumbersGivesTheSameAnswers) {
     EXPECT_EQ(query("SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h)", 1), Rows{"0"});
 }
 
+// Numbers read for IN, NOT IN, = ANY and <> ALL from a subquery's first row
+// are kept as a set: a bitmap while they lie close together, grown down and
+// up as they come in scattered order, each kept once. Every answer is the
+// one worked out here: numbers with duplicates and negatives; a left side
+// with nulls; a left side of another type (compared with the set's values
+// one by one, read back from the bitmap); a null after thousands of numbers
+// (the set moves among whole values); a number far from the others after
+// thousands (the set moves to 4-byte numbers); one value; no value; a
+// second execution with other binds; and a DELETE of the numbers' rows.
+TEST_F(ExecTest, InOverCloseSubqueryNumbersGivesTheSameAnswers) {
+    ASSERT_EQ(run("CREATE TABLE t (id INT, v INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE h (id INT, w INT, far INT)"), 0);
+    // f's d, a number of another type, meets the set's values one by one.
+    ASSERT_EQ(run("CREATE TABLE f (d DOUBLE)"), 0);
+    constexpr int kRows = 6000;
+    std::vector<std::vector<int32_t>> t, h, f;
+    for (int32_t id = -4000; id < kRows; ++id) t.push_back({id, id % 7 == 0 ? INT_MIN : id * 3 - 9000});
+    for (int32_t d = -3100; d < 7000; d += 47) f.push_back({d});
+    for (int i = 0; i < kRows; ++i) {
+        // Scattered over -3000 to 5999 from 1500 on (the set grows both
+        // ways), each twice; w null at the 3,000th row, far 2,000,000,000 at
+        // the 5,000th.
+        const int32_t id = static_cast<int32_t>((static_cast<int64_t>(i) * 7919 + 4500) % 9000) - 3000;
+        const std::vector<int32_t> row{id, i == 3000 ? INT_MIN : id, i == 5000 ? 2000000000 : id};
+        h.push_back(row);
+        h.push_back(row);
+    }
+    insert("t", t);
+    insert("h", h);
+    insert("f", f);
+    // The answer of IN (not_in false) or NOT IN over a set of numbers with or
+    // without a null, for each left value (INT_MIN: null).
+    auto count_in = [&](const std::vector<std::vector<int32_t>>& table, int column, const std::vector<int32_t>& set,
+                        bool has_null, bool not_in) {
+        const std::set<int32_t> values(set.begin(), set.end());
+        int n = 0;
+        for (const auto& r : table) {
+            const int32_t left = r[static_cast<size_t>(column)];
+            if (values.empty()) {
+                n += not_in ? 1 : 0;
+                continue;
+            }
+            if (left == INT_MIN) continue;
+            const bool held = values.count(left) > 0;
+            if (not_in ? !held && !has_null : held) ++n;
+        }
+        return std::to_string(n);
+    };
+    auto count = [&](int column, const std::vector<int32_t>& set, bool has_null, bool not_in) {
+        return count_in(t, column, set, has_null, not_in);
+    };
+    std::vector<int32_t> ids, ws, fars, small;
+    for (const auto& r : h) {
+        ids.push_back(r[0]);
+        if (r[1] != INT_MIN) ws.push_back(r[1]);
+        fars.push_back(r[2]);
+        if (r[0] >= 100 && r[0] < 140) small.push_back(r[0]);
+    }
+    const struct {
+        const char* sql;
+        std::string want;
+    } kCases[] = {
+        {"SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h)", count(0, ids, false, false)},
+        {"SELECT COUNT(*) FROM t WHERE id NOT IN (SELECT id FROM h)", count(0, ids, false, true)},
+        {"SELECT COUNT(*) FROM t WHERE id = ANY (SELECT id FROM h)", count(0, ids, false, false)},
+        {"SELECT COUNT(*) FROM t WHERE id <> ALL (SELECT id FROM h)", count(0, ids, false, true)},
+        {"SELECT COUNT(*) FROM t WHERE v IN (SELECT id FROM h)", count(1, ids, false, false)},
+        {"SELECT COUNT(*) FROM t WHERE v NOT IN (SELECT id FROM h)", count(1, ids, false, true)},
+        {"SELECT COUNT(*) FROM f WHERE d IN (SELECT id FROM h)", count_in(f, 0, ids, false, false)},
+        {"SELECT COUNT(*) FROM f WHERE d NOT IN (SELECT id FROM h)", count_in(f, 0, ids, false, true)},
+        {"SELECT COUNT(*) FROM t WHERE id IN (SELECT w FROM h)", count(0, ws, true, false)},
+        {"SELECT COUNT(*) FROM t WHERE id NOT IN (SELECT w FROM h)", "0"},
+        {"SELECT COUNT(*) FROM t WHERE id IN (SELECT far FROM h)", count(0, fars, false, false)},
+        {"SELECT COUNT(*) FROM t WHERE id NOT IN (SELECT far FROM h)", count(0, fars, false, true)},
+        {"SELECT COUNT(*) FROM f WHERE d IN (SELECT far FROM h)", count_in(f, 0, fars, false, false)},
+        {"SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h WHERE id = 17)", "1"},
+        {"SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h WHERE id >= 100 AND id < 140)",
+         count(0, small, false, false)},
+        {"SELECT COUNT(*) FROM t WHERE v IN (SELECT id FROM h WHERE id > 100000)", "0"},
+        {"SELECT COUNT(*) FROM t WHERE v NOT IN (SELECT id FROM h WHERE id > 100000)", std::to_string(t.size())},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(query(c.sql, 1), Rows{c.want});
+    }
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h WHERE id < :b)"), 0);
+    for (int32_t bound : {-2990, 5000, -5000}) {
+        SCOPED_TRACE(bound);
+        std::vector<int32_t> below;
+        for (int32_t id : ids) {
+            if (id < bound) below.push_back(id);
+        }
+        std::vector<Host> hosts{int_value(bound)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(st, &binds.array), 0);
+        EXPECT_EQ(rows(st, 1), Rows{count(0, below, false, false)});
+    }
+    free_statement(st);
+    const std::string kept = count(0, ids, false, true);
+    ASSERT_EQ(run("DELETE FROM t WHERE id IN (SELECT id FROM h)"), 0);
+    EXPECT_EQ(std::to_string(static_cast<int>(t.size()) - vdb_rows_affected), kept);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM t", 1), Rows{kept});
+    EXPECT_EQ(query("SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h)", 1), Rows{"0"});
+}
+
 // UPDATE and DELETE read their subqueries' tables themselves, and their
 // target's rows for the columns the statement names: each change, rolled
 // back after it, leaves the table worked out here, whether its subquery is
