@@ -750,6 +750,80 @@ TEST_F(ExecTest, InOverCloseSubqueryNumbersGivesTheSameAnswers) {
     EXPECT_EQ(query("SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h)", 1), Rows{"0"});
 }
 
+// A select list's plain columns are copied into the query's row as they are
+// when the row's column has their type and length, and converted otherwise.
+// Every row is the one worked out here: numbers of each type and texts of
+// every length up to the column's width, a shorter text after a longer one
+// (its end where it ends), nulls among them; in file order, sorted within
+// and past the sort memory, beside an expression of the same column, and
+// stored by INSERT ... SELECT into columns of the same type and of others
+// (a shorter text column cuts the texts).
+TEST_F(ExecTest, PlainSelectColumnsGiveTheRowsWorkedOutHere) {
+    ASSERT_EQ(run("CREATE TABLE x (i INT, r FLOAT, d DOUBLE, c CHAR(8))"), 0);
+    ASSERT_EQ(run("CREATE TABLE same (i INT, r FLOAT, d DOUBLE, c CHAR(8))"), 0);
+    ASSERT_EQ(run("CREATE TABLE other (i DOUBLE, r DOUBLE, d INT, c CHAR(3))"), 0);
+    constexpr int kRows = 3000;
+    const char* kTexts[] = {"abcdefgh", "a", "", "xyz", "abcdefg", "b", "abcd"};
+    struct Row {
+        int i;
+        bool r_null, d_null, c_null;
+        int r4;  // r is r4 / 4
+        std::string c;
+    };
+    std::vector<Row> rows;
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "INSERT INTO x VALUES (:i, :r, :d, :c)"), 0);
+    for (int k = 0; k < kRows; ++k) {
+        Row row{(k * 7919) % kRows - 1000, k % 5 == 1, k % 7 == 2, k % 11 == 3, k % 97 - 40, kTexts[k % 7]};
+        std::vector<Host> hosts{int_value(row.i), row.r_null ? null_value() : text_value(std::to_string(row.r4 / 4.0)),
+                                row.d_null ? null_value() : text_value(std::to_string(row.i) + ".5"),
+                                row.c_null ? null_value() : text_value(row.c)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(st, &binds.array), 0) << k;
+        rows.push_back(row);
+    }
+    free_statement(st);
+    // d is i and a half away from zero.
+    auto d_of = [](const Row& row) { return row.i < 0 ? row.i - 0.5 : row.i + 0.5; };
+    auto shown = [&](const Row& row, int text_width) {
+        char r[40], d[40];
+        std::snprintf(r, sizeof r, "%f", row.r4 / 4.0);
+        std::snprintf(d, sizeof d, "%f", d_of(row));
+        return std::to_string(row.i) + "|" + (row.r_null ? "NULL" : r) + "|" + (row.d_null ? "NULL" : d) + "|" +
+               (row.c_null ? "NULL" : row.c.substr(0, static_cast<size_t>(text_width)));
+    };
+    Rows in_order, by_i_down, by_i_and_sums;
+    for (const Row& row : rows) in_order.push_back(shown(row, 8));
+    std::vector<Row> sorted = rows;
+    std::sort(sorted.begin(), sorted.end(), [](const Row& a, const Row& b) { return a.i > b.i; });
+    for (const Row& row : sorted) {
+        by_i_down.push_back(shown(row, 8));
+        by_i_and_sums.push_back((row.c_null ? "NULL|" : row.c + "|") + std::to_string(row.i + 1) + "|" +
+                                std::to_string(row.i));
+    }
+    for (const char* memory : {"", "4096"}) {
+        SCOPED_TRACE(std::string("sort memory ") + memory);
+        std::optional<ost_test::ScopedEnv> env;
+        if (*memory != 0) env.emplace("VDB_SORT_MEMORY", memory);
+        EXPECT_EQ(query("SELECT i, r, d, c FROM x", 4), in_order);
+        EXPECT_EQ(query("SELECT i, r, d, c FROM x ORDER BY i DESC", 4), by_i_down);
+        EXPECT_EQ(query("SELECT c, i + 1, i FROM x ORDER BY i DESC", 3), by_i_and_sums);
+    }
+    ASSERT_EQ(run("INSERT INTO same SELECT i, r, d, c FROM x"), 0);
+    EXPECT_EQ(query("SELECT i, r, d, c FROM same", 4), in_order);
+    ASSERT_EQ(run("INSERT INTO other SELECT i, r, d, c FROM x"), 0);
+    Rows converted;
+    for (const Row& row : rows) {
+        char i[40], r[40];
+        std::snprintf(i, sizeof i, "%f", static_cast<double>(row.i));
+        std::snprintf(r, sizeof r, "%f", row.r4 / 4.0);
+        converted.push_back(std::string(i) + "|" + (row.r_null ? "NULL" : r) + "|" +
+                            (row.d_null ? "NULL" : std::to_string(static_cast<int>(d_of(row)))) + "|" +
+                            (row.c_null ? "NULL" : row.c.substr(0, 3)));
+    }
+    EXPECT_EQ(query("SELECT i, r, d, c FROM other", 4), converted);
+}
+
 // UPDATE and DELETE read their subqueries' tables themselves, and their
 // target's rows for the columns the statement names: each change, rolled
 // back after it, leaves the table worked out here, whether its subquery is
