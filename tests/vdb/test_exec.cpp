@@ -822,6 +822,24 @@ TEST_F(ExecTest, PlainSelectColumnsGiveTheRowsWorkedOutHere) {
                             (row.c_null ? "NULL" : row.c.substr(0, 3)));
     }
     EXPECT_EQ(query("SELECT i, r, d, c FROM other", 4), converted);
+    // Texts fetched into buffers of 3 and of 8 characters: cut, or whole;
+    // each ended where it ends, whatever the buffer held before.
+    for (int16_t width : {3, 8}) {
+        SCOPED_TRACE(width);
+        VdbStatement* texts = statement();
+        ASSERT_EQ(vdb_prepare(texts, "SELECT c FROM x"), 0);
+        ASSERT_EQ(vdb_execute(texts, nullptr), 0);
+        std::vector<Host> hosts;
+        hosts.emplace_back(VDB_TYPE_CHAR, width);
+        Array a(hosts);
+        Rows got, want;
+        while (vdb_fetch(texts, &a.array) == 0) {
+            got.push_back(hosts[0].indicator == -1 ? "NULL" : hosts[0].buffer.data());
+        }
+        free_statement(texts);
+        for (const Row& row : rows) want.push_back(row.c_null ? "NULL" : row.c.substr(0, static_cast<size_t>(width)));
+        EXPECT_EQ(got, want);
+    }
 }
 
 // UPDATE and DELETE read their subqueries' tables themselves, and their
