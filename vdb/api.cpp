@@ -405,10 +405,11 @@ int vdb_fetch(VdbStatement* statement, VdbHostArray* columns) {
     const VdbSelect& sel = st->tree->u.select;
     const int n = std::min({static_cast<int>(columns->count), static_cast<int>(columns->capacity), sel.nfirst});
     for (int i = 0; i < n; ++i) {
-        VdbValue v;
-        vdb_value_from_column(&sel.first_columns[i], &v);
-        if (v.type == VDB_TYPE_CHAR && v.u.text != nullptr &&
-            strnlen(v.u.text, kMaxResultText + 1) > static_cast<size_t>(kMaxResultText)) {
+        // A text longer than a result may hold fails the fetch before any
+        // value is stored.
+        const VdbColumn& c = sel.first_columns[i];
+        if (c.type == VDB_TYPE_CHAR && c.indicator != -1 && c.value != nullptr &&
+            strnlen(static_cast<const char*>(c.value), kMaxResultText + 1) > static_cast<size_t>(kMaxResultText)) {
             return vdb_fail(VDB_E_RANGE);
         }
     }

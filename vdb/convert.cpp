@@ -395,6 +395,15 @@ int vdb_host_from_value(VdbHostValue* host, const VdbValue* value) {
         *host->indicator = 0;
     }
     if (!host->data || host->length <= 0) return vdb_error;
+    if (value != nullptr && value->type == VDB_TYPE_CHAR && host->type == VDB_TYPE_CHAR && value->u.text != nullptr) {
+        // A text into a text buffer is copied as it is (at most the
+        // buffer's length, ended after it), as the conversion would.
+        const size_t n = std::strlen(value->u.text);
+        const size_t room = static_cast<size_t>(host->length);
+        std::memmove(host->data, value->u.text, n < room ? n : room);
+        static_cast<char*>(host->data)[n < room ? n : room] = '\0';
+        return vdb_error;
+    }
     store_converted(host->data, host->type, host->length, value);
     return vdb_error;
 }

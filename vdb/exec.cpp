@@ -59,10 +59,55 @@ VdbScan* temp_table(VdbColumn* columns, int ncols) {
     return vdb_table_create_temp(list.data(), ncols, true);
 }
 
+// The binding a select item copies as it is: a plain column whose binding
+// has the target's type and length (a number or a text), or null.
+const VdbColumn* plain_column_source(const VdbExpr* item, const VdbColumn& target) {
+    if (item->kind != VDB_NODE_COLUMN || item->column == nullptr) return nullptr;
+    const VdbColumnUsage* usage = item->column->usage;
+    if (usage == nullptr || usage->grouping || usage->novalue) return nullptr;
+    const VdbColumn* from = usage->column;
+    if (from == nullptr || from->type != target.type || from->length != target.length || target.value == nullptr) {
+        return nullptr;
+    }
+    const int t = from->type;
+    const bool copied = t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER || t == VDB_TYPE_REAL ||
+                        t == VDB_TYPE_DOUBLE || t == VDB_TYPE_CHAR;
+    return copied ? from : nullptr;
+}
+
+// Copies a plain column's binding into a target of its type and length, as
+// evaluating it and converting the value would: a null leaves the target's
+// value as it was, a text is copied up to its terminator (at most the
+// length) and ended there.
+void copy_plain_column(const VdbColumn* from, VdbColumn* to) {
+    if (from->indicator == -1 || from->value == nullptr) {
+        to->indicator = -1;
+        return;
+    }
+    to->indicator = 0;
+    if (to->length <= 0) {
+        if (from->type == VDB_TYPE_CHAR) static_cast<char*>(to->value)[0] = '\0';
+        return;
+    }
+    if (from->type == VDB_TYPE_CHAR) {
+        const auto* text = static_cast<const char*>(from->value);
+        const size_t n = strnlen(text, static_cast<size_t>(to->length));
+        std::memmove(to->value, text, n);
+        static_cast<char*>(to->value)[n] = '\0';
+        return;
+    }
+    const int size = from->type == VDB_TYPE_DOUBLE ? 8 : 4;
+    std::memcpy(to->value, from->value, static_cast<size_t>(std::min(to->length, size)));
+}
+
 // Evaluates the select list of a query into target.
 int eval_select(VdbQuerySpec* q, VdbColumn* target) {
     int i = 0;
     for (VdbExpr* item = q->select ? q->select->first : nullptr; item && i < q->nselect; item = item->next, ++i) {
+        if (const VdbColumn* from = plain_column_source(item, target[i]); from != nullptr) {
+            copy_plain_column(from, &target[i]);
+            continue;
+        }
         VdbValue v;
         if (vdb_eval_value(item, &v, 0, nullptr) != 0) return vdb_error;
         if (vdb_column_from_value(&target[i], &v) != 0) return vdb_error;
@@ -809,7 +854,7 @@ struct EntryFile {
     // Entries first to first + n - 1 into out (flushed before). 0, or the code.
     int read(size_t first, size_t n, size_t size, uint8_t* out) {
         const long got = os_pread(stream, static_cast<long>(first * size), out, n * size);
-        if (got != static_cast<long>(n * size)) return got < 0 ? io_failed(stream) : fail(VDB_E_DAMAGED);
+        if (got != static_cast<long>(n * size)) return got < 0 ? io_failed(stream) : vdb_fail(VDB_E_DAMAGED);
         return 0;
     }
 };
@@ -906,7 +951,7 @@ int add_pair(PairJoin* pj, const uint8_t* o, const uint8_t* i) {
     std::memcpy(at + 12, i + 8, 4);
     std::memcpy(at + 16, o + kPairHead, pj->outer.carry);
     std::memcpy(at + 16 + pj->outer.carry, i + kPairHead, pj->inner.carry);
-    if (!s.mem.append(at, s.record)) return fail(VDB_E_NOMEM);
+    if (!s.mem.append(at, s.record)) return vdb_fail(VDB_E_NOMEM);
     ++s.count;
     ++s.total;
     return 0;
@@ -925,7 +970,7 @@ int finish_pairs(PairJoin* pj) {
     s.mem.clear();
     if (vdb_merge_runs(&s.file.stream, &s.file.name, static_cast<int>(s.record), static_cast<long>(s.file.count),
                        static_cast<long>(s.run), pair_compare, pj->budget / 4) != 0) {
-        return vdb_error != 0 ? vdb_error : fail(VDB_E_DAMAGED);
+        return vdb_error != 0 ? vdb_error : vdb_fail(VDB_E_DAMAGED);
     }
     return 0;
 }
@@ -1017,7 +1062,7 @@ int keep_entry(PairJoin* pj, PairSide* side, const uint8_t* entry, size_t share)
         if (partition_side(pj, side) != 0) return vdb_error;
         return put_in_part(side, entry);
     }
-    return side->mem.append(entry, side->entry) ? 0 : fail(VDB_E_NOMEM);
+    return side->mem.append(entry, side->entry) ? 0 : vdb_fail(VDB_E_NOMEM);
 }
 
 // Entries in memory by hash: chains of their numbers in a block of entries.

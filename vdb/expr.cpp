@@ -457,14 +457,50 @@ void* grow_block(void* block, size_t size, int n, int capacity) {
 
 bool is_integer_value(const VdbValue* v) { return v->type == VDB_TYPE_SMALLINT || v->type == VDB_TYPE_INTEGER; }
 
+// The number at index i of a subquery's kept bitmap, counting from its
+// lowest: read on from the cursor when i follows it, else from the start.
+int32_t kept_bit_number(VdbQuerySpec* q, int i) {
+    if (i == q->kept_bits_index) return static_cast<int32_t>(q->kept_bits_base + q->kept_bits_at);
+    int index = 0;
+    int64_t at = 0;
+    if (q->kept_bits_index >= 0 && i > q->kept_bits_index) {
+        index = q->kept_bits_index + 1;
+        at = q->kept_bits_at + 1;
+    }
+    for (;;) {
+        const uint64_t word = q->kept_bits[at >> 6] >> (at & 63);
+        if (word == 0) {
+            at = ((at >> 6) + 1) << 6;
+            continue;
+        }
+        at += std::countr_zero(word);
+        if (index == i) break;
+        ++index;
+        ++at;
+    }
+    q->kept_bits_index = i;
+    q->kept_bits_at = at;
+    return static_cast<int32_t>(q->kept_bits_base + at);
+}
+
 // The kept value at index i of a subquery.
-VdbValue kept_value(const VdbQuerySpec* q, int i) {
-    if (q->kept_ints == nullptr) return q->kept[i];
+VdbValue kept_value(VdbQuerySpec* q, int i) {
+    if (q->kept_ints == nullptr && q->kept_bits == nullptr) return q->kept[i];
     VdbValue v{};
     v.type = q->kept_int_type;
     v.length = q->kept_int_length;
-    v.u.i = q->kept_ints[i];
+    v.u.i = q->kept_bits != nullptr ? kept_bit_number(q, i) : q->kept_ints[i];
     return v;
+}
+
+// Frees a subquery's kept bitmap, keeping vdb_error.
+void free_kept_bits(VdbQuerySpec* q) {
+    int kept = vdb_error;
+    vdb_mem_free(q->kept_bits);
+    vdb_error = kept;
+    q->kept_bits = nullptr;
+    q->kept_bits_words = 0;
+    q->kept_bits_index = -1;
 }
 
 // Moves a subquery's values kept as numbers into its array of values, room
@@ -477,14 +513,96 @@ int widen_kept(VdbQuerySpec* q) {
     int kept = vdb_error;
     vdb_mem_free(q->kept_ints);
     vdb_error = kept;
+    free_kept_bits(q);
     q->kept_ints = nullptr;
     q->kept = values;
     q->kept_capacity = capacity;
     return vdb_error;
 }
 
-// Appends a copy of a value to a subquery's kept values. Returns vdb_error.
+// Moves a subquery's kept bitmap into 4-byte numbers, in ascending order.
+// Returns vdb_error.
+int kept_bits_to_ints(VdbQuerySpec* q) {
+    const int capacity = std::max(q->kept_count * 2, 8);
+    auto* ints = static_cast<int32_t*>(vdb_mem_alloc(sizeof(int32_t) * static_cast<size_t>(capacity)));
+    if (ints == nullptr) return vdb_error;
+    for (int i = 0; i < q->kept_count; ++i) ints[i] = kept_bit_number(q, i);
+    free_kept_bits(q);
+    q->kept_ints = ints;
+    q->kept_capacity = capacity;
+    return vdb_error;
+}
+
+// A kept bitmap may take 4 bytes a value it holds (what the numbers would),
+// beyond a first 128 KiB.
+constexpr int64_t kKeptBitsSlackWords = int64_t{1} << 14;
+
+// Sets a number's bit in a subquery's kept bitmap, growing the bitmap's
+// range to take it: 0, 1 when the range would pass what its values may take
+// (nothing changed), -1 when memory runs out.
+int keep_in_bits(VdbQuerySpec* q, int32_t value) {
+    int64_t base = q->kept_bits_base;
+    int64_t words = q->kept_bits_words;
+    if (value < base || value >= base + words * 64) {
+        const int64_t low = std::min<int64_t>(value, base);
+        const int64_t high = std::max<int64_t>(value, base + words * 64 - 1);
+        const int64_t needed = (high - low) / 64 + 1;
+        const int64_t allowed = (int64_t{q->kept_count} + 1) / 2 + kKeptBitsSlackWords;
+        if (needed > allowed) return 1;
+        const int64_t grown = std::max(needed, std::min(words * 2, allowed));
+        // The range grows away from the value's side of it: downwards
+        // from its top for a value below, upwards from its base otherwise.
+        const int64_t grown_base = value < base ? base + words * 64 - grown * 64 : base;
+        auto* bits = static_cast<uint64_t*>(vdb_mem_alloc(sizeof(uint64_t) * static_cast<size_t>(grown)));
+        if (bits == nullptr) return -1;
+        std::memcpy(bits + (base - grown_base) / 64, q->kept_bits, sizeof(uint64_t) * static_cast<size_t>(words));
+        int kept = vdb_error;
+        vdb_mem_free(q->kept_bits);
+        vdb_error = kept;
+        q->kept_bits = bits;
+        q->kept_bits_base = base = grown_base;
+        q->kept_bits_words = grown;
+        q->kept_bits_index = -1;
+    }
+    const int64_t at = value - base;
+    const uint64_t bit = uint64_t{1} << (at & 63);
+    if ((q->kept_bits[at >> 6] & bit) == 0) {
+        q->kept_bits[at >> 6] |= bit;
+        ++q->kept_count;
+    }
+    return 0;
+}
+
+// Whether a subquery's kept bitmap holds a number.
+bool bits_hold(const VdbQuerySpec* q, int32_t value) {
+    const int64_t at = int64_t{value} - q->kept_bits_base;
+    if (at < 0 || at >= q->kept_bits_words * 64) return false;
+    return (q->kept_bits[at >> 6] >> (at & 63) & 1) != 0;
+}
+
+// Appends a copy of a value to a subquery's kept values (a number kept as a
+// set only when it is not there yet). Returns vdb_error.
 int keep_value(VdbQuerySpec* q, const VdbValue* v) {
+    if (q->kept_as_set && q->kept_count == 0 && q->kept == nullptr && q->kept_ints == nullptr &&
+        q->kept_bits == nullptr && is_integer_value(v)) {
+        // The first bitmap has room for 1,024 numbers from the first one.
+        q->kept_bits = static_cast<uint64_t*>(vdb_mem_alloc(sizeof(uint64_t) * 16));
+        if (q->kept_bits == nullptr) return vdb_error;
+        q->kept_bits_words = 16;
+        q->kept_bits_base = int64_t{v->u.i} - (int64_t{v->u.i} % 64 + 64) % 64;
+        q->kept_bits_index = -1;
+        q->kept_int_type = v->type;
+        q->kept_int_length = v->length;
+    }
+    if (q->kept_bits != nullptr) {
+        if (v->type == q->kept_int_type && v->length == q->kept_int_length) {
+            const int rc = keep_in_bits(q, v->u.i);
+            if (rc == 0) return vdb_error;
+            if (rc < 0 || kept_bits_to_ints(q) != 0) return vdb_error = VDB_E_NOMEM;
+        } else if (widen_kept(q) != 0) {
+            return vdb_error;
+        }
+    }
     if (q->kept_count == 0 && q->kept == nullptr && q->kept_ints == nullptr && is_integer_value(v)) {
         // Numbers of one type are kept in a quarter of the room.
         q->kept_ints = static_cast<int32_t*>(vdb_mem_alloc(sizeof(int32_t) * 8));
@@ -590,6 +708,13 @@ public:
         if (keep_value(q_, &v) != 0) {
             q_->kept_end = vdb_error;
             return vdb_error;
+        }
+        if (q_->kept_as_set) {
+            // Kept as a set, a value may have been there already: the run
+            // goes on after the values kept.
+            position_ = q_->kept_count;
+            *out = v;
+            return vdb_error = 0;
         }
         *out = kept_value(q_, position_++);
         return vdb_error = 0;
@@ -1318,6 +1443,11 @@ int build_in_index(VdbQuerySpec* q, SubqueryRows& rows) {
     }
     vdb_error = kept;
     if (q->kept_end != VDB_E_END_OF_DATA) return q->in_state;
+    if (q->kept_bits != nullptr) {
+        q->in_type = q->kept_int_type;
+        q->in_has_null = 0;
+        return q->in_state = 1;
+    }
     if (q->kept_ints != nullptr) {
         if (bucket_kept_numbers(q) != 0) {
             vdb_error = kept;
@@ -1361,7 +1491,9 @@ bool set_holds(VdbValueSet* set, const VdbValue* v) {
 int hashed_quantified(const VdbExpr* e, VdbQuerySpec* q, const VdbValue* left) {
     if (q->kept_count == 0) return e->all ? VDB_TRUE : VDB_FALSE;
     if (vdb_value_is_null(left)) return VDB_UNKNOWN;
-    const bool held = q->in_buckets != nullptr ? buckets_hold(q, left->u.i) : set_holds(&q->in_values, left);
+    const bool held = q->kept_bits != nullptr     ? bits_hold(q, left->u.i)
+                      : q->in_buckets != nullptr ? buckets_hold(q, left->u.i)
+                                                 : set_holds(&q->in_values, left);
     if (held) return e->all ? VDB_FALSE : VDB_TRUE;
     if (q->in_has_null) return VDB_UNKNOWN;
     return e->all ? VDB_TRUE : VDB_FALSE;
@@ -1382,6 +1514,9 @@ int eval_quantified(VdbExpr* e, int prefilter) {
         (vdb_value_is_null(&left) || hashable_type(left.type))) {
         int state = q->in_state;
         if (state == 0) {
+            // Read from its first row for this, the subquery's numbers are
+            // kept as a set.
+            if (!q->kept_open) q->kept_as_set = 1;
             SubqueryRows reader(q);
             state = build_in_index(q, reader);
         }
@@ -2505,6 +2640,8 @@ void vdb_subquery_forget(VdbQuerySpec* query) {
     vdb_mem_free(query->kept_ints);
     vdb_mem_free(query->in_buckets);
     vdb_error = kept;
+    free_kept_bits(query);
+    query->kept_as_set = 0;
     query->kept_ints = nullptr;
     query->in_buckets = nullptr;
     query->in_bucket_bits = 0;

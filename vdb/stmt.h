@@ -260,6 +260,20 @@ struct VdbQuerySpec {
     // while not built.
     uint32_t* in_buckets;
     int in_bucket_bits;
+    // A subquery first read for = ANY or <> ALL (kept_as_set) keeps its
+    // numbers as a set instead, since only whether a value is among them
+    // matters there: while they lie close together, a bitmap of the range
+    // base to base + 64 * words - 1 (kept_count counts the values set, each
+    // once) where 4-byte numbers took 32 times a bit. Numbers spread wider
+    // than that move to kept_ints. A replay gives the values in ascending
+    // order, the cursor (the index and bit of the last one given) making
+    // the next a short step.
+    int kept_as_set;
+    uint64_t* kept_bits;
+    int64_t kept_bits_base;
+    int64_t kept_bits_words;
+    int kept_bits_index;
+    int64_t kept_bits_at;
     // The kept values hashed for = ANY and <> ALL (IN and NOT IN), once they
     // are all read and share one type: in_state 0 until tried, 1 built, -1
     // not usable. in_values holds the values that are not null; has_null

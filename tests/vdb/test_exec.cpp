@@ -644,6 +644,204 @@ TEST_F(ExecTest, InOverSubqueryNumbersGivesTheSameAnswers) {
     EXPECT_EQ(query("SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h)", 1), Rows{"0"});
 }
 
+// Numbers read for IN, NOT IN, = ANY and <> ALL from a subquery's first row
+// are kept as a set: a bitmap while they lie close together, grown down and
+// up as they come in scattered order, each kept once. Every answer is the
+// one worked out here: numbers with duplicates and negatives; a left side
+// with nulls; a left side of another type (compared with the set's values
+// one by one, read back from the bitmap); a null after thousands of numbers
+// (the set moves among whole values); a number far from the others after
+// thousands (the set moves to 4-byte numbers); one value; no value; a
+// second execution with other binds; and a DELETE of the numbers' rows.
+TEST_F(ExecTest, InOverCloseSubqueryNumbersGivesTheSameAnswers) {
+    ASSERT_EQ(run("CREATE TABLE t (id INT, v INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE h (id INT, w INT, far INT)"), 0);
+    // f's d, a number of another type, meets the set's values one by one.
+    ASSERT_EQ(run("CREATE TABLE f (d DOUBLE)"), 0);
+    constexpr int kRows = 6000;
+    std::vector<std::vector<int32_t>> t, h, f;
+    for (int32_t id = -4000; id < kRows; ++id) t.push_back({id, id % 7 == 0 ? INT_MIN : id * 3 - 9000});
+    for (int32_t d = -3100; d < 7000; d += 47) f.push_back({d});
+    for (int i = 0; i < kRows; ++i) {
+        // Scattered over -3000 to 5999 from 1500 on (the set grows both
+        // ways), each twice; w null at the 3,000th row, far 2,000,000,000 at
+        // the 5,000th.
+        const int32_t id = static_cast<int32_t>((static_cast<int64_t>(i) * 7919 + 4500) % 9000) - 3000;
+        const std::vector<int32_t> row{id, i == 3000 ? INT_MIN : id, i == 5000 ? 2000000000 : id};
+        h.push_back(row);
+        h.push_back(row);
+    }
+    insert("t", t);
+    insert("h", h);
+    insert("f", f);
+    // The answer of IN (not_in false) or NOT IN over a set of numbers with or
+    // without a null, for each left value (INT_MIN: null).
+    auto count_in = [&](const std::vector<std::vector<int32_t>>& table, int column, const std::vector<int32_t>& set,
+                        bool has_null, bool not_in) {
+        const std::set<int32_t> values(set.begin(), set.end());
+        int n = 0;
+        for (const auto& r : table) {
+            const int32_t left = r[static_cast<size_t>(column)];
+            if (values.empty()) {
+                n += not_in ? 1 : 0;
+                continue;
+            }
+            if (left == INT_MIN) continue;
+            const bool held = values.count(left) > 0;
+            if (not_in ? !held && !has_null : held) ++n;
+        }
+        return std::to_string(n);
+    };
+    auto count = [&](int column, const std::vector<int32_t>& set, bool has_null, bool not_in) {
+        return count_in(t, column, set, has_null, not_in);
+    };
+    std::vector<int32_t> ids, ws, fars, small;
+    for (const auto& r : h) {
+        ids.push_back(r[0]);
+        if (r[1] != INT_MIN) ws.push_back(r[1]);
+        fars.push_back(r[2]);
+        if (r[0] >= 100 && r[0] < 140) small.push_back(r[0]);
+    }
+    const struct {
+        const char* sql;
+        std::string want;
+    } kCases[] = {
+        {"SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h)", count(0, ids, false, false)},
+        {"SELECT COUNT(*) FROM t WHERE id NOT IN (SELECT id FROM h)", count(0, ids, false, true)},
+        {"SELECT COUNT(*) FROM t WHERE id = ANY (SELECT id FROM h)", count(0, ids, false, false)},
+        {"SELECT COUNT(*) FROM t WHERE id <> ALL (SELECT id FROM h)", count(0, ids, false, true)},
+        {"SELECT COUNT(*) FROM t WHERE v IN (SELECT id FROM h)", count(1, ids, false, false)},
+        {"SELECT COUNT(*) FROM t WHERE v NOT IN (SELECT id FROM h)", count(1, ids, false, true)},
+        {"SELECT COUNT(*) FROM f WHERE d IN (SELECT id FROM h)", count_in(f, 0, ids, false, false)},
+        {"SELECT COUNT(*) FROM f WHERE d NOT IN (SELECT id FROM h)", count_in(f, 0, ids, false, true)},
+        {"SELECT COUNT(*) FROM t WHERE id IN (SELECT w FROM h)", count(0, ws, true, false)},
+        {"SELECT COUNT(*) FROM t WHERE id NOT IN (SELECT w FROM h)", "0"},
+        {"SELECT COUNT(*) FROM t WHERE id IN (SELECT far FROM h)", count(0, fars, false, false)},
+        {"SELECT COUNT(*) FROM t WHERE id NOT IN (SELECT far FROM h)", count(0, fars, false, true)},
+        {"SELECT COUNT(*) FROM f WHERE d IN (SELECT far FROM h)", count_in(f, 0, fars, false, false)},
+        {"SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h WHERE id = 17)", "1"},
+        {"SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h WHERE id >= 100 AND id < 140)",
+         count(0, small, false, false)},
+        {"SELECT COUNT(*) FROM t WHERE v IN (SELECT id FROM h WHERE id > 100000)", "0"},
+        {"SELECT COUNT(*) FROM t WHERE v NOT IN (SELECT id FROM h WHERE id > 100000)", std::to_string(t.size())},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(query(c.sql, 1), Rows{c.want});
+    }
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h WHERE id < :b)"), 0);
+    for (int32_t bound : {-2990, 5000, -5000}) {
+        SCOPED_TRACE(bound);
+        std::vector<int32_t> below;
+        for (int32_t id : ids) {
+            if (id < bound) below.push_back(id);
+        }
+        std::vector<Host> hosts{int_value(bound)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(st, &binds.array), 0);
+        EXPECT_EQ(rows(st, 1), Rows{count(0, below, false, false)});
+    }
+    free_statement(st);
+    const std::string kept = count(0, ids, false, true);
+    ASSERT_EQ(run("DELETE FROM t WHERE id IN (SELECT id FROM h)"), 0);
+    EXPECT_EQ(std::to_string(static_cast<int>(t.size()) - vdb_rows_affected), kept);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM t", 1), Rows{kept});
+    EXPECT_EQ(query("SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h)", 1), Rows{"0"});
+}
+
+// A select list's plain columns are copied into the query's row as they are
+// when the row's column has their type and length, and converted otherwise.
+// Every row is the one worked out here: numbers of each type and texts of
+// every length up to the column's width, a shorter text after a longer one
+// (its end where it ends), nulls among them; in file order, sorted within
+// and past the sort memory, beside an expression of the same column, and
+// stored by INSERT ... SELECT into columns of the same type and of others
+// (a shorter text column cuts the texts).
+TEST_F(ExecTest, PlainSelectColumnsGiveTheRowsWorkedOutHere) {
+    ASSERT_EQ(run("CREATE TABLE x (i INT, r FLOAT, d DOUBLE, c CHAR(8))"), 0);
+    ASSERT_EQ(run("CREATE TABLE same (i INT, r FLOAT, d DOUBLE, c CHAR(8))"), 0);
+    ASSERT_EQ(run("CREATE TABLE other (i DOUBLE, r DOUBLE, d INT, c CHAR(3))"), 0);
+    constexpr int kRows = 3000;
+    const char* kTexts[] = {"abcdefgh", "a", "", "xyz", "abcdefg", "b", "abcd"};
+    struct Row {
+        int i;
+        bool r_null, d_null, c_null;
+        int r4;  // r is r4 / 4
+        std::string c;
+    };
+    std::vector<Row> rows;
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "INSERT INTO x VALUES (:i, :r, :d, :c)"), 0);
+    for (int k = 0; k < kRows; ++k) {
+        Row row{(k * 7919) % kRows - 1000, k % 5 == 1, k % 7 == 2, k % 11 == 3, k % 97 - 40, kTexts[k % 7]};
+        std::vector<Host> hosts{int_value(row.i), row.r_null ? null_value() : text_value(std::to_string(row.r4 / 4.0)),
+                                row.d_null ? null_value() : text_value(std::to_string(row.i) + ".5"),
+                                row.c_null ? null_value() : text_value(row.c)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(st, &binds.array), 0) << k;
+        rows.push_back(row);
+    }
+    free_statement(st);
+    // d is i and a half away from zero.
+    auto d_of = [](const Row& row) { return row.i < 0 ? row.i - 0.5 : row.i + 0.5; };
+    auto shown = [&](const Row& row, int text_width) {
+        char r[40], d[40];
+        std::snprintf(r, sizeof r, "%f", row.r4 / 4.0);
+        std::snprintf(d, sizeof d, "%f", d_of(row));
+        return std::to_string(row.i) + "|" + (row.r_null ? "NULL" : r) + "|" + (row.d_null ? "NULL" : d) + "|" +
+               (row.c_null ? "NULL" : row.c.substr(0, static_cast<size_t>(text_width)));
+    };
+    Rows in_order, by_i_down, by_i_and_sums;
+    for (const Row& row : rows) in_order.push_back(shown(row, 8));
+    std::vector<Row> sorted = rows;
+    std::sort(sorted.begin(), sorted.end(), [](const Row& a, const Row& b) { return a.i > b.i; });
+    for (const Row& row : sorted) {
+        by_i_down.push_back(shown(row, 8));
+        by_i_and_sums.push_back((row.c_null ? "NULL|" : row.c + "|") + std::to_string(row.i + 1) + "|" +
+                                std::to_string(row.i));
+    }
+    for (const char* memory : {"", "4096"}) {
+        SCOPED_TRACE(std::string("sort memory ") + memory);
+        std::optional<ost_test::ScopedEnv> env;
+        if (*memory != 0) env.emplace("VDB_SORT_MEMORY", memory);
+        EXPECT_EQ(query("SELECT i, r, d, c FROM x", 4), in_order);
+        EXPECT_EQ(query("SELECT i, r, d, c FROM x ORDER BY i DESC", 4), by_i_down);
+        EXPECT_EQ(query("SELECT c, i + 1, i FROM x ORDER BY i DESC", 3), by_i_and_sums);
+    }
+    ASSERT_EQ(run("INSERT INTO same SELECT i, r, d, c FROM x"), 0);
+    EXPECT_EQ(query("SELECT i, r, d, c FROM same", 4), in_order);
+    ASSERT_EQ(run("INSERT INTO other SELECT i, r, d, c FROM x"), 0);
+    Rows converted;
+    for (const Row& row : rows) {
+        char i[40], r[40];
+        std::snprintf(i, sizeof i, "%f", static_cast<double>(row.i));
+        std::snprintf(r, sizeof r, "%f", row.r4 / 4.0);
+        converted.push_back(std::string(i) + "|" + (row.r_null ? "NULL" : r) + "|" +
+                            (row.d_null ? "NULL" : std::to_string(static_cast<int>(d_of(row)))) + "|" +
+                            (row.c_null ? "NULL" : row.c.substr(0, 3)));
+    }
+    EXPECT_EQ(query("SELECT i, r, d, c FROM other", 4), converted);
+    // Texts fetched into buffers of 3 and of 8 characters: cut, or whole;
+    // each ended where it ends, whatever the buffer held before.
+    for (int16_t width : {3, 8}) {
+        SCOPED_TRACE(width);
+        VdbStatement* texts = statement();
+        ASSERT_EQ(vdb_prepare(texts, "SELECT c FROM x"), 0);
+        ASSERT_EQ(vdb_execute(texts, nullptr), 0);
+        std::vector<Host> hosts;
+        hosts.emplace_back(VDB_TYPE_CHAR, width);
+        Array a(hosts);
+        Rows got, want;
+        while (vdb_fetch(texts, &a.array) == 0) {
+            got.push_back(hosts[0].indicator == -1 ? "NULL" : hosts[0].buffer.data());
+        }
+        free_statement(texts);
+        for (const Row& row : rows) want.push_back(row.c_null ? "NULL" : row.c.substr(0, static_cast<size_t>(width)));
+        EXPECT_EQ(got, want);
+    }
+}
+
 // UPDATE and DELETE read their subqueries' tables themselves, and their
 // target's rows for the columns the statement names: each change, rolled
 // back after it, leaves the table worked out here, whether its subquery is
