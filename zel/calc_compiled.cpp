@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "foundation/alloc.h"
 #include "foundation/install.h"
 #include "screens/fieldaccess.h"
+#include "screens/fieldindex.h"
 #include "screens/itemref.h"
 #include "screens/options.h"
 #include "zel/calc_engine.h"
@@ -48,6 +50,11 @@ enum StepKind : uint8_t {
     kClose,        // ")" of such a bracket: its reduce action
     kOpenSubscript,   // "[" after a reference
     kCloseSubscript,  // its "]": the subscript's reduce action
+    // The "])" of "@length(name[subscript])" of the built-in: the subscript's
+    // reduce action, then the length of the item's text, an integer (row:
+    // how far before the step's position the "@length" stands). Run on
+    // numbers alone only (see CalcCompiled::quick_only).
+    kCloseLength,
     kEmptyArgs,    // ")" right after a call's "(": the empty operand an empty argument list stands for
 };
 
@@ -164,6 +171,13 @@ struct CalcCompiled {
     std::vector<uint8_t> places;
     // An assignment "x = x + 1" (see take_pair, quick_assign).
     bool counting_up = false;
+    // A program on numbers alone with subscripted items and the built-in's
+    // lengths (kLength, kCloseLength) that runs on numbers alone only: the
+    // runs on numbers read nothing but Zel variables, so no procedure can
+    // register another "@length" in between, as a read of an item by the
+    // calculator's steps might (a scrolling store's fetch). Where the numbers
+    // do not fit, the general path runs the text.
+    bool quick_only = false;
 };
 
 namespace {
@@ -184,7 +198,11 @@ bool is_comparison(int row) { return row == ROW_EQ2 || row == ROW_EQ || row == R
 bool is_bitwise(int row) { return row == ROW_BIT_AND || row == ROW_BIT_OR; }
 // Whether a step gives an integer on numbers: a lone built-in's result or
 // & and |; every other operator gives a double or a truth value.
-bool gives_integer(const Step& step) { return step.kind == kLength || (step.kind == kReduce && is_bitwise(step.row)); }
+bool gives_integer(const Step& step) {
+    return step.kind == kLength || step.kind == kCloseLength || (step.kind == kReduce && is_bitwise(step.row));
+}
+// The closing step of a subscripted item: its reduce pops the subscript.
+bool closes_item(const Step& step) { return step.kind == kCloseSubscript || step.kind == kCloseLength; }
 
 // Marks the names whose text goes straight into an arithmetic operator or
 // (without calls in the expression) into a comparison with a number or
@@ -195,7 +213,7 @@ bool mark_numeric_names(CalcCompiled* c) {
     for (size_t i = 0; i < c->steps.size(); ++i) {
         const Step& step = c->steps[i];
         if (step.kind == kOpen || step.kind == kOpenSubscript) continue;
-        if (step.kind != kReduce && step.kind != kClose && step.kind != kCloseSubscript) {
+        if (step.kind != kReduce && step.kind != kClose && !closes_item(step)) {
             stack.push_back(i);
             continue;
         }
@@ -206,8 +224,8 @@ bool mark_numeric_names(CalcCompiled* c) {
         stack.back() = i;
         // A lone name as a subscript is read as the integer it gives the
         // subscript (calc_reduce_subscript converts its text so).
-        if (step.kind == kCloseSubscript && right.kind == kPushName) right.use = kAsNumber;
-        if (step.kind == kClose || step.kind == kCloseSubscript) continue;
+        if (closes_item(step) && right.kind == kPushName) right.use = kAsNumber;
+        if (step.kind == kClose || closes_item(step)) continue;
         if (is_arithmetic(step.row)) {
             // A name's text, or a call's value, that the operator reads as a double.
             if (left.kind == kPushName || left.kind == kClose) left.use = kAsDouble;
@@ -218,12 +236,14 @@ bool mark_numeric_names(CalcCompiled* c) {
             if (right.kind == kPushName) right.use = kAsNumber;
         } else if (is_comparison(step.row)) {
             // Field text compared with a double (a literal or an arithmetic
-            // result) is read as a number whatever it holds. Two field texts
-            // are compared as numbers only when both read as numbers (an
-            // empty text reads as 0 against a number, but as text against
-            // text), so a pair is decided when both are read.
+            // result) or an integer (the built-in's length) is read as a
+            // number whatever it holds. Two field texts are compared as
+            // numbers only when both read as numbers (an empty text reads as
+            // 0 against a number, but as text against text), so a pair is
+            // decided when both are read.
             auto is_double = [](const Step& s) {
-                return s.kind == kPushNumber || (s.kind == kReduce && is_arithmetic(s.row));
+                return s.kind == kPushNumber || s.kind == kLength || s.kind == kCloseLength ||
+                       (s.kind == kReduce && is_arithmetic(s.row));
             };
             if (left.kind == kPushName && is_double(right)) left.use = kAsNumber;
             if (right.kind == kPushName && is_double(left)) right.use = kAsNumber;
@@ -277,6 +297,8 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
     constexpr int kCall = -2;      // an open "(" after a name
     constexpr int kAtCall = -3;    // an open "(" after an @-name
     constexpr int kSubscript = -4; // an open "[" after a name
+    constexpr int kLengthSubscript = -5;   // the "[" of "@length(name[" (its position: the "@length")
+    auto subscript_open = [](int row) { return row == kSubscript || row == kLengthSubscript; };
     struct Pending {
         int row;               // an operator's row, or kGroup, kCall, kAtCall
         const char* position;
@@ -318,7 +340,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                 // Inside a subscript a sign makes the occurrence count from
                 // the context's: not compiled.
                 if (ch == '-' && std::any_of(pending.begin(), pending.end(),
-                                             [](const Pending& op) { return op.row == kSubscript; })) {
+                                             [&](const Pending& op) { return subscript_open(op.row); })) {
                     return false;
                 }
                 const char* start = p;
@@ -376,6 +398,30 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                     continue;   // an operand is expected inside
                 }
                 const bool call = *after == '(';
+                if (const char* item = call ? skip(after + 1) : nullptr;
+                    item != nullptr && builtins && at_calls == 0 && text == "@length" && is_letter(*item) &&
+                    calc_length_is_builtin()) {
+                    // "@length(name[subscript])" of the built-in: the item's
+                    // reference and subscript as in any subscripted item, and
+                    // its "])" one step that gives its text's length.
+                    const char* end = item;
+                    while (is_letter(*end) || is_digit(*end)) ++end;
+                    const char* open = skip(end);
+                    if (static_cast<size_t>(end - item) <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && name_end(*end) &&
+                        open[0] == '[' && open[1] != '[' && *skip(open + 1) != ']') {
+                        if (++calls_open > kBracketsMax) return false;
+                        c->has_calls = true;
+                        c->builtin_length = true;
+                        c->functions_generation = calc_function_generation();
+                        c->refs.emplace_back(item, static_cast<size_t>(end - item));
+                        c->steps.push_back(
+                            Step{kPushRef, kAsText, 0, static_cast<int>(c->refs.size() - 1), 0, item});
+                        c->steps.push_back(Step{kOpenSubscript, kAsText, 0, 0, 0, open});
+                        pending.push_back(Pending{kLengthSubscript, start});
+                        p = open + 1;
+                        continue;   // an operand is expected inside
+                    }
+                }
                 // An empty argument list only for a call of a name (not of an @-function).
                 const char* empty = call ? calc_lex::skip(after + 1) : nullptr;
                 if (empty != nullptr && *empty == ')' && ch == '@') return false;
@@ -431,11 +477,20 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                 emit_reduce(pending.back());
                 pending.pop_back();
             }
-            if (pending.empty() || pending.back().row != kSubscript) return false;
+            if (pending.empty() || !subscript_open(pending.back().row)) return false;
+            const Pending bracket = pending.back();
             pending.pop_back();
             ++p;
-            c->steps.push_back(Step{kCloseSubscript, kAsText, 0, 0, 0, p});
             --calls_open;
+            if (bracket.row == kLengthSubscript) {
+                // The ")" of "@length(" follows at once.
+                const char* close = skip(p);
+                if (*close != ')') return false;
+                p = close + 1;
+                c->steps.push_back(Step{kCloseLength, kAsText, static_cast<int>(p - bracket.position), 0, 0, p});
+                continue;
+            }
+            c->steps.push_back(Step{kCloseSubscript, kAsText, 0, 0, 0, p});
             // A subscripted item taken further (a substring, another
             // subscript, a scope or a property): not compiled.
             const char* next = calc_lex::skip(p);
@@ -450,7 +505,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                 emit_reduce(pending.back());
                 pending.pop_back();
             }
-            if (pending.empty() || pending.back().row == kSubscript) return false;
+            if (pending.empty() || subscript_open(pending.back().row)) return false;
             const int bracket = pending.back().row;
             pending.pop_back();
             ++p;
@@ -467,7 +522,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
             // Only between the arguments of a call.
             size_t k = pending.size();
             while (k > 0 && !is_bracket(pending[k - 1])) --k;
-            if (k == 0 || pending[k - 1].row == kGroup || pending[k - 1].row == kSubscript) return false;
+            if (k == 0 || pending[k - 1].row == kGroup || subscript_open(pending[k - 1].row)) return false;
             row = ROW_COMMA;
             length = 1;
         } else {
@@ -517,8 +572,7 @@ bool numeric_steps(const CalcCompiled* c) {
     // that is the whole value is its text.
     // (An assignment into a subscripted target stores through the
     // calculator's reference, not a quick run's.)
-    if (c->has_real_calls || !c->target_steps.empty() || c->steps.empty() ||
-        c->steps.back().kind == kCloseSubscript) {
+    if (c->has_real_calls || !c->target_steps.empty() || c->steps.empty() || closes_item(c->steps.back())) {
         return false;
     }
     const size_t count = c->steps.size();
@@ -528,8 +582,7 @@ bool numeric_steps(const CalcCompiled* c) {
             if (i + 1 == count || c->steps[i + 1].kind != kOpenSubscript) return false;
             continue;
         }
-        if (step.kind == kOpenSubscript || step.kind == kCloseSubscript ||
-            (step.kind == kPushName && step.use == kPairItem)) {
+        if (step.kind == kOpenSubscript || closes_item(step) || (step.kind == kPushName && step.use == kPairItem)) {
             continue;
         }
         // & and | too: the runs of a program without calls deliver their
@@ -549,7 +602,8 @@ bool quick_range(const std::vector<Step>& steps, size_t begin, size_t end) {
             case kPushNumber:
             case kPushName:
             case kLength:
-            case kCloseSubscript: break;
+            case kCloseSubscript:
+            case kCloseLength: break;
             case kPushRef:
                 if (i + 1 == end || steps[i + 1].kind != kOpenSubscript) return false;
                 ++i;
@@ -634,7 +688,7 @@ void mark_numeric_parts(CalcCompiled* c) {
     for (size_t i = 0; i < c->steps.size(); ++i) {
         const Step& step = c->steps[i];
         if (step.kind == kOpen || step.kind == kOpenSubscript) continue;
-        if (step.kind != kReduce && step.kind != kClose && step.kind != kCloseSubscript) {
+        if (step.kind != kReduce && step.kind != kClose && !closes_item(step)) {
             stack.push_back(Value{i, numeric_step(step)});
             continue;
         }
@@ -787,6 +841,11 @@ void take_pair(CalcCompiled* c) {
                      steps[1].kind == kPushNumber && steps[1].number == 1.0 && steps[2].row == ROW_ADD;
 }
 
+// Whether a program with the built-in's lengths and subscripts keeps its
+// lengths: one that runs on numbers alone (see CalcCompiled::quick_only).
+// Any other is compiled again without them.
+bool quick_only_steps(const CalcCompiled* c) { return !c->has_real_calls && numeric_steps(c); }
+
 // Empties c's program for another compilation of its text.
 void clear_program(CalcCompiled* c) {
     c->steps.clear();
@@ -835,7 +894,7 @@ void clear_program(CalcCompiled* c) {
                            q[1] != '=') {
                     c->target = name_index(c, std::string(start, length));
                     c->usable = compile_expression(c, q + 1, true);
-                    if (c->usable && c->has_calls && c->builtin_length) {
+                    if (c->usable && c->has_calls && c->builtin_length && !quick_only_steps(c)) {
                         // A procedure called in between may register another "@length".
                         clear_program(c);
                         c->target = name_index(c, std::string(start, length));
@@ -845,12 +904,13 @@ void clear_program(CalcCompiled* c) {
             }
         } else {
             c->usable = compile_expression(c, p, true);
-            if (c->usable && c->has_calls && c->builtin_length) {
+            if (c->usable && c->has_calls && c->builtin_length && !quick_only_steps(c)) {
                 clear_program(c);
                 c->usable = compile_expression(c, p, false);
             }
         }
         c->numeric = c->usable && numeric_steps(c);
+        c->quick_only = c->numeric && c->has_calls && c->builtin_length;
         c->target_quick = c->usable && !c->target_steps.empty() && target_quick(c);
         c->text_compare = c->usable && c->target < 0 && c->target_steps.empty() && text_compare(c);
         if (c->numeric) take_pair(c);
@@ -869,6 +929,8 @@ void clear_program(CalcCompiled* c) {
         // as the frame is one, and its bindings are then not null.
         c->variables.assign(std::max<size_t>(c->names.size(), 1), nullptr);
         c->ref_sites.assign(c->refs.size(), CalcRefSite{});
+        // (The hash of each name, which a note keeps too.)
+        for (size_t k = 0; k < c->refs.size(); ++k) c->ref_sites[k].name_hash = zel_name_hash(c->refs[k].c_str());
         if (!c->usable) clear_program(c);
         c->unchecked = c->usable && !c->builtin_length && !c->comma_after_number && !c->zero_literal;
         *slot = c;
@@ -1073,6 +1135,18 @@ using Quick = CalcQuick;
 // Values a numeric run keeps at once; a deeper one takes the general way.
 constexpr size_t kQuickDepth = 32;
 
+// The Zel variable the reference at c's refs[item] leads to (see
+// calc_site_variable), with the test that takes most runs inline: a note
+// of a local or module variable, a widget or an entry that holds.
+inline ZelVariable* site_variable(const CalcCompiled* c, size_t item) {
+    CalcRefSite* site = &c->ref_sites[item];
+    if (site->names == scr_names_generation && !site->global && site->frame == zel_current_frame &&
+        site->binding == zel_binding_generation) {
+        return site->variable;
+    }
+    return calc_site_variable(site, c->refs[item].c_str());
+}
+
 // (see calc_quick.h)
 inline bool reduce_quick(int row, Quick& left, const Quick& right) { return calc_reduce_quick(row, left, right); }
 
@@ -1126,18 +1200,25 @@ bool run_steps_quick(const CalcCompiled* c, const Step* steps, size_t begin, siz
             ++i;
             continue;
         }
-        if (step.kind == kCloseSubscript) {
-            // The occurrence of the Zel variable the reference led to the
-            // last time it was built, while that holds: the number its text
-            // reads as when it is plain digits. A subscript that is no whole
-            // number of an occurrence the variable has, and a reference that
-            // leads anywhere else, take the general steps.
+        if (closes_item(step)) {
+            // The occurrence of the Zel variable the reference leads to, as
+            // the note of its place tells: the number its text reads as when
+            // it is plain digits, or the length of its text for the
+            // built-in's length. A subscript that is no whole number of an
+            // occurrence the variable has, and a reference that leads
+            // anywhere else, take the general steps.
             const Quick subscript = stack[--depth];
-            ZelVariable* variable = calc_site_variable(&c->ref_sites[static_cast<size_t>(items[--open])]);
-            double number = 0;
+            ZelVariable* variable = site_variable(c, static_cast<size_t>(items[--open]));
             if (subscript.is_truth || variable == nullptr || !(subscript.number >= 1) ||
-                !(subscript.number <= variable->occurrences) || subscript.number != std::trunc(subscript.number) ||
-                !zel_var_occurrence_number(variable, static_cast<int>(subscript.number), &number)) {
+                !(subscript.number <= variable->occurrences) || subscript.number != std::trunc(subscript.number)) {
+                return false;
+            }
+            const int occurrence = static_cast<int>(subscript.number);
+            double number = 0;
+            if (step.kind == kCloseLength) {
+                const char* text = nullptr;
+                number = static_cast<double>(zel_var_occurrence_text(variable, occurrence, &text));
+            } else if (!zel_var_occurrence_number(variable, occurrence, &number)) {
                 return false;
             }
             stack[depth++] = Quick{number, false};
@@ -1675,13 +1756,14 @@ struct Run {
 
     Run(CalcCompiled** slot, const char* text, bool assignment, int field, int occurrence, int* error_position) {
         c = compiled_for(slot, text, assignment);
-        if (c == nullptr || calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return;
+        if (c == nullptr || c->quick_only || calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return;
         start(text, field, occurrence, error_position, nullptr);
     }
     // Goes on where run_calls stopped, with the variables it was bound to.
     Run(CalcCompiled* compiled, ZelVariable* const* bound, CallsStop* stop, const char* text, int field, int occurrence,
         int* error_position)
         : c(compiled) {
+        if (c->quick_only) return;
         std::copy(bound, bound + c->names.size(), variables);
         start(text, field, occurrence, error_position, stop);
     }
@@ -1738,6 +1820,71 @@ inline bool call_site_numeric_noted(const CalcCallSite* site) {
     return site->call.numeric_frame == zel_current_frame && site->call.numeric_binding == zel_binding_generation;
 }
 
+// The substring that "name(start[, length])" at step i gives (its reference,
+// "(", its arguments and ")") when the name is a Zel local or module
+// variable, which comes before every other item of the name, so that the
+// bracket is a substring, and the arguments are whole numbers (literals,
+// names holding their digits, parts on numbers alone) of a start from 1 and
+// a length from 0: the variable's text as a reference reads it, from the
+// start (past the text: empty), at most the length, field text into
+// stop->text at the name's position, as the substring's reduce and the
+// reference's resolution leave it. Only where nothing runs after it (no
+// call, substring or subscript in the steps after it), so that the text is
+// read when the general steps would read it. The step after the ")", or 0
+// when it does not fit (nothing done then).
+size_t substring_quick(const CalcCompiled* c, size_t i, ZelVariable* const* variables, CalcCallSite* site,
+                       CallsStop* stop) {
+    const std::vector<Step>& steps = c->steps;
+    const auto index = static_cast<size_t>(steps[i].index);
+    const std::string& name = c->refs[index];
+    CalcRefSite* ref = &c->ref_sites[index];
+    if (name[0] == '@' || !zel_var_name_seen(name.c_str(), ref->name_hash)) return 0;
+    ZelVariable* variable = site_variable(c, index);
+    if (variable == nullptr || ref->global) return 0;
+    double arguments[2] = {0, -1};
+    int count = 0;
+    size_t j = i + 2;
+    for (; steps[j].kind != kClose; ++j) {
+        const Step& step = steps[j];
+        double number = 0;
+        if (const size_t end = c->numeric_end[j]; end != 0) {
+            Quick value{};
+            if (!run_quick(c, j, end, variables, &value) || value.is_truth) return 0;
+            number = value.number;
+            j = end - 1;
+        } else if (step.kind == kPushNumber) {
+            number = step.number;
+        } else if (step.kind == kPushName) {
+            if (!zel_var_digits_number(variables[step.index], &number)) return 0;
+        } else if (step.kind == kReduce && step.row == ROW_COMMA) {
+            continue;
+        } else {
+            return 0;
+        }
+        if (count == 2 || number != std::trunc(number) || !(number >= (count == 0 ? 1 : 0)) || number > INT32_MAX) {
+            return 0;
+        }
+        arguments[count++] = number;
+    }
+    if (count == 0) return 0;
+    for (size_t k = j + 1; k < steps.size(); ++k) {
+        if (steps[k].kind == kPushRef) return 0;
+    }
+    const char* text = nullptr;
+    size_t length = zel_var_text(variable, &text);
+    const auto offset = std::min(static_cast<size_t>(arguments[0]) - 1, length);
+    length -= offset;
+    if (arguments[1] >= 0 && arguments[1] < static_cast<double>(length)) length = static_cast<size_t>(arguments[1]);
+    CalcValue value{};
+    if (calc_value_set_text(&value, text + offset, length, CALC_FIELD_TEXT) != 0) return 0;
+    // The site's note is dropped as the bracket's decision drops it.
+    site->noted = false;
+    calc_value_move(&stop->text, &value);
+    stop->text_position = steps[i].position;
+    stop->has_text = true;
+    return j + 1;
+}
+
 // Runs a program of calls on numbers (see calls_on_numbers) without the
 // calculator's context: the values on a stack of numbers, each call made
 // from its site's notes with its arguments as numbers, its result read as
@@ -1786,7 +1933,12 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         const Step& open = steps[i + 1];
         CalcCallSite* site = &c->call_sites[static_cast<size_t>(open.index)];
         const std::string& name = c->refs[static_cast<size_t>(step.index)];
-        if (depth == kQuickDepth || !call_site_current(site, occurrence)) break;
+        if (depth == kQuickDepth) break;
+        if (!call_site_current(site, occurrence)) {
+            // "name(start, length)" of a Zel variable is its substring.
+            if (const size_t end = substring_quick(c, i, variables, site, stop); end != 0) i = end;
+            break;
+        }
         // No Zel variable of the name came while the frame and the
         // bindings are those the site's numeric program was noted at.
         const ZelFrame* frame = zel_current_frame;
@@ -2291,7 +2443,7 @@ void store_lone_name(CalcContext* cc, const Step& step, ZelVariable* const* vari
 // same text). False when anything does not fit; nothing is stored then.
 bool assign_subscripted_quick(const CalcCompiled* c, ZelVariable* const* variables) {
     const std::vector<Step>& target = c->target_steps;
-    ZelVariable* array = calc_site_variable(&c->ref_sites[static_cast<size_t>(target[0].index)]);
+    ZelVariable* array = site_variable(c, static_cast<size_t>(target[0].index));
     if (array == nullptr) return false;
     Quick subscript{};
     if (!run_steps_quick(c, target.data(), 2, target.size() - 1, variables, &subscript) || subscript.is_truth ||
@@ -2326,6 +2478,7 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
         *error = 0;
         return 1;
     }
+    if (c->quick_only) return 0;
     ++calc_nesting();
     const int context = calc_context_occurrence(field, occurrence);
     const bool lone_name = c->steps.size() == 1 && c->steps[0].kind == kPushName && c->steps[0].use == kAsText;
@@ -2456,6 +2609,15 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
         if (const Held& value = stop.held[0]; stop.resume == c->steps.size() && stop.depth == 1 && !stop.has_text &&
                                               !value.value.is_truth &&
                                               compiled_store_number(variables[c->target], value.value.number)) {
+            *error = 0;
+            return 1;
+        }
+        // Field text that reads as no number, the value of the last step,
+        // stored as the string it is made (as assign_store stores it).
+        if (stop.resume == c->steps.size() && stop.depth == 0 && stop.has_text &&
+            calc_type(&stop.text) == CALC_FIELD_TEXT &&
+            calc_number_kind(stop.text.v.text, stop.text.amount_edit) == CALC_FIELD_TEXT) {
+            zel_var_put(variables[c->target], stop.text.v.text);
             *error = 0;
             return 1;
         }

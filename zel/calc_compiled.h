@@ -26,8 +26,10 @@
 // exception, in expressions without calls: "@length(name)" of the built-in
 // reads the bound name's text and gives its length, while the registered
 // @-functions have not changed (calc_function_generation) or "@length" is
-// still the built-in. A number before a comma runs compiled only while the
-// comma is no decimal character.
+// still the built-in; "@length(name[subscript])" gives the length of the
+// item's text in a program that runs on numbers alone (elsewhere its text
+// takes the general path). A number before a comma runs compiled only while
+// the comma is no decimal character.
 //
 // A run without calls that meets anything it does not handle (a name that is
 // no variable of the frame, a conversion or operator error, a nesting limit)
@@ -42,9 +44,11 @@
 // Two kinds of expression run without the calculator's context at all: one
 // of numbers, names read as numbers, arithmetic, comparisons and && || runs
 // on plain doubles and truth values when every name holds plain digits (the
-// same parts inside an expression with calls too), and an assignment of
-// strings and names joined by ## builds its text directly. Where a value
-// does not fit, nothing has been changed and the steps run as above.
+// same parts inside an expression with calls too, where "name(start,
+// length)" of a Zel local or module variable last in the expression is cut
+// from its text), and an assignment of strings and names joined by ## builds
+// its text directly. Where a value does not fit, nothing has been changed
+// and the steps run as above.
 //
 // Texts that are colon-expanded are never compiled here: they change between
 // runs, and the calculator's operand notes (calc.cpp) cover them.

@@ -137,11 +137,35 @@ bool entry_fits(const ItemRefParse* record) {
     return (record->subscript_flags & (REF_SUB_PRESENT | REF_SUB_ALL)) == REF_SUB_PRESENT;
 }
 
+// A global's note (see CalcRefSite::global) once the frame or the bindings
+// moved: the name is still no Zel variable of the frame and still the
+// global's.
+[[gnu::noinline]] bool global_still(CalcRefSite* site, const char* name) {
+    if (zel_var_frame_find(name, site->name_hash) != nullptr ||
+        zel_var_global_find(name, site->name_hash) != site->variable) {
+        return false;
+    }
+    site->frame = zel_current_frame;
+    site->binding = zel_binding_generation;
+    return true;
+}
+
 // Whether a site's note holds for a record that fits it (see site_fits) and
 // names name, an entry's note only when entry_fits.
 bool site_holds_for(CalcRefSite* site, const char* name, bool entry_fits) {
     // (A variable's note is taken again when the screens' names moved, too.)
     if (site->names != scr_names_generation) return false;
+    if (site->global) {
+        // A global comes after the fields, groups and entries: none of the
+        // name may have come since.
+        const ScreenRecord* screen = scr_current();
+        if (site->screen != screen || site->ldb != ldb_generation() ||
+            (screen != nullptr && screen->group_table_size > 1)) {
+            return false;
+        }
+        if (site->frame == zel_current_frame && site->binding == zel_binding_generation) return true;
+        return global_still(site, name);
+    }
     // A Zel local or module variable comes before every field: it stays the
     // name's while the frame and the bindings are what they were.
     if (site->variable != nullptr) return site->frame == zel_current_frame && site->binding == zel_binding_generation;
@@ -161,7 +185,8 @@ bool site_holds(CalcRefSite* site, const ItemRefParse* record) {
 }
 
 // Notes where the name leads now: to the Zel local or module variable of the
-// name; when none can be seen, to a named widget of the current screen,
+// name; when none can be seen, to the global variable of the name that the
+// lookup reaches, else to a named widget of the current screen,
 // found through its name index, or, when the screen has no item of the name
 // (no such widget and no groups), to an entry of the active blocks.
 void site_note(CalcRefSite* site, const ItemRefParse* record) {
@@ -180,6 +205,20 @@ void site_note(CalcRefSite* site, const ItemRefParse* record) {
     ScreenRecord* screen = scr_current();
     if (screen != nullptr && (screen->named_field_count < 0 || screen->group_table_size > 1)) return;
     if (screen != nullptr && screen->named_field_count > 0 && screen->name_index == nullptr) return;
+    // A global variable that the lookup reaches (no field, group or entry
+    // of the name before it).
+    if (CalcNamesWorld world; ZelVariable* global = calc_global_bound(record->name, hash, &world)) {
+        *site = CalcRefSite{};
+        site->names = world.names;
+        site->screen = world.screen;
+        site->ldb = world.ldb;
+        site->variable = global;
+        site->frame = zel_current_frame;
+        site->binding = zel_binding_generation;
+        site->name_hash = hash;
+        site->global = true;
+        return;
+    }
     FieldRecord* widget = scr_field_by_name(record->name, screen);
     if (widget != nullptr) {
         if (widget->elements == nullptr) return;
@@ -942,10 +981,24 @@ int calc_resolve_object(CalcContext* c, ItemRefParse* record, bool as_screen, Ob
     return 0;
 }
 
-ZelVariable* calc_site_variable(const CalcRefSite* site) {
-    if (site->variable == nullptr || site->names != scr_names_generation || site->frame != zel_current_frame ||
-        site->binding != zel_binding_generation) {
-        return nullptr;
+ZelVariable* calc_site_variable(CalcRefSite* site, const char* name) {
+    if (site->names == scr_names_generation && !site->global && site->frame == zel_current_frame &&
+        site->binding == zel_binding_generation) {
+        // A local or module variable; or a widget or entry, before which no
+        // Zel variable of the name has come (null: the general steps then
+        // build the item, and note it again when the note no longer holds).
+        return site->variable;
     }
-    return site->variable;
+    // A plain name, as the scanner reads it, with an occurrence given.
+    const size_t length = std::strlen(name);
+    if (length == 0 || length > static_cast<size_t>(REF_PARSE_NAME_MAX)) return nullptr;
+    if (site->names != 0 && site_holds_for(site, name, true)) return site->variable;
+    ItemRefParse record{};
+    record.name_kind = REF_PARSE_NAME;
+    record.scope = SCOPE_NONE;
+    std::memcpy(record.name, name, length + 1);
+    record.subscript_flags = REF_SUB_PRESENT;
+    record.subscript = 1;
+    site_note(site, &record);
+    return site->names != 0 ? site->variable : nullptr;
 }

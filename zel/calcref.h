@@ -93,12 +93,20 @@ struct CalcRefSite {
     const ZelFrame* frame = nullptr;     // no Zel variable of the name was seen in this frame
     uint64_t binding = 0;                // at this zel_binding_generation
     int name_hash = 0;                   // zel_name_hash of the name
+    // variable is a global variable: no Zel local or module variable, field,
+    // group or block entry of the name came before it when it was noted. It
+    // holds while the screens' names, the current screen (screen) and the
+    // blocks (ldb) are what they were, and, asked again only when the Zel
+    // frame or zel_binding_generation moved, no Zel variable of the frame
+    // has the name and the global table still holds the variable under it.
+    bool global = false;
 };
 
-// The Zel local or module variable a site's note leads to while the note
-// holds (the screens' names, the Zel frame and zel_binding_generation are
-// what they were when it was made), else null.
-ZelVariable* calc_site_variable(const CalcRefSite* site);
+// The Zel variable (local, module or global) a site's note leads to for the
+// plain name it stands for, noted again first when the note does not hold
+// now (as a build of the name's reference would note it); null when the
+// name leads anywhere else or nowhere.
+ZelVariable* calc_site_variable(CalcRefSite* site, const char* name);
 
 // Where a plain name that no Zel local or module variable has may lead
 // beyond the global variables: the current screen's fields and groups and

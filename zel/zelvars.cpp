@@ -962,9 +962,20 @@ void zel_var_put_occurrence(ZelVariable* variable, int occurrence, const char* t
     if (stored < size) slot[stored] = '\0';
 }
 
+size_t zel_var_occurrence_text(const ZelVariable* variable, int occurrence, const char** text) {
+    if (occurrence == 1) return zel_var_text(variable, text);
+    // Occurrences past the first hold their bytes (nothing of theirs is pending).
+    const size_t size = static_cast<size_t>(variable->size);
+    const char* data = variable->data + static_cast<size_t>(occurrence - 1) * size;
+    size_t length = strnlen(data, size);
+    while (length > 0 && data[length - 1] == ' ') --length;
+    *text = data;
+    return length;
+}
+
 bool zel_var_occurrence_number(ZelVariable* variable, int occurrence, double* out) {
     if (occurrence == 1) return zel_var_number_kept(variable, out) || zel_var_number(variable, out);
-    // Occurrences past the first hold their bytes (nothing of theirs is pending).
+    // (As zel_var_occurrence_text reads it.)
     const size_t size = static_cast<size_t>(variable->size);
     const char* text = variable->data + static_cast<size_t>(occurrence - 1) * size;
     size_t length = strnlen(text, size);

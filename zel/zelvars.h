@@ -163,6 +163,10 @@ void zel_var_put_occurrence(ZelVariable* variable, int occurrence, const char* t
 // plain digits, as zel_var_number reads the first occurrence; false for any
 // other text.
 bool zel_var_occurrence_number(ZelVariable* variable, int occurrence, double* out);
+// The text of an occurrence (1 to the variable's count) as a reference to
+// it reads it, as zel_var_text reads the first: its start through *text,
+// its length returned.
+size_t zel_var_occurrence_text(const ZelVariable* variable, int occurrence, const char** text);
 // The number of a variable's first occurrence when its whole text is the
 // digits that number is written as (no blank, no leading zero, not "-0"),
 // or digits pending (see ZelVariable::text_pending): passing the number in

@@ -15,8 +15,10 @@
 // The programs hold loops of every kind with break and next, calls nested up
 // to beyond the compiled form's bracket depth, recursion, locals declared over
 // globals, module variables and fields of the same name, occurrences of the
-// window's array read and written (inside it, past its end, shadowed by a
-// local of one occurrence), for loops over the window's field whose body
+// window's array and of a global array read and written (inside them, past
+// their ends, shadowed by a local of one occurrence, the global's hidden in
+// part by a window's array of its name), the lengths of their occurrences
+// added up, substrings of variables and fields, for loops over the window's field whose body
 // opens a window with a field of that name, procedures of numbers alone (which calls with
 // whole numbers run on doubles), variables passed straight as arguments
 // (loop counters among them, in loops whose body is one assignment of
@@ -103,8 +105,9 @@ const char* const kNumberNames[] = {"l1", "l1", "m1", "m2", "g1", "i", "j", "fa"
 const char* const kTextNames[] = {"l2", "g2", "gout"};
 const char* const kNumberTargets[] = {"l1", "l1", "m1", "m2", "g1", "g1", "fa", "bb"};
 const char* const kTextTargets[] = {"l2", "g2"};
-const char* const kShadowed[] = {"g1", "g2", "m1", "m2", "fa", "bb", "fs"};
-// Subscripts of the window's array "fs" (five occurrences, two shown).
+const char* const kShadowed[] = {"g1", "g2", "m1", "m2", "fa", "bb", "fs", "ga"};
+// Subscripts of the window's array "fs" (five occurrences, two shown) and of
+// the global array "ga" (four occurrences).
 const char* const kSubscripts[] = {"1", "2", "3", "4", "5", "1 + 1", "j", "6"};
 const char* const kArithmetic[] = {"+", "-", "*", "+", "-", "/", "&", "|"};
 const char* const kComparisons[] = {"==", "!=", "<", "<=", ">", ">="};
@@ -117,7 +120,7 @@ public:
     // statement text that can take it.
     std::vector<std::string> module_lines() {
         std::vector<std::string> lines;
-        lines.push_back("global e, g1, g2, gout(250)");
+        lines.push_back("global e, g1, g2, gout(250), ga[4]");
         lines.push_back("vars m1, m2");
         lines.push_back("m1 = " + number());
         lines.push_back("g2 = " + text());
@@ -244,10 +247,11 @@ private:
         return name;
     }
 
-    // An occurrence of the window's array: most calls run without it.
+    // An occurrence of the window's array or of the global array: most
+    // calls run without them.
     std::string array_item(const char* otherwise) {
         if (pick(4) != 0) return otherwise;
-        return std::string("fs[") + one_of(kSubscripts) + "]";
+        return std::string(pick(2) == 0 ? "fs[" : "ga[") + one_of(kSubscripts) + "]";
     }
 
     std::string number_operand(int from) {
@@ -255,19 +259,32 @@ private:
             case 0:
             case 1: return number();
             case 2: return one_of(kNumberTexts);
-            case 3: return "@length(" + text_operand(from) + ")";
+            case 3: return pick(3) == 0 ? substring(from) : "@length(" + text_operand(from) + ")";
             case 4: return array_item("l1");
             default: return number_name(from);
         }
     }
 
     std::string text_operand(int from) {
-        switch (pick(5)) {
+        switch (pick(6)) {
             case 0: return text();
             case 1: return number_name(from);
             case 2: return array_item("l2");
+            case 3:
+                if (pick(2) == 0) return substring(from);
+                [[fallthrough]];
             default: return one_of(kTextNames);
         }
+    }
+
+    // A substring of a variable's text (past its end, from 0, of a
+    // negative length now and then), or of a field's.
+    std::string substring(int from) {
+        static const char* const kStarts[] = {"1", "2", "i", "j", "i + 1", "0", "9", "\"2\""};
+        static const char* const kLengths[] = {"1", "2", "0", "j", "-1", "300"};
+        const std::string name = pick(2) == 0 ? std::string(one_of(kTextNames)) : number_name(from);
+        if (pick(4) == 0) return name + "(" + one_of(kStarts) + ")";
+        return name + "(" + one_of(kStarts) + ", " + one_of(kLengths) + ")";
     }
 
     std::string number_expression(int from, int depth) {
@@ -957,13 +974,16 @@ private:
     }
 
     // A for loop of steps of one that joins an occurrence of the window's
-    // array, texts and numbers into a text, adds up its length and stores it
-    // into an occurrence again (past the array's end now and then), or
-    // appends numbers onto the text; a call of open_fa(2) in its body now
-    // and then opens a window over the array's.
+    // array or of the global array, texts and numbers into a text, adds up
+    // its length and stores it into an occurrence again (past the array's
+    // end now and then), or appends numbers onto the text, and adds up the
+    // lengths of the occurrences; a call of open_fa(2) in its body now and
+    // then opens a window over the array's, whose array "ga" hides the
+    // global's first two occurrences.
     void joining_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
         const std::string v = loops == 0 ? "i" : "j";
         const std::string text = pick(3) == 0 ? "g2" : "l2";
+        const std::string array = pick(2) == 0 ? "fs" : "ga";
         lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v + " <= " +
                          std::to_string(2 + pick(6)) + " step 1");
         lines->push_back(in + "{");
@@ -971,11 +991,21 @@ private:
             lines->push_back(in + "  " + text + " = " + text + " ## \"k\" ## " + v + " ## \"=\" ## (" + v + " * " +
                              std::to_string(pick(4)) + ") ## \";\"");
         } else {
-            lines->push_back(in + "  " + text + " = fs[" + (pick(4) == 0 ? one_of(kSubscripts) : v) + "] ## \"-\" ## " +
-                             v);
+            lines->push_back(in + "  " + text + " = " + array + "[" + (pick(4) == 0 ? one_of(kSubscripts) : v) +
+                             "] ## \"-\" ## " + v);
         }
         lines->push_back(in + "  l1 = l1 + @length(" + text + ")");
-        if (pick(3) != 0) lines->push_back(in + "  fs[" + v + (pick(3) == 0 ? " + 1" : "") + "] = " + text);
+        if (pick(3) != 0) lines->push_back(in + "  " + array + "[" + v + (pick(3) == 0 ? " + 1" : "") + "] = " + text);
+        if (pick(2) == 0) {
+            lines->push_back(in + "  l1 = l1 + @length(" + array + "[" + (pick(4) == 0 ? one_of(kSubscripts) : v) +
+                             "])" + (pick(3) == 0 ? " * 2" : ""));
+        }
+        if (pick(2) == 0) {
+            // The text split by characters.
+            lines->push_back(in + "  if " + text + "(" + v + ", 1) == \"-\"");
+            lines->push_back(in + "    gout = gout ## \"+\" ## " + text + "(" + v + " + 1, 2)");
+            lines->push_back(in + "  l2 = " + text + "(" + v + (pick(3) == 0 ? "" : pick(2) == 0 ? ", 1" : ", 2") + ")");
+        }
         if (pick(4) == 0) {
             lines->push_back(in + "  if " + v + " == " + std::to_string(1 + pick(3)));
             lines->push_back(in + "    gout = gout ## open_fa(" + std::to_string(1 + pick(2)) + ")");
@@ -1069,7 +1099,8 @@ std::string normal_report(std::string shown) {
 }
 
 // open_fa(n), an installed function of the programs: opens a window with an
-// empty field "fa" (with n 2, "g1", named as a global) over the others, which
+// empty field "fa" (with n 2, "g1", named as a global, and an array "ga" of
+// two occurrences, named as the global array) over the others, which
 // the harness closes after the call; 1, or 0 once three are open.
 const ost_test::TempDir* g_open_dir = nullptr;
 int g_opened_windows = 0;
@@ -1079,6 +1110,7 @@ int open_fa_window(int which) {
     const bool global_name = which == 2;
     ost_test::ScreenBuilder b(global_name ? "diffopeng" : "diffopen", 4, 40);
     b.field(global_name ? "g1" : "fa", 1, 1, 20);
+    if (global_name) b.field("ga", 2, 1, 20).array(2);
     const std::string path = b.write(*g_open_dir, global_name ? "diffopeng.scr" : "diffopen.scr");
     if (sm_r_window(path.c_str(), 5, 5) != 0) return 0;
     ++g_opened_windows;

@@ -64,7 +64,7 @@ protected:
             lines += "  " + statements.substr(start, end - start) + (general ? " :e" : "") + "\n";
             start = end + 1;
         }
-        publish("global e\n"
+        publish("global e, ga[4]\n"
                 "string proc run(k)\n"
                 "  vars i, s(100), arr[4]\n"
                 "  arr[1] = \"3\"\n"
@@ -123,6 +123,15 @@ TEST_F(ZelSubscripts, CompiledSubscriptsAgreeWithTheGeneralPath) {
         "s = name[k] ## k\namt[k] = s\nname[i] = s",
         "i = k * 1\ns = name[i]\namt[i] = s",
         "s = \"\"\namt[i] = s\nname[i] = s",
+        // The built-in's length of an item, on numbers and otherwise; of a
+        // field's occurrence, a local's and a global's (past their ends too).
+        "s = @length(arr[k]) + @length(arr[i]) * 10",
+        "s = @length(name[k]) * 2 + @length(arr[k + 1])",
+        "s = @length(arr[@length(arr[1]) + k])",
+        "s = @length(arr[k]) ## @length(name[i])",
+        "ga[1] = \"ab\"\nga[2] = k\nga[3] = \" x \"\nga[4] = \"\"\ns = @length(ga[k]) + @length(ga[i]) * 10",
+        "ga[k] = \"v\" ## k\ns = ga[k] ## @length(ga[k]) ## ga[1]",
+        "ga[i] = k * 3\ns = ga[i] + @length(ga[i]) + ga[k]",
     };
     const std::vector<std::string> arguments = {"1", "2", "3", "4", "8", "9", "0", "-1", "abc", "007", "\" 2\"", "1e0",
                                                 "\"\"", "2147483648", "\"3.0\"", "\"12345678901\""};
@@ -149,6 +158,13 @@ TEST_F(ZelSubscripts, SubscriptsGiveTheirOccurrences) {
         {"s = name[arr[1]] ## name[arr[3]]", "1", "cybob"},
         {"s = name[bump(i)] ## bump(name[6])", "1", "cy8"},
         {"s = name[k] ## (name[i] ## \"!\")", "8", "halbob!"},
+        {"s = @length(arr[k]) + @length(arr[i]) * 10", "3", "12"},
+        {"s = @length(name[k]) * 2 + @length(arr[k + 1])", "2", "8"},
+        {"ga[1] = \"ab\"\nga[2] = k\nga[3] = \" x \"\nga[4] = \"\"\ns = @length(ga[k]) + @length(ga[i]) * 10", "3",
+         "12"},
+        {"ga[1] = \"ab\"\nga[2] = k\nga[3] = \" x \"\nga[4] = \"\"\ns = @length(ga[k]) + @length(ga[i]) * 10", "4",
+         "10"},
+        {"ga[k] = \"v\" ## k\ns = ga[k] ## @length(ga[k]) ## ga[1]", "1", "v12v1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -167,6 +183,35 @@ TEST_F(ZelSubscripts, SubscriptsGiveTheirOccurrences) {
     const std::string past = run("i = k * 1\ns = \"w\"\nname[i] = s", "9", false);
     EXPECT_NE(past.find("|ann,bob,cy,dee, ed,7,,hal,"), std::string::npos) << past;
     EXPECT_NE(past.find("name[i] =  <<< s"), std::string::npos) << past;
+}
+
+// A place that found a global array finds it again while nothing of its
+// name comes in between; a global declared again is another variable, and a
+// local of the name hides the global from the calls that declare it.
+TEST_F(ZelSubscripts, AGlobalArrayIsFoundAgainAfterEachChange) {
+    publish("global ga[4]\n"
+            "string proc rounds\n"
+            "  vars j, s(60)\n"
+            "  ga[2] = \"q\"\n"
+            "  for j = 1 while j <= 4 step 1\n"
+            "  {\n"
+            "    if j == 2\n"
+            "      global ga[4]\n"
+            "    s = s ## @length(ga[2]) ## \":\" ## len(j) ## \",\"\n"
+            "    ga[2] = \"xy\" ## j\n"
+            "  }\n"
+            "  return s\n"
+            "proc len(j)\n"
+            "  if j == 3\n"
+            "    vars ga\n"
+            "  ga[1] = \"abcdef\"\n"
+            "  return @length(ga[1]) + @length(ga[2])\n",
+            "globals");
+    // Round 2 reads the new global's empty occurrence; round 3's call reads
+    // its own local as ga[1] (one occurrence: ga[2] is none of its, and the
+    // lookup goes on to the global's).
+    EXPECT_EQ(szel("rounds"), "1:7,0:6,3:9,3:9,");
+    zel_test::manager_reset();
 }
 
 }  // namespace

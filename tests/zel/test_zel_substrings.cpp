@@ -1,0 +1,101 @@
+// "name(start, length)" of a Zel local or module variable is its substring,
+// which a compiled assignment or expression with calls cuts from the
+// variable's text without the calculator's reference. Each program runs as
+// written and with " :e" after every statement (e a global that holds
+// nothing), which makes every statement take the general path: both must
+// give the same value and the same report, and the value expected.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_zelrun_support.h"
+
+namespace {
+
+using namespace zel_run_test;
+
+struct SubstringCase {
+    const char* name;
+    std::vector<std::string> body;   // the statements of "string proc run"
+    const char* expected;            // the value, or null where only both ways must agree
+};
+
+// The module: a global e that holds nothing, the module variable mv, the
+// procedure run, a procedure that changes mv and one named like a local of
+// run.
+std::string substring_module(const std::vector<std::string>& body, bool expanded) {
+    std::string source = "global e, gv\nvars mv\nmv = \"module\"\nstring proc run\n";
+    for (const std::string& line : body) {
+        const bool brace = line == "{" || line == "}";
+        source += "  " + line + (expanded && !brace ? " :e" : "") + "\n";
+    }
+    source += "proc change(x)\n  mv = \"other\"\n  return x\n";
+    source += "proc w(a, b)\n  return a * 100 + b\n";
+    return source;
+}
+
+class ZelSubstrings : public ZelRunScreen {
+protected:
+    // The value and the report of run.
+    std::string outcome(const std::vector<std::string>& body, bool expanded) {
+        publish(substring_module(body, expanded), "substr");
+        testing::internal::CaptureStderr();
+        std::string out = szel("run");
+        std::string shown = testing::internal::GetCapturedStderr();
+        for (size_t at = shown.find(" :e"); at != std::string::npos; at = shown.find(" :e", at)) shown.erase(at, 3);
+        zel_test::manager_reset();
+        return out + "|" + shown;
+    }
+};
+
+TEST_F(ZelSubstrings, SubstringsOfVariablesAgreeWithTheGeneralPath) {
+    const std::vector<SubstringCase> cases = {
+        {"characters one by one",
+         {"vars i, s(40), c, t(40)", "s = \"ab,c1\"", "t = \"\"", "for i = 1 while i <= @length(s) step 1",
+          "{", "c = s(i, 1)", "t = t ## \"[\" ## c ## \"]\"", "}", "return t"},
+         "[a][b][,][c][1]|"},
+        {"a length past the end and a start past the end",
+         {"vars s, a, b", "s = \"hello\"", "a = s(4, 10)", "b = s(9, 2)", "return a ## \"/\" ## b ## \"/\""},
+         "lo//|"},
+        {"no length: to the end", {"vars s, a", "s = \"hello\"", "a = s(2)", "return a"}, "ello|"},
+        {"a length of 0", {"vars s, a", "s = \"hello\"", "a = \"x\"", "a = s(2, 0)", "return a ## \"/\""}, "/|"},
+        {"trailing blanks are no part of the text",
+         {"vars s, a", "s = \" ab  \"", "a = s(2, 4)", "return \"<\" ## a ## \">\" ## @length(a)"}, "<ab>2|"},
+        {"digits cut out are stored as the number they read as",
+         {"vars s, a, b", "s = \"x007y\"", "a = s(2, 3)", "b = s(3, 2) + 1", "return a ## \"/\" ## b"}, "7/8|"},
+        {"arguments of names, sums and literals",
+         {"vars s, i, j, a", "s = \"abcdefgh\"", "i = 2", "j = 3", "a = s(i + 1, j)", "return a"}, "cde|"},
+        {"a module variable", {"vars a", "a = mv(2, 3)", "return a"}, "odu|"},
+        // The substring is read when the join takes it, after the call.
+        {"a call after the substring that changes the variable",
+         {"vars a", "a = mv(1, 3) ## change(5)", "return a"}, "oth5|"},
+        {"a call after the substring in a sum", {"vars s, a", "s = \"12345\"", "a = s(2, 2) + change(1)", "return a"},
+         "24|"},
+        {"a local named like a procedure is the substring",
+         {"vars w, a", "w = \"wxyz\"", "a = w(2, 2)", "return a"}, "xy|"},
+        {"a procedure of the name when no variable has it", {"vars a", "a = w(2, 2)", "return a"}, "202|"},
+        {"a global variable of the name", {"vars a", "gv = \"global\"", "a = gv(3, 2)", "return a"}, "ob|"},
+        {"a start of 0", {"vars s, a", "s = \"hello\"", "a = s(0, 2)", "return a"}, nullptr},
+        {"a negative length", {"vars s, a", "s = \"hello\"", "a = s(1, -2)", "return a"}, nullptr},
+        {"a start that is no whole number", {"vars s, a, i", "s = \"hello\"", "i = \"2.5\"", "a = s(i, 2)", "return a"},
+         nullptr},
+        {"a start held as leading zeros", {"vars s, a, i", "s = \"hello\"", "i = \"002\"", "a = s(i, 2)", "return a"},
+         "el|"},
+        {"three arguments", {"vars s, a", "s = \"hello\"", "a = s(1, 2, 3)", "return a"}, nullptr},
+        {"in a condition",
+         {"vars s, n, i", "s = \"a,b,,c\"", "n = 0", "for i = 1 while i <= 6 step 1", "{", "if s(i, 1) == \",\"",
+          "n = n + 1", "}", "return n"},
+         "3|"},
+    };
+    for (const SubstringCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string compiled = outcome(c.body, false);
+        EXPECT_EQ(compiled, outcome(c.body, true));
+        if (c.expected != nullptr) {
+            EXPECT_EQ(compiled, c.expected);
+        }
+    }
+}
+
+}  // namespace
