@@ -2093,6 +2093,7 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
     if (variables == nullptr) return 0;
     run->compiled = c;
     run->variables = variables;
+    run->numeric = c->numeric;
     run->globals = c->globals;
     run->world = c->world;
     const Step* steps = c->steps.data();

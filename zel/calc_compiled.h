@@ -138,6 +138,9 @@ struct CalcQuickRun {
     // variable (null for a literal, whose number is beside it), whether it
     // is read as its text's length, and an assignment's target.
     bool pair = false;
+    // A program on numbers alone (see calc_quick_flat), not an assignment
+    // of joined texts.
+    bool numeric = false;
     int row = 0;
     ZelVariable* left = nullptr;
     ZelVariable* right = nullptr;

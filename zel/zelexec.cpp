@@ -1393,7 +1393,13 @@ public:
 
     // Whether the instructions' shape can be set up at all (asked before
     // the registers are made).
-    static bool shape_fits(size_t head, size_t end, const ReadyRun*) { return end - head <= kOpsMax; }
+    static bool shape_fits(size_t head, size_t end, const ReadyRun* ready) {
+        if (end - head > kOpsMax) return false;
+        for (size_t p = head; p < end; ++p) {
+            if (ready[p].run.compiled != nullptr && !ready[p].run.numeric) return false;
+        }
+        return true;
+    }
 
     // Takes the loop's instructions apart into the registers.
     Setup setup(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end, const ZelBlock* loop,
@@ -1664,17 +1670,22 @@ private:
     [[gnu::always_inline]] bool body(const ZelOp* ops, size_t head, size_t end, LastRun* now, long* next) {
         for (size_t p = head + 1; p < end;) {
             const Op& op = ops_[p - head];
-            if (op.form >= kFormJump) [[unlikely]] {
-                *now = ~static_cast<LastRun>(p);
-                if (op.form == kFormBreak) {
-                    *next = ops[p].target;
+            CalcQuick value{};
+            if (op.form != kFormPair) [[unlikely]] {
+                if (op.form != kFormTree) {
+                    *now = ~static_cast<LastRun>(p);
+                    if (op.form == kFormBreak) {
+                        *next = ops[p].target;
+                        return false;
+                    }
+                    p = static_cast<size_t>(ops[p].target);
+                    continue;
+                }
+                if (!reduce_tree(op, &value)) {
+                    *next = static_cast<long>(p);
                     return false;
                 }
-                p = static_cast<size_t>(ops[p].target);
-                continue;
-            }
-            CalcQuick value{};
-            if (!reduce(op, &value)) {
+            } else if (!reduce_pair(op, &value)) {
                 *next = static_cast<long>(p);
                 return false;
             }
@@ -1959,8 +1970,9 @@ private:
         }
         return kReady;
     }
-    // The value of a tree's nodes, as the quick run computes it.
-    bool reduce_tree(const Op& op, CalcQuick* out) {
+    // The value of a tree's nodes, as the quick run computes it. (Out of
+    // line: the rounds of pairs keep their registers.)
+    [[gnu::noinline]] bool reduce_tree(const Op& op, CalcQuick* out) {
         const Node* node = &nodes_[op.first];
         const Node* last = node + op.nodes - 1;
         for (;; ++node) {
@@ -2062,8 +2074,12 @@ private:
     bool storable(int k) const {
         return static_cast<size_t>(variables_[k]->size) >= kWholeDigitsRoom - 1;
     }
-    bool reduce(const Op& op, CalcQuick* out) {
+    [[gnu::always_inline]] bool reduce(const Op& op, CalcQuick* out) {
         if (op.form == kFormTree) return reduce_tree(op, out);
+        return reduce_pair(op, out);
+    }
+    // reduce of an instruction of one operator between two operands.
+    [[gnu::always_inline]] bool reduce_pair(const Op& op, CalcQuick* out) const {
         if (op.calls) [[unlikely]] {
             // (Its own value, so that out's address stays unknown to the
             // rounds: their values stay in registers.)
@@ -2375,16 +2391,17 @@ unsigned long register_rounds_entered = 0;
         *last = static_cast<LastRun>(head);
         for (size_t p = head + 1; p < end;) {
             const ZelOp& op = ops[p];
-            if (op.kind == kOpJump || op.kind == kOpBreak) {
-                *last = ~static_cast<LastRun>(p);
-                if (op.kind == kOpBreak) return op.target;
-                p = static_cast<size_t>(op.target);
-                continue;
-            }
             if (op.kind == kOpStatement) {
                 if (calc_quick_assign(&ready[p].run) == 0) return static_cast<long>(p);
                 *last = static_cast<LastRun>(p);
                 ++p;
+                continue;
+            }
+            if (op.kind != kOpIf) [[unlikely]] {
+                // An else's jump past its chain, or a break.
+                *last = ~static_cast<LastRun>(p);
+                if (op.kind == kOpBreak) return op.target;
+                p = static_cast<size_t>(op.target);
                 continue;
             }
             if (calc_quick_truth(&ready[p].run, &truth) == 0) return static_cast<long>(p);
