@@ -2238,6 +2238,7 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
     if (variables == nullptr) return 0;
     run->compiled = c;
     run->variables = variables;
+    run->numeric = c->numeric;
     run->globals = c->globals;
     run->world = c->world;
     const Step* steps = c->steps.data();
@@ -2353,6 +2354,56 @@ int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, C
 }
 
 int calc_quick_truth(const CalcQuickRun* run, bool* truth) { return quick_truth(run, truth); }
+
+int calc_quick_flat(const CalcQuickRun* run, bool assignment, CalcFlatStep* out, int max, ZelVariable** target) {
+    const CalcCompiled* c = run->compiled;
+    *target = nullptr;
+    if (c == nullptr || !c->numeric || run->variables == nullptr) return 0;
+    // quick_assign stores no lone length (nor a truth value, which the
+    // caller tells from the operators).
+    if (assignment && (c->target < 0 || c->steps.back().kind == kLength)) return 0;
+    ZelVariable* const* variables = run->variables;
+    int items[kBracketsMax];
+    size_t open = 0;
+    int count = 0;
+    const size_t steps = c->steps.size();
+    for (size_t i = 0; i < steps; ++i) {
+        const Step& step = c->steps[i];
+        if (step.kind == kOpenSubscript) continue;
+        if (step.kind == kPushRef) {
+            if (open == kBracketsMax) return 0;
+            items[open++] = step.index;
+            continue;
+        }
+        if (count == max) return 0;
+        CalcFlatStep& flat = out[count++];
+        flat = CalcFlatStep{CalcFlatStep::kNumber, 0, nullptr, 0};
+        switch (step.kind) {
+            case kPushNumber: flat.number = step.number; break;
+            case kPushName:
+                flat.kind = CalcFlatStep::kName;
+                flat.variable = variables[step.index];
+                break;
+            case kLength:
+                flat.kind = CalcFlatStep::kLength;
+                flat.variable = variables[step.index];
+                break;
+            case kCloseSubscript:
+                if (open == 0) return 0;
+                flat.kind = CalcFlatStep::kItem;
+                flat.variable = calc_site_variable(&c->ref_sites[static_cast<size_t>(items[--open])]);
+                if (flat.variable == nullptr) return -1;
+                break;
+            case kReduce:
+                flat.kind = CalcFlatStep::kReduce;
+                flat.row = step.row;
+                break;
+            default: return 0;
+        }
+    }
+    if (assignment) *target = variables[c->target];
+    return count;
+}
 
 int calc_quick_assign(const CalcQuickRun* run) { return quick_assign(run); }
 

@@ -142,6 +142,9 @@ struct CalcQuickRun {
     // variable (null for a literal, whose number is beside it), whether it
     // is read as its text's length, and an assignment's target.
     bool pair = false;
+    // A program on numbers alone (see calc_quick_flat), not an assignment
+    // of joined texts.
+    bool numeric = false;
     int row = 0;
     ZelVariable* left = nullptr;
     ZelVariable* right = nullptr;
@@ -155,6 +158,23 @@ struct CalcQuickRun {
     bool globals = false;
     CalcNamesWorld world;
 };
+// A ready run on numbers alone (not one taken apart as a pair) as a flat
+// postfix list for a caller that runs it on registers of its own: number
+// literals, bound names read as numbers, the built-in's lengths of bound
+// names' texts, items of Zel variables (the subscript's value before it,
+// read as the occurrence's number where a quick run reads it) and binary
+// operators, each computing what the quick run computes.
+struct CalcFlatStep {
+    enum Kind : uint8_t { kNumber, kName, kLength, kItem, kReduce } kind;
+    int row;                  // kReduce: the operator's row
+    ZelVariable* variable;    // kName, kLength; kItem: the array
+    double number;            // kNumber
+};
+// Fills out (room for max steps) from run: the count, with *target the
+// variable an assignment stores into (null for a condition); 0 when the run
+// is no such program or does not fit (more steps than max); -1 when an
+// item's reference has led to no Zel variable yet (or no longer does).
+int calc_quick_flat(const CalcQuickRun* run, bool assignment, CalcFlatStep* out, int max, ZelVariable** target);
 // An assignment of calls on numbers (see calc_compiled_assign_calls) taken
 // apart for a caller that runs it again and again with nothing but numeric
 // runs in between, as CalcQuickRun is: "name = a op b" whose operands are

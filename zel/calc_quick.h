@@ -69,7 +69,7 @@ inline bool calc_reduce_quick(int row, CalcQuick& left, const CalcQuick& right) 
 // calc_reduce_quick decides it from the sign of their difference (a
 // difference that is no number counts as equal). False for a division by
 // zero and for && || (which want truth values).
-inline bool calc_numbers_reduce(int row, double a, double b, CalcQuick* out) {
+[[gnu::always_inline]] inline bool calc_numbers_reduce(int row, double a, double b, CalcQuick* out) {
     const double difference = a - b;
     bool truth = false;
     switch (row) {

@@ -738,6 +738,15 @@ size_t calc_real_text_later(double real, double* reads_as) {
     return real_parts_length(real < 0, rounded, k);
 }
 
+bool calc_real_text_plain() { return real_text_settings(); }
+
+size_t calc_real_text_length(double real, double* reads_as) {
+    long long rounded = 0;
+    int k = 0;
+    if (!real_parts(real, &rounded, &k, reads_as)) return 0;
+    return real_parts_length(real < 0, rounded, k);
+}
+
 size_t calc_real_text_now(double real, char* out) {
     double reads_as = 0;
     return real_text_by_arithmetic(real, out, &reads_as);

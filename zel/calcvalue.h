@@ -215,6 +215,12 @@ size_t calc_real_text(double real, char* out, double* reads_as);
 // text is written by arithmetic alone, whatever the settings are then
 // (calc_real_text_now writes it); 0 for any other value or setting.
 size_t calc_real_text_later(double real, double* reads_as);
+// Whether the settings now make calc_real_text write fifteen significant
+// digits in plain notation, and calc_real_text_later under such settings,
+// which a caller that stores many numbers while nothing changes them has
+// checked once.
+bool calc_real_text_plain();
+size_t calc_real_text_length(double real, double* reads_as);
 // The text of a number for which calc_real_text_later gave a length, as
 // calc_real_text wrote it then, into out (kRealTextRoom bytes at least);
 // its length.

@@ -23,6 +23,7 @@
 #include "foundation/errmsg.h"
 #include "foundation/textutil.h"
 #include "screens/fieldaccess.h"
+#include "screens/fieldindex.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
@@ -1105,6 +1106,16 @@ ZelCode* code_compile(ZelStatement* statements) {
             bool tight = code->ops[end].kind == kOpLoopEnd;
             for (size_t p = head + 1; tight && p < end; ++p) {
                 const ZelOp& body = code->ops[p];
+                // An else's jump past its chain within the body, and a
+                // break (out of this loop or loops around it).
+                if (body.kind == kOpJump) {
+                    tight = body.target > static_cast<int>(p) && body.target <= static_cast<int>(end);
+                    continue;
+                }
+                if (body.kind == kOpBreak) {
+                    tight = body.statement->colons == 0 && body.target > static_cast<int>(end);
+                    continue;
+                }
                 tight = body.quick && (body.kind == kOpStatement || body.kind == kOpIf) &&
                         (body.kind != kOpIf || (body.target > static_cast<int>(p) && body.target <= static_cast<int>(end)));
             }
@@ -1166,6 +1177,11 @@ int statement_prepare(ZelExecContext* context, ZelStatement* statement, char** c
 
 // An assignment's or condition's compiled form made ready for the quick runs
 // of one run of a code array, while the binding generation stands.
+class RegisterRounds;
+struct RegisterRoundsFree {
+    void operator()(RegisterRounds* rounds) const;
+};
+
 struct ReadyRun {
     CalcQuickRun run{};
     uint64_t generation = 0;   // 0: not made (the generation starts at 1)
@@ -1178,6 +1194,9 @@ struct ReadyRun {
     // A loop's head: an instruction of its body had neither a quick run nor
     // calls when its rounds were last tried (see rounds_run).
     bool rounds_none = false;
+    // A loop's head: its register rounds, set up once and loaded again on
+    // each entry into the loop while what they took apart holds.
+    std::unique_ptr<RegisterRounds, RegisterRoundsFree> rounds;
 };
 
 // Whether a quick run made ready holds: made in this binding generation,
@@ -1377,7 +1396,7 @@ public:
     static bool shape_fits(size_t head, size_t end, const ReadyRun* ready) {
         if (end - head > kOpsMax) return false;
         for (size_t p = head; p < end; ++p) {
-            if (ready[p].run.compiled != nullptr && !ready[p].run.pair) return false;
+            if (ready[p].run.compiled != nullptr && !ready[p].run.numeric) return false;
         }
         return true;
     }
@@ -1385,16 +1404,32 @@ public:
     // Takes the loop's instructions apart into the registers.
     Setup setup(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end, const ZelBlock* loop,
                 const ReadyRun* ready) {
+        kept_ = false;
+        count_ = 0;
+        nodes_count_ = 0;
+        literals_count_ = 0;
+        lengths_count_ = 0;
+        failure_ = kFailsNow;
         if (end - head > kOpsMax) return kFailsForBinding;
+        bool calls = false;
         for (size_t p = head; p < end; ++p) {
             const CalcQuickRun& r = ready[p].run;
             Op& op = ops_[p - head];
+            op = Op{};
+            if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak) {
+                op.form = ops[p].kind == kOpJump ? kFormJump : kFormBreak;
+                continue;
+            }
             if (r.compiled == nullptr) {
                 // An assignment of calls on numbers (see ReadyRun::calls).
                 if (!call_op(context, ops[p].statement, &op)) return failure_;
+                calls = true;
                 continue;
             }
-            if (!r.pair) return kFailsForBinding;
+            if (!r.pair) {
+                if (const Setup tree = tree_op(r, ops[p].kind == kOpStatement, &op); tree != kReady) return tree;
+                continue;
+            }
             op.row = r.row;
             op.left_number = r.left_number;
             op.right_number = r.right_number;
@@ -1407,13 +1442,9 @@ public:
         }
         counter_ = kLiteral;
         if (loop != nullptr) {
-            // The step by zel_var_count_up alone (see rounds_run).
-            if (loop->step != 1.0 || loop->bound == nullptr || loop->bound_generation != zel_binding_generation ||
-                loop->bound_frame != context->frame) {
-                return kFailsNow;
-            }
+            if (!counter_fits(context, loop)) return kFailsNow;
             counter_ = of(loop->bound);
-            if (counter_ == kNone || !(pending_[counter_] || counter_pend(counter_))) return failure_;
+            if (counter_ == kNone) return failure_;
         }
         // A length read is a literal: no round may change the text it is of.
         for (int n = 0; n < lengths_count_; ++n) {
@@ -1421,11 +1452,73 @@ public:
                 if (variables_[k] == lengths_[n] && (stores_into(k, end - head) || k == counter_)) return kFailsForBinding;
             }
         }
+        // An item is read from its variable's text: no round may hold that
+        // variable's number in a register (its first occurrence's text is
+        // written when the rounds stop).
+        for (int n = 0; n < nodes_count_; ++n) {
+            for (int k = 0; k < count_ && nodes_[n].row == kRowItem; ++k) {
+                if (variables_[k] == nodes_[n].array) return kFailsForBinding;
+            }
+        }
+        const Setup loaded = load(context, loop, end - head);
+        // What is taken apart holds for the next entry into the loop while
+        // the binding and the names of the screens stand (the notes of
+        // calls are looked at anew each time).
+        kept_ = loaded == kReady && !calls;
+        kept_binding_ = zel_binding_generation;
+        kept_names_ = scr_names_generation;
+        return loaded;
+    }
+
+    // Whether the instructions taken apart by the last set-up hold now,
+    // for load.
+    bool kept() const {
+        return kept_ && kept_binding_ == zel_binding_generation && kept_names_ == scr_names_generation;
+    }
+
+    // Reads the registers' numbers and what depends on the values and the
+    // settings of the moment: the rounds' start on instructions taken
+    // apart (by setup, or kept from an entry before).
+    Setup load(const ZelExecContext* context, const ZelBlock* loop, size_t ops_count) {
+        for (int k = 0; k < count_; ++k) {
+            ZelVariable* variable = variables_[k];
+            double number = 0;
+            if (!(zel_var_number_kept(variable, &number) || zel_var_number(variable, &number))) return fail_now();
+            numbers_[k] = number;
+            pending_[k] = variable->text_pending;
+            stored_[k] = false;
+            counted_[k] = false;
+            whole_[k] = whole_below(number);
+            limits_[k] = 0;
+        }
+        for (int n = 0; n < lengths_count_; ++n) {
+            const char* text = nullptr;
+            *length_slots_[n] = static_cast<double>(zel_var_text(lengths_[n], &text));
+        }
+        if (loop != nullptr) {
+            // The step by zel_var_count_up alone (see rounds_run).
+            if (!counter_fits(context, loop) || variables_[counter_] != loop->bound) return fail_now();
+            if (!(pending_[counter_] || counter_pend(counter_))) return kFailsNow;
+        }
         // Nothing the rounds run changes the number settings.
         places_digits_ = calc_real_is_digits(1.0);
-        for (size_t p = 0; p < end - head; ++p) operands_take(&ops_[p]);
-        counted_head_take(end - head);
+        real_plain_ = calc_real_text_plain();
+        wholes_take(ops_count);
+        for (size_t p = 0; p < ops_count; ++p) operands_take(&ops_[p]);
+        counted_head_take(ops_count);
         return kReady;
+    }
+
+    // Whether a for loop steps by zel_var_count_up alone (see rounds_run).
+    static bool counter_fits(const ZelExecContext* context, const ZelBlock* loop) {
+        return loop->step == 1.0 && loop->bound != nullptr && loop->bound_generation == zel_binding_generation &&
+               loop->bound_frame == context->frame;
+    }
+    // A load that found what the set-up took apart no longer fits: the
+    // next entry sets up anew.
+    Setup fail_now() {
+        kept_ = false;
+        return kFailsNow;
     }
 
     // Runs the rounds once set up.
@@ -1464,7 +1557,30 @@ private:
     static constexpr int kLiteral = -1;   // an operand that is a literal, or no target
     static constexpr int kNone = -2;      // a variable that does not fit
     static constexpr int kCall = -3;      // an operand that is a call (see call_op)
+    // What an instruction is: one operator between two operands (row, left,
+    // right), an expression of any shape (its nodes, see tree_op), an
+    // else's jump past its chain, a break.
+    enum Form : uint8_t { kFormPair, kFormTree, kFormJump, kFormBreak };
+    // Rows of nodes that are no operator: an item read (of array, a the
+    // subscript), a copy of a lone operand.
+    static constexpr int kRowItem = -1;
+    static constexpr int kRowCopy = -2;
+    static constexpr int kNodesMax = 64;
+    // An operator of an expression: c = a row b, c a temporary register.
+    struct Node {
+        int row;
+        const double* a;
+        const double* b;
+        double* c;
+        ZelVariable* array;   // kRowItem
+    };
     struct Op {
+        Form form = kFormPair;
+        // kFormTree: its nodes, the last giving the value; whether that is a
+        // truth value.
+        int first = 0;
+        int nodes = 0;
+        bool truth = false;
         int row = 0;
         int left = kLiteral;
         int right = kLiteral;
@@ -1515,6 +1631,7 @@ private:
     bool local_[kFew];     // the register's variable is a frame's own local
     double limits_[kFew];  // a count up to this number or beyond looks at its digits (see count_up)
     bool places_digits_ = false;   // calc_real_is_digits of a whole number
+    bool real_plain_ = false;      // calc_real_text_plain
     int count_ = 0;
     int counter_ = kLiteral;
     // The head as a comparison of the counter with bound_ (see
@@ -1532,8 +1649,20 @@ private:
     // What the set-up answers when a variable does not fit.
     Setup failure_ = kFailsNow;
     // The variables whose texts' lengths are operands (see length_of).
-    ZelVariable* lengths_[2 * kOpsMax];
+    ZelVariable* lengths_[kNodesMax];
+    double* length_slots_[kNodesMax];   // where each length's number is read
     int lengths_count_ = 0;
+    // The last set-up's instructions hold for the next load while the
+    // binding generation and the names of the screens are these.
+    bool kept_ = false;
+    uint64_t kept_binding_ = 0;
+    uint64_t kept_names_ = 0;
+    // The expressions' nodes, their temporaries and literals.
+    Node nodes_[kNodesMax];
+    double temps_[kNodesMax];
+    double literals_[kNodesMax];
+    int nodes_count_ = 0;
+    int literals_count_ = 0;
 
     // The body of one round, from the instruction after the head: false
     // when it stopped at an instruction (next), with now where the
@@ -1542,7 +1671,21 @@ private:
         for (size_t p = head + 1; p < end;) {
             const Op& op = ops_[p - head];
             CalcQuick value{};
-            if (!reduce(op, &value)) {
+            if (op.form != kFormPair) [[unlikely]] {
+                if (op.form != kFormTree) {
+                    *now = ~static_cast<LastRun>(p);
+                    if (op.form == kFormBreak) {
+                        *next = ops[p].target;
+                        return false;
+                    }
+                    p = static_cast<size_t>(ops[p].target);
+                    continue;
+                }
+                if (!reduce_tree(op, &value)) {
+                    *next = static_cast<long>(p);
+                    return false;
+                }
+            } else if (!reduce_pair(op, &value)) {
                 *next = static_cast<long>(p);
                 return false;
             }
@@ -1701,7 +1844,7 @@ private:
     void counted_head_take(size_t ops_count) {
         counted_row_ = 0;
         const Op& top = ops_[0];
-        if (counter_ < 0 || top.calls) return;
+        if (counter_ < 0 || top.calls || top.form != kFormPair) return;
         int row = top.row == ROW_EQ2 ? ROW_EQ : top.row;
         if (row != ROW_EQ && row != ROW_NE && row != ROW_LE && row != ROW_LT && row != ROW_GE && row != ROW_GT) return;
         int other = 0;
@@ -1729,19 +1872,169 @@ private:
         single_row_ = 0;
         single_calls_ = false;
         const Op& only = ops_[1];
-        if (ops_count == 2 && only.target >= 0 && only.target != counter_ && only.whole && local_[only.target] &&
+        if (ops_count == 2 && only.form == kFormPair && only.target >= 0 && only.target != counter_ && only.whole && local_[only.target] &&
             places_digits_ && (only.row == ROW_ADD || only.row == ROW_SUB || only.row == ROW_MUL)) {
             single_row_ = only.row;
             single_calls_ = only.calls;
         }
     }
 
+    // A quick run of any shape on numbers (calc_quick_flat) as nodes into
+    // op: each operand a register, a literal, a length (see length_of) or a
+    // node's temporary, each node an operator of the quick run's (the kinds
+    // of values it takes and gives are known from the operators alone, so
+    // that a value the quick run would refuse is refused here before the
+    // rounds start) or an item read.
+    Setup tree_op(const CalcQuickRun& run, bool assignment, Op* op) {
+        CalcFlatStep flat[kNodesMax];
+        ZelVariable* target = nullptr;
+        const int count = calc_quick_flat(&run, assignment, flat, kNodesMax, &target);
+        if (count <= 0) return count < 0 ? kFailsNow : kFailsForBinding;
+        struct Value {
+            const double* at;
+            bool truth;
+            bool node;
+        };
+        Value stack[kNodesMax];
+        int depth = 0;
+        op->form = kFormTree;
+        op->first = nodes_count_;
+        auto literal = [this](double number) -> const double* {
+            if (literals_count_ == kNodesMax) return nullptr;
+            literals_[literals_count_] = number;
+            return &literals_[literals_count_++];
+        };
+        auto node = [this](int row, const double* a, const double* b, ZelVariable* array) -> double* {
+            if (nodes_count_ == kNodesMax) return nullptr;
+            double* c = &temps_[nodes_count_];
+            nodes_[nodes_count_++] = Node{row, a, b, c, array};
+            return c;
+        };
+        for (int i = 0; i < count; ++i) {
+            const CalcFlatStep& step = flat[i];
+            const double* at = nullptr;
+            bool truth = false;
+            bool made = false;
+            switch (step.kind) {
+                case CalcFlatStep::kNumber: at = literal(step.number); break;
+                case CalcFlatStep::kName: {
+                    const int k = of(step.variable);
+                    if (k == kNone) return failure_;
+                    at = &numbers_[k];
+                    break;
+                }
+                case CalcFlatStep::kLength: {
+                    if (lengths_count_ == kNodesMax || literals_count_ == kNodesMax) return kFailsForBinding;
+                    length_of(step.variable, &literals_[literals_count_]);
+                    at = &literals_[literals_count_++];
+                    break;
+                }
+                case CalcFlatStep::kItem:
+                    if (depth < 1 || stack[depth - 1].truth) return kFailsForBinding;
+                    at = node(kRowItem, stack[--depth].at, nullptr, step.variable);
+                    made = true;
+                    break;
+                case CalcFlatStep::kReduce: {
+                    if (depth < 2) return kFailsForBinding;
+                    const Value b = stack[--depth];
+                    const Value a = stack[--depth];
+                    const int row = step.row;
+                    const bool logical = row == ROW_AND || row == ROW_OR;
+                    const bool numbers = row == ROW_ADD || row == ROW_SUB || row == ROW_MUL || row == ROW_DIV ||
+                                         row == ROW_BIT_AND || row == ROW_BIT_OR;
+                    const bool compares = row == ROW_EQ2 || row == ROW_EQ || row == ROW_NE || row == ROW_LE ||
+                                          row == ROW_LT || row == ROW_GE || row == ROW_GT;
+                    if (!(logical || numbers || compares) || a.truth != logical || b.truth != logical) {
+                        return kFailsForBinding;
+                    }
+                    at = node(row, a.at, b.at, nullptr);
+                    truth = !numbers;
+                    made = true;
+                    break;
+                }
+            }
+            if (at == nullptr) return kFailsForBinding;
+            stack[depth++] = Value{at, truth, made};
+        }
+        if (depth != 1) return kFailsForBinding;
+        if (!stack[0].node && node(kRowCopy, stack[0].at, nullptr, nullptr) == nullptr) return kFailsForBinding;
+        op->nodes = nodes_count_ - op->first;
+        op->truth = stack[0].truth;
+        op->target = kLiteral;
+        if (assignment) {
+            // A truth value is stored by the general steps.
+            if (op->truth) return kFailsForBinding;
+            op->target = of(target);
+            if (op->target == kNone) return failure_;
+            if (!storable(op->target)) return kFailsForBinding;
+        }
+        return kReady;
+    }
+    // The value of a tree's nodes, as the quick run computes it. (Out of
+    // line: the rounds of pairs keep their registers.)
+    [[gnu::noinline]] bool reduce_tree(const Op& op, CalcQuick* out) {
+        const Node* node = &nodes_[op.first];
+        const Node* last = node + op.nodes - 1;
+        for (;; ++node) {
+            const int row = node->row;
+            double value = 0;
+            if (row == kRowItem) {
+                // The occurrence's number where its text is plain digits
+                // (as the quick run reads an item).
+                const double subscript = *node->a;
+                ZelVariable* array = node->array;
+                if (!(subscript >= 1) || !(subscript <= array->occurrences) || subscript != std::trunc(subscript) ||
+                    !zel_var_occurrence_number(array, static_cast<int>(subscript), &value)) {
+                    return false;
+                }
+            } else if (row == kRowCopy) {
+                value = *node->a;
+            } else if (row == ROW_AND) {
+                value = *node->a != 0 && *node->b != 0 ? 1 : 0;
+            } else if (row == ROW_OR) {
+                value = *node->a != 0 || *node->b != 0 ? 1 : 0;
+            } else {
+                CalcQuick q{};
+                if (!calc_numbers_reduce(row, *node->a, *node->b, &q)) return false;
+                value = q.number;
+            }
+            *node->c = value;
+            if (node == last) {
+                *out = CalcQuick{value, op.truth};
+                return true;
+            }
+        }
+    }
+    // Which registers hold whole numbers throughout (whole_): those whose
+    // number is whole now and into which no instruction stores a number
+    // that may not be (an expression's, a division's, an operator's on a
+    // number that may not be whole).
+    void wholes_take(size_t ops_count) {
+        auto whole = [this](int k, double literal) {
+            return k == kCall || (k >= 0 ? whole_[k] : whole_below(literal));
+        };
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (size_t p = 0; p < ops_count; ++p) {
+                const Op& op = ops_[p];
+                if (op.form >= kFormJump || op.target < 0 || !whole_[op.target]) continue;
+                const bool keeps = op.form == kFormPair &&
+                                   (op.row == ROW_ADD || op.row == ROW_SUB || op.row == ROW_MUL) &&
+                                   whole(op.left, op.left_number) && whole(op.right, op.right_number);
+                if (!keeps) {
+                    whole_[op.target] = false;
+                    changed = true;
+                }
+            }
+        }
+    }
     // An operand that is the built-in's length of variable's text: a literal
     // (kLiteral, its number into *number) of the text's length now, which
     // holds while no round stores into the variable (see setup).
     int length_of(ZelVariable* variable, double* number) {
         const char* text = nullptr;
         *number = static_cast<double>(zel_var_text(variable, &text));
+        length_slots_[lengths_count_] = number;
         lengths_[lengths_count_++] = variable;
         return kLiteral;
     }
@@ -1781,7 +2074,12 @@ private:
     bool storable(int k) const {
         return static_cast<size_t>(variables_[k]->size) >= kWholeDigitsRoom - 1;
     }
-    bool reduce(const Op& op, CalcQuick* out) const {
+    [[gnu::always_inline]] bool reduce(const Op& op, CalcQuick* out) {
+        if (op.form == kFormTree) return reduce_tree(op, out);
+        return reduce_pair(op, out);
+    }
+    // reduce of an instruction of one operator between two operands.
+    [[gnu::always_inline]] bool reduce_pair(const Op& op, CalcQuick* out) const {
         if (op.calls) [[unlikely]] {
             // (Its own value, so that out's address stays unknown to the
             // rounds: their values stay in registers.)
@@ -1799,6 +2097,7 @@ private:
     }
     // Notes where an instruction's operands are, once set up.
     void operands_take(Op* op) {
+        if (op->form != kFormPair) return;
         if (!op->calls) {
             op->a = op->left >= 0 ? &numbers_[op->left] : &op->left_number;
             op->b = op->right >= 0 ? &numbers_[op->right] : &op->right_number;
@@ -1936,7 +2235,8 @@ private:
     // whole: the number is known to be whole (see Op::whole).
     bool store(int k, double number, bool whole) {
         // calc_real_is_digits.
-        if (!places_digits_ || !(whole ? std::fabs(number) < 1e15 : whole_below(number))) return false;
+        if (!places_digits_) return false;
+        if (!(whole ? std::fabs(number) < 1e15 : whole_below(number))) return store_real(k, number);
         if (!local_[k]) {
             // Only the last store's digits are written: every store before
             // it has no more digits, so that it leaves no bytes the last
@@ -1961,6 +2261,39 @@ private:
         stored_[k] = true;
         return true;
     }
+    // A number that is not written as its digits, stored as the quick run
+    // stores it (zel_var_put_real_number) after what the register holds
+    // for its variable, where that keeps its text pending (a frame's own
+    // local of kRealTextRoom bytes or more, fifteen digits in plain
+    // notation): the register then holds the number the text reads as.
+    // False, with nothing stored, when the store takes the general steps.
+    [[gnu::noinline]] bool store_real(int k, double number) {
+        ZelVariable* variable = variables_[k];
+        double reads_as = 0;
+        size_t length = 0;
+        if (!real_plain_ || !variable->frame_local || variable->size < static_cast<int>(kRealTextRoom) ||
+            !std::isfinite(number) || (length = calc_real_text_length(number, &reads_as)) == 0) {
+            return false;
+        }
+        flush(k);
+        zel_var_put_real_pending(variable, number, length, reads_as);
+        numbers_[k] = variable->number;
+        pending_[k] = variable->text_pending;
+        return true;
+    }
+    // Writes register k into its variable as the rounds' stop does.
+    void flush(int k) {
+        if (stored_[k] && variables_[k]->frame_local) {
+            zel_var_put_number(variables_[k], numbers_[k]);
+        } else if (stored_[k]) {
+            char digits[kWholeDigitsRoom];
+            zel_var_put_digits(variables_[k], digits, calc_whole_digits(numbers_[k], digits), numbers_[k]);
+        } else if (counted_[k]) {
+            variables_[k]->number = numbers_[k];
+        }
+        stored_[k] = false;
+        counted_[k] = false;
+    }
     // zel_var_count_up on pending digits.
     // The digits gain one at a power of ten, which it does not count to.
     bool count_up(int k) {
@@ -1983,19 +2316,12 @@ private:
     long stop(long next) {
         zel_numeric_runs_add(runs_);
         runs_ = 0;
-        for (int k = 0; k < count_; ++k) {
-            if (stored_[k] && variables_[k]->frame_local) {
-                zel_var_put_number(variables_[k], numbers_[k]);
-            } else if (stored_[k]) {
-                char digits[kWholeDigitsRoom];
-                zel_var_put_digits(variables_[k], digits, calc_whole_digits(numbers_[k], digits), numbers_[k]);
-            } else if (counted_[k]) {
-                variables_[k]->number = numbers_[k];
-            }
-        }
+        for (int k = 0; k < count_; ++k) flush(k);
         return next;
     }
 };
+
+void RegisterRoundsFree::operator()(RegisterRounds* rounds) const { delete rounds; }
 
 // The register rounds started (see zel_exec_register_rounds).
 unsigned long register_rounds_entered = 0;
@@ -2011,9 +2337,14 @@ unsigned long register_rounds_entered = 0;
     // while the head's quick run holds.
     if (ready[head].rounds_none && ready_holds(ready[head])) return kRoundsNone;
     bool calls = false;
+    bool remade = false;
     for (size_t p = head; p < end; ++p) {
+        if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak) continue;
         ReadyRun& r = ready[p];
-        if (!ready_holds(r)) ready_make(&r, ops[p]);
+        if (!ready_holds(r)) {
+            ready_make(&r, ops[p]);
+            remade = true;
+        }
         if (r.run.compiled == nullptr && !r.calls) {
             ready[head].rounds_none = true;
             return kRoundsNone;
@@ -2030,12 +2361,17 @@ unsigned long register_rounds_entered = 0;
     } else if (!RegisterRounds::shape_fits(head, end, ready)) {
         at_head.rounds_wait = LONG_MAX;
     } else {
-        RegisterRounds rounds;
-        const RegisterRounds::Setup setup = rounds.setup(context, ops, head, end, loop, ready);
+        if (at_head.rounds == nullptr) at_head.rounds.reset(new (std::nothrow) RegisterRounds());
+        RegisterRounds* rounds = at_head.rounds.get();
+        RegisterRounds::Setup setup = RegisterRounds::kFailsNow;
+        if (rounds != nullptr) {
+            setup = !remade && rounds->kept() ? rounds->load(context, loop, end - head)
+                                              : rounds->setup(context, ops, head, end, loop, ready);
+        }
         if (setup == RegisterRounds::kReady) {
             at_head.rounds_failures = 0;
             ++register_rounds_entered;
-            if (const long next = rounds.run(ops, head, end, last); next != kRoundsOn) return next;
+            if (const long next = rounds->run(ops, head, end, last); next != kRoundsOn) return next;
         } else if (setup == RegisterRounds::kFailsForBinding) {
             at_head.rounds_wait = LONG_MAX;
         } else {
@@ -2059,6 +2395,13 @@ unsigned long register_rounds_entered = 0;
                 if (calc_quick_assign(&ready[p].run) == 0) return static_cast<long>(p);
                 *last = static_cast<LastRun>(p);
                 ++p;
+                continue;
+            }
+            if (op.kind != kOpIf) [[unlikely]] {
+                // An else's jump past its chain, or a break.
+                *last = ~static_cast<LastRun>(p);
+                if (op.kind == kOpBreak) return op.target;
+                p = static_cast<size_t>(op.target);
                 continue;
             }
             if (calc_quick_truth(&ready[p].run, &truth) == 0) return static_cast<long>(p);

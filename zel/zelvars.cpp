@@ -1073,20 +1073,8 @@ bool zel_var_put_real_number(ZelVariable* variable, double real) {
     const size_t length = variable->frame_local && variable->size >= static_cast<int>(kRealTextRoom)
                               ? calc_real_text_later(real, &reads_as)
                               : 0;
-    // Fifteen digits that drop the fraction are the digits of the whole
-    // number they read as, kept as zel_var_put_number keeps those (a reader
-    // of pending digits takes them for a whole number's).
-    if (length != 0 && reads_as == std::trunc(reads_as)) return zel_var_put_number(variable, reads_as);
     if (length != 0) {
-        // A longer pending text is written first: the store of a shorter one
-        // leaves the rest of its bytes after its zero byte.
-        if (length < pending_length(variable)) zel_var_text_make(variable);
-        variable->text_pending = false;
-        variable->real_pending = true;
-        variable->pending_real = real;
-        variable->pending_length = static_cast<uint8_t>(length);
-        variable->number = reads_as;
-        variable->number_length = 0;   // no kept text while the text is pending
+        zel_var_put_real_pending(variable, real, length, reads_as);
         return true;
     }
     char text[kRealTextRoom];
@@ -1094,6 +1082,25 @@ bool zel_var_put_real_number(ZelVariable* variable, double real) {
     if (written == 0) return false;
     zel_var_put_real(variable, text, written, reads_as);
     return true;
+}
+
+void zel_var_put_real_pending(ZelVariable* variable, double real, size_t length, double reads_as) {
+    // Fifteen digits that drop the fraction are the digits of the whole
+    // number they read as, kept as zel_var_put_number keeps those (a reader
+    // of pending digits takes them for a whole number's).
+    if (reads_as == std::trunc(reads_as)) {
+        zel_var_put_number(variable, reads_as);
+        return;
+    }
+    // A longer pending text is written first: the store of a shorter one
+    // leaves the rest of its bytes after its zero byte.
+    if (length < pending_length(variable)) zel_var_text_make(variable);
+    variable->text_pending = false;
+    variable->real_pending = true;
+    variable->pending_real = real;
+    variable->pending_length = static_cast<uint8_t>(length);
+    variable->number = reads_as;
+    variable->number_length = 0;   // no kept text while the text is pending
 }
 
 size_t zel_var_whole_length(double whole) { return whole_length(whole); }

@@ -230,6 +230,10 @@ void zel_var_put_real(ZelVariable* variable, const char* text, size_t length, do
 // zel_var_put_number keeps a whole number. False when the number takes the
 // formatter (nothing is stored then).
 bool zel_var_put_real_number(ZelVariable* variable, double real);
+// zel_var_put_real_number of a number whose text calc_real_text_later has
+// measured (length, reads_as) into a frame's own local of kRealTextRoom
+// bytes or more, which keeps it pending.
+void zel_var_put_real_pending(ZelVariable* variable, double real, size_t length, double reads_as);
 // The number of characters of a whole number's digits below 1e15, a '-'
 // counted.
 size_t zel_var_whole_length(double whole);

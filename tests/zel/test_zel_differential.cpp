@@ -39,6 +39,8 @@
 // places), called in loops and nested in each other, whose locals take
 // fractions and then shorter texts, whole numbers and characters stored
 // past their ends,
+// loops whose bodies are numbers alone (expressions of any shape with
+// fractions and the array's items, if / else if / else chains, break),
 // and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
@@ -639,7 +641,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(17);
+        const int kind = simple || level > 3 ? pick(4) : pick(18);
         switch (kind) {
             case 0:
             case 1: {
@@ -786,6 +788,10 @@ private:
                 if (loops >= 2) break;
                 fraction_loop(in, loops, lines);
                 return;
+            case 16:
+                if (loops >= 2) break;
+                expression_loop(in, loops, lines);
+                return;
             default: break;
         }
         lines->push_back(in + "gout = gout ## \";\" ## " + call(from, 2));
@@ -846,6 +852,99 @@ private:
         }
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";q\" ## " + t + " ## \"/\" ## c2[2] ## \"/\" ## c2[4]");
+    }
+
+    // An expression over the names of expression_loop: its target, a second
+    // local, the counter, numbers and the array's items, joined by every
+    // arithmetic operator, nested in brackets.
+    std::string loop_expression(const std::string& t, const std::string& v, int depth) {
+        if (depth <= 0 || pick(3) == 0) {
+            switch (pick(7)) {
+                case 0: return t;
+                case 1: return "c3";
+                case 2: return v;
+                case 3: return std::string("c2[") + (pick(2) == 0 ? "(" + v + " & 3) + 1" : std::to_string(1 + pick(5))) + "]";
+                case 4: {
+                    static const char* const kLiterals[] = {"0", "1", "2", "3", "7", "10", "0.5", "1000000", "-4"};
+                    return one_of(kLiterals);
+                }
+                default: return pick(2) == 0 ? t : v;
+            }
+        }
+        static const char* const kOperators[] = {"+", "-", "*", "/", "+", "*", "&", "|"};
+        const std::string left = loop_expression(t, v, depth - 1);
+        const std::string right = loop_expression(t, v, depth - 1);
+        const std::string text = left + " " + one_of(kOperators) + " " + right;
+        return pick(2) == 0 ? "(" + text + ")" : text;
+    }
+
+    std::string loop_condition(const std::string& t, const std::string& v) {
+        if (pick(4) == 0) return loop_expression(t, v, 2);   // a number: true when not zero
+        std::string text = loop_expression(t, v, 1 + pick(2)) + " " + one_of(kComparisons) + " " + loop_expression(t, v, 1);
+        if (pick(4) == 0) {
+            text += std::string(pick(2) == 0 ? " && " : " || ") + loop_expression(t, v, 1) + " " + one_of(kComparisons) +
+                    " " + loop_expression(t, v, 1);
+        }
+        return text;
+    }
+
+    // A loop (a for loop of steps of one, or a while loop that counts
+    // itself) whose body is numbers alone: assignments of expressions of
+    // any shape into a number (a local, a module variable or a global) and
+    // a second local, fractions among them (fifteen significant digits read
+    // back), the array's items read, if / else if / else chains, break, and
+    // conditions of every operator.
+    void expression_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kTargets[] = {"l1", "l1", "c1", "c3", "m1", "g1"};
+        const std::string t = one_of(kTargets);
+        lines->push_back(in + "vars c1, c3, c2[4]");
+        static const char* const kStarts[] = {"0", "1", "-1", "7", "0.25", "123456.5", "99999999999999", "2147483647"};
+        lines->push_back(in + t + " = " + (pick(6) == 0 ? one_of(kNumberTexts) : one_of(kStarts)));
+        if (t != "c3") lines->push_back(in + "c3 = " + one_of(kStarts));
+        static const char* const kItems[] = {"1 / 3", "2", "\"007\"", "-5", "4 / 7", "3", "1000"};
+        for (int k = 1; k <= 4; ++k) {
+            lines->push_back(in + "c2[" + std::to_string(k) + "] = " + (pick(15) == 0 ? "\"x\"" : one_of(kItems)));
+        }
+        const int rounds = 2 + pick(6);
+        const bool counted = pick(2) == 0;
+        if (counted) {
+            lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v + " <= " +
+                             std::to_string(rounds) + " step 1");
+            lines->push_back(in + "{");
+        } else {
+            lines->push_back(in + v + " = 0");
+            lines->push_back(in + "while " + v + " < " + std::to_string(rounds));
+            lines->push_back(in + "{");
+            lines->push_back(in + "  " + v + " = " + v + " + 1");
+        }
+        const int statements = 1 + pick(4);
+        for (int k = 0; k < statements; ++k) {
+            const std::string target = pick(3) == 0 ? "c3" : t;
+            switch (pick(5)) {
+                case 0:
+                    lines->push_back(in + "  if " + loop_condition(t, v));
+                    lines->push_back(in + "    " + target + " = " + loop_expression(t, v, 2));
+                    if (pick(2) == 0) {
+                        lines->push_back(in + "  else if " + loop_condition(t, v));
+                        lines->push_back(in + "    c3 = " + loop_expression(t, v, 2));
+                    }
+                    if (pick(2) == 0) {
+                        lines->push_back(in + "  else");
+                        lines->push_back(in + "    " + t + " = " + loop_expression(t, v, 1));
+                    }
+                    break;
+                case 1:
+                    lines->push_back(in + "  if " + loop_condition(t, v));
+                    lines->push_back(in + "    break");
+                    break;
+                default:
+                    lines->push_back(in + "  " + target + " = " + loop_expression(t, v, 1 + pick(3)));
+                    break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";x\" ## " + t + " ## \"/\" ## c3 ## \"/\" ## " + v);
     }
 
     // A loop that adds into the global g1 (alone in its body, or beside a

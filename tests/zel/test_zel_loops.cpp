@@ -231,6 +231,58 @@ const LoopCase kLoops[] = {
      "  s = \"a\"\n"
      "  for i = 1 while i <= 9{C} step 1\n"
      "    s = s ## i ## s ## (i - 5)\n"},
+    {"fractions added by expressions",
+     "  n = 0\n"
+     "  for i = 1 while i <= 40{C} step 1\n"
+     "  {\n"
+     "    t = t + 1 / i\n"
+     "    n = n + (i * 2 + 1) / 3\n"
+     "  }\n"},
+    {"an else if chain on bits",
+     "  j = 0\n"
+     "  n = 0\n"
+     "  z = 0\n"
+     "  while k < 30{C}\n"
+     "  {\n"
+     "    k = k + 1\n"
+     "    if k & 1\n"
+     "      t = t + 1\n"
+     "    else if k & 2\n"
+     "      n = n + 1\n"
+     "    else if (k & 4) == 4 && k > 10\n"
+     "      z = z + k / 4\n"
+     "    else\n"
+     "      j = j + 1\n"
+     "  }\n"},
+    {"a search in an array's items",
+     "  vars keys[16]\n"
+     "  for i = 1 while i <= 16 step 1\n"
+     "    keys[i] = i * 3\n"
+     "  for j = 1 while j <= 3 step 1\n"
+     "  {\n"
+     "    n = 0\n"
+     "    z = 8\n"
+     "    while z >= 1{C}\n"
+     "    {\n"
+     "      if keys[n + z] < 31 - j\n"
+     "        n = n + z\n"
+     "      z = z / 2\n"
+     "    }\n"
+     "    t = t + n\n"
+     "  }\n"},
+    {"a break from a loop over an array's items",
+     "  vars keys[16]\n"
+     "  for i = 1 while i <= 16 step 1\n"
+     "    keys[i] = i * 3\n"
+     "  for j = 1 while j <= 3 step 1\n"
+     "  {\n"
+     "    for i = 1 while i <= 16{C} step 1\n"
+     "    {\n"
+     "      if t - keys[i] > 60 * j\n"
+     "        break\n"
+     "      t = t + keys[(i & 3) + 1] * 2 - i\n"
+     "    }\n"
+     "  }\n"},
 };
 
 // The procedure of a case, with its while condition as written or expanded.
@@ -303,6 +355,10 @@ const LoopValueCase kLoopValues[] = {
      "0|abk1=2;k2=4;k3=6;k4=8;k5=10;k6=12;k7=14;k8=16;k9=18;k10=20;k11=22;k12=24;k13=26;k14=28;k15=30;k16=32;k17=34;"
      "k18=36;k19=38;k20=40;k21=42;k22=44;k23=46;k24=48;k25=50;k26=52;k27=54;k28=56;k29=58;k30=60;k|41||0||"},
     {"a length compared in the head, of a text the body appends to", "0|036912151821|||24||"},
+    {"fractions added by expressions", "4.2785430389364||41||0|560|"},
+    {"an else if chain on bits", "15|||4|30|8|15"},
+    {"a search in an array's items", "27||17|4|0|9|0.5"},
+    {"a break from a loop over an array's items", "203||7|4|0||"},
     {"a text appended onto itself with numbers",
      "0|a1a-42a1a-4-33a1a-42a1a-4-3-24a1a-42a1a-4-33a1a-42a1a-4-3-2-15a1a-42a1a-4-33a1a-42a1a-4-3-24a1a-42a1a-4-33a1a-"
      "42a1a-4-3-2-106a1a-42a1a-4-33a1a-42a1a-4-3-24a1a-42a1a-4-33a1a-42a1a-4-3-2-15a1a-42a1a-4-3|10||0||"},
@@ -321,6 +377,23 @@ TEST_F(ZelLoops, LoopsGiveTheirValues) {
         EXPECT_EQ(szel("loop"), v.want);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         zel_test::manager_reset();
+    }
+}
+
+// Loops whose bodies are expressions of any shape on numbers, fractions,
+// items read, else if chains and breaks run in registers.
+TEST_F(ZelLoops, ExpressionLoopsRunInRegisters) {
+    for (const char* what : {"fractions added by expressions", "an else if chain on bits",
+                             "a search in an array's items", "a break from a loop over an array's items"}) {
+        SCOPED_TRACE(what);
+        for (const LoopCase& c : kLoops) {
+            if (std::string(c.what) != what) continue;
+            publish(program(c, false), "loops");
+            const unsigned long before = zel_exec_register_rounds();
+            szel("loop");
+            EXPECT_GT(zel_exec_register_rounds(), before);
+            zel_test::manager_reset();
+        }
     }
 }
 
