@@ -780,7 +780,7 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
 //   kPairsPerOuterRow) is better read through an index of the inner side:
 //   the pairs are dropped and that index is built (in a file when past the
 //   join memory: one read of it an outer row).
-// - Otherwise both sides go to files, each in kPartitions parts by a hash
+// - Otherwise both sides go to files, each in kJoinPartitions parts by a hash
 //   of their keys, the inner first, read along with the outer until one
 //   ends; that side leaves a filter of its hashes, and the other side's rows
 //   whose hash is not there are not kept. Each part of one side then meets
@@ -798,7 +798,7 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
 
 constexpr size_t kPairHead = 12;         // place, hash, position of an entry
 constexpr int kPartitionShift = 58;      // 64 parts: the top six bits of a mixed hash
-constexpr int kPartitions = 64;
+constexpr int kJoinPartitions = 64;
 constexpr size_t kPartBuffer = 4096;     // bytes buffered for each part's file
 constexpr size_t kPairsPerOuterRow = 8;
 
@@ -873,7 +873,7 @@ struct PairSide {
     bool ended = false;
     bool partitioned = false;
     HashFilter filter;
-    std::unique_ptr<EntryFile[]> parts;  // kPartitions of them once partitioned
+    std::unique_ptr<EntryFile[]> parts;  // kJoinPartitions of them once partitioned
 
     size_t in_memory() const { return mem.size() / std::max<size_t>(entry, 1); }
 };
@@ -1044,7 +1044,7 @@ int put_in_part(PairSide* side, const uint8_t* entry) {
 int partition_side(PairJoin* pj, PairSide* side) {
     if (side->partitioned) return 0;
     side->partitioned = true;
-    side->parts = std::make_unique<EntryFile[]>(kPartitions);
+    side->parts = std::make_unique<EntryFile[]>(kJoinPartitions);
     side->filter.make(pj->budget / 8);
     for (size_t at = 0; at < side->mem.size(); at += side->entry) {
         if (put_in_part(side, side->mem.at(at)) != 0) return vdb_error;
@@ -1222,10 +1222,10 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
     }
     o.filter = HashFilter{};
     in.filter = HashFilter{};
-    for (size_t p = 0; p < static_cast<size_t>(kPartitions); ++p) {
+    for (size_t p = 0; p < static_cast<size_t>(kJoinPartitions); ++p) {
         if (o.parts[p].flush() != 0 || in.parts[p].flush() != 0) return vdb_error;
     }
-    for (size_t p = 0; p < static_cast<size_t>(kPartitions); ++p) {
+    for (size_t p = 0; p < static_cast<size_t>(kJoinPartitions); ++p) {
         if (join_parts(pj, p) != 0) return vdb_error;
     }
     return finish_pairs(pj);

@@ -1824,7 +1824,7 @@ void value_set_clear(VdbValueSet* set) {
 // ---- Distinct values past the sort memory ----------------------------------------------
 //
 // A DISTINCT aggregate's set that holds more than the sort memory writes its
-// values into kPartitions partitions of a temporary file, chosen by a hash of
+// values into kSetPartitions partitions of a temporary file, chosen by a hash of
 // each value (mixed with the set's level, so that a partition split again
 // spreads its values anew), and empties itself; it fills and is written out
 // again as the rows go on. Equal values always meet in one partition, so the
@@ -1839,7 +1839,7 @@ void value_set_clear(VdbValueSet* set) {
 // characters with their zero. Native byte order: the file lives as long as
 // the group.
 
-constexpr int kPartitions = 64;
+constexpr int kSetPartitions = 64;
 constexpr int kMaxSpillLevel = 4;
 constexpr size_t kPartitionChunk = 8192;
 // Values added between two looks at the set's size.
@@ -1857,8 +1857,8 @@ struct VdbSetSpill {
     FILE* file = nullptr;
     char* name = nullptr;
     long end = 0;  // bytes written
-    std::vector<uint8_t> pending[kPartitions];
-    std::vector<Chunk> chunks[kPartitions];
+    std::vector<uint8_t> pending[kSetPartitions];
+    std::vector<Chunk> chunks[kSetPartitions];
 };
 
 namespace {
@@ -2005,7 +2005,7 @@ int value_set_spill(VdbValueSet* set) {
 // Writes out what every partition still holds in memory, before the
 // partitions are read. 0, or -1 with the code.
 int spill_finish_writing(VdbSetSpill* spill) {
-    for (int p = 0; p < kPartitions; ++p) {
+    for (int p = 0; p < kSetPartitions; ++p) {
         if (spill_write_chunk(spill, p) != 0) return -1;
         spill->pending[p] = std::vector<uint8_t>();
     }
@@ -2402,7 +2402,7 @@ int agg_take_spilled(VdbAggregate* a, VdbValueSet* set) {
     VdbSetSpill* spill = set->spill;
     const int level = set->level;
     set->spill = nullptr;
-    for (int p = 0; p < kPartitions && vdb_error == 0; ++p) {
+    for (int p = 0; p < kSetPartitions && vdb_error == 0; ++p) {
         set->level = level + 1;
         int rc = spill_read_partition(spill, p, [&](const VdbValue* v) {
             const int added = value_set_add(set, v);

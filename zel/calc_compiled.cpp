@@ -398,17 +398,17 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                     continue;   // an operand is expected inside
                 }
                 const bool call = *after == '(';
-                if (const char* item = call ? skip(after + 1) : nullptr;
-                    item != nullptr && builtins && at_calls == 0 && text == "@length" && is_letter(*item) &&
+                if (const char* item = call ? calc_lex::skip(after + 1) : nullptr;
+                    item != nullptr && builtins && at_calls == 0 && text == "@length" && calc_lex::is_letter(*item) &&
                     calc_length_is_builtin()) {
                     // "@length(name[subscript])" of the built-in: the item's
                     // reference and subscript as in any subscripted item, and
                     // its "])" one step that gives its text's length.
                     const char* end = item;
-                    while (is_letter(*end) || is_digit(*end)) ++end;
-                    const char* open = skip(end);
-                    if (static_cast<size_t>(end - item) <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && name_end(*end) &&
-                        open[0] == '[' && open[1] != '[' && *skip(open + 1) != ']') {
+                    while (calc_lex::is_letter(*end) || calc_lex::is_digit(*end)) ++end;
+                    const char* open = calc_lex::skip(end);
+                    if (static_cast<size_t>(end - item) <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && calc_lex::name_end(*end) &&
+                        open[0] == '[' && open[1] != '[' && *calc_lex::skip(open + 1) != ']') {
                         if (++calls_open > kBracketsMax) return false;
                         c->has_calls = true;
                         c->builtin_length = true;
@@ -484,7 +484,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
             --calls_open;
             if (bracket.row == kLengthSubscript) {
                 // The ")" of "@length(" follows at once.
-                const char* close = skip(p);
+                const char* close = calc_lex::skip(p);
                 if (*close != ')') return false;
                 p = close + 1;
                 c->steps.push_back(Step{kCloseLength, kAsText, static_cast<int>(p - bracket.position), 0, 0, p});
@@ -2391,7 +2391,7 @@ int calc_quick_flat(const CalcQuickRun* run, bool assignment, CalcFlatStep* out,
             case kCloseSubscript:
                 if (open == 0) return 0;
                 flat.kind = CalcFlatStep::kItem;
-                flat.variable = calc_site_variable(&c->ref_sites[static_cast<size_t>(items[--open])]);
+                flat.variable = site_variable(c, static_cast<size_t>(items[--open]));
                 if (flat.variable == nullptr) return -1;
                 break;
             case kReduce:
