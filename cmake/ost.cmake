@@ -1,14 +1,19 @@
 # Build helpers shared by the folders.
 
-# ost_unity_sources(<target>): the target's sources compiled in batches of
+# ost_batched(<target> <size>): the target's sources compiled <size> to one
+# object.
+function(ost_batched target size)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${size})
+  # Classes in a file's unnamed namespace: in a batch GCC takes the file for a
+  # header and would warn of each.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
+# ost_unity_sources(<target>): a library's sources compiled in batches of
 # OST_UNITY_LIB_BATCH when OST_UNITY_LIBS is on.
 function(ost_unity_sources target)
   if(OST_UNITY_LIBS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                          UNITY_BUILD_BATCH_SIZE ${OST_UNITY_LIB_BATCH})
-    # Classes in a file's unnamed namespace: in a batch GCC takes the file for
-    # a header and would warn of each.
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    ost_batched(${target} ${OST_UNITY_LIB_BATCH})
   endif()
 endfunction()
 
@@ -154,11 +159,7 @@ function(ost_test_program folder)
   target_compile_options(${target} PRIVATE
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-array-bounds -Wno-maybe-uninitialized -Wno-stringop-overread>)
   if(OST_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                          UNITY_BUILD_BATCH_SIZE ${OST_UNITY_BATCH})
-    # A test's fixture classes live in its file's unnamed namespace; in a
-    # batch GCC takes the file for a header and would warn of each.
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    ost_batched(${target} ${OST_UNITY_BATCH})
     # The environment file defines the program's main-wide set-up once.
     set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp TARGET_DIRECTORY ${target}
                                 PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

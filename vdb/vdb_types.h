@@ -35,10 +35,11 @@ enum : int {
     VDB_SUB_ORDER_NOT_SELECT = 11,  // ORDER BY resolution on a non-SELECT
 };
 
-// Detail of the engine-wide error state (vdb_api.h); defined in
-// vdb/globals.cpp. The engine is single-threaded.
 // Sets the engine-wide error code (vdb_error) and returns it.
 inline int vdb_fail(int code) { return vdb_error = code; }
+
+// Detail of the engine-wide error state (vdb_api.h); defined in
+// vdb/globals.cpp. The engine is single-threaded.
 extern int vdb_error_subcode;  // detail of code 41; set where 41 is raised, never cleared
 // Detail of codes 55 and 57: the name of the journal found damaged or not to
 // be trusted; set where they are raised.
