@@ -43,7 +43,7 @@ enum Code : uint8_t {
     kIfFalse,     // the truth value a false: go to c
     kJump,        // go to c
     kCall,        // c = the value of callee a called with the b registers of args
-    kStore,       // parameter c = a
+    kStore,       // parameter or local c = a
     kMove,        // c = a (a for loop's step, kept while the loop runs)
     kStep,        // a for loop's step a added to its parameter c
     kReturn,      // the procedure's value is a
@@ -124,7 +124,8 @@ unsigned long runs_done = 0;
 struct ZelNumeric {
     std::vector<Instruction> code;
     int parameters = 0;
-    std::vector<double> literals;   // the registers after the parameters
+    int locals = 0;                 // the registers after the parameters: the locals of its vars statements
+    std::vector<double> literals;   // the registers after the locals
     bool double_result = false;
     // A call name with its count of arguments, and the program bound to it.
     struct Callee {
@@ -159,7 +160,9 @@ namespace {
 class Compiler {
 public:
     Compiler(ZelNumeric* program, const char* const* names, int count)
-        : program_(program), names_(names), count_(count) {}
+        : program_(program), parameters_(count), assigned_((1u << count) - 1u) {
+        for (int k = 0; k < count; ++k) names_.emplace_back(names[k]);
+    }
 
     // Compiles the statements from s to the end of the procedure.
     bool statements(ZelStatement* s) {
@@ -173,8 +176,15 @@ public:
 
 private:
     ZelNumeric* program_;
-    const char* const* names_;
-    int count_;
+    // The registers of names: the parameters, then the locals as their vars
+    // statements declare them.
+    std::vector<std::string> names_;
+    int parameters_;
+    // The names that hold a number where the unit being compiled runs: the
+    // parameters, and each local once a store into it has run on every way
+    // there (a local is empty text until then, which the program does not
+    // read).
+    uint32_t assigned_;
     bool ok_ = true;
     size_t values_most_ = 0;   // the most values an expression kept at once
     // The loops around the unit being compiled, innermost last: the first
@@ -195,11 +205,45 @@ private:
     }
     int here() const { return static_cast<int>(program_->code.size()); }
 
+    // The register of a parameter or of a local declared so far, or -1.
     int parameter(const char* name, size_t length) const {
-        for (int k = 0; k < count_; ++k) {
-            if (std::strlen(names_[k]) == length && std::memcmp(names_[k], name, length) == 0) return k;
+        for (size_t k = 0; k < names_.size(); ++k) {
+            if (names_[k].size() == length && std::memcmp(names_[k].data(), name, length) == 0) return static_cast<int>(k);
         }
         return -1;
+    }
+    bool assigned(int k) const { return (assigned_ >> k & 1u) != 0; }
+
+    // The body of an if, else if or loop, which may not run: what it stores
+    // into a local is not known to hold after it.
+    ZelStatement* body(ZelStatement* s, int nesting) {
+        const uint32_t before = assigned_;
+        ZelStatement* after = unit(s, nesting);
+        assigned_ = before;
+        return after;
+    }
+
+    // A vars statement of plain names, each a new local of the procedure
+    // (not a parameter, not declared before): its registers follow the
+    // parameters. Run once at the procedure's outer level, it declares each
+    // empty, which the program does not read before a store.
+    bool declare_locals(const char* p) {
+        for (;;) {
+            p = calc_lex::skip(p);
+            const char* start = p;
+            if (!calc_lex::is_letter(*p)) return fail();
+            while (calc_lex::is_letter(*p) || calc_lex::is_digit(*p)) ++p;
+            const size_t length = static_cast<size_t>(p - start);
+            if (length > static_cast<size_t>(ZEL_VAR_NAME_MAX) || parameter(start, length) >= 0 ||
+                names_.size() >= static_cast<size_t>(ZEL_FRAME_DECLARED_MAX)) {
+                return fail();
+            }
+            names_.emplace_back(start, length);
+            p = calc_lex::skip(p);
+            if (*p == '\0') return true;
+            if (*p != ',') return fail();
+            ++p;
+        }
     }
 
     // The register of a literal.
@@ -226,10 +270,11 @@ private:
         return false;
     }
 
-    // Numbers the registers: the parameters, the literals, the values, the
-    // for loops' steps.
+    // Numbers the registers: the parameters and locals, the literals, the
+    // values, the for loops' steps.
     bool registers() {
-        const int parameters = count_;
+        const int parameters = static_cast<int>(names_.size());
+        program_->locals = parameters - parameters_;
         const int literals = static_cast<int>(program_->literals.size());
         if (program_->literals.size() > kLiteralsMax || values_most_ > kStackMax || held_most_ > kHeldMax) return false;
         const int values = static_cast<int>(values_most_);
@@ -319,8 +364,14 @@ private:
                     fail();
                 }
                 return s->next;
+            case ZS_VARS:
+                if (nesting != 0 || !declare_locals(text)) {
+                    fail();
+                    return nullptr;
+                }
+                return s->next;
             case ZS_MATH: {
-                // "name = expression" into a parameter.
+                // "name = expression" into a parameter or a local.
                 const char* start = text;
                 const char* p = text;
                 while (calc_lex::is_letter(*p) || calc_lex::is_digit(*p)) ++p;
@@ -334,6 +385,7 @@ private:
                     return nullptr;
                 }
                 emit(kStore, value.reg, 0, k);
+                assigned_ |= 1u << k;
                 return s->next;
             }
             default: fail(); return nullptr;
@@ -346,7 +398,7 @@ private:
         const int head = here();
         const int branch = condition(s);
         loops_.push_back(Loop{head, {}, variable, step});
-        ZelStatement* after = unit(s->next, nesting + 1);
+        ZelStatement* after = body(s->next, nesting + 1);
         if (!ok_) return nullptr;
         if (variable >= 0) emit(kStep, step, 0, variable);
         emit(kJump, 0, 0, head);
@@ -375,6 +427,7 @@ private:
             return nullptr;
         }
         emit(kStore, value.reg, 0, k);
+        assigned_ |= 1u << k;
         const char* step_text = calc_lex::skip(step->text);
         Value by{};
         if (*step_text == '\0') {
@@ -393,7 +446,7 @@ private:
     ZelStatement* if_chain(ZelStatement* s, int nesting) {
         std::vector<int> jumps;
         int pending = condition(s);
-        ZelStatement* after = unit(s->next, nesting + 1);
+        ZelStatement* after = body(s->next, nesting + 1);
         bool closed = false;
         while (ok_ && !closed && after != nullptr && (after->type == ZS_ELSE_IF || after->type == ZS_ELSE)) {
             if (after->colons != 0) {
@@ -408,7 +461,7 @@ private:
                 pending = -1;
                 closed = true;
             }
-            after = unit(after->next, nesting + 1);
+            after = body(after->next, nesting + 1);
         }
         if (!ok_) return nullptr;
         if (pending >= 0) program_->code[static_cast<size_t>(pending)].c = here();
@@ -524,7 +577,7 @@ private:
                         p = after + 1;
                         continue;
                     }
-                    if (k < 0) return fail();
+                    if (k < 0 || !assigned(k)) return fail();
                     operand.reg = k;
                 } else {
                     return fail();
@@ -595,12 +648,12 @@ ZelNumeric* program_of(ZelProcedure* procedure) {
     }
     // Only statements a numeric program may hold, so that the header is
     // noted as the code array's compilation notes it (a procedure that
-    // declares nothing else).
+    // declares nothing else but plain locals).
     for (const ZelStatement* s = header->next; s != nullptr; s = s->next) {
         const int type = s->type;
         if (type != ZS_IF && type != ZS_ELSE_IF && type != ZS_ELSE && type != ZS_BLOCK_OPEN &&
             type != ZS_BLOCK_CLOSE && type != ZS_RETURN && type != ZS_MATH && type != ZS_WHILE && type != ZS_BREAK &&
-            type != ZS_NEXT && type != ZS_FOR && type != ZS_STEP) {
+            type != ZS_NEXT && type != ZS_FOR && type != ZS_STEP && type != ZS_VARS) {
             return nullptr;
         }
     }
@@ -746,9 +799,10 @@ inline bool delivered(const ZelNumeric* program, double number, double* out) {
 // (1 for the call entered), below which room levels are allowed: false when
 // it gave up.
 bool numeric_run(const ZelNumeric* program, double* r, int level, int room, double* out) {
-    if (!program->literals.empty()) {
-        std::memcpy(r + program->parameters, program->literals.data(), program->literals.size() * sizeof(double));
-    }
+    // The literals, mostly one or two: copied one by one, without a call.
+    const double* literal = program->literals.data();
+    double* to = r + program->parameters + program->locals;
+    for (size_t k = 0, n = program->literals.size(); k < n; ++k) to[k] = literal[k];
     const Instruction* code = program->code.data();
     const Instruction* in = code;
     // An operator on two numbers, or a comparison's branch, as the
@@ -900,7 +954,9 @@ void zel_numeric_runs_add(unsigned long runs) { runs_done += runs; }
 bool zel_numeric_straight(const ZelNumeric* program, ZelNumericStraight* out) {
     const int parameters = program->parameters;
     const int literals = static_cast<int>(program->literals.size());
-    if (!program->callees.empty() || parameters + literals > ZEL_NUMERIC_STRAIGHT_REGISTERS) return false;
+    if (!program->callees.empty() || program->locals != 0 || parameters + literals > ZEL_NUMERIC_STRAIGHT_REGISTERS) {
+        return false;
+    }
     out->parameters = parameters;
     out->double_result = program->double_result;
     out->count = 0;

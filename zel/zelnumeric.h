@@ -4,9 +4,12 @@
 // A procedure is numeric when its header declares one to eight plain
 // parameter names (the list the frame's value slots take) and each of its
 // other statements is an if, else if or else (bodies braced or not), a while
-// loop or a for loop over a parameter with break and next, a return, or an
-// assignment to one of its parameters, whose expressions are made of its
-// parameters, decimal literals, + - * /, comparisons, && ||, round brackets
+// loop or a for loop over a parameter or local with break and next, a return,
+// a vars statement of plain new names at its outer level (its locals, at
+// most eight names with the parameters), or an assignment to a parameter or
+// local, whose expressions are made of its parameters, the locals a store
+// has set on every way there (an empty local is never read), decimal
+// literals, + - * /, comparisons, && ||, round brackets
 // and calls "name(a, b)" by a plain name with one to eight arguments; its
 // result kind is an integer's (proc) or a double's (double proc). Such a
 // procedure cannot see its own frame, so a call of it on whole numbers runs

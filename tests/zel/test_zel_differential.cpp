@@ -411,7 +411,7 @@ private:
             case 4: return "leaf(" + numeric_expression(parameters, depth - 1) + ")";
             case 5: return "rec(" + std::to_string(pick(5)) + ")";
             case 6:
-                if (parameters[1] != '\0') {
+                if (parameters[0] == 'a') {   // in nm, not in nm2 itself
                     return "nm2(" + numeric_expression(parameters, depth - 1) + ")";
                 }
                 return "(" + numeric_expression(parameters, depth - 1) + ")";
@@ -548,64 +548,99 @@ private:
 
     // The rest of a loop's braced body over b in nm: a changed, the loop
     // left or continued early now and then.
-    void numeric_loop_body(std::vector<std::string>* lines) {
-        lines->push_back("    a = " + numeric_expression("ab", 1));
-        lines->push_back("    if " + numeric_condition("ab"));
+    void numeric_loop_body(std::vector<std::string>* lines, const char* names) {
+        lines->push_back("    a = " + numeric_expression(names, 1));
+        lines->push_back("    if " + numeric_condition(names));
         lines->push_back(std::string("      ") + (pick(2) == 0 ? "break" : "next"));
         lines->push_back("  }");
     }
 
     // Procedures of numbers alone (conditions, loops, assignments to
-    // parameters, returns, calls of each other and of leaf and rec), which
-    // a call with whole numbers runs on doubles: nm(a, b), which calls
-    // nm2(c).
+    // parameters and locals, returns, calls of each other and of leaf and
+    // rec), which a call with whole numbers runs on doubles: nm(a, b), which
+    // calls nm2(c). Their locals (vars e, vars d) are now and then read
+    // while still empty, set only in a body that may not run, or declared
+    // in a body, which the general way alone takes.
     void numeric_procedures(std::vector<std::string>* lines) {
         lines->push_back(std::string(pick(2) == 0 ? "double proc" : "proc") + " nm(a, b)");
+        const bool local = pick(2) == 0;
+        const char* names = local ? "abe" : "ab";
+        if (local) {
+            lines->push_back(pick(3) == 0 ? "  vars f, e" : "  vars e");
+            switch (pick(5)) {
+                case 0: break;   // e read while empty
+                case 1:
+                    lines->push_back("  if " + numeric_condition("ab"));
+                    lines->push_back("    e = " + numeric_expression("ab", 1));
+                    break;
+                default: lines->push_back("  e = " + numeric_expression("ab", 2)); break;
+            }
+        }
         const int count = 1 + pick(3);
         for (int k = 0; k < count; ++k) {
             switch (pick(6)) {
-                case 0:
-                    lines->push_back(std::string("  ") + (pick(2) == 0 ? "a" : "b") + " = " + numeric_expression("ab", 2));
+                case 0: {
+                    static const char* const kTargets[] = {"a", "b", "e"};
+                    lines->push_back(std::string("  ") + kTargets[pick(local ? 3 : 2)] + " = " +
+                                     numeric_expression(names, 2));
                     break;
+                }
                 case 3:
                     // A loop counted by b, left or continued early now and then.
                     lines->push_back("  b = 0");
                     lines->push_back("  while b < " + std::to_string(1 + pick(4)));
                     lines->push_back("  {");
                     lines->push_back("    b = b + 1");
-                    numeric_loop_body(lines);
+                    numeric_loop_body(lines, names);
                     break;
                 case 4:
                     // A for loop over b, its step one or two.
                     lines->push_back("  for b = " + std::to_string(pick(3)) + " while b < " + std::to_string(2 + pick(4)) +
                                      " step " + std::to_string(1 + pick(2)));
                     lines->push_back("  {");
-                    numeric_loop_body(lines);
+                    numeric_loop_body(lines, names);
                     break;
                 case 1:
-                    lines->push_back("  if " + numeric_condition("ab"));
+                    lines->push_back("  if " + numeric_condition(names));
                     lines->push_back("  {");
-                    lines->push_back("    b = " + numeric_expression("ab", 1));
-                    lines->push_back("    return " + numeric_expression("ab", 2));
+                    lines->push_back("    b = " + numeric_expression(names, 1));
+                    lines->push_back("    return " + numeric_expression(names, 2));
                     lines->push_back("  }");
-                    lines->push_back("  else if " + numeric_condition("ab"));
-                    lines->push_back("    return " + numeric_expression("ab", 2));
+                    lines->push_back("  else if " + numeric_condition(names));
+                    lines->push_back("    return " + numeric_expression(names, 2));
                     break;
                 default:
-                    lines->push_back("  if " + numeric_condition("ab"));
-                    lines->push_back("    return " + numeric_expression("ab", 2));
+                    lines->push_back("  if " + numeric_condition(names));
+                    lines->push_back("    return " + numeric_expression(names, 2));
                     if (pick(2) == 0) {
                         lines->push_back("  else");
-                        lines->push_back("    a = " + numeric_expression("ab", 1));
+                        lines->push_back(std::string("    ") + (local && pick(2) == 0 ? "e" : "a") + " = " +
+                                         numeric_expression(names, 1));
                     }
                     break;
             }
         }
-        lines->push_back("  return " + numeric_expression("ab", 2));
+        lines->push_back("  return " + numeric_expression(names, 2));
         lines->push_back(std::string(pick(2) == 0 ? "double proc" : "proc") + " nm2(c)");
-        lines->push_back("  if " + numeric_condition("c"));
-        lines->push_back("    return " + numeric_expression("c", 1));
-        lines->push_back("  return " + numeric_expression("c", 2));
+        const bool local2 = pick(2) == 0;
+        if (local2) {
+            switch (pick(6)) {
+                case 0:
+                    // Declared in a body that may not run.
+                    lines->push_back("  if " + numeric_condition("c"));
+                    lines->push_back("    vars d");
+                    break;
+                case 1: lines->push_back("  vars d"); break;   // d read while empty
+                default:
+                    lines->push_back("  vars d");
+                    lines->push_back("  d = " + numeric_expression("c", 2));
+                    break;
+            }
+        }
+        const char* names2 = local2 ? "cd" : "c";
+        lines->push_back("  if " + numeric_condition(names2));
+        lines->push_back("    return " + numeric_expression(names2, 1));
+        lines->push_back("  return " + numeric_expression(names2, 2));
     }
 
     void procedure_body(int from, std::vector<std::string>* lines) {

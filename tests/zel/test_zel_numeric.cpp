@@ -146,7 +146,69 @@ const char kProcedures[] =
     "double proc mixed(a, b, c)\n"
     "  if a * b < c || a / 4 >= b\n"
     "    return (a + b) * c / 8\n"
-    "  return mixed(b, c, a + 1) - 1\n";
+    "  return mixed(b, c, a + 1) - 1\n"
+    // Locals of vars statements: numbers once stored on every way to a read.
+    "proc chain3(x)\n"
+    "  vars y\n"
+    "  y = x + 1\n"
+    "  return y\n"
+    "proc chain2(x)\n"
+    "  vars y\n"
+    "  y = chain3(x) + 1\n"
+    "  return y\n"
+    "proc twolocals(x)\n"
+    "  vars y, z\n"
+    "  z = x * 2\n"
+    "  y = z - x / 2\n"
+    "  return y\n"
+    "double proc dlocal(x)\n"
+    "  vars h\n"
+    "  h = x / 4\n"
+    "  return h\n"
+    "proc forlocal(n)\n"
+    "  vars i, t\n"
+    "  t = 0\n"
+    "  for i = 1 while i <= n step 1\n"
+    "    t = t + i\n"
+    "  return t * 1000 + i\n"
+    "proc setinloop(n, i)\n"
+    "  vars t, u\n"
+    "  t = 0\n"
+    "  for i = 1 while i <= n step 1\n"
+    "  {\n"
+    "    u = i * 2\n"
+    "    t = t + u\n"
+    "  }\n"
+    "  return t\n"
+    // Read while empty, set only in a body that may not run, declared in a
+    // body, declared twice, a local named like the procedure called.
+    "proc emptyread(x)\n"
+    "  vars y\n"
+    "  return y + x\n"
+    "proc maybeset(x)\n"
+    "  vars y\n"
+    "  if x > 0\n"
+    "    y = x\n"
+    "  return y + 1\n"
+    "proc loopset(n, i)\n"
+    "  vars u\n"
+    "  for i = 1 while i <= n step 1\n"
+    "    u = i\n"
+    "  return u\n"
+    "proc declinbody(x)\n"
+    "  if x > 0\n"
+    "    vars y\n"
+    "  y = 3\n"
+    "  return y + x\n"
+    "proc declaredtwice(x)\n"
+    "  vars y\n"
+    "  y = x\n"
+    "  vars y\n"
+    "  return y + 1\n"
+    "proc localcall(x)\n"
+    "  vars ident\n"
+    "  ident = 21\n"
+    "  return ident(x)\n";
 
 class ZelNumericRuns : public ZelRunScreen {
 protected:
@@ -225,6 +287,22 @@ TEST_F(ZelNumericRuns, NumericRunsAgreeWithTheGeneralPath) {
         {"mixed(k + 0, 3, 5)", {"1", "20", "-7"}, true},
         // Recursion without end: the depth limit's report.
         {"mixed(k + 0, 3, 5)", {"2"}, false},
+        {"chain2(k + 0)", {"0", "5", "-9", "2147483645"}, true},
+        // Past an integer's range in the local, and as the value.
+        {"chain2(k + 0)", {"999999999999998", "2147483646"}, false},
+        {"twolocals(k + 0)", {"0", "4", "-10"}, true},
+        {"twolocals(k + 0)", {"3"}, false},
+        {"dlocal(k + 0)", {"8", "-12"}, true},
+        // A local is stored as its number's digits: a fraction is not.
+        {"dlocal(k + 0)", {"5", "2"}, false},
+        {"forlocal(k + 0)", {"0", "10"}, true},
+        {"setinloop(k + 0, 0)", {"0", "4"}, true},
+        {"emptyread(k + 0)", {"0", "5"}, false},
+        {"maybeset(k + 0)", {"0", "5"}, false},
+        {"loopset(k + 0, 0)", {"0", "3"}, false},
+        {"declinbody(k + 0)", {"0", "5"}, false},
+        {"declaredtwice(k + 0)", {"5"}, false},
+        {"localcall(k + 0)", {"1", "2"}, false},
     };
     for (const Case& c : cases) {
         for (const char* k : c.arguments) {
@@ -278,6 +356,11 @@ TEST_F(ZelNumericRuns, NumericRunsGiveTheirValues) {
         {"stepped(k + 0, 0, 0)", "10", "22/22|"},
         {"firstover(k + 0, 0)", "50", "9/9|"},
         {"bigfor(k + 0, 0, 0)", "5", "119/119|"},
+        {"chain2(k + 0)", "5", "7/7|"},
+        {"twolocals(k + 0)", "4", "6/6|"},
+        {"dlocal(k + 0)", "-12", "-3/-3|"},
+        {"forlocal(k + 0)", "10", "55011/55011|"},
+        {"setinloop(k + 0, 0)", "4", "20/20|"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression + std::string(" with k = ") + c.k);
@@ -391,6 +474,7 @@ TEST_F(ZelNumericWorld, EveryRunReachesWhatItsNamesStandForThen) {
         {"fib loaded again, not numeric",
          [](ZelNumericWorld* t) {
              t->reload("  vars s\n"
+                       "  s = \"x\"\n"
                        "  if n < 2\n"
                        "    return n\n"
                        "  return fib(n - 1) + fib(n - 2)\n");
