@@ -799,10 +799,10 @@ inline bool delivered(const ZelNumeric* program, double number, double* out) {
 // (1 for the call entered), below which room levels are allowed: false when
 // it gave up.
 bool numeric_run(const ZelNumeric* program, double* r, int level, int room, double* out) {
-    // The literals, mostly one or two: copied one by one, without a call.
-    const double* literal = program->literals.data();
-    double* to = r + program->parameters + program->locals;
-    for (size_t k = 0, n = program->literals.size(); k < n; ++k) to[k] = literal[k];
+    if (!program->literals.empty()) {
+        std::memcpy(r + program->parameters + program->locals, program->literals.data(),
+                    program->literals.size() * sizeof(double));
+    }
     const Instruction* code = program->code.data();
     const Instruction* in = code;
     // An operator on two numbers, or a comparison's branch, as the

@@ -558,29 +558,29 @@ private:
     // Procedures of numbers alone (conditions, loops, assignments to
     // parameters and locals, returns, calls of each other and of leaf and
     // rec), which a call with whole numbers runs on doubles: nm(a, b), which
-    // calls nm2(c). Their locals (vars e, vars d) are now and then read
+    // calls nm2(c). Their locals (vars q, vars d) are now and then read
     // while still empty, set only in a body that may not run, or declared
     // in a body, which the general way alone takes.
     void numeric_procedures(std::vector<std::string>* lines) {
         lines->push_back(std::string(pick(2) == 0 ? "double proc" : "proc") + " nm(a, b)");
         const bool local = pick(2) == 0;
-        const char* names = local ? "abe" : "ab";
+        const char* names = local ? "abq" : "ab";
         if (local) {
-            lines->push_back(pick(3) == 0 ? "  vars f, e" : "  vars e");
+            lines->push_back(pick(3) == 0 ? "  vars u, q" : "  vars q");   // not e: the colon expansions' global
             switch (pick(5)) {
-                case 0: break;   // e read while empty
+                case 0: break;   // q read while empty
                 case 1:
                     lines->push_back("  if " + numeric_condition("ab"));
-                    lines->push_back("    e = " + numeric_expression("ab", 1));
+                    lines->push_back("    q = " + numeric_expression("ab", 1));
                     break;
-                default: lines->push_back("  e = " + numeric_expression("ab", 2)); break;
+                default: lines->push_back("  q = " + numeric_expression("ab", 2)); break;
             }
         }
         const int count = 1 + pick(3);
         for (int k = 0; k < count; ++k) {
             switch (pick(6)) {
                 case 0: {
-                    static const char* const kTargets[] = {"a", "b", "e"};
+                    static const char* const kTargets[] = {"a", "b", "q"};
                     lines->push_back(std::string("  ") + kTargets[pick(local ? 3 : 2)] + " = " +
                                      numeric_expression(names, 2));
                     break;
@@ -614,7 +614,7 @@ private:
                     lines->push_back("    return " + numeric_expression(names, 2));
                     if (pick(2) == 0) {
                         lines->push_back("  else");
-                        lines->push_back(std::string("    ") + (local && pick(2) == 0 ? "e" : "a") + " = " +
+                        lines->push_back(std::string("    ") + (local && pick(2) == 0 ? "q" : "a") + " = " +
                                          numeric_expression(names, 1));
                     }
                     break;
