@@ -150,6 +150,12 @@ struct ZelNumeric {
     bool reached_comma = false;
     bool reached_zero = false;
     bool reach_made = false;   // reached is made for the binding
+    // A binding that failed on a name of the procedure list that is no
+    // numeric procedure of the call's arguments (or none at all) fails in
+    // every world with that list while the modules stay: the list and the
+    // modules' generation it failed at, so that a call pays nothing more.
+    const ZelProcedure* refused_list = nullptr;
+    uint64_t refused_modules = 0;
 };
 
 namespace {
@@ -698,6 +704,7 @@ struct Binding {
     World world;                // with the calling frame's context occurrence, as calc_context_occurrence gives it
     uint64_t pass;
     bool transient = false;     // a variable took a name: nothing is kept
+    bool structural = false;    // a name of the list is no numeric procedure of its call
     std::vector<ZelNumeric*> touched;
 };
 
@@ -706,7 +713,12 @@ struct Binding {
 // as the call has arguments.
 bool numeric_bind(ZelNumeric* program, Binding* b) {
     if (program->pass == b->pass) return program->bound;   // bound, or being bound, in this pass
-    if (program->kept && program->world == b->world) return program->bound;
+    if (program->kept && program->world == b->world) {
+        if (!program->bound && program->refused_list == b->list && program->refused_modules == b->world.modules) {
+            b->structural = true;
+        }
+        return program->bound;
+    }
     program->pass = b->pass;
     program->bound = true;   // while its callees are bound (a callee may call it)
     program->kept = false;
@@ -722,6 +734,7 @@ bool numeric_bind(ZelNumeric* program, Binding* b) {
         const InstalledFunction* function = ufn_lookup(IK_CONTROL_FUNCS, callee.name.c_str());
         ZelProcedure* found = zel_procedure_find(b->list, callee.name.c_str());
         ZelNumeric* target = found != nullptr ? program_of(found) : nullptr;
+        if (target == nullptr || target->parameters != callee.arguments) b->structural = true;
         if (function == nullptr || function->state != IS_NOT_INSTALLED || target == nullptr ||
             target->parameters != callee.arguments || names_an_item(callee.name, b->world.occurrence)) {
             return program->bound = false;
@@ -764,7 +777,7 @@ bool ready(ZelNumeric* program, const ZelFrame* caller) {
     const World world = world_now(caller->procedures, screen,
                                   calc_context_occurrence(caller->context_field, caller->context_occurrence));
     if (!(program->kept && program->world == world)) {
-        Binding b{caller->procedures, world, ++binding_passes, false, {}};
+        Binding b{caller->procedures, world, ++binding_passes, false, false, {}};
         const bool bound = numeric_bind(program, &b);
         // A pass that failed leaves nothing kept but its entry's own answer
         // (a program it touched may be sound on its own).
@@ -775,6 +788,10 @@ bool ready(ZelNumeric* program, const ZelFrame* caller) {
         }
         program->kept = !b.transient;
         program->bound = bound;
+        if (!bound && b.structural) {
+            program->refused_list = world.list;
+            program->refused_modules = world.modules;
+        }
         if (!bound) return false;
         for (ZelNumeric* p : b.touched) p->reach_made = false;
     }
@@ -904,12 +921,13 @@ bool numeric_run(const ZelNumeric* program, double* r, int level, int room, doub
 
 }  // namespace
 
-int zel_numeric_call(ZelProcedure* procedure, const double* numbers, int count, int room, CalcValue* result) {
-    // A procedure known not to be numeric first: its calls pay no more.
-    if (procedure->numeric_state < 0 || pauses > 0 || !zel_exec_code_arrays_used()) return 0;
-    ZelNumeric* program = procedure->numeric_state > 0 ? procedure->numeric : program_of(procedure);
-    const ZelFrame* caller = zel_current_frame;
-    if (program == nullptr || count != program->parameters || caller == nullptr || !ready(program, caller)) return 0;
+namespace {
+
+// zel_numeric_call once the program may be tried: the binding looked at and
+// the run (out of line, so that a call refused before pays for neither).
+[[gnu::noinline]] int numeric_call_bound(ZelNumeric* program, const ZelFrame* caller, const double* numbers,
+                                         int count, int room, CalcValue* result) {
+    if (!ready(program, caller)) return 0;
     double registers[kRegistersMax];
     for (int k = 0; k < count; ++k) registers[k] = numbers[k] + 0.0;
     double value = 0;
@@ -921,6 +939,20 @@ int zel_numeric_call(ZelProcedure* procedure, const double* numbers, int count, 
     }
     ++runs_done;
     return 1;
+}
+
+}  // namespace
+
+int zel_numeric_call(ZelProcedure* procedure, const double* numbers, int count, int room, CalcValue* result) {
+    // A procedure known not to be numeric first: its calls pay no more.
+    if (procedure->numeric_state < 0 || pauses > 0 || !zel_exec_code_arrays_used()) return 0;
+    ZelNumeric* program = procedure->numeric_state > 0 ? procedure->numeric : program_of(procedure);
+    const ZelFrame* caller = zel_current_frame;
+    if (program == nullptr || count != program->parameters || caller == nullptr ||
+        (program->refused_list == caller->procedures && program->refused_modules == zel_modules_generation)) {
+        return 0;
+    }
+    return numeric_call_bound(program, caller, numbers, count, room, result);
 }
 
 bool zel_numeric_noted_ready(const ZelNumeric* program, int count) {
