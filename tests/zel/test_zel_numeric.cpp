@@ -205,6 +205,10 @@ const char kProcedures[] =
     "  y = x\n"
     "  vars y\n"
     "  return y + 1\n"
+    "proc callsinner(x)\n"
+    "  vars y\n"
+    "  y = inner(x) + chain2(x)\n"
+    "  return y\n"
     "proc localcall(x)\n"
     "  vars ident\n"
     "  ident = 21\n"
@@ -303,6 +307,9 @@ TEST_F(ZelNumericRuns, NumericRunsAgreeWithTheGeneralPath) {
         {"declinbody(k + 0)", {"0", "5"}, false},
         {"declaredtwice(k + 0)", {"5"}, false},
         {"localcall(k + 0)", {"1", "2"}, false},
+        // A callee that is not numeric, called again and again (chain2
+        // inside runs numerically).
+        {"callsinner(k + 0) + callsinner(k + 1) + chain2(k + 0)", {"1", "6"}, true},
     };
     for (const Case& c : cases) {
         for (const char* k : c.arguments) {
