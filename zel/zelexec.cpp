@@ -1510,6 +1510,9 @@ public:
         // Nothing the rounds run changes the number settings.
         places_digits_ = calc_real_is_digits(1.0);
         real_plain_ = calc_real_text_plain();
+        for (int k = 0; k < count_; ++k) {
+            reals_[k] = real_plain_ && local_[k] && variables_[k]->size >= static_cast<int>(kRealTextRoom);
+        }
         wholes_take(ops_count);
         for (size_t p = 0; p < ops_count; ++p) operands_take(&ops_[p]);
         counted_head_take(ops_count);
@@ -1636,6 +1639,7 @@ private:
     bool counted_[kFew];
     bool whole_[kFew];     // the register's number is whole and below 1e15 in magnitude
     bool local_[kFew];     // the register's variable is a frame's own local
+    bool reals_[kFew];     // it keeps a number that is not whole pending (see store_real)
     double limits_[kFew];  // a count up to this number or beyond looks at its digits (see count_up)
     bool places_digits_ = false;   // calc_real_is_digits of a whole number
     bool real_plain_ = false;      // calc_real_text_plain
@@ -1770,6 +1774,9 @@ private:
         bool pending = pending_[t];
         bool stored = stored_[t];
         bool counted = counted_[k];
+        // Stores kept to be written first go on by the code (no round here
+        // adds any).
+        const bool stairs = stair_count_[t] != 0;
         auto put_back = [&] {
             numbers_[k] = number;
             counted_[k] = counted;
@@ -1800,7 +1807,7 @@ private:
                 b = right == t ? total : right == k ? number : right_fixed;
             }
             const double value = kRow == ROW_ADD ? a + b : kRow == ROW_SUB ? a - b : a * b;
-            if (!(std::fabs(value) < 1e15) || stair_count_[t] != 0 ||
+            if (!(std::fabs(value) < 1e15) || stairs ||
                 (pending && !((value < 0) == (total < 0) && std::fabs(value) >= std::fabs(total)))) {
                 put_back();
                 *now = static_cast<LastRun>(head);
@@ -2038,13 +2045,15 @@ private:
                 ZEL_ROUNDS_OPERATOR(kOpCopy, (value = *in.a, true))
 #undef ZEL_ROUNDS_OPERATOR
                 case kCodeCountedHead:
+                counted_head:
+                    // (The code's first instruction, also from the round's end.)
                     if (!counted_head_holds(numbers_[counter_], *bound_)) {
-                        now = ~in.at;
-                        next = in.jump;
+                        now = ~code_[0].at;
+                        next = code_[0].jump;
                         goto done;
                     }
-                    now = in.at;
-                    ++ip;
+                    now = code_[0].at;
+                    ip = &code_[body_pc_];
                     continue;
                 case kCodeCallsStore: {
                     const Op& op = ops_[in.k];
@@ -2073,6 +2082,7 @@ private:
                         next = in.jump;
                         goto done;
                     }
+                    if (counted_row_ != 0) goto counted_head;
                     ip = code_;
                     continue;
                 default: goto refused;
@@ -2476,8 +2486,7 @@ private:
         if (stair_count_[k] != 0) [[unlikely]] {
             return stair_push(k, Stair{number + 0.0, number + 0.0, whole_length_of(number), true});
         }
-        if (pending_[k]) {
-            const double before = numbers_[k];
+        if (const double before = numbers_[k]; pending_[k] && !(number >= before && before >= 0)) {
             const bool no_shorter = (number < 0) == (before < 0) ? std::fabs(number) >= std::fabs(before)
                                                                   : zel_var_whole_length(number) >= zel_var_whole_length(before);
             if (!no_shorter && zel_var_whole_length(number) < zel_var_whole_length(before)) {
@@ -2500,13 +2509,10 @@ private:
     // holding the number the text reads as. False, with nothing stored,
     // when the store takes the general steps.
     [[gnu::noinline]] bool store_real(int k, double number) {
-        ZelVariable* variable = variables_[k];
         double reads_as = 0;
         size_t length = 0;
-        if (!real_plain_ || !local_[k] || variable->size < static_cast<int>(kRealTextRoom) ||
-            !std::isfinite(number) || (length = calc_real_text_length(number, &reads_as)) == 0) {
-            return false;
-        }
+        // (A number that is not finite has no such text.)
+        if (!reals_[k] || (length = calc_real_text_length(number, &reads_as)) == 0) return false;
         if (stair_count_[k] == 0) flush(k);
         // Fifteen digits that drop the fraction are kept as the whole
         // number they read as (see zel_var_put_real_pending).
