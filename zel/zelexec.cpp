@@ -1703,7 +1703,6 @@ private:
     };
     static constexpr int kCodeMax = kNodesMax + 3 * static_cast<int>(kOpsMax) + 1;
     Insn code_[kCodeMax];
-    double code_temps_[kOpsMax];
     int code_count_ = 0;
     int body_pc_ = 0;   // the code's first instruction after the head's
     size_t head_ = 0;
