@@ -25,12 +25,12 @@ struct CalcQuick {
 // integer first: whole, within +-2147483647): the integer's number into
 // *out. False for a number that is no such integer (the reduce fails on it).
 inline bool calc_bitwise_quick(int row, double a, double b, double* out) {
-    if (!(std::fabs(a) <= 2147483647.0) || !(std::fabs(b) <= 2147483647.0) || a != std::trunc(a) ||
-        b != std::trunc(b)) {
-        return false;
-    }
+    if (!(std::fabs(a) <= 2147483647.0) || !(std::fabs(b) <= 2147483647.0)) return false;
+    // Within that range the conversion drops the fraction: a number is
+    // whole when its integer reads back as itself.
     const auto x = static_cast<int32_t>(a);
     const auto y = static_cast<int32_t>(b);
+    if (static_cast<double>(x) != a || static_cast<double>(y) != b) return false;
     *out = row == ROW_BIT_AND ? (x & y) : (x | y);
     return true;
 }

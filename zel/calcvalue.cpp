@@ -744,6 +744,12 @@ size_t calc_real_text_length(double real, double* reads_as) {
     long long rounded = 0;
     int k = 0;
     if (!real_parts(real, &rounded, &k, reads_as)) return 0;
+    // Fifteen digits that read as a whole number (of at least 1, the number
+    // being 1e-4 or more) drop the whole fraction: the text is the sign and
+    // the integer's digits.
+    if (static_cast<double>(static_cast<long long>(*reads_as)) == *reads_as) {
+        return (real < 0 ? 1 : 0) + static_cast<size_t>(15 - k);
+    }
     return real_parts_length(real < 0, rounded, k);
 }
 

@@ -1367,15 +1367,18 @@ constexpr long kRoundsOn = -4;
 constexpr uint8_t kRoundsFailuresMax = 6;
 
 // The rounds of a tight loop whose quick runs are all taken apart (one
-// operator between two operands, see CalcQuickRun::pair), run on the
-// numbers of their variables held in registers: the variables' own records
+// operator between two operands, see CalcQuickRun::pair, or a tree of
+// them), run on the numbers of their variables held in registers, as one
+// flat list of instructions (see code_take): the variables' own records
 // are written when the rounds stop. Every operator computes what the quick
 // run computes; a store goes to a register only where the quick run would
-// keep the number as pending digits (a frame's own local of 16 bytes or
-// more, a number written as its digits, no fewer digits than pending ones)
-// or would write digits that the last store's cover (any other variable of
-// 16 bytes or more, no fewer digits than the store before),
-// and the step only where zel_var_count_up would count pending digits up.
+// keep the number's text pending (a frame's own local of 16 bytes or more,
+// a number written as its digits, or of 24 bytes or more, fifteen digits
+// of another; a store of a shorter text than a store before it keeps that
+// one to be written first, see Stair) or would write digits that the last
+// store's cover (any other variable of 16 bytes or more, no fewer digits
+// than the store before), and the step only where zel_var_count_up would
+// count pending digits up.
 // An assignment of calls on numbers takes part when it is taken apart into
 // one operator between two operands (calc_call_pair_prepare): a call among
 // them runs its site's noted numeric program on the registers' numbers,
@@ -1406,6 +1409,8 @@ public:
                 const ReadyRun* ready) {
         kept_ = false;
         count_ = 0;
+        head_ = head;
+        end_ = end;
         nodes_count_ = 0;
         literals_count_ = 0;
         lengths_count_ = 0;
@@ -1416,6 +1421,7 @@ public:
             const CalcQuickRun& r = ready[p].run;
             Op& op = ops_[p - head];
             op = Op{};
+            op.to = ops[p].target;
             if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak) {
                 op.form = ops[p].kind == kOpJump ? kFormJump : kFormBreak;
                 continue;
@@ -1490,6 +1496,7 @@ public:
             counted_[k] = false;
             whole_[k] = whole_below(number);
             limits_[k] = 0;
+            stair_count_[k] = 0;
         }
         for (int n = 0; n < lengths_count_; ++n) {
             const char* text = nullptr;
@@ -1503,9 +1510,13 @@ public:
         // Nothing the rounds run changes the number settings.
         places_digits_ = calc_real_is_digits(1.0);
         real_plain_ = calc_real_text_plain();
+        for (int k = 0; k < count_; ++k) {
+            reals_[k] = real_plain_ && local_[k] && variables_[k]->size >= static_cast<int>(kRealTextRoom);
+        }
         wholes_take(ops_count);
         for (size_t p = 0; p < ops_count; ++p) operands_take(&ops_[p]);
         counted_head_take(ops_count);
+        if (!code_take(ops_count)) return fail_now();
         return kReady;
     }
 
@@ -1523,32 +1534,23 @@ public:
 
     // Runs the rounds once set up.
     long run(const ZelOp* ops, size_t head, size_t end, LastRun* last) {
-        const int counter = counter_;
-        const ZelOp& top = ops[head];
         // Where the statement loop would stand, kept here and handed back
         // when the rounds stop.
         LastRun now = *last;
-        auto leave = [&](long next) {
-            *last = now;
-            return stop(next);
-        };
-        for (;;) {
-            long next = 0;
-            if (counted_row_ != 0) {
-                if (!counted_rounds(ops, head, end, &now, &next)) return leave(next);
-            } else {
-                CalcQuick value{};
-                // A number is true when it is not zero, as a condition's is.
-                if (!reduce(ops_[0], &value)) return leave(kRoundsOn);
-                if (value.number == 0) {
-                    now = ~static_cast<LastRun>(head);
-                    return leave(top.target);
+        long next = 0;
+        if (single_row_ != 0) {
+            for (;;) {
+                if (!counted_rounds(ops, head, &now, &next)) break;
+                if (!count_up(counter_)) {
+                    next = static_cast<long>(end);
+                    break;
                 }
-                now = static_cast<LastRun>(head);
-                if (!body(ops, head, end, &now, &next)) return leave(next);
             }
-            if (counter >= 0 && !count_up(counter)) return leave(static_cast<long>(end));
+        } else {
+            next = exec<false>(0, &now);
         }
+        *last = now;
+        return stop(next);
     }
 
 private:
@@ -1573,7 +1575,14 @@ private:
         const double* b;
         double* c;
         ZelVariable* array;   // kRowItem
+        // Where a and b are (see Value::from in tree_op).
+        int a_from;
+        int b_from;
     };
+    // An operand of a node: a register (0 up), a literal or a length, or
+    // the temporary of node n (kFromNode - n).
+    static constexpr int kFromLiteral = -1;
+    static constexpr int kFromNode = -2;
     struct Op {
         Form form = kFormPair;
         // kFormTree: its nodes, the last giving the value; whether that is a
@@ -1594,6 +1603,7 @@ private:
         const double* a = nullptr;
         const double* b = nullptr;
         bool whole = false;
+        long to = 0;   // the statement loop's target (ZelOp::target)
     };
     // A call operand: its arguments' registers (kLiteral for the pair's
     // literal), each a variable passed straight whose text is its number's
@@ -1629,6 +1639,7 @@ private:
     bool counted_[kFew];
     bool whole_[kFew];     // the register's number is whole and below 1e15 in magnitude
     bool local_[kFew];     // the register's variable is a frame's own local
+    bool reals_[kFew];     // it keeps a number that is not whole pending (see store_real)
     double limits_[kFew];  // a count up to this number or beyond looks at its digits (see count_up)
     bool places_digits_ = false;   // calc_real_is_digits of a whole number
     bool real_plain_ = false;      // calc_real_text_plain
@@ -1663,50 +1674,54 @@ private:
     double literals_[kNodesMax];
     int nodes_count_ = 0;
     int literals_count_ = 0;
+    // The rounds as one flat list of instructions (see code_take), each an
+    // operator on the registers' numbers, a store, a test or a jump; the
+    // loop's head and end (absolute instruction indexes) it was made for.
+    // An operator's instruction computes a value and hands it on to one of
+    // four ends: a temporary, a condition's test, a store, the head's test
+    // (its code the operator's times four plus the end's).
+    enum Operator : uint8_t {
+        kOpAdd, kOpSub, kOpMul, kOpDiv, kOpBitAnd, kOpBitOr, kOpEq, kOpNe, kOpLe, kOpLt, kOpGe, kOpGt, kOpAnd,
+        kOpOr, kOpItem, kOpCopy, kOperators
+    };
+    enum End : uint8_t { kToTemp, kToTest, kToStore, kToHead };
+    enum Code : uint8_t {
+        kCodeStop = kOperators * 4, kCodeCountedHead, kCodeCallsStore, kCodeJump, kCodeBreak, kCodeRoundEnd
+    };
+    struct Insn {
+        uint8_t code;
+        bool whole;       // kToStore: the number is known to be whole (see Op::whole)
+        int k;            // kToStore: the register; kCodeCallsStore: the instruction's index in ops_
+        long at;          // the statement loop's instruction it belongs to
+        long stop;        // what the rounds answer when it cannot be done here
+        long jump;        // kToTest, kCodeJump: the code's index to go on at; kToHead,
+                          // kCodeCountedHead, kCodeBreak, kCodeRoundEnd: what the rounds answer
+        const double* a;  // the operands
+        const double* b;
+        double* c;        // kToTemp: the temporary
+        ZelVariable* array;   // kOpItem
+    };
+    static constexpr int kCodeMax = kNodesMax + 3 * static_cast<int>(kOpsMax) + 1;
+    Insn code_[kCodeMax];
+    int code_count_ = 0;
+    int body_pc_ = 0;   // the code's first instruction after the head's
+    size_t head_ = 0;
+    size_t end_ = 0;
+    // A frame's own local whose stores of different lengths follow each
+    // other in the rounds: every store that a later one does not cover
+    // (one of a longer text than every store after it), oldest first, each
+    // as zel_var_put_number or zel_var_put_real_pending keeps it; written
+    // when the rounds stop (see stair_push).
+    struct Stair {
+        double number;     // a whole number's, or the real number stored
+        double reads_as;   // what the text reads as
+        uint8_t length;    // the text's
+        bool whole;
+    };
+    static constexpr int kStairsMax = 24;
+    Stair stairs_[kFew][kStairsMax];
+    int stair_count_[kFew] = {};
 
-    // The body of one round, from the instruction after the head: false
-    // when it stopped at an instruction (next), with now where the
-    // statement loop would stand.
-    [[gnu::always_inline]] bool body(const ZelOp* ops, size_t head, size_t end, LastRun* now, long* next) {
-        for (size_t p = head + 1; p < end;) {
-            const Op& op = ops_[p - head];
-            CalcQuick value{};
-            if (op.form != kFormPair) [[unlikely]] {
-                if (op.form != kFormTree) {
-                    *now = ~static_cast<LastRun>(p);
-                    if (op.form == kFormBreak) {
-                        *next = ops[p].target;
-                        return false;
-                    }
-                    p = static_cast<size_t>(ops[p].target);
-                    continue;
-                }
-                if (!reduce_tree(op, &value)) {
-                    *next = static_cast<long>(p);
-                    return false;
-                }
-            } else if (!reduce_pair(op, &value)) {
-                *next = static_cast<long>(p);
-                return false;
-            }
-            if (op.target >= 0) {
-                if (value.is_truth || !store(op.target, value.number, op.whole)) {
-                    *next = static_cast<long>(p);
-                    return false;
-                }
-                *now = static_cast<LastRun>(p);
-                ++p;
-            } else if (value.number != 0) {
-                // A condition: a number is true when it is not zero.
-                *now = static_cast<LastRun>(p);
-                ++p;
-            } else {
-                *now = ~static_cast<LastRun>(p);
-                p = static_cast<size_t>(ops[p].target);
-            }
-        }
-        return true;
-    }
     // Whether the head's comparison of the counter holds, decided as
     // calc_numbers_reduce decides it from the sign of the difference (a
     // difference that is no number counts as equal).
@@ -1715,42 +1730,21 @@ private:
         return difference < 0 ? head_below_ : difference > 0 ? head_above_ : head_equal_;
     }
     // Rounds of a loop whose head compares the counter with a number no
-    // round changes (counted_head_take): the head and the count up (as
-    // count_up does it, short of a limit) without the registers' general
-    // checks. True when a round's body ran through and its count up is left
-    // to count_up; false when the rounds stop (next).
-    bool counted_rounds(const ZelOp* ops, size_t head, size_t end, LastRun* now, long* next) {
+    // round changes (counted_head_take) and whose body is one assignment
+    // (single_rounds). True when a round's body ran through and its count
+    // up is left to count_up; false when the rounds stop (next).
+    bool counted_rounds(const ZelOp* ops, size_t head, LastRun* now, long* next) {
         if (single_calls_) {
             switch (single_row_) {
-                case ROW_ADD: return single_rounds<ROW_ADD, true>(ops, head, end, now, next);
-                case ROW_SUB: return single_rounds<ROW_SUB, true>(ops, head, end, now, next);
-                case ROW_MUL: return single_rounds<ROW_MUL, true>(ops, head, end, now, next);
-                default: break;
+                case ROW_ADD: return single_rounds<ROW_ADD, true>(ops, head, now, next);
+                case ROW_SUB: return single_rounds<ROW_SUB, true>(ops, head, now, next);
+                default: return single_rounds<ROW_MUL, true>(ops, head, now, next);
             }
         }
         switch (single_row_) {
-            case ROW_ADD: return single_rounds<ROW_ADD, false>(ops, head, end, now, next);
-            case ROW_SUB: return single_rounds<ROW_SUB, false>(ops, head, end, now, next);
-            case ROW_MUL: return single_rounds<ROW_MUL, false>(ops, head, end, now, next);
-            default: break;
-        }
-        const int k = counter_;
-        const double bound = *bound_;
-        const double limit = limits_[k];
-        for (;;) {
-            const double number = numbers_[k];
-            if (!counted_head_holds(number, bound)) {
-                *now = ~static_cast<LastRun>(head);
-                *next = ops[head].target;
-                return false;
-            }
-            *now = static_cast<LastRun>(head);
-            if (!body(ops, head, end, now, next)) return false;
-            // The body stores nothing into the counter: number stands.
-            const double step = number + 1;
-            if (!(number >= 1 && step < limit)) return true;
-            numbers_[k] = step;
-            counted_[k] = true;
+            case ROW_ADD: return single_rounds<ROW_ADD, false>(ops, head, now, next);
+            case ROW_SUB: return single_rounds<ROW_SUB, false>(ops, head, now, next);
+            default: return single_rounds<ROW_MUL, false>(ops, head, now, next);
         }
     }
     // The counted rounds of a body of one assignment of whole numbers by
@@ -1758,12 +1752,13 @@ private:
     // the local's numbers held in registers: a store as store() keeps it
     // when it needs no digit lengths (a whole number below 1e15, of the
     // last one's sign and no smaller); a round that needs more runs its body
-    // by body(). With kCalls, an operand is a call (call_value) whose
-    // arguments read the registers: the counter's and the local's numbers
-    // are written into them on each round; a round whose call gives no
-    // number stops before the assignment, as body() stops.
+    // by the code (body_once). With kCalls, an operand is a call
+    // (call_value) whose arguments read the registers: the counter's and
+    // the local's numbers are written into them on each round; a round
+    // whose call gives no number stops before the assignment, as the code
+    // stops.
     template <int kRow, bool kCalls>
-    bool single_rounds(const ZelOp* ops, size_t head, size_t end, LastRun* now, long* next) {
+    bool single_rounds(const ZelOp* ops, size_t head, LastRun* now, long* next) {
         const int k = counter_;
         const Op& only = ops_[1];
         const int t = only.target;
@@ -1778,6 +1773,9 @@ private:
         bool pending = pending_[t];
         bool stored = stored_[t];
         bool counted = counted_[k];
+        // Stores kept to be written first go on by the code (no round here
+        // adds any).
+        const bool stairs = stair_count_[t] != 0;
         auto put_back = [&] {
             numbers_[k] = number;
             counted_[k] = counted;
@@ -1808,12 +1806,12 @@ private:
                 b = right == t ? total : right == k ? number : right_fixed;
             }
             const double value = kRow == ROW_ADD ? a + b : kRow == ROW_SUB ? a - b : a * b;
-            if (!(std::fabs(value) < 1e15) ||
+            if (!(std::fabs(value) < 1e15) || stairs ||
                 (pending && !((value < 0) == (total < 0) && std::fabs(value) >= std::fabs(total)))) {
                 put_back();
                 *now = static_cast<LastRun>(head);
                 if constexpr (kCalls) {
-                    // The calls have run: the store as body() makes it.
+                    // The calls have run: the store as the code makes it.
                     if (!store(t, value, true)) {
                         *next = static_cast<long>(head + 1);
                         return false;
@@ -1821,8 +1819,7 @@ private:
                     *now = static_cast<LastRun>(head + 1);
                     return true;
                 }
-                if (!body(ops, head, end, now, next)) return false;
-                return true;
+                return body_once(now, next);
             }
             total = value + 0.0;
             pending = true;
@@ -1843,6 +1840,8 @@ private:
     // exactly, so that b op c is c op' b.
     void counted_head_take(size_t ops_count) {
         counted_row_ = 0;
+        single_row_ = 0;
+        single_calls_ = false;
         const Op& top = ops_[0];
         if (counter_ < 0 || top.calls || top.form != kFormPair) return;
         int row = top.row == ROW_EQ2 ? ROW_EQ : top.row;
@@ -1869,14 +1868,274 @@ private:
         head_above_ = row == ROW_NE || row == ROW_GE || row == ROW_GT;
         head_equal_ = row == ROW_EQ || row == ROW_LE || row == ROW_GE;
         // A body of one assignment (see single_rounds).
-        single_row_ = 0;
-        single_calls_ = false;
         const Op& only = ops_[1];
         if (ops_count == 2 && only.form == kFormPair && only.target >= 0 && only.target != counter_ && only.whole && local_[only.target] &&
             places_digits_ && (only.row == ROW_ADD || only.row == ROW_SUB || only.row == ROW_MUL)) {
             single_row_ = only.row;
             single_calls_ = only.calls;
         }
+    }
+
+    // The operator of a row, as calc_numbers_reduce computes it (for a
+    // truth value, && ||, calc_reduce_quick); kOperators for any other.
+    static Operator row_operator(int row) {
+        switch (row) {
+            case ROW_ADD: return kOpAdd;
+            case ROW_SUB: return kOpSub;
+            case ROW_MUL: return kOpMul;
+            case ROW_DIV: return kOpDiv;
+            case ROW_BIT_AND: return kOpBitAnd;
+            case ROW_BIT_OR: return kOpBitOr;
+            case ROW_EQ2:
+            case ROW_EQ: return kOpEq;
+            case ROW_NE: return kOpNe;
+            case ROW_LE: return kOpLe;
+            case ROW_LT: return kOpLt;
+            case ROW_GE: return kOpGe;
+            case ROW_GT: return kOpGt;
+            case ROW_AND: return kOpAnd;
+            case ROW_OR: return kOpOr;
+            case kRowItem: return kOpItem;
+            case kRowCopy: return kOpCopy;
+            default: return kOperators;
+        }
+    }
+    static uint8_t operator_code(Operator op, End end) {
+        return op == kOperators ? static_cast<uint8_t>(kCodeStop) : static_cast<uint8_t>(op * 4 + end);
+    }
+    // Makes the flat code of the instructions taken apart (once their
+    // operands are where operands_take put them): each instruction's
+    // operators, then its store, its test or its head's test; an else's
+    // jump, a break; the round's end. What each computes is what the
+    // instruction's own run computes, and one that refuses a value stops
+    // the rounds before its instruction as that run's refusal would. False
+    // when it does not fit.
+    bool code_take(size_t ops_count) {
+        code_count_ = 0;
+        body_pc_ = 0;
+        int starts[kOpsMax + 1];
+        auto emit = [this](uint8_t code, long at, long stop) -> Insn* {
+            if (code_count_ == kCodeMax) return nullptr;
+            Insn& in = code_[code_count_++];
+            in = Insn{code, false, 0, at, stop, 0, nullptr, nullptr, nullptr, nullptr};
+            return &in;
+        };
+        for (size_t i = 0; i < ops_count; ++i) {
+            const Op& op = ops_[i];
+            const long at = static_cast<long>(head_ + i);
+            // A head that cannot be done here goes on by the quick runs.
+            const long stop = i == 0 ? kRoundsOn : at;
+            starts[i] = code_count_;
+            Insn* in = nullptr;
+            if (op.form == kFormJump || op.form == kFormBreak) {
+                if ((in = emit(op.form == kFormJump ? kCodeJump : kCodeBreak, at, stop)) == nullptr) return false;
+                in->jump = op.to;
+                continue;
+            }
+            if (i == 0 && counted_row_ != 0) {
+                if ((in = emit(kCodeCountedHead, at, stop)) == nullptr) return false;
+                in->jump = op.to;
+                body_pc_ = code_count_;
+                continue;
+            }
+            if (op.calls) {
+                // An assignment (see call_op).
+                if (i == 0 || (in = emit(kCodeCallsStore, at, stop)) == nullptr) return false;
+                in->k = static_cast<int>(i);
+                continue;
+            }
+            const End end = i == 0 ? kToHead : op.target >= 0 ? kToStore : kToTest;
+            if (op.form == kFormTree) {
+                for (int n = op.first; n < op.first + op.nodes; ++n) {
+                    const Node& node = nodes_[n];
+                    const bool last = n == op.first + op.nodes - 1;
+                    if ((in = emit(operator_code(row_operator(node.row), last ? end : kToTemp), at, stop)) == nullptr) {
+                        return false;
+                    }
+                    in->a = node.a;
+                    in->b = node.b;
+                    in->c = node.c;
+                    in->array = node.array;
+                }
+            } else {
+                Operator o = row_operator(op.row);
+                // && || want truth values; a truth value is stored by the
+                // general steps; an item or a copy is no pair's.
+                if (o == kOpAnd || o == kOpOr || o == kOpItem || o == kOpCopy ||
+                    (end == kToStore && o >= kOpEq && o <= kOpGt)) {
+                    o = kOperators;
+                }
+                if ((in = emit(operator_code(o, end), at, stop)) == nullptr) return false;
+                in->a = op.a;
+                in->b = op.b;
+            }
+            if (end == kToHead) {
+                body_pc_ = code_count_;
+                in->jump = op.to;
+            } else if (end == kToStore) {
+                in->k = op.target;
+                in->whole = op.whole;
+            } else {
+                in->jump = op.to;
+            }
+        }
+        starts[ops_count] = code_count_;
+        Insn* end = emit(kCodeRoundEnd, static_cast<long>(end_), static_cast<long>(end_));
+        if (end == nullptr) return false;
+        end->jump = static_cast<long>(end_);
+        // A test's or a jump's target as the code's index: past the body
+        // is the round's end.
+        for (int pc = 0; pc < code_count_; ++pc) {
+            Insn& in = code_[pc];
+            if (!(in.code == kCodeJump || (in.code < kCodeStop && in.code % 4 == kToTest))) continue;
+            if (in.jump <= in.at) return false;
+            in.jump = in.jump >= static_cast<long>(end_) ? starts[ops_count] : starts[in.jump - static_cast<long>(head_)];
+        }
+        return true;
+    }
+    // What exec answers when a round of exec<true> ran through.
+    static constexpr long kRoundDone = -5;
+    // Runs the code from pc, where the statement loop stands at *now: the
+    // rounds one after the other (with kOnce, the rest of one round), until
+    // an instruction cannot be done here. What the rounds answer then (see
+    // run), or kRoundDone.
+    template <bool kOnce>
+    long exec(int pc, LastRun* now_at) {
+        LastRun now = *now_at;
+        long next = 0;
+        const Insn* ip = &code_[pc];
+        for (;;) {
+            const Insn& in = *ip;
+            double value = 0;
+            // An operator's four instructions: the value, then its end.
+#define ZEL_ROUNDS_OPERATOR(op, compute)                 \
+    case op * 4 + kToTemp:                               \
+        if (!(compute)) goto refused;                    \
+        *in.c = value;                                   \
+        ++ip;                                            \
+        continue;                                        \
+    case op * 4 + kToTest:                               \
+        if (!(compute)) goto refused;                    \
+        goto test;                                       \
+    case op * 4 + kToStore:                              \
+        if (!(compute)) goto refused;                    \
+        goto store;                                      \
+    case op * 4 + kToHead:                               \
+        if (!(compute)) goto refused;                    \
+        goto head;
+            switch (in.code) {
+                ZEL_ROUNDS_OPERATOR(kOpAdd, (value = *in.a + *in.b, true))
+                ZEL_ROUNDS_OPERATOR(kOpSub, (value = *in.a - *in.b, true))
+                ZEL_ROUNDS_OPERATOR(kOpMul, (value = *in.a * *in.b, true))
+                ZEL_ROUNDS_OPERATOR(kOpDiv, (*in.b != 0 && (value = *in.a / *in.b, true)))
+                ZEL_ROUNDS_OPERATOR(kOpBitAnd, calc_bitwise_quick(ROW_BIT_AND, *in.a, *in.b, &value))
+                ZEL_ROUNDS_OPERATOR(kOpBitOr, calc_bitwise_quick(ROW_BIT_OR, *in.a, *in.b, &value))
+                // A comparison's truth from the sign of the difference (one
+                // that is no number counts as equal), as calc_numbers_reduce.
+                ZEL_ROUNDS_OPERATOR(kOpEq, (value = !(*in.a - *in.b < 0) && !(*in.a - *in.b > 0) ? 1 : 0, true))
+                ZEL_ROUNDS_OPERATOR(kOpNe, (value = *in.a - *in.b < 0 || *in.a - *in.b > 0 ? 1 : 0, true))
+                ZEL_ROUNDS_OPERATOR(kOpLe, (value = !(*in.a - *in.b > 0) ? 1 : 0, true))
+                ZEL_ROUNDS_OPERATOR(kOpLt, (value = *in.a - *in.b < 0 ? 1 : 0, true))
+                ZEL_ROUNDS_OPERATOR(kOpGe, (value = !(*in.a - *in.b < 0) ? 1 : 0, true))
+                ZEL_ROUNDS_OPERATOR(kOpGt, (value = *in.a - *in.b > 0 ? 1 : 0, true))
+                ZEL_ROUNDS_OPERATOR(kOpAnd, (value = *in.a != 0 && *in.b != 0 ? 1 : 0, true))
+                ZEL_ROUNDS_OPERATOR(kOpOr, (value = *in.a != 0 || *in.b != 0 ? 1 : 0, true))
+                ZEL_ROUNDS_OPERATOR(kOpItem, item(in, &value))
+                ZEL_ROUNDS_OPERATOR(kOpCopy, (value = *in.a, true))
+#undef ZEL_ROUNDS_OPERATOR
+                case kCodeCountedHead:
+                counted_head:
+                    // (The code's first instruction, also from the round's end.)
+                    if (!counted_head_holds(numbers_[counter_], *bound_)) {
+                        now = ~code_[0].at;
+                        next = code_[0].jump;
+                        goto done;
+                    }
+                    now = code_[0].at;
+                    ip = &code_[body_pc_];
+                    continue;
+                case kCodeCallsStore: {
+                    const Op& op = ops_[in.k];
+                    CalcQuick result{};
+                    if (!reduce_calls(op, &result) || result.is_truth || !store(op.target, result.number, op.whole)) {
+                        goto refused;
+                    }
+                    now = in.at;
+                    ++ip;
+                    continue;
+                }
+                case kCodeJump:
+                    now = ~in.at;
+                    ip = &code_[in.jump];
+                    continue;
+                case kCodeBreak:
+                    now = ~in.at;
+                    next = in.jump;
+                    goto done;
+                case kCodeRoundEnd:
+                    if constexpr (kOnce) {
+                        next = kRoundDone;
+                        goto done;
+                    }
+                    if (counter_ >= 0 && !count_up(counter_)) {
+                        next = in.jump;
+                        goto done;
+                    }
+                    if (counted_row_ != 0) goto counted_head;
+                    ip = code_;
+                    continue;
+                default: goto refused;
+            }
+        test:
+            // A condition: a number is true when it is not zero.
+            if (value != 0) {
+                now = in.at;
+                ++ip;
+            } else {
+                now = ~in.at;
+                ip = &code_[in.jump];
+            }
+            continue;
+        store:
+            if (!store(in.k, value, in.whole)) goto refused;
+            now = in.at;
+            ++ip;
+            continue;
+        head:
+            if (value == 0) {
+                now = ~in.at;
+                next = in.jump;
+                goto done;
+            }
+            now = in.at;
+            ++ip;
+            continue;
+        refused:
+            // The instruction cannot be done here: the rounds stop before
+            // the statement it belongs to.
+            next = in.stop;
+            break;
+        }
+    done:
+        *now_at = now;
+        return next;
+    }
+    // An item read (of in.array, in.a the subscript): the occurrence's
+    // number where its text is plain digits (as the quick run reads an
+    // item).
+    static bool item(const Insn& in, double* value) {
+        const double subscript = *in.a;
+        ZelVariable* array = in.array;
+        return subscript >= 1 && subscript <= array->occurrences && subscript == std::trunc(subscript) &&
+               zel_var_occurrence_number(array, static_cast<int>(subscript), value);
+    }
+    // The body of one round of single_rounds, run by the code: false when
+    // it stopped at an instruction (next).
+    bool body_once(LastRun* now, long* next) {
+        const long result = exec<true>(body_pc_, now);
+        if (result == kRoundDone) return true;
+        *next = result;
+        return false;
     }
 
     // A quick run of any shape on numbers (calc_quick_flat) as nodes into
@@ -1894,6 +2153,7 @@ private:
             const double* at;
             bool truth;
             bool node;
+            int from;
         };
         Value stack[kNodesMax];
         int depth = 0;
@@ -1904,10 +2164,11 @@ private:
             literals_[literals_count_] = number;
             return &literals_[literals_count_++];
         };
-        auto node = [this](int row, const double* a, const double* b, ZelVariable* array) -> double* {
+        auto node = [this](int row, const Value& a, const Value* b, ZelVariable* array) -> double* {
             if (nodes_count_ == kNodesMax) return nullptr;
             double* c = &temps_[nodes_count_];
-            nodes_[nodes_count_++] = Node{row, a, b, c, array};
+            nodes_[nodes_count_++] = Node{row, a.at, b != nullptr ? b->at : nullptr, c, array, a.from,
+                                          b != nullptr ? b->from : kFromLiteral};
             return c;
         };
         for (int i = 0; i < count; ++i) {
@@ -1915,12 +2176,14 @@ private:
             const double* at = nullptr;
             bool truth = false;
             bool made = false;
+            int from = kFromLiteral;
             switch (step.kind) {
                 case CalcFlatStep::kNumber: at = literal(step.number); break;
                 case CalcFlatStep::kName: {
                     const int k = of(step.variable);
                     if (k == kNone) return failure_;
                     at = &numbers_[k];
+                    from = k;
                     break;
                 }
                 case CalcFlatStep::kLength: {
@@ -1931,7 +2194,8 @@ private:
                 }
                 case CalcFlatStep::kItem:
                     if (depth < 1 || stack[depth - 1].truth) return kFailsForBinding;
-                    at = node(kRowItem, stack[--depth].at, nullptr, step.variable);
+                    from = kFromNode - nodes_count_;
+                    at = node(kRowItem, stack[--depth], nullptr, step.variable);
                     made = true;
                     break;
                 case CalcFlatStep::kReduce: {
@@ -1947,17 +2211,18 @@ private:
                     if (!(logical || numbers || compares) || a.truth != logical || b.truth != logical) {
                         return kFailsForBinding;
                     }
-                    at = node(row, a.at, b.at, nullptr);
+                    from = kFromNode - nodes_count_;
+                    at = node(row, a, &b, nullptr);
                     truth = !numbers;
                     made = true;
                     break;
                 }
             }
             if (at == nullptr) return kFailsForBinding;
-            stack[depth++] = Value{at, truth, made};
+            stack[depth++] = Value{at, truth, made, from};
         }
         if (depth != 1) return kFailsForBinding;
-        if (!stack[0].node && node(kRowCopy, stack[0].at, nullptr, nullptr) == nullptr) return kFailsForBinding;
+        if (!stack[0].node && node(kRowCopy, stack[0], nullptr, nullptr) == nullptr) return kFailsForBinding;
         op->nodes = nodes_count_ - op->first;
         op->truth = stack[0].truth;
         op->target = kLiteral;
@@ -1969,41 +2234,6 @@ private:
             if (!storable(op->target)) return kFailsForBinding;
         }
         return kReady;
-    }
-    // The value of a tree's nodes, as the quick run computes it. (Out of
-    // line: the rounds of pairs keep their registers.)
-    [[gnu::noinline]] bool reduce_tree(const Op& op, CalcQuick* out) {
-        const Node* node = &nodes_[op.first];
-        const Node* last = node + op.nodes - 1;
-        for (;; ++node) {
-            const int row = node->row;
-            double value = 0;
-            if (row == kRowItem) {
-                // The occurrence's number where its text is plain digits
-                // (as the quick run reads an item).
-                const double subscript = *node->a;
-                ZelVariable* array = node->array;
-                if (!(subscript >= 1) || !(subscript <= array->occurrences) || subscript != std::trunc(subscript) ||
-                    !zel_var_occurrence_number(array, static_cast<int>(subscript), &value)) {
-                    return false;
-                }
-            } else if (row == kRowCopy) {
-                value = *node->a;
-            } else if (row == ROW_AND) {
-                value = *node->a != 0 && *node->b != 0 ? 1 : 0;
-            } else if (row == ROW_OR) {
-                value = *node->a != 0 || *node->b != 0 ? 1 : 0;
-            } else {
-                CalcQuick q{};
-                if (!calc_numbers_reduce(row, *node->a, *node->b, &q)) return false;
-                value = q.number;
-            }
-            *node->c = value;
-            if (node == last) {
-                *out = CalcQuick{value, op.truth};
-                return true;
-            }
-        }
     }
     // Which registers hold whole numbers throughout (whole_): those whose
     // number is whole now and into which no instruction stores a number
@@ -2018,15 +2248,31 @@ private:
             for (size_t p = 0; p < ops_count; ++p) {
                 const Op& op = ops_[p];
                 if (op.form >= kFormJump || op.target < 0 || !whole_[op.target]) continue;
-                const bool keeps = op.form == kFormPair &&
-                                   (op.row == ROW_ADD || op.row == ROW_SUB || op.row == ROW_MUL) &&
-                                   whole(op.left, op.left_number) && whole(op.right, op.right_number);
+                const bool keeps = op.form == kFormTree ? tree_whole(op)
+                                                        : (op.row == ROW_ADD || op.row == ROW_SUB || op.row == ROW_MUL) &&
+                                                              whole(op.left, op.left_number) && whole(op.right, op.right_number);
                 if (!keeps) {
                     whole_[op.target] = false;
                     changed = true;
                 }
             }
         }
+    }
+    // Whether a tree gives a whole number whatever the registers hold then
+    // (+ - * of whole numbers, as for a pair).
+    bool tree_whole(const Op& op) const {
+        bool wholes[kNodesMax];
+        auto whole = [&](int from, const double* at) {
+            return from >= 0 ? whole_[from] : from == kFromLiteral ? whole_below(*at) : wholes[kFromNode - from];
+        };
+        for (int n = op.first; n < op.first + op.nodes; ++n) {
+            const Node& node = nodes_[n];
+            const int row = node.row;
+            wholes[n] = row == kRowCopy ? whole(node.a_from, node.a)
+                                         : (row == ROW_ADD || row == ROW_SUB || row == ROW_MUL) &&
+                                               whole(node.a_from, node.a) && whole(node.b_from, node.b);
+        }
+        return op.nodes > 0 && wholes[op.first + op.nodes - 1];
     }
     // An operand that is the built-in's length of variable's text: a literal
     // (kLiteral, its number into *number) of the text's length now, which
@@ -2065,6 +2311,7 @@ private:
         whole_[count_] = whole_below(number);
         local_[count_] = variable->frame_local;
         limits_[count_] = 0;
+        stair_count_[count_] = 0;
         return count_++;
     }
     // Whether every number written as its digits fits the variable whole:
@@ -2074,22 +2321,6 @@ private:
     bool storable(int k) const {
         return static_cast<size_t>(variables_[k]->size) >= kWholeDigitsRoom - 1;
     }
-    [[gnu::always_inline]] bool reduce(const Op& op, CalcQuick* out) {
-        if (op.form == kFormTree) return reduce_tree(op, out);
-        return reduce_pair(op, out);
-    }
-    // reduce of an instruction of one operator between two operands.
-    [[gnu::always_inline]] bool reduce_pair(const Op& op, CalcQuick* out) const {
-        if (op.calls) [[unlikely]] {
-            // (Its own value, so that out's address stays unknown to the
-            // rounds: their values stay in registers.)
-            CalcQuick value{};
-            const bool done = reduce_calls(op, &value);
-            *out = value;
-            return done;
-        }
-        return calc_numbers_reduce(op.row, *op.a, *op.b, out);
-    }
     // Whether a number is whole and below 1e15 in magnitude (a store writes
     // it as digits when the number settings allow, places_digits_).
     static bool whole_below(double number) {
@@ -2097,6 +2328,7 @@ private:
     }
     // Notes where an instruction's operands are, once set up.
     void operands_take(Op* op) {
+        if (op->form == kFormTree) op->whole = tree_whole(*op);
         if (op->form != kFormPair) return;
         if (!op->calls) {
             op->a = op->left >= 0 ? &numbers_[op->left] : &op->left_number;
@@ -2250,40 +2482,74 @@ private:
             stored_[k] = true;
             return true;
         }
-        if (pending_[k]) {
-            const double before = numbers_[k];
+        if (stair_count_[k] != 0) [[unlikely]] {
+            return stair_push(k, Stair{number + 0.0, number + 0.0, whole_length_of(number), true});
+        }
+        if (const double before = numbers_[k]; pending_[k] && !(number >= before && before >= 0)) {
             const bool no_shorter = (number < 0) == (before < 0) ? std::fabs(number) >= std::fabs(before)
                                                                   : zel_var_whole_length(number) >= zel_var_whole_length(before);
-            if (!no_shorter && zel_var_whole_length(number) < zel_var_whole_length(before)) return false;
+            if (!no_shorter && zel_var_whole_length(number) < zel_var_whole_length(before)) {
+                // Fewer digits than the pending ones: those are kept to be
+                // written first.
+                flush(k);
+                return stair_push(k, Stair{number + 0.0, number + 0.0, whole_length_of(number), true});
+            }
         }
         numbers_[k] = number + 0.0;
         pending_[k] = true;
         stored_[k] = true;
         return true;
     }
+    static uint8_t whole_length_of(double number) { return static_cast<uint8_t>(zel_var_whole_length(number)); }
     // A number that is not written as its digits, stored as the quick run
-    // stores it (zel_var_put_real_number) after what the register holds
-    // for its variable, where that keeps its text pending (a frame's own
-    // local of kRealTextRoom bytes or more, fifteen digits in plain
-    // notation): the register then holds the number the text reads as.
-    // False, with nothing stored, when the store takes the general steps.
+    // stores it (zel_var_put_real_number) where that keeps its text pending
+    // (a frame's own local of kRealTextRoom bytes or more, fifteen digits in
+    // plain notation): onto the register's stairs, the register then
+    // holding the number the text reads as. False, with nothing stored,
+    // when the store takes the general steps.
     [[gnu::noinline]] bool store_real(int k, double number) {
-        ZelVariable* variable = variables_[k];
         double reads_as = 0;
         size_t length = 0;
-        if (!real_plain_ || !variable->frame_local || variable->size < static_cast<int>(kRealTextRoom) ||
-            !std::isfinite(number) || (length = calc_real_text_length(number, &reads_as)) == 0) {
-            return false;
+        // (A number that is not finite has no such text.)
+        if (!reals_[k] || (length = calc_real_text_length(number, &reads_as)) == 0) return false;
+        if (stair_count_[k] == 0) flush(k);
+        // Fifteen digits that drop the fraction are kept as the whole
+        // number they read as (see zel_var_put_real_pending).
+        // (Its text is then the whole number's digits: of the same length.)
+        if (static_cast<double>(static_cast<long long>(reads_as)) == reads_as) {
+            return stair_push(k, Stair{reads_as + 0.0, reads_as + 0.0, static_cast<uint8_t>(length), true});
         }
-        flush(k);
-        zel_var_put_real_pending(variable, number, length, reads_as);
-        numbers_[k] = variable->number;
-        pending_[k] = variable->text_pending;
+        return stair_push(k, Stair{number, reads_as, static_cast<uint8_t>(length), false});
+    }
+    // Puts a store onto register k's stairs: the stores it covers (of no
+    // longer texts) leave no byte of theirs, and are dropped.
+    bool stair_push(int k, const Stair& stair) {
+        Stair* stairs = stairs_[k];
+        int n = stair_count_[k];
+        while (n > 0 && stairs[n - 1].length <= stair.length) --n;
+        if (n == kStairsMax) return false;
+        stairs[n] = stair;
+        stair_count_[k] = n + 1;
+        numbers_[k] = stair.reads_as;
+        pending_[k] = stair.whole;
         return true;
     }
     // Writes register k into its variable as the rounds' stop does.
     void flush(int k) {
-        if (stored_[k] && variables_[k]->frame_local) {
+        if (const int n = stair_count_[k]; n != 0) {
+            // Each store as the quick run keeps it, oldest first: a shorter
+            // text after a longer one has the longer written first.
+            ZelVariable* variable = variables_[k];
+            for (int s = 0; s < n; ++s) {
+                const Stair& stair = stairs_[k][s];
+                if (stair.whole) {
+                    zel_var_put_number(variable, stair.number);
+                } else {
+                    zel_var_put_real_pending(variable, stair.number, stair.length, stair.reads_as);
+                }
+            }
+            stair_count_[k] = 0;
+        } else if (stored_[k] && variables_[k]->frame_local) {
             zel_var_put_number(variables_[k], numbers_[k]);
         } else if (stored_[k]) {
             char digits[kWholeDigitsRoom];
@@ -2298,7 +2564,7 @@ private:
     // The digits gain one at a power of ten, which it does not count to.
     bool count_up(int k) {
         const double number = numbers_[k];
-        if (!pending_[k] || !(number >= 1)) return false;
+        if (!pending_[k] || !(number >= 1) || stair_count_[k] != 0) return false;
         const double next = number + 1;
         if (next >= limits_[k]) {
             double power = 10;

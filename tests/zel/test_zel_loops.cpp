@@ -238,6 +238,23 @@ const LoopCase kLoops[] = {
      "    t = t + 1 / i\n"
      "    n = n + (i * 2 + 1) / 3\n"
      "  }\n"},
+    {"numbers whose texts grow shorter, then characters past their ends",
+     "  n = 1000\n"
+     "  z = 0\n"
+     "  j = 0\n"
+     "  for i = 1 while i <= 24{C} step 1\n"
+     "  {\n"
+     "    t = t + 10 / i\n"
+     "    n = n - i * 3 / 2\n"
+     "    z = 1 / (i + 1)\n"
+     "    if i & 4\n"
+     "      j = 7 / i\n"
+     "    else\n"
+     "      j = i * 2\n"
+     "  }\n"
+     "  n(9,1) = \"y\"\n"
+     "  z(16,1) = \"y\"\n"
+     "  j(12,1) = \"y\"\n"},
     {"an else if chain on bits",
      "  j = 0\n"
      "  n = 0\n"
@@ -356,6 +373,8 @@ const LoopValueCase kLoopValues[] = {
      "k18=36;k19=38;k20=40;k21=42;k22=44;k23=46;k24=48;k25=50;k26=52;k27=54;k28=56;k29=58;k30=60;k|41||0||"},
     {"a length compared in the head, of a text the body appends to", "0|036912151821|||24||"},
     {"fractions added by expressions", "4.2785430389364||41||0|560|"},
+    {"numbers whose texts grow shorter, then characters past their ends",
+     "37.7595817775351||25|48         y|0|550     y|0.04           y"},
     {"an else if chain on bits", "15|||4|30|8|15"},
     {"a search in an array's items", "27||17|4|0|9|0.5"},
     {"a break from a loop over an array's items", "203||7|4|0||"},
@@ -384,6 +403,7 @@ TEST_F(ZelLoops, LoopsGiveTheirValues) {
 // items read, else if chains and breaks run in registers.
 TEST_F(ZelLoops, ExpressionLoopsRunInRegisters) {
     for (const char* what : {"fractions added by expressions", "an else if chain on bits",
+                             "numbers whose texts grow shorter, then characters past their ends",
                              "a search in an array's items", "a break from a loop over an array's items"}) {
         SCOPED_TRACE(what);
         for (const LoopCase& c : kLoops) {
