@@ -269,6 +269,11 @@ struct VdbQuerySpec {
     // order, the cursor (the index and bit of the last one given) making
     // the next a short step.
     int kept_as_set;
+    // Texts kept that way go into in_values instead (each once, moved to
+    // partitions of a file past the sort memory), a null among them only
+    // noted (kept_null): kept_in_set says so.
+    int kept_in_set;
+    int kept_null;
     uint64_t* kept_bits;
     int64_t kept_bits_base;
     int64_t kept_bits_words;
