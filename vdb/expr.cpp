@@ -1526,7 +1526,7 @@ int build_in_index(VdbQuerySpec* q, SubqueryRows& rows) {
 int hashed_quantified(const VdbExpr* e, VdbQuerySpec* q, const VdbValue* left) {
     if (q->kept_count == 0) return e->all ? VDB_TRUE : VDB_FALSE;
     if (vdb_value_is_null(left)) return VDB_UNKNOWN;
-    const int held = q->kept_bits != nullptr     ? bits_hold(q, left->u.i)
+    const int held = q->kept_bits != nullptr    ? bits_hold(q, left->u.i)
                      : q->in_buckets != nullptr ? buckets_hold(q, left->u.i)
                                                 : value_set_holds(&q->in_values, left);
     if (held < 0) return VDB_UNKNOWN;
@@ -2239,7 +2239,9 @@ void probe_filter_bits(const VdbSetSpill* spill, uint32_t hash, Each each) {
 
 bool probe_filter_holds(const VdbSetSpill* spill, uint32_t hash) {
     bool held = true;
-    probe_filter_bits(spill, hash, [&](uint32_t bit) { held = held && (spill->filter[bit >> 6] >> (bit & 63) & 1) != 0; });
+    probe_filter_bits(spill, hash, [&](uint32_t bit) {
+        held = held && (spill->filter[bit >> 6] >> (bit & 63) & 1) != 0;
+    });
     return held;
 }
 
@@ -2310,7 +2312,9 @@ int probe_write_partition(VdbSetSpill* spill, VdbSetSpill* from, int partition, 
         next[s.bucket] += s.size;
     }
     node->offset = spill->probe_end;
-    if (!out.empty() && os_write(spill->probe_file, out.data(), out.size()) != 0) return vdb_io_failed(spill->probe_file);
+    if (!out.empty() && os_write(spill->probe_file, out.data(), out.size()) != 0) {
+        return vdb_io_failed(spill->probe_file);
+    }
     spill->probe_end += static_cast<long>(out.size());
     return 0;
 }
@@ -2354,7 +2358,8 @@ const uint8_t* probe_bytes(VdbSetSpill* spill, long offset, size_t n) {
         uint8_t* at = spill->cache.get() + slot * kProbeBlock;
         if (spill->cache_tags[slot] != index) {
             const long start = index * static_cast<long>(kProbeBlock);
-            const auto want = static_cast<size_t>(std::min<long>(static_cast<long>(kProbeBlock), spill->probe_end - start));
+            const long left = spill->probe_end - start;
+            const auto want = static_cast<size_t>(std::min<long>(static_cast<long>(kProbeBlock), left));
             spill->cache_tags[slot] = -1;
             if (os_pread(spill->probe_file, start, at, want) != static_cast<long>(want)) {
                 vdb_error = VDB_E_DAMAGED;
@@ -2364,7 +2369,10 @@ const uint8_t* probe_bytes(VdbSetSpill* spill, long offset, size_t n) {
         }
         return at;
     };
-    if (n == 0 || offset < 0 || static_cast<long>(n) > spill->probe_end - offset) return vdb_error = VDB_E_DAMAGED, nullptr;
+    if (n == 0 || offset < 0 || static_cast<long>(n) > spill->probe_end - offset) {
+        vdb_error = VDB_E_DAMAGED;
+        return nullptr;
+    }
     const long first = offset / static_cast<long>(kProbeBlock);
     const long last = (offset + static_cast<long>(n) - 1) / static_cast<long>(kProbeBlock);
     if (first == last) {

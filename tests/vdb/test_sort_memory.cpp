@@ -258,7 +258,7 @@ TEST_F(SortMemory, TextKeysSharingLongBeginningsOrderByTheirBytes) {
 
 // A subquery's texts for IN, NOT IN, = ANY and <> ALL are kept as a set
 // that moves to partitions of a file past the sort memory and is then looked
-// up there (a partition past its share split again). With the set in memory
+// up there (at 4 KB most partitions are split again first). With the set in memory
 // and on file every answer is the one worked out here: repeats, nulls on
 // either side (a null among the values makes a missing value unknown), an
 // empty subquery (NOT IN it holds even for a null), and a left side of
@@ -273,8 +273,8 @@ TEST_F(SortMemory, TextSetsPastTheSortMemoryGiveTheSameAnswers) {
     VdbStatement* into_y = statement();
     ASSERT_EQ(vdb_prepare(into_y, "INSERT INTO y VALUES (:k, :name)"), 0);
     for (int i = 0; i < kRows; ++i) {
-        if (i % 13 != 5) left[i] = "name" + std::to_string((i * 7919) % 2200);
-        if (i % 401 != 7) right[i] = "name" + std::to_string(i % 1800 * 3 % 2500);
+        if (i % 13 != 5) left[i] = "a longer name " + std::to_string((i * 7919) % 2200);
+        if (i % 401 != 7) right[i] = "a longer name " + std::to_string(i % 1800 * 3 % 2500);
         std::vector<Host> xs{int_value(i), left[i] ? text_value(*left[i]) : null_value()};
         Array x_binds(xs);
         ASSERT_EQ(vdb_execute(into_x, &x_binds.array), 0);
@@ -289,8 +289,11 @@ TEST_F(SortMemory, TextSetsPastTheSortMemoryGiveTheSameAnswers) {
         bool has_null = false;
         std::vector<std::string> values;
         for (int k = 0; k < below; ++k) {
-            if (right[k]) values.push_back(*right[k]);
-            else has_null = true;
+            if (right[k]) {
+                values.push_back(*right[k]);
+            } else {
+                has_null = true;
+            }
         }
         long count = 0;
         long sum = 0;
@@ -343,7 +346,8 @@ TEST_F(SortMemory, TextSetsPastTheSortMemoryGiveTheSameAnswers) {
         missing = Rows{std::to_string(count) + "|" + std::to_string(sum)};
     }
     // A left side of another type: the same count in memory and on file.
-    const std::string other_type = "SELECT COUNT(*) FROM x WHERE id IN (SELECT name FROM y WHERE k < 50)";
+    const std::string other_type =
+        "SELECT COUNT(*) FROM x WHERE id < 20 AND id IN (SELECT name FROM y WHERE k < 1500)";
     std::optional<Rows> other_in_memory;
     for (const char* memory : {"16777216", "4096"}) {
         SCOPED_TRACE(memory);
@@ -386,6 +390,32 @@ TEST_F(SortMemory, AFailedSortFileWriteIsAFullDisk) {
     // Space again: the statement runs.
     EXPECT_EQ(vdb_execute(st, nullptr), 0);
     EXPECT_EQ(rows(st, 2).size(), 3000u);
+}
+
+// The texts of an IN that move to file meet a full disk: the statement
+// fails with that code, and runs once there is space again.
+TEST_F(SortMemory, AFailedWriteOfATextSetIsAFullDisk) {
+    ASSERT_EQ(run("CREATE TABLE y (k INT, name CHAR(20))"), 0);
+    VdbStatement* insert = statement();
+    ASSERT_EQ(vdb_prepare(insert, "INSERT INTO y VALUES (:k, :name)"), 0);
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<Host> hosts{int_value(i), text_value("name" + std::to_string(i))};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    setenv("VDB_SORT_MEMORY", "4096", 1);
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT COUNT(*) FROM y WHERE name IN (SELECT name FROM y WHERE k >= 10)"), 0);
+    os_io_fault_hook = sort_file_full;
+    int rc = vdb_execute(st, nullptr);
+    std::vector<Host> hosts{Host(VDB_TYPE_CHAR, 40)};
+    Array a(hosts);
+    while (rc == 0) rc = vdb_fetch(st, &a.array);
+    EXPECT_EQ(rc, VDB_E_DISK_FULL);
+    os_io_fault_hook = nullptr;
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    EXPECT_EQ(rows(st, 1), Rows{"1990"});
 }
 
 }  // namespace
