@@ -180,7 +180,8 @@ struct VdbArena {
 // its owner's that the set never frees. A DISTINCT aggregate's set that
 // outgrows the sort memory moves its values into partitions of a temporary
 // file (spill), each partition small enough to be made distinct again in
-// memory when the group ends.
+// memory when the group ends; a subquery's texts kept for IN do the same,
+// and are then looked up in a file made from the partitions.
 struct VdbSetSpill;
 struct VdbValueSet {
     uint32_t* slots;   // capacity entries: 0 free, else the value's place + 1
