@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -580,9 +581,44 @@ bool bits_hold(const VdbQuerySpec* q, int32_t value) {
     return (q->kept_bits[at >> 6] >> (at & 63) & 1) != 0;
 }
 
-// Appends a copy of a value to a subquery's kept values (a number kept as a
-// set only when it is not there yet). Returns vdb_error.
+// Appends a copy of a value to a subquery's array of kept values. Returns
+// vdb_error.
+int append_kept_value(VdbQuerySpec* q, const VdbValue* v) {
+    if (q->kept_count == q->kept_capacity) {
+        const int capacity = q->kept_capacity > 0 ? q->kept_capacity * 2 : 8;
+        void* grown = grow_block(q->kept, sizeof(VdbValue), q->kept_count, capacity);
+        if (grown == nullptr) return vdb_error;
+        q->kept = static_cast<VdbValue*>(grown);
+        q->kept_capacity = capacity;
+    }
+    VdbValue* slot = &q->kept[q->kept_count];
+    vdb_value_set_null(slot);
+    // The copy's text or date-time record goes into the subquery's arena:
+    // a block of its own for each took several times the value's bytes.
+    if (arena_copy_value(&q->kept_arena, slot, v) != 0) {
+        vdb_value_set_null(slot);
+        return vdb_error = VDB_E_NOMEM;
+    }
+    ++q->kept_count;
+    return vdb_error;
+}
+
+int keep_in_set(VdbQuerySpec* q, const VdbValue* v);
+int leave_kept_set(VdbQuerySpec* q);
+int kept_set_value(VdbQuerySpec* q, int i, VdbValue* out);
+
+// Appends a copy of a value to a subquery's kept values (a number or a text
+// kept as a set only when it is not there yet). Returns vdb_error.
 int keep_value(VdbQuerySpec* q, const VdbValue* v) {
+    if (q->kept_as_set && !q->kept_in_set && q->kept_count == 0 && q->kept == nullptr && q->kept_ints == nullptr &&
+        q->kept_bits == nullptr && (v->type == VDB_TYPE_CHAR || vdb_value_is_null(v))) {
+        q->kept_in_set = 1;
+    }
+    if (q->kept_in_set) {
+        if (v->type == VDB_TYPE_CHAR || vdb_value_is_null(v)) return keep_in_set(q, v);
+        // A value of another type: the texts go back among whole values.
+        if (leave_kept_set(q) != 0) return vdb_error;
+    }
     if (q->kept_as_set && q->kept_count == 0 && q->kept == nullptr && q->kept_ints == nullptr &&
         q->kept_bits == nullptr && is_integer_value(v)) {
         // The first bitmap has room for 1,024 numbers from the first one.
@@ -625,23 +661,7 @@ int keep_value(VdbQuerySpec* q, const VdbValue* v) {
         }
         if (widen_kept(q) != 0) return vdb_error;
     }
-    if (q->kept_count == q->kept_capacity) {
-        const int capacity = q->kept_capacity > 0 ? q->kept_capacity * 2 : 8;
-        void* grown = grow_block(q->kept, sizeof(VdbValue), q->kept_count, capacity);
-        if (grown == nullptr) return vdb_error;
-        q->kept = static_cast<VdbValue*>(grown);
-        q->kept_capacity = capacity;
-    }
-    VdbValue* slot = &q->kept[q->kept_count];
-    vdb_value_set_null(slot);
-    // The copy's text or date-time record goes into the subquery's arena:
-    // a block of its own for each took several times the value's bytes.
-    if (arena_copy_value(&q->kept_arena, slot, v) != 0) {
-        vdb_value_set_null(slot);
-        return vdb_error = VDB_E_NOMEM;
-    }
-    ++q->kept_count;
-    return vdb_error;
+    return append_kept_value(q, v);
 }
 
 // One run over the rows of a subquery's single column. A subquery that refers
@@ -695,6 +715,7 @@ public:
             return vdb_error;
         }
         if (position_ < q_->kept_count) {
+            if (q_->kept_in_set) return vdb_error = kept_set_value(q_, position_++, out);
             *out = kept_value(q_, position_++);
             return vdb_error = 0;
         }
@@ -1362,6 +1383,8 @@ int eval_in_list(VdbExpr* e) {
 int value_set_borrow(VdbValueSet* set, VdbValue* values, int first, int end);
 uint32_t* value_set_slot(const VdbValueSet* set, const VdbValue* v);
 void value_set_clear(VdbValueSet* set);
+int value_set_holds(VdbValueSet* set, const VdbValue* v);
+int finish_kept_set(VdbQuerySpec* q);
 
 // The types whose values are equal exactly when their hashes' slots hold
 // them: between two values of one of these types, = compares them as they are.
@@ -1442,6 +1465,22 @@ int build_in_index(VdbQuerySpec* q, SubqueryRows& rows) {
     while (rows.next(&v) == 0) {
     }
     vdb_error = kept;
+    if (q->kept_in_set) {
+        // Replays read the set too: it is made ready however the rows ended.
+        if (finish_kept_set(q) != 0) {
+            q->kept_end = vdb_error;
+            q->kept_count = 0;
+            value_set_clear(&q->in_values);
+            q->kept_null = 0;
+            vdb_error = kept;
+            return q->in_state;
+        }
+        vdb_error = kept;
+        if (q->kept_end != VDB_E_END_OF_DATA) return q->in_state;
+        q->in_type = q->kept_count > q->kept_null ? VDB_TYPE_CHAR : 0;
+        q->in_has_null = q->kept_null;
+        return q->in_state = 1;
+    }
     if (q->kept_end != VDB_E_END_OF_DATA) return q->in_state;
     if (q->kept_bits != nullptr) {
         q->in_type = q->kept_int_type;
@@ -1480,10 +1519,6 @@ int build_in_index(VdbQuerySpec* q, SubqueryRows& rows) {
     return q->in_state = 1;
 }
 
-bool set_holds(VdbValueSet* set, const VdbValue* v) {
-    return set->count > 0 && *value_set_slot(set, v) != 0;
-}
-
 // = ANY and <> ALL answered from the hashed values, as the row-by-row
 // comparison answers them: = ANY is true when a value is equal, <> ALL false;
 // otherwise a null among the values makes either unknown. Null on the left:
@@ -1491,10 +1526,11 @@ bool set_holds(VdbValueSet* set, const VdbValue* v) {
 int hashed_quantified(const VdbExpr* e, VdbQuerySpec* q, const VdbValue* left) {
     if (q->kept_count == 0) return e->all ? VDB_TRUE : VDB_FALSE;
     if (vdb_value_is_null(left)) return VDB_UNKNOWN;
-    const bool held = q->kept_bits != nullptr     ? bits_hold(q, left->u.i)
-                      : q->in_buckets != nullptr ? buckets_hold(q, left->u.i)
-                                                 : set_holds(&q->in_values, left);
-    if (held) return e->all ? VDB_FALSE : VDB_TRUE;
+    const int held = q->kept_bits != nullptr    ? bits_hold(q, left->u.i)
+                     : q->in_buckets != nullptr ? buckets_hold(q, left->u.i)
+                                                : value_set_holds(&q->in_values, left);
+    if (held < 0) return VDB_UNKNOWN;
+    if (held != 0) return e->all ? VDB_FALSE : VDB_TRUE;
     if (q->in_has_null) return VDB_UNKNOWN;
     return e->all ? VDB_TRUE : VDB_FALSE;
 }
@@ -1857,8 +1893,33 @@ struct VdbSetSpill {
     FILE* file = nullptr;
     char* name = nullptr;
     long end = 0;  // bytes written
+    long records = 0;  // records put into the partitions
     std::vector<uint8_t> pending[kSetPartitions];
     std::vector<Chunk> chunks[kSetPartitions];
+
+    // A set probed from file (see "A set probed from file" below): each
+    // partition a leaf of buckets, or split again into kSetPartitions.
+    struct ProbeNode {
+        long offset = 0;                  // a leaf's first bucket in the probe file
+        int bits = -1;                    // a leaf's 2^bits buckets; -1 for a split
+        std::vector<uint32_t> starts;     // bucket b: offset + starts[b] to offset + starts[b + 1]
+        std::vector<ProbeNode> children;  // a split's partitions, one level down
+    };
+    bool probing = false;
+    int base_level = 0;
+    FILE* probe_file = nullptr;
+    char* probe_name = nullptr;
+    long probe_end = 0;
+    std::vector<ProbeNode> roots;
+    std::vector<uint64_t> filter;  // a power of two of bits, set by the values' hashes
+    uint32_t filter_mask = 0;
+    size_t cache_blocks = 0;
+    std::vector<long> cache_tags;  // the block each one holds, -1 for none
+    std::unique_ptr<uint8_t[]> cache;
+    std::vector<uint8_t> joined;  // a bucket that two blocks hold
+    long cursor_index = -1;       // the record a replay read last, and where the next one is
+    long cursor_offset = 0;
+    std::string cursor_text;
 };
 
 namespace {
@@ -1867,6 +1928,8 @@ void spill_free(VdbSetSpill* spill) {
     if (spill == nullptr) return;
     if (spill->file != nullptr) sys_fclose(spill->file);
     vdb_temp_file_remove(spill->name);
+    if (spill->probe_file != nullptr) sys_fclose(spill->probe_file);
+    vdb_temp_file_remove(spill->probe_name);
     delete spill;
 }
 
@@ -1931,6 +1994,7 @@ int spill_put(VdbSetSpill* spill, const VdbValue* v, int level) {
     default: break;
     }
     const int partition = spill_partition(v, level);
+    ++spill->records;
     std::vector<uint8_t>& out = spill->pending[partition];
     if (!out.empty() && out.size() + 5 + payload > kPartitionChunk && spill_write_chunk(spill, partition) != 0) return -1;
     if (out.capacity() == 0) out.reserve(kPartitionChunk);
@@ -2018,10 +2082,56 @@ int32_t get_int(const uint8_t* p) {
     return value;
 }
 
+// Reads the record at buffer[*at] (n bytes in all) into v, a text pointing
+// into buffer and a date-time into time, and moves *at past it. 0, or -1
+// with code 18 for a damaged record.
+int spill_parse_record(const uint8_t* buffer, size_t n, size_t* at_io, VdbValue* v, VdbDateTime* time) {
+    size_t at = *at_io;
+    if (at > n || n - at < 5) return vdb_error = VDB_E_DAMAGED, -1;
+    *v = VdbValue{};
+    v->type = buffer[at];
+    v->length = get_int(&buffer[at + 1]);
+    at += 5;
+    size_t need = 0;
+    switch (v->type) {
+    case VDB_TYPE_SMALLINT:
+    case VDB_TYPE_INTEGER:
+    case VDB_TYPE_REAL: need = 4; break;
+    case VDB_TYPE_DOUBLE: need = 8; break;
+    case VDB_TYPE_DATETIME: need = 36; break;
+    case VDB_TYPE_CHAR: need = 4; break;
+    default: break;
+    }
+    if (n - at < need) return vdb_error = VDB_E_DAMAGED, -1;
+    switch (v->type) {
+    case VDB_TYPE_SMALLINT:
+    case VDB_TYPE_INTEGER: v->u.i = get_int(&buffer[at]); break;
+    case VDB_TYPE_REAL: std::memcpy(&v->u.f, &buffer[at], sizeof v->u.f); break;
+    case VDB_TYPE_DOUBLE: std::memcpy(&v->u.d, &buffer[at], sizeof v->u.d); break;
+    case VDB_TYPE_DATETIME: {
+        int* fields[] = {&time->sec, &time->min, &time->hour, &time->mday, &time->mon,
+                         &time->year, &time->wday, &time->yday, &time->isdst};
+        for (size_t k = 0; k < 9; ++k) *fields[k] = get_int(&buffer[at + 4 * k]);
+        v->u.tm = time;
+        break;
+    }
+    case VDB_TYPE_CHAR: {
+        const auto length = static_cast<size_t>(static_cast<uint32_t>(get_int(&buffer[at])));
+        if (n - at - 4 < length + 1 || buffer[at + 4 + length] != 0) return vdb_error = VDB_E_DAMAGED, -1;
+        v->u.text = reinterpret_cast<char*>(const_cast<uint8_t*>(&buffer[at + 4]));
+        need += length + 1;
+        break;
+    }
+    default: break;
+    }
+    *at_io = at + need;
+    return 0;
+}
+
 // Reads the records of one partition, each into v (a text or date-time
 // pointing into buffer or time until the next record), and gives each to
-// take. 0, or -1 with the code (18 for a chunk that cannot be read or holds a
-// damaged record).
+// take with the record's bytes. 0, or -1 with the code (18 for a chunk that
+// cannot be read or holds a damaged record).
 template <typename Take>
 int spill_read_partition(VdbSetSpill* spill, int partition, Take take) {
     std::vector<uint8_t> buffer;
@@ -2032,49 +2142,397 @@ int spill_read_partition(VdbSetSpill* spill, int partition, Take take) {
             return vdb_error = VDB_E_DAMAGED, -1;
         }
         for (size_t at = 0; at < chunk.length;) {
-            if (chunk.length - at < 5) return vdb_error = VDB_E_DAMAGED, -1;
             VdbValue v{};
             VdbDateTime time{};
-            v.type = buffer[at];
-            v.length = get_int(&buffer[at + 1]);
-            at += 5;
-            size_t need = 0;
-            switch (v.type) {
-            case VDB_TYPE_SMALLINT:
-            case VDB_TYPE_INTEGER:
-            case VDB_TYPE_REAL: need = 4; break;
-            case VDB_TYPE_DOUBLE: need = 8; break;
-            case VDB_TYPE_DATETIME: need = 36; break;
-            case VDB_TYPE_CHAR: need = 4; break;
-            default: break;
-            }
-            if (chunk.length - at < need) return vdb_error = VDB_E_DAMAGED, -1;
-            switch (v.type) {
-            case VDB_TYPE_SMALLINT:
-            case VDB_TYPE_INTEGER: v.u.i = get_int(&buffer[at]); break;
-            case VDB_TYPE_REAL: std::memcpy(&v.u.f, &buffer[at], sizeof v.u.f); break;
-            case VDB_TYPE_DOUBLE: std::memcpy(&v.u.d, &buffer[at], sizeof v.u.d); break;
-            case VDB_TYPE_DATETIME: {
-                int* fields[] = {&time.sec, &time.min, &time.hour, &time.mday, &time.mon,
-                                 &time.year, &time.wday, &time.yday, &time.isdst};
-                for (size_t k = 0; k < 9; ++k) *fields[k] = get_int(&buffer[at + 4 * k]);
-                v.u.tm = &time;
-                break;
-            }
-            case VDB_TYPE_CHAR: {
-                const auto n = static_cast<size_t>(static_cast<uint32_t>(get_int(&buffer[at])));
-                if (chunk.length - at - 4 < n + 1 || buffer[at + 4 + n] != 0) return vdb_error = VDB_E_DAMAGED, -1;
-                v.u.text = reinterpret_cast<char*>(&buffer[at + 4]);
-                need += n + 1;
-                break;
-            }
-            default: break;
-            }
-            at += need;
-            if (take(&v) != 0) return -1;
+            const size_t from = at;
+            if (spill_parse_record(buffer.data(), chunk.length, &at, &v, &time) != 0) return -1;
+            if (take(&v, &buffer[from], at - from) != 0) return -1;
         }
     }
     return 0;
+}
+
+// ---- A set probed from file -------------------------------------------------------
+//
+// A subquery's texts kept as a set for IN (kept_in_set) move to partitions of
+// a file past the sort memory, as a DISTINCT aggregate's values do. When the
+// last row has been read, each partition's records are grouped by a second
+// hash into buckets of a few hundred bytes and written one partition after
+// the other into a probe file; a partition past an eighth of the sort memory
+// is first split again one level down. Memory keeps where each bucket
+// starts (a hundredth of the file), a filter of the values' hashes (at most
+// an eighth of the sort memory) and a cache of the file's blocks (half of
+// it). A value is looked for in its one bucket only, read through the
+// cache, and only when the filter holds its hash: most values that are not
+// in the set read nothing.
+//
+// A record of the probe file: the text's hash (4 bytes, native byte order:
+// the file lives as long as the statement's execution), the number of its
+// bytes and its value's length (each 7 bits a byte, the last byte's top bit
+// clear), then its bytes without their zero.
+
+constexpr size_t kProbeBucketBytes = 256;
+constexpr size_t kProbeBlock = 1024;
+
+void put_probe_count(std::vector<uint8_t>& out, uint32_t n) {
+    while (n >= 0x80) {
+        out.push_back(static_cast<uint8_t>(n | 0x80));
+        n >>= 7;
+    }
+    out.push_back(static_cast<uint8_t>(n));
+}
+
+// Reads a count at bytes[*at] (n bytes in all): false when it does not end
+// there or passes 32 bits.
+bool get_probe_count(const uint8_t* bytes, size_t n, size_t* at, uint32_t* out) {
+    uint32_t value = 0;
+    for (int shift = 0; shift < 35 && *at < n; shift += 7) {
+        const uint8_t b = bytes[(*at)++];
+        if (shift == 28 && (b & 0x70) != 0) return false;
+        value |= static_cast<uint32_t>(b & 0x7F) << shift;
+        if ((b & 0x80) == 0) {
+            *out = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The parts of the probe record at bytes[*at] (n bytes in all), *at moved
+// past it: false for a damaged record (code 18 set).
+struct ProbeRecord {
+    uint32_t hash;
+    uint32_t size;
+    int32_t length;
+    const uint8_t* text;
+};
+
+bool get_probe_record(const uint8_t* bytes, size_t n, size_t* at, ProbeRecord* r) {
+    uint32_t length = 0;
+    if (*at > n || n - *at < 4) return vdb_error = VDB_E_DAMAGED, false;
+    std::memcpy(&r->hash, &bytes[*at], sizeof r->hash);
+    *at += 4;
+    if (!get_probe_count(bytes, n, at, &r->size) || !get_probe_count(bytes, n, at, &length) || r->size > n - *at) {
+        return vdb_error = VDB_E_DAMAGED, false;
+    }
+    r->length = static_cast<int32_t>(length);
+    r->text = &bytes[*at];
+    *at += r->size;
+    return true;
+}
+
+uint32_t probe_mix(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x85EBCA6Bu;
+    x ^= x >> 13;
+    x *= 0xC2B2AE35u;
+    return x ^ (x >> 16);
+}
+
+// The three bits of the filter a hash sets.
+template <typename Each>
+void probe_filter_bits(const VdbSetSpill* spill, uint32_t hash, Each each) {
+    const uint32_t a = probe_mix(hash + 0x9E3779B9u);
+    const uint32_t step = probe_mix(hash ^ 0x27D4EB2Fu) | 1u;
+    for (uint32_t k = 0; k < 3; ++k) each((a + k * step) & spill->filter_mask);
+}
+
+bool probe_filter_holds(const VdbSetSpill* spill, uint32_t hash) {
+    bool held = true;
+    probe_filter_bits(spill, hash, [&](uint32_t bit) {
+        held = held && (spill->filter[bit >> 6] >> (bit & 63) & 1) != 0;
+    });
+    return held;
+}
+
+// Writes one partition (of from, at a level) into the probe file as a leaf
+// of buckets, or splits it first when it is larger than limit bytes. 0, or
+// -1 with the code.
+int probe_write_partition(VdbSetSpill* spill, VdbSetSpill* from, int partition, int level, size_t limit,
+                          VdbSetSpill::ProbeNode* node) {
+    size_t bytes = 0;
+    for (const VdbSetSpill::Chunk& chunk : from->chunks[partition]) bytes += chunk.length;
+    if (bytes > limit && level + 1 < kMaxSpillLevel) {
+        auto* split = new (std::nothrow) VdbSetSpill;
+        if (split == nullptr) return vdb_error = VDB_E_NOMEM, -1;
+        split->file = vdb_temp_file_open(&split->name);
+        int rc = split->file == nullptr ? -1 : 0;
+        if (rc == 0) {
+            rc = spill_read_partition(from, partition, [&](const VdbValue* v, const uint8_t*, size_t) {
+                return spill_put(split, v, level + 1);
+            });
+        }
+        if (rc == 0) rc = spill_finish_writing(split);
+        if (rc == 0) {
+            node->children.resize(kSetPartitions);
+            for (int p = 0; p < kSetPartitions && rc == 0; ++p) {
+                rc = probe_write_partition(spill, split, p, level + 1, limit, &node->children[p]);
+            }
+        }
+        spill_free(split);
+        return rc;
+    }
+    // Each record's hash and its bucket, then the records moved into their
+    // buckets' order.
+    int bits = 0;
+    while ((kProbeBucketBytes << bits) < bytes && bits < 24) ++bits;
+    struct Staged {
+        uint32_t bucket;
+        uint32_t at;
+        uint32_t size;
+    };
+    if (bytes > UINT32_MAX / 2) return vdb_error = VDB_E_NOMEM, -1;
+    std::vector<uint8_t> staged;
+    std::vector<Staged> places;
+    node->bits = bits;
+    node->starts.assign((size_t{1} << bits) + 1, 0);
+    const uint32_t mask = (uint32_t{1} << bits) - 1;
+    int rc = spill_read_partition(from, partition, [&](const VdbValue* v, const uint8_t*, size_t) {
+        if (v->type != VDB_TYPE_CHAR) return vdb_error = VDB_E_INTERNAL, -1;
+        const uint32_t hash = value_hash(v);
+        const uint32_t bucket = probe_mix(hash) & mask;
+        const auto at = static_cast<uint32_t>(staged.size());
+        const size_t n = std::strlen(v->u.text);
+        put_bytes(staged, &hash, sizeof hash);
+        put_probe_count(staged, static_cast<uint32_t>(n));
+        put_probe_count(staged, static_cast<uint32_t>(v->length));
+        put_bytes(staged, v->u.text, n);
+        const auto size = static_cast<uint32_t>(staged.size() - at);
+        places.push_back({bucket, at, size});
+        node->starts[bucket + 1] += size;
+        probe_filter_bits(spill, hash, [&](uint32_t bit) { spill->filter[bit >> 6] |= uint64_t{1} << (bit & 63); });
+        return 0;
+    });
+    if (rc != 0) return -1;
+    for (size_t b = 0; b + 1 < node->starts.size(); ++b) node->starts[b + 1] += node->starts[b];
+    std::vector<uint8_t> out(staged.size());
+    std::vector<uint32_t> next(node->starts.begin(), node->starts.end() - 1);
+    for (const Staged& s : places) {
+        std::memcpy(&out[next[s.bucket]], &staged[s.at], s.size);
+        next[s.bucket] += s.size;
+    }
+    node->offset = spill->probe_end;
+    if (!out.empty() && os_write(spill->probe_file, out.data(), out.size()) != 0) {
+        return vdb_io_failed(spill->probe_file);
+    }
+    spill->probe_end += static_cast<long>(out.size());
+    return 0;
+}
+
+// Makes a set's partitions (their last records written) its probe file, and
+// lets the partitions' file go. 0, or -1 with the code.
+int probe_build(VdbSetSpill* spill, int level) {
+    const size_t budget = vdb_sort_memory();
+    // Ten bits a value, within an eighth of the sort memory.
+    size_t bits = 64;
+    while (bits < static_cast<size_t>(spill->records) * 10 && bits * 2 <= std::max<size_t>(budget, 512)) bits *= 2;
+    spill->filter.assign(bits / 64, 0);
+    spill->filter_mask = static_cast<uint32_t>(bits - 1);
+    spill->probe_file = vdb_temp_file_open(&spill->probe_name);
+    if (spill->probe_file == nullptr) return -1;
+    spill->base_level = level;
+    spill->roots.resize(kSetPartitions);
+    const size_t limit = std::max<size_t>(budget / 8, kProbeBlock);
+    for (int p = 0; p < kSetPartitions; ++p) {
+        if (probe_write_partition(spill, spill, p, level, limit, &spill->roots[p]) != 0) return -1;
+    }
+    if (os_flush(spill->probe_file) != 0) return vdb_io_failed(spill->probe_file);
+    sys_fclose(spill->file);
+    spill->file = nullptr;
+    vdb_temp_file_remove(spill->name);
+    spill->name = nullptr;
+    for (std::vector<VdbSetSpill::Chunk>& chunks : spill->chunks) chunks = std::vector<VdbSetSpill::Chunk>();
+    spill->cache_blocks = std::max<size_t>(budget / 4 * 3 / kProbeBlock, 1);
+    spill->cache.reset(new (std::nothrow) uint8_t[spill->cache_blocks * kProbeBlock]);
+    if (spill->cache == nullptr) return vdb_error = VDB_E_NOMEM, -1;
+    spill->cache_tags.assign(spill->cache_blocks, -1);
+    spill->probing = true;
+    return 0;
+}
+
+// The n bytes of the probe file at offset, through the cache: null with the
+// code when they cannot be read.
+const uint8_t* probe_bytes(VdbSetSpill* spill, long offset, size_t n) {
+    auto block = [&](long index) -> const uint8_t* {
+        const size_t slot = static_cast<size_t>(index) % spill->cache_blocks;
+        uint8_t* at = spill->cache.get() + slot * kProbeBlock;
+        if (spill->cache_tags[slot] != index) {
+            const long start = index * static_cast<long>(kProbeBlock);
+            const long left = spill->probe_end - start;
+            const auto want = static_cast<size_t>(std::min<long>(static_cast<long>(kProbeBlock), left));
+            spill->cache_tags[slot] = -1;
+            if (os_pread(spill->probe_file, start, at, want) != static_cast<long>(want)) {
+                vdb_error = VDB_E_DAMAGED;
+                return nullptr;
+            }
+            spill->cache_tags[slot] = index;
+        }
+        return at;
+    };
+    if (n == 0 || offset < 0 || static_cast<long>(n) > spill->probe_end - offset) {
+        vdb_error = VDB_E_DAMAGED;
+        return nullptr;
+    }
+    const long first = offset / static_cast<long>(kProbeBlock);
+    const long last = (offset + static_cast<long>(n) - 1) / static_cast<long>(kProbeBlock);
+    if (first == last) {
+        const uint8_t* at = block(first);
+        return at == nullptr ? nullptr : at + offset % static_cast<long>(kProbeBlock);
+    }
+    spill->joined.resize(n);
+    size_t done = 0;
+    for (long index = first; index <= last; ++index) {
+        const uint8_t* at = block(index);
+        if (at == nullptr) return nullptr;
+        const size_t from = index == first ? static_cast<size_t>(offset % static_cast<long>(kProbeBlock)) : 0;
+        const size_t take = std::min(kProbeBlock - from, n - done);
+        std::memcpy(&spill->joined[done], at + from, take);
+        done += take;
+    }
+    return spill->joined.data();
+}
+
+// Whether a set probed from file holds a value: 1 or 0, -1 with the code.
+int probe_holds(VdbSetSpill* spill, const VdbValue* v) {
+    const uint32_t hash = value_hash(v);
+    if (!probe_filter_holds(spill, hash)) return 0;
+    int level = spill->base_level;
+    const VdbSetSpill::ProbeNode* node = &spill->roots[static_cast<size_t>(spill_partition(v, level))];
+    while (node->bits < 0) node = &node->children[static_cast<size_t>(spill_partition(v, ++level))];
+    const uint32_t bucket = probe_mix(hash) & ((uint32_t{1} << node->bits) - 1);
+    const uint32_t begin = node->starts[bucket];
+    const size_t n = node->starts[bucket + 1] - begin;
+    if (n == 0) return 0;
+    const uint8_t* bytes = probe_bytes(spill, node->offset + static_cast<long>(begin), n);
+    if (bytes == nullptr) return -1;
+    const char* text = v->u.text != nullptr ? v->u.text : "";
+    const size_t length = std::strlen(text);
+    for (size_t at = 0; at < n;) {
+        ProbeRecord r{};
+        if (!get_probe_record(bytes, n, &at, &r)) return -1;
+        if (r.hash == hash && r.size == length && std::memcmp(r.text, text, length) == 0) return 1;
+    }
+    return 0;
+}
+
+// Whether a set holds a value, in memory or probed from file: 1 or 0, -1
+// with the code.
+int value_set_holds(VdbValueSet* set, const VdbValue* v) {
+    if (set->spill != nullptr && set->spill->probing) return probe_holds(set->spill, v);
+    return set->count > 0 && *value_set_slot(set, v) != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+// ---- Texts of a subquery kept as a set ---------------------------------------------
+
+namespace {
+
+int keep_in_set(VdbQuerySpec* q, const VdbValue* v) {
+    if (vdb_value_is_null(v)) {
+        q->kept_null = 1;
+        return vdb_error;
+    }
+    VdbValueSet* set = &q->in_values;
+    const int added = value_set_add(set, v);
+    if (added < 0) return vdb_error;
+    if (added == 1 && value_set_outgrown(set) && value_set_spill(set) != 0) return vdb_error;
+    return vdb_error;
+}
+
+// Moves the texts kept as a set (in memory and in partitions) and their null
+// among the subquery's whole values. Returns vdb_error.
+int leave_kept_set(VdbQuerySpec* q) {
+    VdbValueSet* set = &q->in_values;
+    q->kept_in_set = 0;
+    for (int i = 0; i < set->count; ++i) {
+        if (append_kept_value(q, &set->values[i]) != 0) return vdb_error;
+    }
+    if (set->spill != nullptr) {
+        if (spill_finish_writing(set->spill) != 0) return vdb_error;
+        for (int p = 0; p < kSetPartitions; ++p) {
+            const int rc = spill_read_partition(set->spill, p, [&](const VdbValue* v, const uint8_t*, size_t) {
+                return append_kept_value(q, v) != 0 ? -1 : 0;
+            });
+            if (rc != 0) return vdb_error;
+        }
+    }
+    if (q->kept_null) {
+        VdbValue null_value;
+        vdb_value_set_null(&null_value);
+        if (append_kept_value(q, &null_value) != 0) return vdb_error;
+    }
+    q->kept_null = 0;
+    value_set_clear(set);
+    return vdb_error;
+}
+
+// Ends the reading of texts kept as a set: a set that moved to file becomes
+// one probed from file. kept_count becomes the number of values a replay
+// gives (the null last). 0, or -1 with the code.
+int finish_kept_set(VdbQuerySpec* q) {
+    VdbValueSet* set = &q->in_values;
+    if (set->spill == nullptr) {
+        q->kept_count = set->count + q->kept_null;
+        return 0;
+    }
+    if (value_set_spill(set) != 0 || spill_finish_writing(set->spill) != 0) return -1;
+    // The set's memory goes before the probe's is taken.
+    value_set_forget(set);
+    if (set->spill->records >= INT32_MAX || probe_build(set->spill, set->level) != 0) {
+        if (vdb_error == 0) vdb_error = VDB_E_NOMEM;
+        return -1;
+    }
+    q->kept_count = static_cast<int>(set->spill->records) + q->kept_null;
+    return 0;
+}
+
+// The value at index i of texts kept as a set (each once, the null last),
+// for a replay: read from file in its order, the next one a step on. Returns
+// vdb_error.
+int kept_set_value(VdbQuerySpec* q, int i, VdbValue* out) {
+    vdb_value_set_null(out);
+    if (q->kept_null && i == q->kept_count - 1) return vdb_error = 0;
+    VdbValueSet* set = &q->in_values;
+    VdbSetSpill* spill = set->spill;
+    if (spill == nullptr || !spill->probing) {
+        if (i >= set->count) return vdb_error = VDB_E_INTERNAL;
+        *out = set->values[i];
+        return vdb_error = 0;
+    }
+    if (i <= spill->cursor_index) {
+        spill->cursor_index = -1;
+        spill->cursor_offset = 0;
+    }
+    for (;;) {
+        // A record's head is at most 14 bytes, its text follows.
+        const size_t head_bytes = static_cast<size_t>(std::min<long>(14, spill->probe_end - spill->cursor_offset));
+        const uint8_t* head = probe_bytes(spill, spill->cursor_offset, head_bytes);
+        if (head == nullptr) return vdb_error;
+        size_t in = 4;
+        uint32_t size = 0;
+        uint32_t length = 0;
+        if (head_bytes < 4 || !get_probe_count(head, head_bytes, &in, &size) ||
+            !get_probe_count(head, head_bytes, &in, &length)) {
+            return vdb_error = VDB_E_DAMAGED;
+        }
+        const long at = spill->cursor_offset + static_cast<long>(in);
+        if (size > static_cast<size_t>(spill->probe_end - at)) return vdb_error = VDB_E_DAMAGED;
+        spill->cursor_offset = at + static_cast<long>(size);
+        if (++spill->cursor_index < i) continue;
+        spill->cursor_text.clear();
+        if (size > 0) {
+            const uint8_t* text = probe_bytes(spill, at, size);
+            if (text == nullptr) return vdb_error;
+            spill->cursor_text.assign(reinterpret_cast<const char*>(text), size);
+        }
+        VdbValue v{};
+        v.type = VDB_TYPE_CHAR;
+        v.length = static_cast<int32_t>(length);
+        v.u.text = spill->cursor_text.data();
+        *out = v;
+        return vdb_error = 0;
+    }
 }
 
 }  // namespace
@@ -2404,7 +2862,7 @@ int agg_take_spilled(VdbAggregate* a, VdbValueSet* set) {
     set->spill = nullptr;
     for (int p = 0; p < kSetPartitions && vdb_error == 0; ++p) {
         set->level = level + 1;
-        int rc = spill_read_partition(spill, p, [&](const VdbValue* v) {
+        int rc = spill_read_partition(spill, p, [&](const VdbValue* v, const uint8_t*, size_t) {
             const int added = value_set_add(set, v);
             if (added < 0) return -1;
             if (added == 1 && value_set_outgrown(set) && value_set_spill(set) != 0) return -1;
@@ -2642,6 +3100,8 @@ void vdb_subquery_forget(VdbQuerySpec* query) {
     vdb_error = kept;
     free_kept_bits(query);
     query->kept_as_set = 0;
+    query->kept_in_set = 0;
+    query->kept_null = 0;
     query->kept_ints = nullptr;
     query->in_buckets = nullptr;
     query->in_bucket_bits = 0;

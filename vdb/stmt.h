@@ -180,7 +180,8 @@ struct VdbArena {
 // its owner's that the set never frees. A DISTINCT aggregate's set that
 // outgrows the sort memory moves its values into partitions of a temporary
 // file (spill), each partition small enough to be made distinct again in
-// memory when the group ends.
+// memory when the group ends; a subquery's texts kept for IN do the same,
+// and are then looked up in a file made from the partitions.
 struct VdbSetSpill;
 struct VdbValueSet {
     uint32_t* slots;   // capacity entries: 0 free, else the value's place + 1
@@ -269,6 +270,11 @@ struct VdbQuerySpec {
     // order, the cursor (the index and bit of the last one given) making
     // the next a short step.
     int kept_as_set;
+    // Texts kept that way go into in_values instead (each once, moved to
+    // partitions of a file past the sort memory), a null among them only
+    // noted (kept_null): kept_in_set says so.
+    int kept_in_set;
+    int kept_null;
     uint64_t* kept_bits;
     int64_t kept_bits_base;
     int64_t kept_bits_words;

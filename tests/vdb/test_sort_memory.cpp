@@ -256,6 +256,119 @@ TEST_F(SortMemory, TextKeysSharingLongBeginningsOrderByTheirBytes) {
     }
 }
 
+// A subquery's texts for IN, NOT IN, = ANY and <> ALL are kept as a set
+// that moves to partitions of a file past the sort memory and is then looked
+// up there (at 4 KB most partitions are split again first). With the set in memory
+// and on file every answer is the one worked out here: repeats, nulls on
+// either side (a null among the values makes a missing value unknown), an
+// empty subquery (NOT IN it holds even for a null), and a left side of
+// another type, which reads the values back one by one.
+TEST_F(SortMemory, TextSetsPastTheSortMemoryGiveTheSameAnswers) {
+    ASSERT_EQ(run("CREATE TABLE x (id INT, name CHAR(20))"), 0);
+    ASSERT_EQ(run("CREATE TABLE y (k INT, name CHAR(20))"), 0);
+    const int kRows = 3000;
+    std::vector<std::optional<std::string>> left(kRows), right(kRows);
+    VdbStatement* into_x = statement();
+    ASSERT_EQ(vdb_prepare(into_x, "INSERT INTO x VALUES (:id, :name)"), 0);
+    VdbStatement* into_y = statement();
+    ASSERT_EQ(vdb_prepare(into_y, "INSERT INTO y VALUES (:k, :name)"), 0);
+    for (int i = 0; i < kRows; ++i) {
+        if (i % 13 != 5) left[i] = "a longer name " + std::to_string((i * 7919) % 2200);
+        if (i % 401 != 7) right[i] = "a longer name " + std::to_string(i % 1800 * 3 % 2500);
+        std::vector<Host> xs{int_value(i), left[i] ? text_value(*left[i]) : null_value()};
+        Array x_binds(xs);
+        ASSERT_EQ(vdb_execute(into_x, &x_binds.array), 0);
+        std::vector<Host> ys{int_value(i), right[i] ? text_value(*right[i]) : null_value()};
+        Array y_binds(ys);
+        ASSERT_EQ(vdb_execute(into_y, &y_binds.array), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    // The ids of x whose name is (in) or is not (!in) among y's names of k
+    // below below, by the rules of nulls.
+    auto ids = [&](int below, bool in) {
+        bool has_null = false;
+        std::vector<std::string> values;
+        for (int k = 0; k < below; ++k) {
+            if (right[k]) {
+                values.push_back(*right[k]);
+            } else {
+                has_null = true;
+            }
+        }
+        long count = 0;
+        long sum = 0;
+        for (int i = 0; i < kRows; ++i) {
+            bool keep = false;
+            if (below == 0) {
+                keep = !in;
+            } else if (left[i]) {
+                const bool found = std::find(values.begin(), values.end(), *left[i]) != values.end();
+                keep = in ? found : !found && !has_null;
+            }
+            if (keep) {
+                ++count;
+                sum += i;
+            }
+        }
+        return Rows{std::to_string(count) + "|" + (count > 0 ? std::to_string(sum) : std::string("NULL"))};
+    };
+    struct Case {
+        std::string sql;
+        Rows want;
+    };
+    const std::string sums = "SELECT COUNT(*), SUM(id) FROM x WHERE ";
+    const Case kCases[] = {
+        {sums + "name IN (SELECT name FROM y)", ids(kRows, true)},
+        {sums + "name NOT IN (SELECT name FROM y)", ids(kRows, false)},
+        {sums + "name IN (SELECT name FROM y WHERE k < 7)", ids(7, true)},
+        {sums + "name NOT IN (SELECT name FROM y WHERE k < 7)", ids(7, false)},
+        {sums + "name NOT IN (SELECT name FROM y WHERE k < 2000)", ids(2000, false)},
+        {sums + "name = ANY (SELECT name FROM y WHERE k < 2000)", ids(2000, true)},
+        {sums + "name <> ALL (SELECT name FROM y WHERE name IS NOT NULL)", {}},
+        {sums + "name NOT IN (SELECT name FROM y WHERE k < 0)", ids(0, false)},
+        {sums + "name IN (SELECT name FROM y WHERE k < 0)", ids(0, true)},
+    };
+    // <> ALL without y's nulls: x's names missing from them.
+    Rows missing;
+    {
+        std::vector<std::string> values;
+        for (int k = 0; k < kRows; ++k) {
+            if (right[k]) values.push_back(*right[k]);
+        }
+        long count = 0;
+        long sum = 0;
+        for (int i = 0; i < kRows; ++i) {
+            if (left[i] && std::find(values.begin(), values.end(), *left[i]) == values.end()) {
+                ++count;
+                sum += i;
+            }
+        }
+        missing = Rows{std::to_string(count) + "|" + std::to_string(sum)};
+    }
+    // A left side of another type: the same count in memory and on file.
+    const std::string other_type =
+        "SELECT COUNT(*) FROM x WHERE id < 20 AND id IN (SELECT name FROM y WHERE k < 1500)";
+    std::optional<Rows> other_in_memory;
+    for (const char* memory : {"16777216", "4096"}) {
+        SCOPED_TRACE(memory);
+        setenv("VDB_SORT_MEMORY", memory, 1);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.sql);
+            EXPECT_EQ(query(c.sql, 2), c.want.empty() ? missing : c.want);
+        }
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, other_type.c_str()), 0);
+        Rows other;
+        int rc = vdb_execute(st, nullptr);
+        std::vector<Host> hosts{Host(VDB_TYPE_CHAR, 40)};
+        Array a(hosts);
+        while (rc == 0 && (rc = vdb_fetch(st, &a.array)) == 0) other.push_back(hosts[0].buffer.data());
+        other.push_back("code " + std::to_string(rc));
+        if (!other_in_memory) other_in_memory = other;
+        EXPECT_EQ(other, *other_in_memory);
+    }
+}
+
 // Fails every write to a file that is neither the database, its journal nor
 // the temporary database: the sort's files.
 int sort_file_full(OsIoOperation op, FILE* stream, size_t) {
@@ -277,6 +390,32 @@ TEST_F(SortMemory, AFailedSortFileWriteIsAFullDisk) {
     // Space again: the statement runs.
     EXPECT_EQ(vdb_execute(st, nullptr), 0);
     EXPECT_EQ(rows(st, 2).size(), 3000u);
+}
+
+// The texts of an IN that move to file meet a full disk: the statement
+// fails with that code, and runs once there is space again.
+TEST_F(SortMemory, AFailedWriteOfATextSetIsAFullDisk) {
+    ASSERT_EQ(run("CREATE TABLE y (k INT, name CHAR(20))"), 0);
+    VdbStatement* insert = statement();
+    ASSERT_EQ(vdb_prepare(insert, "INSERT INTO y VALUES (:k, :name)"), 0);
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<Host> hosts{int_value(i), text_value("name" + std::to_string(i))};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    setenv("VDB_SORT_MEMORY", "4096", 1);
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT COUNT(*) FROM y WHERE name IN (SELECT name FROM y WHERE k >= 10)"), 0);
+    os_io_fault_hook = sort_file_full;
+    int rc = vdb_execute(st, nullptr);
+    std::vector<Host> hosts{Host(VDB_TYPE_CHAR, 40)};
+    Array a(hosts);
+    while (rc == 0) rc = vdb_fetch(st, &a.array);
+    EXPECT_EQ(rc, VDB_E_DISK_FULL);
+    os_io_fault_hook = nullptr;
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    EXPECT_EQ(rows(st, 1), Rows{"1990"});
 }
 
 }  // namespace
