@@ -518,12 +518,30 @@ const uint8_t* load_block(FILE* stream, long block) {
     return wanted != nullptr ? wanted->bytes : nullptr;
 }
 
+// A frame for a new private copy of a block. The private copies take the
+// cache's room (frames_room): while the cache holds more frames than its
+// room leaves, its least recently used frame is handed over instead of new
+// memory, so that the two together stay within the cache's size, where a
+// cache filled by a scan kept every frame beside the copies. Null when
+// memory runs out.
+CacheFrame* private_frame() {
+    PageCache& c = page_cache();
+    const size_t room = c.capacity - std::min(g_private_blocks + 1, c.capacity / 4 * 3);
+    if (c.frames.size() > room && c.oldest != nullptr) {
+        CacheFrame* f = c.oldest;
+        unlink_frame(c, f);
+        c.frames.erase(f);
+        return f;
+    }
+    return g_frames.take();
+}
+
 // Takes a block's cached copy out of the cache and hands it over (a frame of
 // its own made from the window's copy), or null.
 CacheFrame* cache_take(FILE* stream, long block) {
     PageCache& c = page_cache();
     if (const uint8_t* bytes = window_block(c, stream, block); bytes != nullptr) {
-        CacheFrame* copy = g_frames.take();
+        CacheFrame* copy = private_frame();
         if (copy == nullptr) return nullptr;
         copy->stream = stream;
         copy->block = block;
@@ -605,9 +623,11 @@ int busy() {
 // and the page cache (which mirrors the file) stay as the last commit left
 // them. The copies go to the file at commit. When they outgrow the work
 // memory they move to the connection's spill file beside the database
-// ("js" and the database's name), which only this connection reads: each
-// block has one place there, taken the first time it moves out, and comes
-// back into memory when it is written again. The spill file goes when the
+// ("js" and the database's name), which only this connection reads: a
+// block moves to its own position there (the spill file mirrors the
+// database file, with holes where no block moved, so that one bit a page
+// tells where a block is) and comes back into memory when it is written
+// again. The spill file goes when the
 // transaction ends (and, left by a process that ended, when a process opens
 // the database alone); the database file and the journal never depend on it.
 // Only when the spill file cannot be made does the transaction write its
@@ -626,14 +646,13 @@ struct VdbPrivatePages {
     size_t spill_at = 0;   // number of blocks at which a spill (or, while a
                            // spilled transaction collects, a write-out) is
                            // tried next
-    // Per page of the file (by block / VDB_PAGE_SIZE), its place in the
-    // spill file / VDB_PAGE_SIZE + 1 once it moved out there, else 0 (four
-    // bytes a page, where a transaction of a million rows changes some
-    // 50,000 pages). A block in memory as well is newer there.
-    std::vector<uint32_t> moved;
+    // Per page of the file (by block / VDB_PAGE_SIZE), 1 once it moved out
+    // to the spill file, where it lies at its own position. A block in
+    // memory as well is newer there. (One bit a page: a transaction of
+    // five million rows changes some 250,000 pages.)
+    std::vector<bool> moved;
     FILE* spill = nullptr;   // the spill file, null until the first move
     char* spill_name = nullptr;
-    long spill_end = 0;      // bytes of the spill file in use
     bool spill_refused = false;  // the spill file could not be made
 
     bool was_allocated(long block) const {
@@ -645,15 +664,15 @@ struct VdbPrivatePages {
         if (page >= allocated.size()) allocated.resize(page + 1);
         allocated[page] = true;
     }
-    // The block's place in the spill file, or -1.
+    // The block's place in the spill file (its own position), or -1.
     long place_of(long block) const {
         const auto page = static_cast<size_t>(block / VDB_PAGE_SIZE);
-        return page < moved.size() && moved[page] != 0 ? (static_cast<long>(moved[page]) - 1) * VDB_PAGE_SIZE : -1;
+        return page < moved.size() && moved[page] ? block : -1;
     }
-    void set_place(long block, long place) {
+    void mark_moved(long block) {
         const auto page = static_cast<size_t>(block / VDB_PAGE_SIZE);
         if (page >= moved.size()) moved.resize(std::max(page + 1, moved.size() * 2));
-        moved[page] = static_cast<uint32_t>(place / VDB_PAGE_SIZE + 1);
+        moved[page] = true;
     }
 };
 
@@ -769,7 +788,7 @@ int private_write(VdbDatabase* db, long position, const void* bytes, size_t n) {
             // the cached copy (the file's bytes) becomes it.
             copy.reset(cache_take(db->stream, block));
             const bool from_file = copy != nullptr && pages.place_of(block) < 0;
-            if (copy == nullptr) copy.reset(g_frames.take());
+            if (copy == nullptr) copy.reset(private_frame());
             if (copy == nullptr || (!whole && !from_file && read_outside_block(db, block, copy->bytes) != 0)) {
                 pages.blocks.erase(block);
                 if (vdb_error == 0) vdb_error = VDB_E_NOMEM;
@@ -1132,13 +1151,15 @@ std::vector<long> links_first(VdbDatabase* db, const std::vector<long>& blocks) 
 }
 
 // The parts of a run of writes still to be read from the spill file: the
-// pages of the run whose places there follow each other, read with one call.
+// pages of the run that moved out, read with one call (the spill file holds
+// each at its own position; what lies between them there goes to a sink).
 struct MovedRun {
     long place = 0;
     size_t length = 0;
     int count = 0;
-    iovec parts[kWriteRun];
+    iovec parts[2 * kWriteRun];
 };
+uint8_t g_moved_sink[kWriteRun * VDB_PAGE_SIZE];
 
 // Reads the bytes of the spill file a run still needs, if any, and empties
 // the note. 0, or -1 (51, 52).
@@ -1195,106 +1216,123 @@ int write_pages(VdbDatabase* db, bool runs) {
         free_private(db);
         return rc;
     }
-    // The order is kept as page numbers, four bytes a page: a transaction
-    // of five million rows changes some 230,000 pages.
     auto group_of = [&](long block) { return block >= file_end ? 1 : pages.was_allocated(block) ? 0 : 2; };
     std::vector<long> held;
     held.reserve(pages.blocks.size());
     for (const auto& entry : pages.blocks) held.push_back(entry.first);
     std::sort(held.begin(), held.end());
-    // Calls visit with every changed block (in memory or moved out), in
-    // file order.
-    auto each_changed = [&](auto visit) {
+    // Calls visit with every changed block of a group (in memory or moved
+    // out), in file order. Nothing holds the order of all of them: a
+    // transaction of five million rows changes some 250,000 pages.
+    auto each_changed = [&](int group, auto visit) {
         size_t h = 0;
         for (size_t page = 0; page < pages.moved.size(); ++page) {
             const long block = static_cast<long>(page) * VDB_PAGE_SIZE;
             const bool in_memory = h < held.size() && held[h] == block;
             if (in_memory) ++h;
-            if (in_memory || pages.moved[page] != 0) visit(block);
+            if ((in_memory || pages.moved[page]) && group_of(block) == group) visit(block);
         }
-        while (h < held.size()) visit(held[h++]);
+        for (; h < held.size(); ++h) {
+            if (group_of(held[h]) == group) visit(held[h]);
+        }
     };
-    std::vector<long> listed;
-    size_t changed = 0;
-    each_changed([&](long block) {
-        ++changed;
-        if (group_of(block) == 0) listed.push_back(block);
-    });
-    std::vector<uint32_t> order;
-    order.reserve(changed);
-    for (long block : links_first(db, listed)) order.push_back(static_cast<uint32_t>(block / VDB_PAGE_SIZE));
-    for (const int group : {1, 2}) {
-        each_changed([&](long block) {
-            if (group_of(block) == group) order.push_back(static_cast<uint32_t>(block / VDB_PAGE_SIZE));
-        });
-    }
-    auto block_at = [&](size_t k) { return static_cast<long>(order[k]) * VDB_PAGE_SIZE; };
     static uint8_t run[kWriteRun * VDB_PAGE_SIZE];
     static MovedRun moved;
+    // The run being gathered: its changed blocks, span bytes from the first.
+    long blocks[kWriteRun];
+    size_t count = 0;
+    long span = 0;
+    long gap_from = 0;  // the first and the last unchanged page bridged
+    long gap_to = 0;    // (their offsets in the run: from, past the end)
+    int group = 0;
     int rc = 0;
-    for (size_t i = 0; i < order.size() && rc == 0;) {
-        const long first = block_at(i);
-        const int group = group_of(first);
-        // The run: the pages of order[i, i + count), span bytes from first.
-        size_t count = 0;
-        long span = 0;
-        long gap_from = 0;  // the first and the last unchanged page bridged
-        long gap_to = 0;    // (their offsets in the run: from, past the end)
-        while (i + count < order.size() && group_of(block_at(i + count)) == group) {
-            const long block = block_at(i + count);
-            const long n = std::min<long>(VDB_PAGE_SIZE, pages.end - block);
-            if (block - first >= most * VDB_PAGE_SIZE || n <= 0) break;
-            if (count > 0 && block != first + span) {
-                // Unchanged pages between two changed ones of the file
-                // (not new, not taken from the free list) go into the run
-                // as the file has them: a write of the same bytes changes
-                // nothing whenever it stops, and one call writes them all.
-                if (group != 2 || !runs || block - (first + span) > kRunGap * VDB_PAGE_SIZE) break;
-                bool unchanged = true;
-                for (long g = first + span; g < block && unchanged; g += VDB_PAGE_SIZE) {
-                    unchanged = pages.blocks.count(g) == 0 && pages.place_of(g) < 0;
-                }
-                if (!unchanged) break;
-                if (gap_to == 0) gap_from = span;
-                gap_to = block - first;
-            }
-            span = block - first + n;
-            ++count;
-            if (n < VDB_PAGE_SIZE) break;
+    // Writes the run gathered, if any, and starts the next.
+    auto write_run = [&]() {
+        if (count == 0 || rc != 0) {
+            count = 0;
+            return;
         }
-        if (count == 0) {  // a block wholly past the end written: nothing to write
-            ++i;
-            continue;
-        }
-        if (gap_to > 0 && os_pread(db->stream, first + gap_from, run + gap_from, static_cast<size_t>(gap_to - gap_from)) !=
-                              gap_to - gap_from) {
+        const long first = blocks[0];
+        if (gap_to > 0 &&
+            os_pread(db->stream, first + gap_from, run + gap_from, static_cast<size_t>(gap_to - gap_from)) != gap_to - gap_from) {
             rc = vdb_io_failed(db->stream);
-            break;
         }
         for (size_t k = 0; k < count && rc == 0; ++k) {
-            const long block = block_at(i + k);
+            const long block = blocks[k];
             const auto n = static_cast<size_t>(std::min<long>(VDB_PAGE_SIZE, pages.end - block));
             uint8_t* to = run + (block - first);
             if (auto found = pages.blocks.find(block); found != pages.blocks.end()) {
                 std::memcpy(to, found->second->bytes, n);
                 continue;
             }
-            // Pages that lie one after another in the spill file are read
-            // with one call, wherever they go in the run.
+            // The run's pages that moved out are read from the spill file
+            // with one call, the bytes between them into the sink.
             const long place = pages.place_of(block);
-            if (moved.count > 0 && moved.place + static_cast<long>(moved.length) != place && read_moved(db, &moved) != 0) {
-                rc = -1;
-                break;
+            if (moved.count == 0) {
+                moved.place = place;
+            } else if (const long end = moved.place + static_cast<long>(moved.length); place > end) {
+                moved.parts[moved.count++] = iovec{g_moved_sink, static_cast<size_t>(place - end)};
+                moved.length += static_cast<size_t>(place - end);
             }
-            if (moved.count == 0) moved.place = place;
             moved.parts[moved.count++] = iovec{to, n};
             moved.length += n;
         }
         if (rc == 0 && read_moved(db, &moved) != 0) rc = -1;
-        if (rc != 0) break;
-        if (vdb_pwrite(db->stream, first, run, static_cast<size_t>(span)) != 0) rc = -1;
+        moved.count = 0;
+        moved.length = 0;
+        if (rc == 0 && vdb_pwrite(db->stream, first, run, static_cast<size_t>(span)) != 0) rc = -1;
         for (size_t k = 0; k < count && rc == 0; ++k) vdb_fault_point("page.published");
-        i += count;
+        count = 0;
+    };
+    // Adds a changed block of the group to the run, writing the run first
+    // when the block cannot join it.
+    auto add = [&](long block) {
+        if (rc != 0) return;
+        const long n = std::min<long>(VDB_PAGE_SIZE, pages.end - block);
+        if (n <= 0) {  // a block wholly past the end written: nothing to write
+            write_run();
+            return;
+        }
+        if (count > 0) {
+            const long first = blocks[0];
+            bool joins = block - first < most * VDB_PAGE_SIZE;
+            if (joins && block != first + span) {
+                // Unchanged pages between two changed ones of the file
+                // (not new, not taken from the free list) go into the run
+                // as the file has them: a write of the same bytes changes
+                // nothing whenever it stops, and one call writes them all.
+                joins = group == 2 && runs && block > first + span && block - (first + span) <= kRunGap * VDB_PAGE_SIZE;
+                for (long g = first + span; g < block && joins; g += VDB_PAGE_SIZE) {
+                    joins = pages.blocks.count(g) == 0 && pages.place_of(g) < 0;
+                }
+                if (joins) {
+                    if (gap_to == 0) gap_from = span;
+                    gap_to = block - first;
+                }
+            }
+            if (!joins) write_run();
+        }
+        if (rc != 0) return;
+        if (count == 0) {
+            gap_from = gap_to = 0;
+            span = 0;
+        }
+        blocks[count++] = block;
+        span = block - blocks[0] + n;
+        if (n < VDB_PAGE_SIZE) write_run();
+    };
+    // The pages allocated inside the file since the last write-out first,
+    // each after the one its link names; then those past the old end, then
+    // the others, each group in file order.
+    std::vector<long> listed;
+    each_changed(0, [&](long block) { listed.push_back(block); });
+    for (long block : links_first(db, listed)) add(block);
+    write_run();
+    std::vector<long>().swap(listed);
+    for (const int next : {1, 2}) {
+        group = next;
+        each_changed(group, add);
+        write_run();
     }
     free_private(db);
     if (rc == 0 && os_flush(db->stream) != 0) rc = vdb_io_failed(db->stream);
@@ -1369,9 +1407,9 @@ int open_spill(VdbDatabase* db) {
 }
 
 // The private pages reach the work memory's limit: every block held in
-// memory but the header's moves to its place in the spill file (a new block to the end), in
-// block order, runs of adjacent places in one write, and leaves memory. A
-// spill file that cannot be made turns the transaction to a spill into the
+// memory but the header's moves to its position in the spill file, in block
+// order, runs of adjacent blocks in one write, and leaves memory. A spill
+// file that cannot be made turns the transaction to a spill into the
 // database file. 0, or -1 (51, 52: the blocks not written stay in memory,
 // and the transaction is marked failed).
 int move_out(VdbDatabase* db) {
@@ -1380,40 +1418,44 @@ int move_out(VdbDatabase* db) {
         pages.spill_refused = true;
         return spill(db);
     }
-    // Places first: a new block takes the next place at the end, in block
-    // order; then the writes in place order.
-    std::vector<long> fresh;
-    std::vector<std::pair<long, long>> order;  // place, block
+    std::vector<long> order;
     order.reserve(pages.blocks.size());
     for (const auto& entry : pages.blocks) {
         // The header's block stays in memory: every page taken reads the
         // free list's head there.
-        if (entry.first == 0) continue;
-        if (const long place = pages.place_of(entry.first); place >= 0) order.emplace_back(place, entry.first);
-        else fresh.push_back(entry.first);
-    }
-    std::sort(fresh.begin(), fresh.end());
-    for (size_t k = 0; k < fresh.size(); ++k) {
-        order.emplace_back(pages.spill_end + static_cast<long>(k) * VDB_PAGE_SIZE, fresh[k]);
+        if (entry.first != 0) order.push_back(entry.first);
     }
     std::sort(order.begin(), order.end());
+    // A run bridges a few pages between two blocks that hold nothing of the
+    // transaction (no copy in memory, none moved out): they are written as
+    // zeros and stay unmoved, so that one call writes the run.
+    auto bridges = [&](long from, long to) {
+        if (to - from > kRunGap * VDB_PAGE_SIZE) return false;
+        for (long g = from; g < to; g += VDB_PAGE_SIZE) {
+            if (pages.place_of(g) >= 0 || pages.blocks.count(g) != 0) return false;
+        }
+        return true;
+    };
     static uint8_t run[kWriteRun * VDB_PAGE_SIZE];
     for (size_t i = 0; i < order.size();) {
-        const long first = order[i].first;
+        const long first = order[i];
         size_t count = 0;
-        while (i + count < order.size() && static_cast<long>(count) < kWriteRun &&
-               order[i + count].first == first + static_cast<long>(count) * VDB_PAGE_SIZE) {
-            std::memcpy(run + count * VDB_PAGE_SIZE, pages.blocks[order[i + count].second]->bytes, VDB_PAGE_SIZE);
+        long span = 0;
+        while (i + count < order.size() && order[i + count] - first < kWriteRun * VDB_PAGE_SIZE &&
+               (count == 0 || order[i + count] == first + span || bridges(first + span, order[i + count]))) {
+            const long at = order[i + count] - first;
+            if (at > span) std::memset(run + span, 0, static_cast<size_t>(at - span));
+            std::memcpy(run + at, pages.blocks[order[i + count]]->bytes, VDB_PAGE_SIZE);
+            span = at + VDB_PAGE_SIZE;
             ++count;
         }
-        if (os_pwrite(pages.spill, first, run, count * VDB_PAGE_SIZE) != 0) return spill_failed(db);
+        if (os_pwrite(pages.spill, first, run, static_cast<size_t>(span)) != 0) return spill_failed(db);
         vdb_fault_point("spill.moved");
         for (size_t k = 0; k < count; ++k) {
-            const auto [place, block] = order[i + k];
-            pages.set_place(block, place);
+            const long block = order[i + k];
+            pages.mark_moved(block);
             pages.blocks.erase(block);
             --g_private_blocks;
-            pages.spill_end = std::max(pages.spill_end, place + VDB_PAGE_SIZE);
         }
         i += count;
     }

@@ -732,14 +732,15 @@ int vdb_journal_unfinished(VdbDatabase* db) {
     // The holder of the writer lock appends next, at the end just asked.
     if (long* known = known_end(db); known != nullptr && db->held_length == 0 && end >= 0) *known = end;
     if (end <= VDB_JOURNAL_HEADER) return 0;
-    uint8_t word[kBackPointer];
-    uint8_t type = 0;
+    // Only a marker without a body ends a journal with nothing to undo: its
+    // type byte and back-pointer are the last five bytes, read at once.
+    uint8_t last[1 + kBackPointer];
     if (end < VDB_JOURNAL_HEADER + 1 + kBackPointer ||
-        vdb_pread(journal, end - kBackPointer, word, sizeof word) != 0) {
+        vdb_pread(journal, end - static_cast<long>(sizeof last), last, sizeof last) != 0) {
         return 1;
     }
-    long last = vdb_get_i32(word);
-    if (last != end - 1 - kBackPointer || vdb_pread(journal, last, &type, 1) != 0) return 1;
+    if (vdb_get_i32(last + 1) != end - static_cast<long>(sizeof last)) return 1;
+    const int type = last[0];
     return type == VDB_REC_TX_COMMIT || type == VDB_REC_TX_ROLLBACK || type == VDB_REC_TX_BEGIN ? 0 : 1;
 }
 

@@ -503,4 +503,53 @@ TEST_F(JournalTest, AStatementRollbackEndsWithItsMarkerAndMarkersNeedAJournal) {
     expect_after_reopen(db, Values{1});
 }
 
+// A transaction past the work memory (64 pages) that changes every third
+// page, then the pages between them, then the first ones again: its blocks
+// move out to the spill file in runs that pass over pages moved out before
+// (which must keep their bytes), come back into memory when changed again,
+// and all reach the file at the commit; a statement rolled back between the
+// passes undoes its rows wherever their pages are.
+TEST_F(JournalTest, PagesMovedOutBetweenOthersKeepTheirChangesToTheCommit) {
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    VdbDatabase* db = with_table(400);  // two rows a page
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(insert_values(db, "t", "a", range(0, 1200)), 0);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    ASSERT_EQ(vdb_tx_begin(db), 0);
+    Values want = range(0, 1200);
+    // Adds delta to the rows whose page (row / 2) has the remainder rest by 3.
+    auto add_to_pages = [&](int rest, int32_t delta, bool keep) {
+        ASSERT_EQ(vdb_stmt_begin(db), 0);
+        int32_t a = 0;
+        VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+        VdbScan* s = vdb_scan_open(db, "t", list, 1);
+        ASSERT_NE(s, nullptr);
+        for (int row = 0; vdb_scan_fetch(s, list, 1) == 0; ++row) {
+            if ((row / 2) % 3 != rest) continue;
+            a += delta;
+            ASSERT_EQ(vdb_scan_update(s, list, 1), 0);
+            if (keep) want[static_cast<size_t>(row)] += delta;
+        }
+        ASSERT_EQ(vdb_scan_close(s), 0);
+        if (keep) {
+            ASSERT_EQ(vdb_stmt_commit(db), 0);
+        } else {
+            vdb_error = VDB_E_NULL_NOT_NULL;
+            ASSERT_EQ(vdb_stmt_rollback(db), 0);
+        }
+        EXPECT_EQ(column_values(db, "t", "a"), want);
+    };
+    add_to_pages(0, 10000, true);
+    EXPECT_TRUE(std::filesystem::exists(path("jsdb")));
+    add_to_pages(1, 20000, true);
+    add_to_pages(2, 40000, false);
+    add_to_pages(0, 100000, true);
+    EXPECT_EQ(db->spilled, 0);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    unsetenv("VDB_WORK_MEMORY");
+    EXPECT_FALSE(std::filesystem::exists(path("jsdb")));
+    EXPECT_EQ(column_values(db, "t", "a"), want);
+    expect_after_reopen(db, want);
+}
+
 }  // namespace
