@@ -130,6 +130,10 @@ struct CalcCompiled {
     // A comparison of a name's text with a string (or of two strings): a
     // comparison of texts (see text_truth).
     bool text_compare = false;
+    // An assignment whose value is one substring "name(start[, length])"
+    // with arguments of numbers alone (see substring_view): a quick run
+    // stores it (see field_text_store).
+    bool substring_value = false;
     // Calls whose site's notes take them, with arguments of numbers alone,
     // joined by arithmetic, comparisons and && || (see calls_on_numbers).
     bool calls_on_numbers = false;
@@ -654,26 +658,25 @@ bool text_compare(const CalcCompiled* c) {
 // comparison's reduce gives it: the bytes compared as unsigned characters up
 // to the end of the shorter.
 bool text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
+    // Neither text holds a zero byte (a variable's text ends before its
+    // first, a string has no escapes): the end of the shorter is the zero
+    // byte that ends it, below every byte of the other.
     const char* texts[2];
-    std::string name_text[2];
+    size_t lengths[2];
     for (int k = 0; k < 2; ++k) {
         const Step& step = c->steps[static_cast<size_t>(k)];
         if (step.kind == kPushString) {
-            texts[k] = c->strings[static_cast<size_t>(step.index)].c_str();
+            const std::string& string = c->strings[static_cast<size_t>(step.index)];
+            texts[k] = string.data();
+            lengths[k] = string.size();
         } else {
-            const char* text = nullptr;
-            const size_t length = zel_var_text(variables[step.index], &text);
-            name_text[k].assign(text, length);
-            texts[k] = name_text[k].c_str();
+            lengths[k] = zel_var_text(variables[step.index], &texts[k]);
         }
     }
-    const auto* x = reinterpret_cast<const unsigned char*>(texts[0]);
-    const auto* y = reinterpret_cast<const unsigned char*>(texts[1]);
-    while (*x != 0 && *x == *y) {
-        ++x;
-        ++y;
-    }
-    return calc_order_holds(c->steps[2].row, *x < *y ? -1 : *x > *y ? 1 : 0);
+    const size_t common = std::min(lengths[0], lengths[1]);
+    int order = common == 0 ? 0 : std::memcmp(texts[0], texts[1], common);
+    if (order == 0) order = lengths[0] < lengths[1] ? -1 : lengths[0] > lengths[1] ? 1 : 0;
+    return calc_order_holds(c->steps[2].row, order < 0 ? -1 : order > 0 ? 1 : 0);
 }
 
 // Fills c->numeric_end for a program with calls: the subexpressions between
@@ -830,6 +833,20 @@ bool calls_on_numbers(const CalcCompiled* c) {
     return true;
 }
 
+// Whether a program of calls on numbers (see calls_on_numbers) is one
+// bracket after a plain name and nothing else: "name(start[, length])",
+// which is a substring where the name is a Zel variable.
+bool substring_steps(const CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    if (steps.size() < 4 || steps[0].kind != kPushRef || steps[1].kind != kOpen || steps.back().kind != kClose) {
+        return false;
+    }
+    for (size_t i = 2; i + 1 < steps.size(); ++i) {
+        if (steps[i].kind == kOpen || steps[i].kind == kClose || steps[i].kind == kPushRef) return false;
+    }
+    return true;
+}
+
 // Notes whether a numeric program of one operator between two operands (a
 // bound name read as a number or a number literal each) counts its target
 // up by one.
@@ -860,6 +877,7 @@ void clear_program(CalcCompiled* c) {
     c->has_real_calls = false;
     c->target_quick = false;
     c->text_compare = false;
+    c->substring_value = false;
     c->builtin_length = false;
     c->comma_after_number = false;
 }
@@ -916,6 +934,7 @@ void clear_program(CalcCompiled* c) {
         if (c->numeric) take_pair(c);
         if (c->usable && c->has_calls) mark_numeric_parts(c);
         c->calls_on_numbers = c->usable && calls_on_numbers(c);
+        c->substring_value = c->calls_on_numbers && c->target >= 0 && substring_steps(c);
         // The quick runs store into a variable target only.
         c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
         c->joined_reads = c->usable && joined_reads_steps(c);
@@ -1472,29 +1491,65 @@ bool append_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
     const Step* steps = c->steps.data();
     const size_t count = c->steps.size();
     if (count < 3 || steps[0].kind != kPushName || steps[0].index != c->target) return false;
+    // The texts of the operands after the first, each read once (a join of
+    // more takes join_reads).
+    constexpr size_t kPiecesMax = 16;
+    const char* texts[kPiecesMax];
+    size_t lengths[kPiecesMax];
+    size_t pieces = 0;
     ZelVariable* target = variables[c->target];
     const char* text = nullptr;
     const size_t start = zel_var_text(target, &text);
     size_t used = start;
     for (size_t i = 1; i < count; ++i) {
-        if (steps[i].kind == kPushName) {
-            if (steps[i].index == c->target) return false;
-            used += zel_var_text(variables[steps[i].index], &text);
-        } else if (steps[i].kind == kPushString) {
-            used += c->strings[static_cast<size_t>(steps[i].index)].size();
+        const Step& step = steps[i];
+        if (step.kind != kPushName && step.kind != kPushString) continue;
+        if (pieces == kPiecesMax) return false;
+        if (step.kind == kPushName) {
+            if (step.index == c->target) return false;
+            lengths[pieces] = zel_var_text(variables[step.index], &texts[pieces]);
+        } else {
+            const std::string& piece = c->strings[static_cast<size_t>(step.index)];
+            texts[pieces] = piece.data();
+            lengths[pieces] = piece.size();
         }
+        used += lengths[pieces++];
     }
     if (used > kConcatenationMax) return false;
     size_t at = start;
-    for (size_t i = 1; i < count; ++i) {
-        if (steps[i].kind == kPushName) {
-            const size_t length = zel_var_text(variables[steps[i].index], &text);
-            at = zel_var_put_at(target, at, text, length);
-        } else if (steps[i].kind == kPushString) {
-            const std::string& piece = c->strings[static_cast<size_t>(steps[i].index)];
-            at = zel_var_put_at(target, at, piece.data(), piece.size());
-        }
+    for (size_t k = 0; k < pieces; ++k) at = zel_var_put_at(target, at, texts[k], lengths[k]);
+    return true;
+}
+
+// Stores field text without an amount edit (length bytes, no zero byte
+// among them, perhaps in the target's own bytes) into a variable as
+// assign_store stores it after its preparation, where that is the text
+// itself: text that reads as no number as the string it is; plain digits
+// (calc_plain_number) of an integer whose digits the store writes ("%d",
+// unless the application formats integers; not "-0", which is written "0"),
+// or of a whole double that it writes as its digits, as those digits with
+// their number kept beside them. False, with nothing stored, for any other
+// text: the general steps store it.
+bool field_text_store(ZelVariable* target, const char* text, size_t length) {
+    if (length > REF_VALUE_MAX) return false;
+    char copy[REF_VALUE_MAX + 1];
+    join_copy(copy, text, length);
+    copy[length] = '\0';
+    int32_t integer = 0;
+    double real = 0;
+    switch (calc_plain_number(copy, length, &integer, &real)) {
+        case CALC_INTEGER:
+            if ((integer == 0 && length != 1) || calc_integers_formatted()) return false;
+            zel_var_put_digits(target, copy, length, integer);
+            return true;
+        case CALC_DOUBLE:
+            if (!calc_real_is_digits(real)) return false;
+            zel_var_put_digits(target, copy, length, real);
+            return true;
+        default: break;
     }
+    if (calc_number_kind(copy, nullptr) != CALC_FIELD_TEXT) return false;
+    zel_var_put(target, copy);
     return true;
 }
 
@@ -1735,6 +1790,11 @@ struct CallsStop {
     CalcValue text{};
     const char* text_position = nullptr;
     bool has_text = false;
+    // Field text still where it stands (a substring's bytes in its
+    // variable): view_length bytes from view, put into text only when the
+    // general steps go on with it (see stop_text_make).
+    const char* view = nullptr;
+    size_t view_length = 0;
     size_t resume = 0;
 
     CallsStop() = default;
@@ -1742,6 +1802,17 @@ struct CallsStop {
     CallsStop(const CallsStop&) = delete;
     CallsStop& operator=(const CallsStop&) = delete;
 };
+
+// Makes the field text a stop holds as a view (see CallsStop::view) its
+// value; false when there is no memory for it.
+bool stop_text_make(CallsStop* stop) {
+    if (stop->view == nullptr) return true;
+    CalcValue value{};
+    if (calc_value_set_text(&value, stop->view, stop->view_length, CALC_FIELD_TEXT) != 0) return false;
+    calc_value_move(&stop->text, &value);
+    stop->view = nullptr;
+    return true;
+}
 
 // One run of a compiled text: its steps run in a context of their own, with
 // the nested evaluations counted while it may call procedures. ready is false
@@ -1794,7 +1865,7 @@ struct Run {
             }
             if (stop->has_text) {
                 CalcOperand* node = calc_push_operand(&cc, stop->text_position);
-                if (node == nullptr) return;
+                if (node == nullptr || !stop_text_make(stop)) return;
                 calc_value_move(&node->value, &stop->text);
             }
         }
@@ -1826,19 +1897,22 @@ inline bool call_site_numeric_noted(const CalcCallSite* site) {
 // bracket is a substring, and the arguments are whole numbers (literals,
 // names holding their digits, parts on numbers alone) of a start from 1 and
 // a length from 0: the variable's text as a reference reads it, from the
-// start (past the text: empty), at most the length, field text into
-// stop->text at the name's position, as the substring's reduce and the
-// reference's resolution leave it. Only where nothing runs after it (no
-// call, substring or subscript in the steps after it), so that the text is
-// read when the general steps would read it. The step after the ")", or 0
-// when it does not fit (nothing done then).
-size_t substring_quick(const CalcCompiled* c, size_t i, ZelVariable* const* variables, CalcCallSite* site,
-                       CallsStop* stop) {
+// start (past the text: empty), at most the length, as the substring's
+// reduce and the reference's resolution leave it (field text), through
+// *text and *length, where it stands in the variable. The call site's note
+// is dropped, as the bracket's decision drops it. The step after the ")",
+// or 0 when it does not fit (nothing done then). Reading the variable and
+// the arguments runs nothing, so the caller may take it at any moment at
+// which the general steps would read the same.
+size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* variables, const char** text,
+                      size_t* length) {
     const std::vector<Step>& steps = c->steps;
     const auto index = static_cast<size_t>(steps[i].index);
     const std::string& name = c->refs[index];
-    CalcRefSite* ref = &c->ref_sites[index];
-    if (name[0] == '@' || !zel_var_name_seen(name.c_str(), ref->name_hash)) return 0;
+    const CalcRefSite* ref = &c->ref_sites[index];
+    if (name[0] == '@') return 0;
+    // A note that leads to a variable, not a global's, is one of the
+    // frame's locals or its module table's.
     ZelVariable* variable = site_variable(c, index);
     if (variable == nullptr || ref->global) return 0;
     double arguments[2] = {0, -1};
@@ -1867,22 +1941,40 @@ size_t substring_quick(const CalcCompiled* c, size_t i, ZelVariable* const* vari
         arguments[count++] = number;
     }
     if (count == 0) return 0;
-    for (size_t k = j + 1; k < steps.size(); ++k) {
-        if (steps[k].kind == kPushRef) return 0;
+    const char* whole = nullptr;
+    size_t cut = zel_var_text(variable, &whole);
+    const auto offset = std::min(static_cast<size_t>(arguments[0]) - 1, cut);
+    cut -= offset;
+    if (arguments[1] >= 0 && arguments[1] < static_cast<double>(cut)) cut = static_cast<size_t>(arguments[1]);
+    c->call_sites[static_cast<size_t>(steps[i + 1].index)].noted = false;
+    *text = whole + offset;
+    *length = cut;
+    return j + 1;
+}
+
+// substring_view for run_calls, where nothing runs after it (no call,
+// substring or subscript in the steps after it), so that the text is read
+// when the general steps would read it: the text as a view in *stop at the
+// name's position.
+size_t substring_quick(const CalcCompiled* c, size_t i, ZelVariable* const* variables, CallsStop* stop) {
+    const std::vector<Step>& steps = c->steps;
+    for (size_t k = i + 2; k < steps.size(); ++k) {
+        if (steps[k].kind == kClose) {
+            for (size_t after = k + 1; after < steps.size(); ++after) {
+                if (steps[after].kind == kPushRef) return 0;
+            }
+            break;
+        }
     }
     const char* text = nullptr;
-    size_t length = zel_var_text(variable, &text);
-    const auto offset = std::min(static_cast<size_t>(arguments[0]) - 1, length);
-    length -= offset;
-    if (arguments[1] >= 0 && arguments[1] < static_cast<double>(length)) length = static_cast<size_t>(arguments[1]);
-    CalcValue value{};
-    if (calc_value_set_text(&value, text + offset, length, CALC_FIELD_TEXT) != 0) return 0;
-    // The site's note is dropped as the bracket's decision drops it.
-    site->noted = false;
-    calc_value_move(&stop->text, &value);
+    size_t length = 0;
+    const size_t end = substring_view(c, i, variables, &text, &length);
+    if (end == 0) return 0;
+    stop->view = text;
+    stop->view_length = length;
     stop->text_position = steps[i].position;
     stop->has_text = true;
-    return j + 1;
+    return end;
 }
 
 // Runs a program of calls on numbers (see calls_on_numbers) without the
@@ -1936,7 +2028,7 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         if (depth == kQuickDepth) break;
         if (!call_site_current(site, occurrence)) {
             // "name(start, length)" of a Zel variable is its substring.
-            if (const size_t end = substring_quick(c, i, variables, site, stop); end != 0) i = end;
+            if (const size_t end = substring_quick(c, i, variables, stop); end != 0) i = end;
             break;
         }
         // No Zel variable of the name came while the frame and the
@@ -2167,6 +2259,15 @@ template <typename Bindings>
     return run_deliver(r, target, result);
 }
 
+// An assignment of one substring (c->substring_value) stored as the
+// general steps store it, with its names bound to variables: false, with
+// nothing done, when the substring or its text does not fit.
+bool substring_store(const CalcCompiled* c, ZelVariable* const* variables) {
+    const char* text = nullptr;
+    size_t length = 0;
+    return substring_view(c, 0, variables, &text, &length) != 0 && field_text_store(variables[c->target], text, length);
+}
+
 // The truth value of a numeric program c with its names bound to variables,
 // as calc_compiled_truth answers.
 inline int truth_of(const CalcCompiled* c, ZelVariable* const* variables, bool* truth) {
@@ -2230,7 +2331,8 @@ bool counts_up(const CalcCompiled* c) { return c->counting_up; }
 inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment, CalcQuickRun* run, bool kept) {
     *run = CalcQuickRun{};
     CalcCompiled* c = compiled_for(slot, text, assignment);
-    if (c == nullptr || !(c->numeric || (assignment && (c->concatenation || c->joined_numbers))) ||
+    if (c == nullptr ||
+        !(c->numeric || (assignment ? c->concatenation || c->joined_numbers || c->substring_value : c->text_compare)) ||
         calc_nesting() >= CALC_NESTING_MAX) {
         return 0;
     }
@@ -2285,7 +2387,12 @@ inline int quick_truth(const CalcQuickRun* run, bool* truth) {
     // A number is true when it is not zero (see truth_of).
     if (run->pair) {
         if (!pair_value(run, &value)) return 0;
-    } else if (c == nullptr || !run_quick(c, 0, c->steps.size(), run->variables, &value)) {
+    } else if (c == nullptr) {
+        return 0;
+    } else if (c->text_compare) {
+        *truth = text_truth(c, run->variables);
+        return 1;
+    } else if (!run_quick(c, 0, c->steps.size(), run->variables, &value)) {
         return 0;
     }
     *truth = value.number != 0;
@@ -2331,6 +2438,7 @@ inline bool compiled_store_number(ZelVariable* target, double number) {
         }
         return compiled_store_number(variables[c->target], value.number) ? 1 : 0;
     }
+    if (c->substring_value) return substring_store(c, variables) ? 1 : 0;
     char joined[kConcatenationMax + 1];
     if (c->joined_numbers) {
         if (append_numbers_in_place(c, variables)) return 1;
@@ -2645,6 +2753,10 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
     CalcCompiled* c = *slot;
     ZelVariable* variables[kNamesMax];
     if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables)) {
+        if (c->substring_value && substring_store(c, variables)) {
+            *error = 0;
+            return 1;
+        }
         CallsStop stop;
         int result = 0;
         ++calc_nesting();
@@ -2663,14 +2775,16 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
             *error = 0;
             return 1;
         }
-        // Field text that reads as no number, the value of the last step,
-        // stored as the string it is made (as assign_store stores it).
-        if (stop.resume == c->steps.size() && stop.depth == 0 && stop.has_text &&
-            calc_type(&stop.text) == CALC_FIELD_TEXT &&
-            calc_number_kind(stop.text.v.text, stop.text.amount_edit) == CALC_FIELD_TEXT) {
-            zel_var_put(variables[c->target], stop.text.v.text);
-            *error = 0;
-            return 1;
+        // Field text, the value of the last step, stored as assign_store
+        // stores it.
+        if (stop.resume == c->steps.size() && stop.depth == 0 && stop.has_text) {
+            const bool view = stop.view != nullptr;
+            if ((view || (calc_type(&stop.text) == CALC_FIELD_TEXT && stop.text.amount_edit == nullptr)) &&
+                field_text_store(variables[c->target], view ? stop.view : stop.text.v.text,
+                                 view ? stop.view_length : std::strlen(stop.text.v.text))) {
+                *error = 0;
+                return 1;
+            }
         }
         Run r(c, variables, &stop, text, field, occurrence, error_position);
         return assign_store(r, error);
