@@ -1526,7 +1526,9 @@ bool append_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
 // assign_store stores it after its preparation, where that is the text
 // itself: text that reads as no number as the string it is; plain digits
 // (calc_plain_number) of an integer whose digits the store writes ("%d",
-// unless the application formats integers; not "-0", which is written "0"),
+// or the number formatting where the application formats integers, which
+// writes a whole number's digits when calc_real_is_digits says so; not
+// "-0", which is written "0"),
 // or of a whole double that it writes as its digits, as those digits with
 // their number kept beside them. False, with nothing stored, for any other
 // text: the general steps store it.
@@ -1539,7 +1541,11 @@ bool field_text_store(ZelVariable* target, const char* text, size_t length) {
     double real = 0;
     switch (calc_plain_number(copy, length, &integer, &real)) {
         case CALC_INTEGER:
-            if ((integer == 0 && length != 1) || calc_integers_formatted()) return false;
+            // Formatted as a double, a whole number is written as its
+            // digits too where calc_real_is_digits says so.
+            if ((integer == 0 && length != 1) || (!calc_real_is_digits(integer) && calc_integers_formatted())) {
+                return false;
+            }
             zel_var_put_digits(target, copy, length, integer);
             return true;
         case CALC_DOUBLE:
@@ -1549,7 +1555,8 @@ bool field_text_store(ZelVariable* target, const char* text, size_t length) {
         default: break;
     }
     if (calc_number_kind(copy, nullptr) != CALC_FIELD_TEXT) return false;
-    zel_var_put(target, copy);
+    // (A store of the whole text, its length known.)
+    zel_var_put_at(target, 0, copy, length);
     return true;
 }
 
