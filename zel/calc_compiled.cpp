@@ -134,6 +134,15 @@ struct CalcCompiled {
     // with arguments of numbers alone (see substring_view): a quick run
     // stores it (see field_text_store).
     bool substring_value = false;
+    // Its one or two arguments when each is a number literal (name -1, the
+    // number checked when compiled) or a bound name (name its index), read
+    // so without the steps; count 0 when an argument is anything else.
+    struct SubstringArgument {
+        int name;
+        double number;
+    };
+    SubstringArgument substring_arguments[2] = {};
+    int substring_count = 0;
     // Calls whose site's notes take them, with arguments of numbers alone,
     // joined by arithmetic, comparisons and && || (see calls_on_numbers).
     bool calls_on_numbers = false;
@@ -847,6 +856,27 @@ bool substring_steps(const CalcCompiled* c) {
     return true;
 }
 
+// Whether a number is a whole number from low up to INT32_MAX, as a
+// substring's start (low 1) or length (low 0) must be to be cut so.
+inline bool substring_argument_fits(double number, double low) {
+    return number >= low && number <= INT32_MAX && static_cast<double>(static_cast<int64_t>(number)) == number;
+}
+
+// Notes the arguments of a substring_value program that are literals and
+// bound names alone (see CalcCompiled::substring_arguments).
+void substring_arguments_take(CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    int count = 0;
+    for (size_t j = 2; j + 1 < steps.size(); ++j) {
+        const Step& step = steps[j];
+        if (step.kind == kReduce && step.row == ROW_COMMA) continue;
+        const bool literal = step.kind == kPushNumber && substring_argument_fits(step.number, count == 0 ? 1 : 0);
+        if (count == 2 || (!literal && step.kind != kPushName) || c->numeric_end[j] != 0) return;
+        c->substring_arguments[count++] = CalcCompiled::SubstringArgument{literal ? -1 : step.index, step.number};
+    }
+    c->substring_count = count;
+}
+
 // Notes whether a numeric program of one operator between two operands (a
 // bound name read as a number or a number literal each) counts its target
 // up by one.
@@ -878,6 +908,7 @@ void clear_program(CalcCompiled* c) {
     c->target_quick = false;
     c->text_compare = false;
     c->substring_value = false;
+    c->substring_count = 0;
     c->builtin_length = false;
     c->comma_after_number = false;
 }
@@ -935,6 +966,7 @@ void clear_program(CalcCompiled* c) {
         if (c->usable && c->has_calls) mark_numeric_parts(c);
         c->calls_on_numbers = c->usable && calls_on_numbers(c);
         c->substring_value = c->calls_on_numbers && c->target >= 0 && substring_steps(c);
+        if (c->substring_value) substring_arguments_take(c);
         // The quick runs store into a variable target only.
         c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
         c->joined_reads = c->usable && joined_reads_steps(c);
@@ -1925,6 +1957,19 @@ size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* varia
     double arguments[2] = {0, -1};
     int count = 0;
     size_t j = i + 2;
+    if (i == 0 && c->substring_count != 0) {
+        // The whole value's arguments, taken apart when compiled.
+        for (; count < c->substring_count; ++count) {
+            const CalcCompiled::SubstringArgument& argument = c->substring_arguments[count];
+            double number = argument.number;
+            if (argument.name >= 0 && (!zel_var_digits_number(variables[argument.name], &number) ||
+                                       !substring_argument_fits(number, count == 0 ? 1 : 0))) {
+                return 0;
+            }
+            arguments[count] = number;
+        }
+        j = steps.size() - 1;
+    }
     for (; steps[j].kind != kClose; ++j) {
         const Step& step = steps[j];
         double number = 0;
@@ -1942,9 +1987,7 @@ size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* varia
         } else {
             return 0;
         }
-        if (count == 2 || number != std::trunc(number) || !(number >= (count == 0 ? 1 : 0)) || number > INT32_MAX) {
-            return 0;
-        }
+        if (count == 2 || !substring_argument_fits(number, count == 0 ? 1 : 0)) return 0;
         arguments[count++] = number;
     }
     if (count == 0) return 0;
