@@ -650,26 +650,90 @@ bool target_quick(const CalcCompiled* c) {
     return quick_range(value, 0, value.size());
 }
 
-// Whether a program is one comparison of two texts, a name's (read as field
-// text) and a string or two strings: field text against a string becomes a
-// string, and strings compare by their bytes.
+// Where a text operand of a comparison that begins at step i ends (one past
+// its last step): a string, a name read as field text, or a bracket after a
+// plain name whose arguments are number literals, names and parts on
+// numbers alone (a substring where the name is a Zel variable, see
+// substring_view); 0 for any other operand.
+size_t text_operand_end(const CalcCompiled* c, size_t i) {
+    const std::vector<Step>& steps = c->steps;
+    if (i >= steps.size()) return 0;
+    const Step& step = steps[i];
+    if (step.kind == kPushString || (step.kind == kPushName && step.use == kAsText)) return i + 1;
+    if (step.kind != kPushRef || i + 1 >= steps.size() || steps[i + 1].kind != kOpen ||
+        c->refs[static_cast<size_t>(step.index)][0] == '@') {
+        return 0;
+    }
+    for (size_t j = i + 2; j < steps.size(); ++j) {
+        const Step& argument = steps[j];
+        if (argument.kind == kClose) return j + 1;
+        if (c->numeric_end[j] != 0) {
+            j = c->numeric_end[j] - 1;
+        } else if (argument.kind != kPushNumber && argument.kind != kPushName &&
+                   !(argument.kind == kReduce && argument.row == ROW_COMMA)) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// Whether a program is one comparison of two texts, each a name's (read as
+// field text), a substring of a variable (field text too) or a string, one
+// of them a string: field text against a string becomes a string, and
+// strings compare by their bytes. (Called once the numeric parts of a
+// program with calls are marked.)
 bool text_compare(const CalcCompiled* c) {
     const std::vector<Step>& steps = c->steps;
-    auto text = [](const Step& step) {
-        return step.kind == kPushString || (step.kind == kPushName && step.use == kAsText);
-    };
-    return steps.size() == 3 && text(steps[0]) && text(steps[1]) &&
-           (steps[0].kind == kPushString || steps[1].kind == kPushString) && steps[2].kind == kReduce &&
-           is_comparison(steps[2].row);
+    const size_t middle = text_operand_end(c, 0);
+    const size_t last = middle != 0 ? text_operand_end(c, middle) : 0;
+    return last != 0 && last + 1 == steps.size() && (steps[0].kind == kPushString || steps[middle].kind == kPushString) &&
+           steps[last].kind == kReduce && is_comparison(steps[last].row);
+}
+
+size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* variables, const char** text,
+                      size_t* length);
+
+// Whether the comparison of row holds between two texts (lengths bytes
+// each), as its reduce gives it: the bytes compared as unsigned characters
+// up to the end of the shorter. Neither text holds a zero byte (a
+// variable's text ends before its first, a string has no escapes): the end
+// of the shorter is the zero byte that ends it, below every byte of the
+// other.
+inline bool texts_order_holds(int row, const char* const* texts, const size_t* lengths) {
+    const size_t common = std::min(lengths[0], lengths[1]);
+    int order = common == 0 ? 0 : std::memcmp(texts[0], texts[1], common);
+    if (order == 0) order = lengths[0] < lengths[1] ? -1 : lengths[0] > lengths[1] ? 1 : 0;
+    return calc_order_holds(row, order < 0 ? -1 : order > 0 ? 1 : 0);
+}
+
+// text_truth of a comparison with a substring among its operands.
+[[gnu::noinline]] int text_truth_cut(const CalcCompiled* c, ZelVariable* const* variables) {
+    const char* texts[2];
+    size_t lengths[2];
+    size_t i = 0;
+    for (int k = 0; k < 2; ++k) {
+        const Step& step = c->steps[i];
+        if (step.kind == kPushString) {
+            const std::string& string = c->strings[static_cast<size_t>(step.index)];
+            texts[k] = string.data();
+            lengths[k] = string.size();
+            ++i;
+        } else if (step.kind == kPushName) {
+            lengths[k] = zel_var_text(variables[step.index], &texts[k]);
+            ++i;
+        } else {
+            i = substring_view(c, i, variables, &texts[k], &lengths[k]);
+            if (i == 0) return -1;
+        }
+    }
+    return texts_order_holds(c->steps[i].row, texts, lengths) ? 1 : 0;
 }
 
 // The truth value of a comparison of texts (c->text_compare), as the
-// comparison's reduce gives it: the bytes compared as unsigned characters up
-// to the end of the shorter.
-bool text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
-    // Neither text holds a zero byte (a variable's text ends before its
-    // first, a string has no escapes): the end of the shorter is the zero
-    // byte that ends it, below every byte of the other.
+// comparison's reduce gives it: 1 or 0; -1 when a substring does not fit
+// substring_view (nothing done: the general steps run it).
+int text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
+    if (c->steps.size() != 3) return text_truth_cut(c, variables);
     const char* texts[2];
     size_t lengths[2];
     for (int k = 0; k < 2; ++k) {
@@ -682,10 +746,7 @@ bool text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
             lengths[k] = zel_var_text(variables[step.index], &texts[k]);
         }
     }
-    const size_t common = std::min(lengths[0], lengths[1]);
-    int order = common == 0 ? 0 : std::memcmp(texts[0], texts[1], common);
-    if (order == 0) order = lengths[0] < lengths[1] ? -1 : lengths[0] > lengths[1] ? 1 : 0;
-    return calc_order_holds(c->steps[2].row, order < 0 ? -1 : order > 0 ? 1 : 0);
+    return texts_order_holds(c->steps[2].row, texts, lengths) ? 1 : 0;
 }
 
 // Fills c->numeric_end for a program with calls: the subexpressions between
@@ -961,9 +1022,9 @@ void clear_program(CalcCompiled* c) {
         c->numeric = c->usable && numeric_steps(c);
         c->quick_only = c->numeric && c->has_calls && c->builtin_length;
         c->target_quick = c->usable && !c->target_steps.empty() && target_quick(c);
-        c->text_compare = c->usable && c->target < 0 && c->target_steps.empty() && text_compare(c);
         if (c->numeric) take_pair(c);
         if (c->usable && c->has_calls) mark_numeric_parts(c);
+        c->text_compare = c->usable && c->target < 0 && c->target_steps.empty() && text_compare(c);
         c->calls_on_numbers = c->usable && calls_on_numbers(c);
         c->substring_value = c->calls_on_numbers && c->target >= 0 && substring_steps(c);
         if (c->substring_value) substring_arguments_take(c);
@@ -2235,8 +2296,8 @@ template <typename Bindings>
     if (c->text_compare) {
         // A truth value, delivered as the comparison's reduce leaves it.
         ZelVariable* const* variables = bindings(nullptr);
-        if (variables != nullptr &&
-            deliver_number(target, CALC_LOGICAL, text_truth(c, variables) ? 1 : 0, result)) {
+        if (const int truth = variables != nullptr ? text_truth(c, variables) : -1;
+            truth >= 0 && deliver_number(target, CALC_LOGICAL, truth, result)) {
             return 1;
         }
     }
@@ -2362,8 +2423,9 @@ int calc_bound_value(CalcCompiled* compiled, ZelVariable* const* variables, cons
 
 int calc_bound_truth(const CalcCompiled* compiled, ZelVariable* const* variables, bool* truth) {
     if (compiled->text_compare) {
-        *truth = text_truth(compiled, variables);
-        return 1;
+        const int holds = text_truth(compiled, variables);
+        *truth = holds == 1;
+        return holds >= 0 ? 1 : 0;
     }
     if (!compiled->numeric || calc_nesting() >= CALC_NESTING_MAX) return 0;
     return truth_of(compiled, variables, truth);
@@ -2440,8 +2502,9 @@ inline int quick_truth(const CalcQuickRun* run, bool* truth) {
     } else if (c == nullptr) {
         return 0;
     } else if (c->text_compare) {
-        *truth = text_truth(c, run->variables);
-        return 1;
+        const int holds = text_truth(c, run->variables);
+        *truth = holds == 1;
+        return holds >= 0 ? 1 : 0;
     } else if (!run_quick(c, 0, c->steps.size(), run->variables, &value)) {
         return 0;
     }
@@ -2570,8 +2633,9 @@ int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
     if (c != nullptr && c->text_compare) {
         ZelVariable* const* variables = bind_in_place(c);
         if (variables == nullptr) return 0;
-        *truth = text_truth(c, variables);
-        return 1;
+        const int holds = text_truth(c, variables);
+        *truth = holds == 1;
+        return holds >= 0 ? 1 : 0;
     }
     if (c == nullptr || !c->numeric || calc_nesting() >= CALC_NESTING_MAX) return 0;
     ZelVariable* const* variables = bind_in_place(c);

@@ -107,6 +107,14 @@ TEST_F(ZelSubstrings, SubstringsOfVariablesAgreeWithTheGeneralPath) {
           "n = n + 1", "if \"b\" < c", "m = m + 1", "if c != \",\"", "k = k + 1", "if w >= \"a,\"", "q = q + 1",
           "}", "return n ## \"/\" ## m ## \"/\" ## k ## \"/\" ## q"},
          "5/1/5/5|"},
+        {"cuts compared with strings, a procedure's value and a global's cut",
+         {"vars s, i, n, m, k", "s = \"b,a,c,ab\"", "gv = \"ab\"", "n = 0", "m = 0", "k = 0",
+          "for i = 1 while i <= @length(s) step 1", "{", "if \"b\" <= s(i, 2)", "n = n + 1", "if s(i, 1) > \",\"",
+          "m = m + 1", "if gv(i, 1) == \"b\"", "k = k + 1", "}", "if w(1, 2) == \"102\"", "k = k + 10",
+          "return n ## \"/\" ## m ## \"/\" ## k"},
+         "3/5/11|"},
+        {"a cut compared with a string from 0", {"vars s, n", "s = \"hello\"", "n = 0", "if s(0, 1) == \"h\"", "n = 1", "return n"},
+         nullptr},
     };
     for (const SubstringCase& c : cases) {
         SCOPED_TRACE(c.name);
