@@ -1101,7 +1101,8 @@ private:
         }
         if (pick(2) == 0) {
             // The text split by characters.
-            lines->push_back(in + "  if " + text + "(" + v + ", 1) == \"-\"");
+            static const char* const kCutOrders[] = {"==", "==", "!=", "<", ">="};
+            lines->push_back(in + "  if " + text + "(" + v + ", 1) " + one_of(kCutOrders) + " \"-\"");
             lines->push_back(in + "    gout = gout ## \"+\" ## " + text + "(" + v + " + 1, 2)");
             lines->push_back(in + "  l2 = " + text + "(" + v + (pick(3) == 0 ? "" : pick(2) == 0 ? ", 1" : ", 2") + ")");
             if (pick(2) == 0) {
