@@ -148,6 +148,9 @@ struct CalcCompiled {
     bool calls_on_numbers = false;
     bool numeric = false;       // every step can run on numbers alone (see run_quick)
     bool concatenation = false; // strings and names joined by ## (see join_reads)
+    // A concatenation assigned to the name it starts with, no other operand
+    // that name: its operands after the first in pieces (see append_in_place).
+    bool appends = false;
     // An assignment joining strings, names and subscripted items by ## (see join_reads).
     bool joined_reads = false;
     // An assignment joining strings, names' texts and parts on numbers
@@ -836,6 +839,29 @@ void join_pieces_take(CalcCompiled* c) {
     }
 }
 
+// Notes the operands of a concatenation assigned to the name it starts with
+// after that name, when no other is the name and there are at most
+// kAppendPiecesMax (see CalcCompiled::appends).
+constexpr size_t kAppendPiecesMax = 16;
+void append_pieces_take(CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    if (c->target < 0 || steps.size() < 3 || steps[0].kind != kPushName || steps[0].index != c->target) return;
+    std::vector<JoinPiece> pieces;
+    for (size_t i = 1; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        if (step.kind == kPushName) {
+            if (step.index == c->target) return;
+            pieces.push_back(JoinPiece{JoinPiece::kName, nullptr, 0, step.index, 0, 0});
+        } else if (step.kind == kPushString) {
+            const std::string& piece = c->strings[static_cast<size_t>(step.index)];
+            pieces.push_back(JoinPiece{JoinPiece::kString, piece.data(), piece.size(), 0, 0, 0});
+        }
+    }
+    if (pieces.size() > kAppendPiecesMax) return;
+    c->pieces = std::move(pieces);
+    c->appends = true;
+}
+
 // Whether an assignment's program without calls joins by ## alone strings,
 // names' texts and parts on numbers alone (`"k" ## i ## "=" ## (i * 2)`),
 // a part's number given as the string of its digits: see join_numbers.
@@ -970,6 +996,7 @@ void clear_program(CalcCompiled* c) {
     c->text_compare = false;
     c->substring_value = false;
     c->substring_count = 0;
+    c->appends = false;
     c->builtin_length = false;
     c->comma_after_number = false;
 }
@@ -1030,6 +1057,7 @@ void clear_program(CalcCompiled* c) {
         if (c->substring_value) substring_arguments_take(c);
         // The quick runs store into a variable target only.
         c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
+        if (c->concatenation) append_pieces_take(c);
         c->joined_reads = c->usable && joined_reads_steps(c);
         if (c->usable && !c->has_calls && !c->numeric && !c->concatenation && c->target >= 0 &&
             c->target_steps.empty()) {
@@ -1581,36 +1609,28 @@ bool append_numbers_in_place(const CalcCompiled* c, ZelVariable* const* variable
 // is no such append or the whole would be longer than kConcatenationMax
 // (nothing is changed then).
 bool append_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
-    const Step* steps = c->steps.data();
-    const size_t count = c->steps.size();
-    if (count < 3 || steps[0].kind != kPushName || steps[0].index != c->target) return false;
-    // The texts of the operands after the first, each read once (a join of
-    // more takes join_reads).
-    constexpr size_t kPiecesMax = 16;
-    const char* texts[kPiecesMax];
-    size_t lengths[kPiecesMax];
-    size_t pieces = 0;
+    if (!c->appends) return false;
+    // The texts of the operands after the first, each read once.
+    const JoinPiece* pieces = c->pieces.data();
+    const size_t count = c->pieces.size();
+    const char* texts[kAppendPiecesMax];
+    size_t lengths[kAppendPiecesMax];
     ZelVariable* target = variables[c->target];
     const char* text = nullptr;
     const size_t start = zel_var_text(target, &text);
     size_t used = start;
-    for (size_t i = 1; i < count; ++i) {
-        const Step& step = steps[i];
-        if (step.kind != kPushName && step.kind != kPushString) continue;
-        if (pieces == kPiecesMax) return false;
-        if (step.kind == kPushName) {
-            if (step.index == c->target) return false;
-            lengths[pieces] = zel_var_text(variables[step.index], &texts[pieces]);
+    for (size_t k = 0; k < count; ++k) {
+        if (pieces[k].kind == JoinPiece::kName) {
+            lengths[k] = zel_var_text(variables[pieces[k].index], &texts[k]);
         } else {
-            const std::string& piece = c->strings[static_cast<size_t>(step.index)];
-            texts[pieces] = piece.data();
-            lengths[pieces] = piece.size();
+            texts[k] = pieces[k].text;
+            lengths[k] = pieces[k].length;
         }
-        used += lengths[pieces++];
+        used += lengths[k];
     }
     if (used > kConcatenationMax) return false;
     size_t at = start;
-    for (size_t k = 0; k < pieces; ++k) at = zel_var_put_at(target, at, texts[k], lengths[k]);
+    for (size_t k = 0; k < count; ++k) at = zel_var_put_at(target, at, texts[k], lengths[k]);
     return true;
 }
 
