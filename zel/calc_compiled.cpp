@@ -130,11 +130,27 @@ struct CalcCompiled {
     // A comparison of a name's text with a string (or of two strings): a
     // comparison of texts (see text_truth).
     bool text_compare = false;
+    // An assignment whose value is one substring "name(start[, length])"
+    // with arguments of numbers alone (see substring_view): a quick run
+    // stores it (see field_text_store).
+    bool substring_value = false;
+    // Its one or two arguments when each is a number literal (name -1, the
+    // number checked when compiled) or a bound name (name its index), read
+    // so without the steps; count 0 when an argument is anything else.
+    struct SubstringArgument {
+        int name;
+        double number;
+    };
+    SubstringArgument substring_arguments[2] = {};
+    int substring_count = 0;
     // Calls whose site's notes take them, with arguments of numbers alone,
     // joined by arithmetic, comparisons and && || (see calls_on_numbers).
     bool calls_on_numbers = false;
     bool numeric = false;       // every step can run on numbers alone (see run_quick)
     bool concatenation = false; // strings and names joined by ## (see join_reads)
+    // A concatenation assigned to the name it starts with, no other operand
+    // that name: its operands after the first in pieces (see append_in_place).
+    bool appends = false;
     // An assignment joining strings, names and subscripted items by ## (see join_reads).
     bool joined_reads = false;
     // An assignment joining strings, names' texts and parts on numbers
@@ -637,43 +653,103 @@ bool target_quick(const CalcCompiled* c) {
     return quick_range(value, 0, value.size());
 }
 
-// Whether a program is one comparison of two texts, a name's (read as field
-// text) and a string or two strings: field text against a string becomes a
-// string, and strings compare by their bytes.
+// Where a text operand of a comparison that begins at step i ends (one past
+// its last step): a string, a name read as field text, or a bracket after a
+// plain name whose arguments are number literals, names and parts on
+// numbers alone (a substring where the name is a Zel variable, see
+// substring_view); 0 for any other operand.
+size_t text_operand_end(const CalcCompiled* c, size_t i) {
+    const std::vector<Step>& steps = c->steps;
+    if (i >= steps.size()) return 0;
+    const Step& step = steps[i];
+    if (step.kind == kPushString || (step.kind == kPushName && step.use == kAsText)) return i + 1;
+    if (step.kind != kPushRef || i + 1 >= steps.size() || steps[i + 1].kind != kOpen ||
+        c->refs[static_cast<size_t>(step.index)][0] == '@') {
+        return 0;
+    }
+    for (size_t j = i + 2; j < steps.size(); ++j) {
+        const Step& argument = steps[j];
+        if (argument.kind == kClose) return j + 1;
+        if (c->numeric_end[j] != 0) {
+            j = c->numeric_end[j] - 1;
+        } else if (argument.kind != kPushNumber && argument.kind != kPushName &&
+                   !(argument.kind == kReduce && argument.row == ROW_COMMA)) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// Whether a program is one comparison of two texts, each a name's (read as
+// field text), a substring of a variable (field text too) or a string, one
+// of them a string: field text against a string becomes a string, and
+// strings compare by their bytes. (Called once the numeric parts of a
+// program with calls are marked.)
 bool text_compare(const CalcCompiled* c) {
     const std::vector<Step>& steps = c->steps;
-    auto text = [](const Step& step) {
-        return step.kind == kPushString || (step.kind == kPushName && step.use == kAsText);
-    };
-    return steps.size() == 3 && text(steps[0]) && text(steps[1]) &&
-           (steps[0].kind == kPushString || steps[1].kind == kPushString) && steps[2].kind == kReduce &&
-           is_comparison(steps[2].row);
+    const size_t middle = text_operand_end(c, 0);
+    const size_t last = middle != 0 ? text_operand_end(c, middle) : 0;
+    return last != 0 && last + 1 == steps.size() && (steps[0].kind == kPushString || steps[middle].kind == kPushString) &&
+           steps[last].kind == kReduce && is_comparison(steps[last].row);
+}
+
+size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* variables, const char** text,
+                      size_t* length);
+
+// Whether the comparison of row holds between two texts (lengths bytes
+// each), as its reduce gives it: the bytes compared as unsigned characters
+// up to the end of the shorter. Neither text holds a zero byte (a
+// variable's text ends before its first, a string has no escapes): the end
+// of the shorter is the zero byte that ends it, below every byte of the
+// other.
+inline bool texts_order_holds(int row, const char* const* texts, const size_t* lengths) {
+    const size_t common = std::min(lengths[0], lengths[1]);
+    int order = common == 0 ? 0 : std::memcmp(texts[0], texts[1], common);
+    if (order == 0) order = lengths[0] < lengths[1] ? -1 : lengths[0] > lengths[1] ? 1 : 0;
+    return calc_order_holds(row, order < 0 ? -1 : order > 0 ? 1 : 0);
+}
+
+// text_truth of a comparison with a substring among its operands.
+[[gnu::noinline]] int text_truth_cut(const CalcCompiled* c, ZelVariable* const* variables) {
+    const char* texts[2];
+    size_t lengths[2];
+    size_t i = 0;
+    for (int k = 0; k < 2; ++k) {
+        const Step& step = c->steps[i];
+        if (step.kind == kPushString) {
+            const std::string& string = c->strings[static_cast<size_t>(step.index)];
+            texts[k] = string.data();
+            lengths[k] = string.size();
+            ++i;
+        } else if (step.kind == kPushName) {
+            lengths[k] = zel_var_text(variables[step.index], &texts[k]);
+            ++i;
+        } else {
+            i = substring_view(c, i, variables, &texts[k], &lengths[k]);
+            if (i == 0) return -1;
+        }
+    }
+    return texts_order_holds(c->steps[i].row, texts, lengths) ? 1 : 0;
 }
 
 // The truth value of a comparison of texts (c->text_compare), as the
-// comparison's reduce gives it: the bytes compared as unsigned characters up
-// to the end of the shorter.
-bool text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
+// comparison's reduce gives it: 1 or 0; -1 when a substring does not fit
+// substring_view (nothing done: the general steps run it).
+int text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
+    if (c->steps.size() != 3) return text_truth_cut(c, variables);
     const char* texts[2];
-    std::string name_text[2];
+    size_t lengths[2];
     for (int k = 0; k < 2; ++k) {
         const Step& step = c->steps[static_cast<size_t>(k)];
         if (step.kind == kPushString) {
-            texts[k] = c->strings[static_cast<size_t>(step.index)].c_str();
+            const std::string& string = c->strings[static_cast<size_t>(step.index)];
+            texts[k] = string.data();
+            lengths[k] = string.size();
         } else {
-            const char* text = nullptr;
-            const size_t length = zel_var_text(variables[step.index], &text);
-            name_text[k].assign(text, length);
-            texts[k] = name_text[k].c_str();
+            lengths[k] = zel_var_text(variables[step.index], &texts[k]);
         }
     }
-    const auto* x = reinterpret_cast<const unsigned char*>(texts[0]);
-    const auto* y = reinterpret_cast<const unsigned char*>(texts[1]);
-    while (*x != 0 && *x == *y) {
-        ++x;
-        ++y;
-    }
-    return calc_order_holds(c->steps[2].row, *x < *y ? -1 : *x > *y ? 1 : 0);
+    return texts_order_holds(c->steps[2].row, texts, lengths) ? 1 : 0;
 }
 
 // Fills c->numeric_end for a program with calls: the subexpressions between
@@ -763,6 +839,29 @@ void join_pieces_take(CalcCompiled* c) {
     }
 }
 
+// Notes the operands of a concatenation assigned to the name it starts with
+// after that name, when no other is the name and there are at most
+// kAppendPiecesMax (see CalcCompiled::appends).
+constexpr size_t kAppendPiecesMax = 16;
+void append_pieces_take(CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    if (c->target < 0 || steps.size() < 3 || steps[0].kind != kPushName || steps[0].index != c->target) return;
+    std::vector<JoinPiece> pieces;
+    for (size_t i = 1; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        if (step.kind == kPushName) {
+            if (step.index == c->target) return;
+            pieces.push_back(JoinPiece{JoinPiece::kName, nullptr, 0, step.index, 0, 0});
+        } else if (step.kind == kPushString) {
+            const std::string& piece = c->strings[static_cast<size_t>(step.index)];
+            pieces.push_back(JoinPiece{JoinPiece::kString, piece.data(), piece.size(), 0, 0, 0});
+        }
+    }
+    if (pieces.size() > kAppendPiecesMax) return;
+    c->pieces = std::move(pieces);
+    c->appends = true;
+}
+
 // Whether an assignment's program without calls joins by ## alone strings,
 // names' texts and parts on numbers alone (`"k" ## i ## "=" ## (i * 2)`),
 // a part's number given as the string of its digits: see join_numbers.
@@ -830,6 +929,41 @@ bool calls_on_numbers(const CalcCompiled* c) {
     return true;
 }
 
+// Whether a program of calls on numbers (see calls_on_numbers) is one
+// bracket after a plain name and nothing else: "name(start[, length])",
+// which is a substring where the name is a Zel variable.
+bool substring_steps(const CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    if (steps.size() < 4 || steps[0].kind != kPushRef || steps[1].kind != kOpen || steps.back().kind != kClose) {
+        return false;
+    }
+    for (size_t i = 2; i + 1 < steps.size(); ++i) {
+        if (steps[i].kind == kOpen || steps[i].kind == kClose || steps[i].kind == kPushRef) return false;
+    }
+    return true;
+}
+
+// Whether a number is a whole number from low up to INT32_MAX, as a
+// substring's start (low 1) or length (low 0) must be to be cut so.
+inline bool substring_argument_fits(double number, double low) {
+    return number >= low && number <= INT32_MAX && static_cast<double>(static_cast<int64_t>(number)) == number;
+}
+
+// Notes the arguments of a substring_value program that are literals and
+// bound names alone (see CalcCompiled::substring_arguments).
+void substring_arguments_take(CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    int count = 0;
+    for (size_t j = 2; j + 1 < steps.size(); ++j) {
+        const Step& step = steps[j];
+        if (step.kind == kReduce && step.row == ROW_COMMA) continue;
+        const bool literal = step.kind == kPushNumber && substring_argument_fits(step.number, count == 0 ? 1 : 0);
+        if (count == 2 || (!literal && step.kind != kPushName) || c->numeric_end[j] != 0) return;
+        c->substring_arguments[count++] = CalcCompiled::SubstringArgument{literal ? -1 : step.index, step.number};
+    }
+    c->substring_count = count;
+}
+
 // Notes whether a numeric program of one operator between two operands (a
 // bound name read as a number or a number literal each) counts its target
 // up by one.
@@ -860,6 +994,9 @@ void clear_program(CalcCompiled* c) {
     c->has_real_calls = false;
     c->target_quick = false;
     c->text_compare = false;
+    c->substring_value = false;
+    c->substring_count = 0;
+    c->appends = false;
     c->builtin_length = false;
     c->comma_after_number = false;
 }
@@ -912,12 +1049,15 @@ void clear_program(CalcCompiled* c) {
         c->numeric = c->usable && numeric_steps(c);
         c->quick_only = c->numeric && c->has_calls && c->builtin_length;
         c->target_quick = c->usable && !c->target_steps.empty() && target_quick(c);
-        c->text_compare = c->usable && c->target < 0 && c->target_steps.empty() && text_compare(c);
         if (c->numeric) take_pair(c);
         if (c->usable && c->has_calls) mark_numeric_parts(c);
+        c->text_compare = c->usable && c->target < 0 && c->target_steps.empty() && text_compare(c);
         c->calls_on_numbers = c->usable && calls_on_numbers(c);
+        c->substring_value = c->calls_on_numbers && c->target >= 0 && substring_steps(c);
+        if (c->substring_value) substring_arguments_take(c);
         // The quick runs store into a variable target only.
         c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
+        if (c->concatenation) append_pieces_take(c);
         c->joined_reads = c->usable && joined_reads_steps(c);
         if (c->usable && !c->has_calls && !c->numeric && !c->concatenation && c->target >= 0 &&
             c->target_steps.empty()) {
@@ -1469,32 +1609,67 @@ bool append_numbers_in_place(const CalcCompiled* c, ZelVariable* const* variable
 // is no such append or the whole would be longer than kConcatenationMax
 // (nothing is changed then).
 bool append_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
-    const Step* steps = c->steps.data();
-    const size_t count = c->steps.size();
-    if (count < 3 || steps[0].kind != kPushName || steps[0].index != c->target) return false;
+    if (!c->appends) return false;
+    // The texts of the operands after the first, each read once.
+    const JoinPiece* pieces = c->pieces.data();
+    const size_t count = c->pieces.size();
+    const char* texts[kAppendPiecesMax];
+    size_t lengths[kAppendPiecesMax];
     ZelVariable* target = variables[c->target];
     const char* text = nullptr;
     const size_t start = zel_var_text(target, &text);
     size_t used = start;
-    for (size_t i = 1; i < count; ++i) {
-        if (steps[i].kind == kPushName) {
-            if (steps[i].index == c->target) return false;
-            used += zel_var_text(variables[steps[i].index], &text);
-        } else if (steps[i].kind == kPushString) {
-            used += c->strings[static_cast<size_t>(steps[i].index)].size();
+    for (size_t k = 0; k < count; ++k) {
+        if (pieces[k].kind == JoinPiece::kName) {
+            lengths[k] = zel_var_text(variables[pieces[k].index], &texts[k]);
+        } else {
+            texts[k] = pieces[k].text;
+            lengths[k] = pieces[k].length;
         }
+        used += lengths[k];
     }
     if (used > kConcatenationMax) return false;
     size_t at = start;
-    for (size_t i = 1; i < count; ++i) {
-        if (steps[i].kind == kPushName) {
-            const size_t length = zel_var_text(variables[steps[i].index], &text);
-            at = zel_var_put_at(target, at, text, length);
-        } else if (steps[i].kind == kPushString) {
-            const std::string& piece = c->strings[static_cast<size_t>(steps[i].index)];
-            at = zel_var_put_at(target, at, piece.data(), piece.size());
-        }
+    for (size_t k = 0; k < count; ++k) at = zel_var_put_at(target, at, texts[k], lengths[k]);
+    return true;
+}
+
+// Stores field text without an amount edit (length bytes, no zero byte
+// among them, perhaps in the target's own bytes) into a variable as
+// assign_store stores it after its preparation, where that is the text
+// itself: text that reads as no number as the string it is; plain digits
+// (calc_plain_number) of an integer whose digits the store writes ("%d",
+// or the number formatting where the application formats integers, which
+// writes a whole number's digits when calc_real_is_digits says so; not
+// "-0", which is written "0"),
+// or of a whole double that it writes as its digits, as those digits with
+// their number kept beside them. False, with nothing stored, for any other
+// text: the general steps store it.
+bool field_text_store(ZelVariable* target, const char* text, size_t length) {
+    if (length > REF_VALUE_MAX) return false;
+    char copy[REF_VALUE_MAX + 1];
+    join_copy(copy, text, length);
+    copy[length] = '\0';
+    int32_t integer = 0;
+    double real = 0;
+    switch (calc_plain_number(copy, length, &integer, &real)) {
+        case CALC_INTEGER:
+            // Formatted as a double, a whole number is written as its
+            // digits too where calc_real_is_digits says so.
+            if ((integer == 0 && length != 1) || (!calc_real_is_digits(integer) && calc_integers_formatted())) {
+                return false;
+            }
+            zel_var_put_digits(target, copy, length, integer);
+            return true;
+        case CALC_DOUBLE:
+            if (!calc_real_is_digits(real)) return false;
+            zel_var_put_digits(target, copy, length, real);
+            return true;
+        default: break;
     }
+    if (calc_number_kind(copy, nullptr) != CALC_FIELD_TEXT) return false;
+    // (A store of the whole text, its length known.)
+    zel_var_put_at(target, 0, copy, length);
     return true;
 }
 
@@ -1735,6 +1910,11 @@ struct CallsStop {
     CalcValue text{};
     const char* text_position = nullptr;
     bool has_text = false;
+    // Field text still where it stands (a substring's bytes in its
+    // variable): view_length bytes from view, put into text only when the
+    // general steps go on with it (see stop_text_make).
+    const char* view = nullptr;
+    size_t view_length = 0;
     size_t resume = 0;
 
     CallsStop() = default;
@@ -1742,6 +1922,17 @@ struct CallsStop {
     CallsStop(const CallsStop&) = delete;
     CallsStop& operator=(const CallsStop&) = delete;
 };
+
+// Makes the field text a stop holds as a view (see CallsStop::view) its
+// value; false when there is no memory for it.
+bool stop_text_make(CallsStop* stop) {
+    if (stop->view == nullptr) return true;
+    CalcValue value{};
+    if (calc_value_set_text(&value, stop->view, stop->view_length, CALC_FIELD_TEXT) != 0) return false;
+    calc_value_move(&stop->text, &value);
+    stop->view = nullptr;
+    return true;
+}
 
 // One run of a compiled text: its steps run in a context of their own, with
 // the nested evaluations counted while it may call procedures. ready is false
@@ -1794,7 +1985,7 @@ struct Run {
             }
             if (stop->has_text) {
                 CalcOperand* node = calc_push_operand(&cc, stop->text_position);
-                if (node == nullptr) return;
+                if (node == nullptr || !stop_text_make(stop)) return;
                 calc_value_move(&node->value, &stop->text);
             }
         }
@@ -1826,24 +2017,40 @@ inline bool call_site_numeric_noted(const CalcCallSite* site) {
 // bracket is a substring, and the arguments are whole numbers (literals,
 // names holding their digits, parts on numbers alone) of a start from 1 and
 // a length from 0: the variable's text as a reference reads it, from the
-// start (past the text: empty), at most the length, field text into
-// stop->text at the name's position, as the substring's reduce and the
-// reference's resolution leave it. Only where nothing runs after it (no
-// call, substring or subscript in the steps after it), so that the text is
-// read when the general steps would read it. The step after the ")", or 0
-// when it does not fit (nothing done then).
-size_t substring_quick(const CalcCompiled* c, size_t i, ZelVariable* const* variables, CalcCallSite* site,
-                       CallsStop* stop) {
+// start (past the text: empty), at most the length, as the substring's
+// reduce and the reference's resolution leave it (field text), through
+// *text and *length, where it stands in the variable. The call site's note
+// is dropped, as the bracket's decision drops it. The step after the ")",
+// or 0 when it does not fit (nothing done then). Reading the variable and
+// the arguments runs nothing, so the caller may take it at any moment at
+// which the general steps would read the same.
+size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* variables, const char** text,
+                      size_t* length) {
     const std::vector<Step>& steps = c->steps;
     const auto index = static_cast<size_t>(steps[i].index);
     const std::string& name = c->refs[index];
-    CalcRefSite* ref = &c->ref_sites[index];
-    if (name[0] == '@' || !zel_var_name_seen(name.c_str(), ref->name_hash)) return 0;
+    const CalcRefSite* ref = &c->ref_sites[index];
+    if (name[0] == '@') return 0;
+    // A note that leads to a variable, not a global's, is one of the
+    // frame's locals or its module table's.
     ZelVariable* variable = site_variable(c, index);
     if (variable == nullptr || ref->global) return 0;
     double arguments[2] = {0, -1};
     int count = 0;
     size_t j = i + 2;
+    if (i == 0 && c->substring_count != 0) {
+        // The whole value's arguments, taken apart when compiled.
+        for (; count < c->substring_count; ++count) {
+            const CalcCompiled::SubstringArgument& argument = c->substring_arguments[count];
+            double number = argument.number;
+            if (argument.name >= 0 && (!zel_var_digits_number(variables[argument.name], &number) ||
+                                       !substring_argument_fits(number, count == 0 ? 1 : 0))) {
+                return 0;
+            }
+            arguments[count] = number;
+        }
+        j = steps.size() - 1;
+    }
     for (; steps[j].kind != kClose; ++j) {
         const Step& step = steps[j];
         double number = 0;
@@ -1861,28 +2068,44 @@ size_t substring_quick(const CalcCompiled* c, size_t i, ZelVariable* const* vari
         } else {
             return 0;
         }
-        if (count == 2 || number != std::trunc(number) || !(number >= (count == 0 ? 1 : 0)) || number > INT32_MAX) {
-            return 0;
-        }
+        if (count == 2 || !substring_argument_fits(number, count == 0 ? 1 : 0)) return 0;
         arguments[count++] = number;
     }
     if (count == 0) return 0;
-    for (size_t k = j + 1; k < steps.size(); ++k) {
-        if (steps[k].kind == kPushRef) return 0;
+    const char* whole = nullptr;
+    size_t cut = zel_var_text(variable, &whole);
+    const auto offset = std::min(static_cast<size_t>(arguments[0]) - 1, cut);
+    cut -= offset;
+    if (arguments[1] >= 0 && arguments[1] < static_cast<double>(cut)) cut = static_cast<size_t>(arguments[1]);
+    c->call_sites[static_cast<size_t>(steps[i + 1].index)].noted = false;
+    *text = whole + offset;
+    *length = cut;
+    return j + 1;
+}
+
+// substring_view for run_calls, where nothing runs after it (no call,
+// substring or subscript in the steps after it), so that the text is read
+// when the general steps would read it: the text as a view in *stop at the
+// name's position.
+size_t substring_quick(const CalcCompiled* c, size_t i, ZelVariable* const* variables, CallsStop* stop) {
+    const std::vector<Step>& steps = c->steps;
+    for (size_t k = i + 2; k < steps.size(); ++k) {
+        if (steps[k].kind == kClose) {
+            for (size_t after = k + 1; after < steps.size(); ++after) {
+                if (steps[after].kind == kPushRef) return 0;
+            }
+            break;
+        }
     }
     const char* text = nullptr;
-    size_t length = zel_var_text(variable, &text);
-    const auto offset = std::min(static_cast<size_t>(arguments[0]) - 1, length);
-    length -= offset;
-    if (arguments[1] >= 0 && arguments[1] < static_cast<double>(length)) length = static_cast<size_t>(arguments[1]);
-    CalcValue value{};
-    if (calc_value_set_text(&value, text + offset, length, CALC_FIELD_TEXT) != 0) return 0;
-    // The site's note is dropped as the bracket's decision drops it.
-    site->noted = false;
-    calc_value_move(&stop->text, &value);
+    size_t length = 0;
+    const size_t end = substring_view(c, i, variables, &text, &length);
+    if (end == 0) return 0;
+    stop->view = text;
+    stop->view_length = length;
     stop->text_position = steps[i].position;
     stop->has_text = true;
-    return j + 1;
+    return end;
 }
 
 // Runs a program of calls on numbers (see calls_on_numbers) without the
@@ -1936,7 +2159,7 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         if (depth == kQuickDepth) break;
         if (!call_site_current(site, occurrence)) {
             // "name(start, length)" of a Zel variable is its substring.
-            if (const size_t end = substring_quick(c, i, variables, site, stop); end != 0) i = end;
+            if (const size_t end = substring_quick(c, i, variables, stop); end != 0) i = end;
             break;
         }
         // No Zel variable of the name came while the frame and the
@@ -2093,8 +2316,8 @@ template <typename Bindings>
     if (c->text_compare) {
         // A truth value, delivered as the comparison's reduce leaves it.
         ZelVariable* const* variables = bindings(nullptr);
-        if (variables != nullptr &&
-            deliver_number(target, CALC_LOGICAL, text_truth(c, variables) ? 1 : 0, result)) {
+        if (const int truth = variables != nullptr ? text_truth(c, variables) : -1;
+            truth >= 0 && deliver_number(target, CALC_LOGICAL, truth, result)) {
             return 1;
         }
     }
@@ -2167,6 +2390,15 @@ template <typename Bindings>
     return run_deliver(r, target, result);
 }
 
+// An assignment of one substring (c->substring_value) stored as the
+// general steps store it, with its names bound to variables: false, with
+// nothing done, when the substring or its text does not fit.
+bool substring_store(const CalcCompiled* c, ZelVariable* const* variables) {
+    const char* text = nullptr;
+    size_t length = 0;
+    return substring_view(c, 0, variables, &text, &length) != 0 && field_text_store(variables[c->target], text, length);
+}
+
 // The truth value of a numeric program c with its names bound to variables,
 // as calc_compiled_truth answers.
 inline int truth_of(const CalcCompiled* c, ZelVariable* const* variables, bool* truth) {
@@ -2211,8 +2443,9 @@ int calc_bound_value(CalcCompiled* compiled, ZelVariable* const* variables, cons
 
 int calc_bound_truth(const CalcCompiled* compiled, ZelVariable* const* variables, bool* truth) {
     if (compiled->text_compare) {
-        *truth = text_truth(compiled, variables);
-        return 1;
+        const int holds = text_truth(compiled, variables);
+        *truth = holds == 1;
+        return holds >= 0 ? 1 : 0;
     }
     if (!compiled->numeric || calc_nesting() >= CALC_NESTING_MAX) return 0;
     return truth_of(compiled, variables, truth);
@@ -2230,7 +2463,8 @@ bool counts_up(const CalcCompiled* c) { return c->counting_up; }
 inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment, CalcQuickRun* run, bool kept) {
     *run = CalcQuickRun{};
     CalcCompiled* c = compiled_for(slot, text, assignment);
-    if (c == nullptr || !(c->numeric || (assignment && (c->concatenation || c->joined_numbers))) ||
+    if (c == nullptr ||
+        !(c->numeric || (assignment ? c->concatenation || c->joined_numbers || c->substring_value : c->text_compare)) ||
         calc_nesting() >= CALC_NESTING_MAX) {
         return 0;
     }
@@ -2285,7 +2519,13 @@ inline int quick_truth(const CalcQuickRun* run, bool* truth) {
     // A number is true when it is not zero (see truth_of).
     if (run->pair) {
         if (!pair_value(run, &value)) return 0;
-    } else if (c == nullptr || !run_quick(c, 0, c->steps.size(), run->variables, &value)) {
+    } else if (c == nullptr) {
+        return 0;
+    } else if (c->text_compare) {
+        const int holds = text_truth(c, run->variables);
+        *truth = holds == 1;
+        return holds >= 0 ? 1 : 0;
+    } else if (!run_quick(c, 0, c->steps.size(), run->variables, &value)) {
         return 0;
     }
     *truth = value.number != 0;
@@ -2331,6 +2571,7 @@ inline bool compiled_store_number(ZelVariable* target, double number) {
         }
         return compiled_store_number(variables[c->target], value.number) ? 1 : 0;
     }
+    if (c->substring_value) return substring_store(c, variables) ? 1 : 0;
     char joined[kConcatenationMax + 1];
     if (c->joined_numbers) {
         if (append_numbers_in_place(c, variables)) return 1;
@@ -2412,8 +2653,9 @@ int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
     if (c != nullptr && c->text_compare) {
         ZelVariable* const* variables = bind_in_place(c);
         if (variables == nullptr) return 0;
-        *truth = text_truth(c, variables);
-        return 1;
+        const int holds = text_truth(c, variables);
+        *truth = holds == 1;
+        return holds >= 0 ? 1 : 0;
     }
     if (c == nullptr || !c->numeric || calc_nesting() >= CALC_NESTING_MAX) return 0;
     ZelVariable* const* variables = bind_in_place(c);
@@ -2645,6 +2887,10 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
     CalcCompiled* c = *slot;
     ZelVariable* variables[kNamesMax];
     if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables)) {
+        if (c->substring_value && substring_store(c, variables)) {
+            *error = 0;
+            return 1;
+        }
         CallsStop stop;
         int result = 0;
         ++calc_nesting();
@@ -2663,14 +2909,16 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
             *error = 0;
             return 1;
         }
-        // Field text that reads as no number, the value of the last step,
-        // stored as the string it is made (as assign_store stores it).
-        if (stop.resume == c->steps.size() && stop.depth == 0 && stop.has_text &&
-            calc_type(&stop.text) == CALC_FIELD_TEXT &&
-            calc_number_kind(stop.text.v.text, stop.text.amount_edit) == CALC_FIELD_TEXT) {
-            zel_var_put(variables[c->target], stop.text.v.text);
-            *error = 0;
-            return 1;
+        // Field text, the value of the last step, stored as assign_store
+        // stores it.
+        if (stop.resume == c->steps.size() && stop.depth == 0 && stop.has_text) {
+            const bool view = stop.view != nullptr;
+            if ((view || (calc_type(&stop.text) == CALC_FIELD_TEXT && stop.text.amount_edit == nullptr)) &&
+                field_text_store(variables[c->target], view ? stop.view : stop.text.v.text,
+                                 view ? stop.view_length : std::strlen(stop.text.v.text))) {
+                *error = 0;
+                return 1;
+            }
         }
         Run r(c, variables, &stop, text, field, occurrence, error_position);
         return assign_store(r, error);

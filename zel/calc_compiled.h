@@ -47,8 +47,13 @@
 // same parts inside an expression with calls too, where "name(start,
 // length)" of a Zel local or module variable last in the expression is cut
 // from its text), and an assignment of strings and names joined by ## builds
-// its text directly. Where a value does not fit, nothing has been changed
-// and the steps run as above.
+// its text directly. So do an assignment of one substring of a Zel local or
+// module variable, stored as a store stores its field text (a text of plain
+// digits as those digits with their number kept, any other text that reads
+// as no number as it is), and a comparison of a name's text or such a
+// substring with a string, whose bytes are compared where they stand.
+// Where a value does not fit, nothing has been changed and the steps run as
+// above.
 //
 // Texts that are colon-expanded are never compiled here: they change between
 // runs, and the calculator's operand notes (calc.cpp) cover them.

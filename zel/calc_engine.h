@@ -388,6 +388,9 @@ int calc_store_prepare(CalcValue* value, bool substring);
 // *status.
 int calc_store_into(ItemRef* item, CalcValue* value, bool empty_text, int substring_start, int substring_length,
                     const char* format, int* status);
+// Whether the application asks for integers to be stored through the number
+// formatting (as doubles) where a store would write their digits.
+bool calc_integers_formatted();
 
 // Registers the built-in @-functions when none are registered yet.
 void calc_functions_init();

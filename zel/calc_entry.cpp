@@ -193,6 +193,8 @@ int calc_store_prepare(CalcValue* value, bool substring) {
     return number ? calc_to_number(value) : calc_to_string(value);
 }
 
+bool calc_integers_formatted() { return pr_app_int_get(kPropFmtIsNumeric) != 0; }
+
 int calc_store_into(ItemRef* item, CalcValue* value, bool empty_text, int substring_start, int substring_length,
                     const char* format, int* status) {
     *status = 0;
@@ -219,7 +221,7 @@ int calc_store_into(ItemRef* item, CalcValue* value, bool empty_text, int substr
         *status = fld_ref_put_double(item, value->v.real, format);
     } else {
         bool blank_exception = empty_text && pr_app_int_get(kPropBlankNotNumeric) != 0;
-        bool as_double = format != nullptr || (amount_edit && !blank_exception) || pr_app_int_get(kPropFmtIsNumeric) != 0;
+        bool as_double = format != nullptr || (amount_edit && !blank_exception) || calc_integers_formatted();
         if (as_double) {
             *status = fld_ref_put_double(item, value->v.integer, format);
         } else if (blank_exception) {

@@ -1136,9 +1136,21 @@ private:
         }
         if (pick(2) == 0) {
             // The text split by characters.
-            lines->push_back(in + "  if " + text + "(" + v + ", 1) == \"-\"");
+            static const char* const kCutOrders[] = {"==", "==", "!=", "<", ">="};
+            lines->push_back(in + "  if " + text + "(" + v + ", 1) " + one_of(kCutOrders) + " \"-\"");
             lines->push_back(in + "    gout = gout ## \"+\" ## " + text + "(" + v + " + 1, 2)");
             lines->push_back(in + "  l2 = " + text + "(" + v + (pick(3) == 0 ? "" : pick(2) == 0 ? ", 1" : ", 2") + ")");
+            if (pick(2) == 0) {
+                // The cut compared with a string, and joined on.
+                static const char* const kOrders[] = {"==", "!=", "<", ">", "<=", ">="};
+                static const char* const kCuts[] = {"\"-\"", "\"k\"", "\"5\"", "\"\"", "\"k1\"", "\"=\""};
+                const std::string order = one_of(kOrders);
+                const std::string cut = one_of(kCuts);
+                lines->push_back(in + "  if " + (pick(2) == 0 ? "l2 " + order + " " + cut : cut + " " + order + " l2"));
+                lines->push_back(in + "    gout = gout ## \"<\" ## l2");
+                lines->push_back(in + "  else");
+                lines->push_back(in + "    gout = gout ## l2");
+            }
         }
         if (pick(4) == 0) {
             lines->push_back(in + "  if " + v + " == " + std::to_string(1 + pick(3)));

@@ -87,6 +87,34 @@ TEST_F(ZelSubstrings, SubstringsOfVariablesAgreeWithTheGeneralPath) {
          {"vars s, n, i", "s = \"a,b,,c\"", "n = 0", "for i = 1 while i <= 6 step 1", "{", "if s(i, 1) == \",\"",
           "n = n + 1", "}", "return n"},
          "3|"},
+        // Stored as the general store stores field text: plain digits as
+        // the same digits ("-0" is written "0"), a text with a blank or
+        // leading zeros as the number it reads as, any other as itself.
+        {"cuts that read as numbers and cuts that do not",
+         {"vars s, a, b, d, z, k", "s = \"-0|-5|1234567890123|0\"", "a = s(1, 2)", "b = s(4, 2)", "d = s(7, 13)",
+          "z = s(21, 1)", "k = s(3, 3)", "return a ## \"/\" ## b ## \"/\" ## d ## \"/\" ## (d + 1) ## \"/\" ## z ## \"/\" ## k"},
+         "0/-5/1234567890123/1234567890124/0/|-5|"},
+        {"cuts in a loop, stored and joined",
+         {"vars s(40), t(200), c, i", "s = \"a-0 -5 12 007x -\"", "t = \"\"",
+          "for i = 1 while i <= @length(s) step 1", "{", "c = s(i, 3)", "t = t ## \"[\" ## c ## \"]\"", "}",
+          "return t"},
+         "[a-0][0][0 -][-5][-5][5 1][12][12][2 0][0][7][07x][7x][x -][ -][-]|"},
+        {"a variable cut from its own text",
+         {"vars s", "s = \"x12345\"", "s = s(2, 4)", "s = s(2)", "return s ## \"/\" ## (s + 1)"}, "234/235|"},
+        {"characters compared with strings in a loop",
+         {"vars s, c, w, i, n, m, k, q", "s = \"b,a,c,ab\"", "n = 0", "m = 0", "k = 0", "q = 0",
+          "for i = 1 while i <= @length(s) step 1", "{", "c = s(i, 1)", "w = s(i, 2)", "if c < \"b\"",
+          "n = n + 1", "if \"b\" < c", "m = m + 1", "if c != \",\"", "k = k + 1", "if w >= \"a,\"", "q = q + 1",
+          "}", "return n ## \"/\" ## m ## \"/\" ## k ## \"/\" ## q"},
+         "5/1/5/5|"},
+        {"cuts compared with strings, a procedure's value and a global's cut",
+         {"vars s, i, n, m, k", "s = \"b,a,c,ab\"", "gv = \"ab\"", "n = 0", "m = 0", "k = 0",
+          "for i = 1 while i <= @length(s) step 1", "{", "if \"b\" <= s(i, 2)", "n = n + 1", "if s(i, 1) > \",\"",
+          "m = m + 1", "if gv(i, 1) == \"b\"", "k = k + 1", "}", "if w(1, 2) == \"102\"", "k = k + 10",
+          "return n ## \"/\" ## m ## \"/\" ## k"},
+         "3/5/11|"},
+        {"a cut compared with a string from 0", {"vars s, n", "s = \"hello\"", "n = 0", "if s(0, 1) == \"h\"", "n = 1", "return n"},
+         nullptr},
     };
     for (const SubstringCase& c : cases) {
         SCOPED_TRACE(c.name);
