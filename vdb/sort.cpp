@@ -116,12 +116,20 @@ int read_records(FILE* stream, long first, long count, long length, uint8_t* out
 }
 
 // Runs merged at once: each is read through its own window of the run
-// buffer, of at least kMinWindow records.
-constexpr long kMaxFanIn = 32;
+// buffer, of at least kMinWindow records and kMinWindowBytes bytes, up to
+// kMaxFanIn runs. A merge pass writes and reads every record once more, so
+// the memory of a large sort (4 MiB: windows of 20 KiB and more) takes up to
+// 128 runs at once, where a cap of 32 made a sort of 5 million rows take a
+// pass more; 64 KiB still merges 32 runs of small records.
+constexpr long kMaxFanIn = 128;
 constexpr long kMinWindow = 8;
+constexpr long kMinWindowBytes = 2048;
 constexpr long kOutBytes = 65536;
 
-long fan_in(const ExternalSort& sort) { return std::max(2L, std::min(kMaxFanIn, sort.run / kMinWindow)); }
+long fan_in(const ExternalSort& sort) {
+    const long window = std::max(kMinWindow, (kMinWindowBytes + sort.length - 1) / sort.length);
+    return std::max(2L, std::min(kMaxFanIn, sort.run / window));
+}
 
 // Merges the sorted runs of width records that start at lo, lo + width, ...
 // (the last one ending at end) of a file, record by record. Each run is read

@@ -44,6 +44,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -145,9 +146,34 @@ char* write_double(char* first, char* last, double v) {
     return std::to_chars(first, last, v, std::chars_format::general, 15).ptr;
 }
 
+bool g_texts = false;  // the message texts are loaded
+bool g_utf8 = false;   // the locale's character set is UTF-8
+
+// A text of the database or the message file as it is printed.
+std::string shown(const std::string& text) { return g_utf8 ? cp1252_to_utf8(text) : text; }
+
+// Appends a text of the database as it is printed. Only a text with a byte
+// past 7 bits is converted: the others are the same in UTF-8, and a result's
+// lines are mostly numbers and such texts.
+void append_shown(std::string* line, const char* text) {
+    const size_t n = std::strlen(text);
+    bool plain = true;
+    if (g_utf8) {
+        size_t i = 0;
+        for (; plain && i + 8 <= n; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text + i, sizeof word);
+            plain = (word & 0x8080808080808080ULL) == 0;
+        }
+        for (; plain && i < n; ++i) plain = static_cast<unsigned char>(text[i]) < 0x80;
+    }
+    if (plain) line->append(text, n);
+    else line->append(cp1252_to_utf8(std::string_view(text, n)));
+}
+
 // Appends one column's value to a result line: NULL for null, an integer in
 // decimal, a float to 7 significant digits and a double to 15 (as "%.7g" and
-// "%.15g" write them), a text as it is.
+// "%.15g" write them), a text as it is printed.
 void append_value(std::string* line, const Column& c) {
     if (c.indicator == -1) {
         line->append("NULL");
@@ -174,7 +200,7 @@ void append_value(std::string* line, const Column& c) {
         end = write_double(text, text + sizeof text, v);
         break;
     }
-    default: line->append(c.buffer.data()); return;
+    default: append_shown(line, c.buffer.data()); return;
     }
     line->append(text, end);
 }
@@ -197,12 +223,6 @@ bool messages_load() {
     }
     return true;
 }
-
-bool g_texts = false;  // the message texts are loaded
-bool g_utf8 = false;   // the locale's character set is UTF-8
-
-// A text of the database or the message file as it is printed.
-std::string shown(const std::string& text) { return g_utf8 ? cp1252_to_utf8(text) : text; }
 
 // "error N: text" (or "warning N: text") for an engine code.
 std::string code_line(const char* kind, int code) {
@@ -319,8 +339,9 @@ private:
             h.data = c.buffer.data();
             h.indicator = &c.indicator;
         }
-        // The lines go out some 64 KiB at a time.
+        // The lines go out some 64 KiB at a time, their texts as printed.
         std::string lines;
+        lines.reserve(65536 + 4096);
         for (;;) {
             rc = vdb_fetch(st, array);
             if (rc != 0) break;
@@ -330,12 +351,10 @@ private:
             }
             lines += '\n';
             if (lines.size() >= 65536) {
-                lines = shown(lines);
                 std::fwrite(lines.data(), 1, lines.size(), stdout);
                 lines.clear();
             }
         }
-        lines = shown(lines);
         std::fwrite(lines.data(), 1, lines.size(), stdout);
         vdb_host_array_free(array);
         return rc == 6 ? 0 : rc;
