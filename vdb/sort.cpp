@@ -732,7 +732,36 @@ int leading_text_field(const VdbSortState& st, const VdbSortKey** first) {
 // reversed when descending. Two texts of unequal prefixes compare as their
 // prefixes do (bytes as unsigned, the shorter text first), so the codes
 // order them; equal codes say nothing (a null's codes are the empty text's).
+// The word of 8 text bytes read little-endian, its bytes from its first zero
+// byte on cleared; *ended is set when it has one.
+uint64_t text_word_to_zero(uint64_t word, bool* ended) {
+    // The lowest byte that is zero has the lowest marked bit (bytes above it
+    // may be marked wrongly, which does not matter).
+    const uint64_t zeros = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+    if (zeros == 0) return word;
+    *ended = true;
+    const int kept_bits = std::countr_zero(zeros) - 7;
+    return kept_bits == 0 ? 0 : word & ((uint64_t{1} << kept_bits) - 1);
+}
+
 void text_prefix_codes(const VdbSortKey& key, const uint8_t* field, uint64_t codes[2]) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // A field of 16 bytes or more: two words, cut at the first zero.
+        if (key.width >= 16) {
+            uint64_t word[2] = {0, 0};
+            if (vdb_get_i16(field + key.width) != VDB_IND_NULL) {
+                bool ended = false;
+                std::memcpy(word, field, sizeof word);
+                word[0] = text_word_to_zero(word[0], &ended);
+                word[1] = ended ? 0 : text_word_to_zero(word[1], &ended);
+            }
+            for (int half = 0; half < 2; ++half) {
+                const uint64_t code = __builtin_bswap64(word[half]);
+                codes[half] = key.direction == VDB_SORT_ASC ? code : ~code;
+            }
+            return;
+        }
+    }
     uint8_t bytes[16] = {};
     if (vdb_get_i16(field + key.width) != VDB_IND_NULL) {
         const auto n = static_cast<size_t>(std::clamp(key.width, 0, 16));
