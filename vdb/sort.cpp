@@ -502,13 +502,18 @@ size_t records_memory(size_t budget, size_t n) { return budget / (n + kSortBytes
 // The record memory of a sort grows by doubling up to this size.
 constexpr size_t kDoubledUpTo = 64 * 1024;
 
-// Keeps a record in memory when it fits the sort memory with what sorting
+// Whether one more record of n bytes fits the sort memory with what sorting
 // it there takes (and, once runs go to the sort file, the run that is being
-// gathered has room): 1 kept, 0 not.
-int keep_in_memory(VdbSortState& st, const uint8_t* record, size_t n) {
-    if (st.run_records > 0 && static_cast<long>(st.memory_used / n) >= st.run_records) return 0;
+// gathered has room).
+bool sort_budget_keeps(const VdbSortState& st, size_t n) {
+    if (st.run_records > 0 && static_cast<long>(st.memory_used / n) >= st.run_records) return false;
     const size_t records = st.memory_used / n + 1;
-    if (st.memory_used + n + records * kSortBytesPerRecord > st.memory_budget) return 0;
+    return st.memory_used + n + records * kSortBytesPerRecord <= st.memory_budget;
+}
+
+// Keeps a record in memory when the budget keeps it: 1 kept, 0 not.
+int keep_in_memory(VdbSortState& st, const uint8_t* record, size_t n) {
+    if (!sort_budget_keeps(st, n)) return 0;
     if (st.memory_used + n > st.memory_size) {
         // Never more than the records the budget keeps fill: the memory
         // that orders them comes out of the same budget. Past the first
@@ -961,6 +966,20 @@ int vdb_sortfile_open(bool carry_rows, bool sequential) {
 
 int vdb_sortfile_add(const uint8_t* row, int row_length, int32_t position, VdbScan* scan) {
     VdbSortState& st = vdb_engine.sort;
+    // A carried row whose keys are read in it, of the length of the records
+    // before it, goes straight into the sort memory when there is room: the
+    // record is its position and the row.
+    if (st.keys_in_row && st.count > 0 && st.scan == scan && st.row_length == row_length) {
+        const size_t n = sizeof position + static_cast<size_t>(row_length);
+        if (st.memory_used + n <= st.memory_size && sort_budget_keeps(st, n)) {
+            uint8_t* record = st.memory + st.memory_used;
+            std::memcpy(record, &position, sizeof position);
+            std::memcpy(record + sizeof position, row, static_cast<size_t>(row_length));
+            st.memory_used += n;
+            st.count++;
+            return 0;
+        }
+    }
     int need = row_length + 4 + (st.carry_rows ? row_length : 0);
     if (st.record_size < need) {
         auto* grown = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(need)));
