@@ -151,7 +151,7 @@ public:
         run_.resize(static_cast<size_t>(runs));
         top_.assign(static_cast<size_t>(runs), nullptr);
         code_.assign(static_cast<size_t>(runs) * 2, 0);
-        heap_.clear();
+        done_.assign(static_cast<size_t>(runs), 0);
         for (long r = 0; r < runs; ++r) {
             const long first = lo + r * width;
             run_[static_cast<size_t>(r)] = {sort.buffer + r * window_ * sort.length, first, 0, first,
@@ -159,11 +159,11 @@ public:
         }
         for (long r = 0; r < runs; ++r) {
             const Run& w = run_[static_cast<size_t>(r)];
-            if (w.next >= w.last) continue;
-            if (!take_head(r)) return -1;
-            heap_.push_back(r);
+            if (w.next >= w.last) done_[static_cast<size_t>(r)] = 1;
+            else if (!take_head(r)) return -1;
         }
-        std::make_heap(heap_.begin(), heap_.end(), After{this});
+        tree_.assign(static_cast<size_t>(runs), 0);
+        tree_[0] = play(1);
         taken_ = -1;
         return 0;
     }
@@ -174,9 +174,8 @@ public:
         *failed = false;
         if (taken_ >= 0) {
             // The run of the record given last moves on only now: its window
-            // held that record. It stays at the heap's top, with its next
-            // record, and sinks to its place (one pass down, where taking it
-            // out and putting it back took two).
+            // held that record. Its next record meets, on the way up, the
+            // runs that lost to it before, one comparison a level.
             const long r = taken_;
             taken_ = -1;
             Run& w = run_[static_cast<size_t>(r)];
@@ -185,14 +184,13 @@ public:
                     *failed = true;
                     return nullptr;
                 }
-                sift_down_top();
             } else {
-                std::pop_heap(heap_.begin(), heap_.end(), After{this});
-                heap_.pop_back();
+                done_[static_cast<size_t>(r)] = 1;
             }
+            replay(r);
         }
-        if (heap_.empty()) return nullptr;
-        taken_ = heap_.front();
+        if (done_[static_cast<size_t>(tree_[0])] != 0) return nullptr;
+        taken_ = tree_[0];
         return top_[static_cast<size_t>(taken_)];
     }
 
@@ -204,15 +202,16 @@ private:
         long next;   // the run's next record
         long last;   // one past its last record
     };
-    // The heap's order: the run whose record comes later is below. The
-    // records' leading codes, where the sort has them, decide unless they
-    // are equal (the keys after them decide then); the earlier run first
-    // among equals.
-    struct After {
-        const RunMerge* m;
-        bool operator()(long a, long b) const { return m->after(a, b); }
-    };
+    // The runs are merged through a tree of losers: the runs are its leaves
+    // (run r at place runs + r), each inner place (1 to runs - 1, children
+    // 2i and 2i + 1) keeps the run that lost the match there, and place 0
+    // the winner. A run whose record comes later loses: the records' leading
+    // codes, where the sort has them, decide unless they are equal (the keys
+    // after them decide then); the earlier run first among equals; a run
+    // that has ended loses to every other.
     bool after(long a, long b) const {
+        const char ended_a = done_[static_cast<size_t>(a)], ended_b = done_[static_cast<size_t>(b)];
+        if (ended_a != 0 || ended_b != 0) return ended_a != 0 && (ended_b == 0 || a > b);
         const auto i = static_cast<size_t>(a) * 2, j = static_cast<size_t>(b) * 2;
         if (code_[i] != code_[j]) return code_[i] > code_[j];
         if (code_[i + 1] != code_[j + 1]) return code_[i + 1] > code_[j + 1];
@@ -221,19 +220,23 @@ private:
         int c = sort_.scan != nullptr ? compare_keys(sort_.scan, sort_.keys_in_row, x, y, coded_) : sort_.compare(x, y);
         return c > 0 || (c == 0 && a > b);
     }
-    // Moves the heap's top down below every run whose record comes first.
-    void sift_down_top() {
-        const size_t n = heap_.size();
-        size_t i = 0;
-        for (;;) {
-            size_t first = i;
-            for (size_t c = 2 * i + 1; c <= 2 * i + 2 && c < n; ++c) {
-                if (after(heap_[first], heap_[c])) first = c;
-            }
-            if (first == i) return;
-            std::swap(heap_[i], heap_[first]);
-            i = first;
+    // Plays the matches below a place of the tree; the winner there.
+    long play(size_t place) {
+        const size_t runs = tree_.size();
+        if (place >= runs) return static_cast<long>(place - runs);
+        const long a = play(2 * place), b = play(2 * place + 1);
+        const bool a_loses = after(a, b);
+        tree_[place] = a_loses ? a : b;
+        return a_loses ? b : a;
+    }
+    // Plays run r's new record up from its leaf against the losers kept on
+    // the way.
+    void replay(long r) {
+        long winner = r;
+        for (size_t place = (tree_.size() + static_cast<size_t>(r)) / 2; place >= 1; place /= 2) {
+            if (after(winner, tree_[place])) std::swap(winner, tree_[place]);
         }
+        tree_[0] = winner;
     }
     // The run's next record, read into its window when it lies past it.
     const uint8_t* head(Run& w) {
@@ -259,7 +262,8 @@ private:
     int coded_ = 0;
     bool text_ = false;
     std::vector<Run> run_;
-    std::vector<long> heap_;
+    std::vector<long> tree_;  // the tree of losers (see after)
+    std::vector<char> done_;  // the runs that have ended
     std::vector<const uint8_t*> top_;
     std::vector<uint64_t> code_;
     long taken_ = -1;  // the run of the record given last
