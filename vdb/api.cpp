@@ -414,9 +414,31 @@ int vdb_fetch(VdbStatement* statement, VdbHostArray* columns) {
         }
     }
     for (int i = 0; i < n; ++i) {
+        const VdbColumn& c = sel.first_columns[i];
+        VdbHostValue& h = columns->entries[i];
+        if (c.indicator != -1 && c.value != nullptr && c.type == h.type && h.data != nullptr && h.length > 0 &&
+            (c.type == VDB_TYPE_CHAR || c.type == VDB_TYPE_INTEGER || c.type == VDB_TYPE_DOUBLE)) {
+            // A text or number into a buffer of its own type is copied as
+            // vdb_host_from_value would store it, without the value between:
+            // the text up to the buffer's length and zeros after it.
+            auto* out = static_cast<char*>(h.data);
+            const auto room = static_cast<size_t>(h.length);
+            size_t used = 0;
+            if (c.type == VDB_TYPE_CHAR) {
+                used = strnlen(static_cast<const char*>(c.value), room);
+                std::memcpy(out, c.value, used);
+                out[used] = '\0';
+            } else {
+                used = std::min(room, c.type == VDB_TYPE_DOUBLE ? sizeof(double) : sizeof(int32_t));
+                std::memcpy(out, c.value, used);
+            }
+            if (used < room) std::memset(out + used, 0, room - used);
+            if (h.indicator != nullptr) *h.indicator = 0;
+            continue;
+        }
         VdbValue v;
-        vdb_value_from_column(&sel.first_columns[i], &v);
-        if (vdb_host_from_value(&columns->entries[i], &v) != 0) return vdb_error;
+        vdb_value_from_column(&c, &v);
+        if (vdb_host_from_value(&h, &v) != 0) return vdb_error;
     }
     return vdb_error;
 }

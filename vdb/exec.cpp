@@ -3758,7 +3758,10 @@ int vdb_exec_select(VdbStatement* st) {
         if (ordered == nullptr) {
             rc = vdb_error;
         } else if (sorts_as_read(st, q)) {
-            rc = vdb_scan_sort_begin(ordered) != 0 ? vdb_error : 0;
+            // The result is fetched once, row after row, so a sort past its
+            // memory leaves its last merge to the fetches: the records are
+            // not written to a file merged and read back from it.
+            rc = vdb_scan_sort_begin(ordered, true) != 0 ? vdb_error : 0;
             while (rc == 0 && (rc = vdb_query_next(q, sel.first_columns)) == 0) {
                 if (vdb_scan_sort_add(ordered, sel.first_columns, sel.nfirst) != 0) rc = vdb_error;
             }

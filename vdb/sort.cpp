@@ -116,12 +116,20 @@ int read_records(FILE* stream, long first, long count, long length, uint8_t* out
 }
 
 // Runs merged at once: each is read through its own window of the run
-// buffer, of at least kMinWindow records.
-constexpr long kMaxFanIn = 32;
+// buffer, of at least kMinWindow records and kMinWindowBytes bytes, up to
+// kMaxFanIn runs. A merge pass writes and reads every record once more, so
+// the memory of a large sort (4 MiB: windows of 20 KiB and more) takes up to
+// 128 runs at once, where a cap of 32 made a sort of 5 million rows take a
+// pass more; 64 KiB still merges 32 runs of small records.
+constexpr long kMaxFanIn = 128;
 constexpr long kMinWindow = 8;
+constexpr long kMinWindowBytes = 2048;
 constexpr long kOutBytes = 65536;
 
-long fan_in(const ExternalSort& sort) { return std::max(2L, std::min(kMaxFanIn, sort.run / kMinWindow)); }
+long fan_in(const ExternalSort& sort) {
+    const long window = std::max(kMinWindow, (kMinWindowBytes + sort.length - 1) / sort.length);
+    return std::max(2L, std::min(kMaxFanIn, sort.run / window));
+}
 
 // Merges the sorted runs of width records that start at lo, lo + width, ...
 // (the last one ending at end) of a file, record by record. Each run is read
@@ -143,7 +151,7 @@ public:
         run_.resize(static_cast<size_t>(runs));
         top_.assign(static_cast<size_t>(runs), nullptr);
         code_.assign(static_cast<size_t>(runs) * 2, 0);
-        heap_.clear();
+        done_.assign(static_cast<size_t>(runs), 0);
         for (long r = 0; r < runs; ++r) {
             const long first = lo + r * width;
             run_[static_cast<size_t>(r)] = {sort.buffer + r * window_ * sort.length, first, 0, first,
@@ -151,11 +159,11 @@ public:
         }
         for (long r = 0; r < runs; ++r) {
             const Run& w = run_[static_cast<size_t>(r)];
-            if (w.next >= w.last) continue;
-            if (!take_head(r)) return -1;
-            heap_.push_back(r);
+            if (w.next >= w.last) done_[static_cast<size_t>(r)] = 1;
+            else if (!take_head(r)) return -1;
         }
-        std::make_heap(heap_.begin(), heap_.end(), After{this});
+        tree_.assign(static_cast<size_t>(runs), 0);
+        tree_[0] = play(1);
         taken_ = -1;
         return 0;
     }
@@ -166,9 +174,8 @@ public:
         *failed = false;
         if (taken_ >= 0) {
             // The run of the record given last moves on only now: its window
-            // held that record. It stays at the heap's top, with its next
-            // record, and sinks to its place (one pass down, where taking it
-            // out and putting it back took two).
+            // held that record. Its next record meets, on the way up, the
+            // runs that lost to it before, one comparison a level.
             const long r = taken_;
             taken_ = -1;
             Run& w = run_[static_cast<size_t>(r)];
@@ -177,14 +184,13 @@ public:
                     *failed = true;
                     return nullptr;
                 }
-                sift_down_top();
             } else {
-                std::pop_heap(heap_.begin(), heap_.end(), After{this});
-                heap_.pop_back();
+                done_[static_cast<size_t>(r)] = 1;
             }
+            replay(r);
         }
-        if (heap_.empty()) return nullptr;
-        taken_ = heap_.front();
+        if (done_[static_cast<size_t>(tree_[0])] != 0) return nullptr;
+        taken_ = tree_[0];
         return top_[static_cast<size_t>(taken_)];
     }
 
@@ -196,15 +202,16 @@ private:
         long next;   // the run's next record
         long last;   // one past its last record
     };
-    // The heap's order: the run whose record comes later is below. The
-    // records' leading codes, where the sort has them, decide unless they
-    // are equal (the keys after them decide then); the earlier run first
-    // among equals.
-    struct After {
-        const RunMerge* m;
-        bool operator()(long a, long b) const { return m->after(a, b); }
-    };
+    // The runs are merged through a tree of losers: the runs are its leaves
+    // (run r at place runs + r), each inner place (1 to runs - 1, children
+    // 2i and 2i + 1) keeps the run that lost the match there, and place 0
+    // the winner. A run whose record comes later loses: the records' leading
+    // codes, where the sort has them, decide unless they are equal (the keys
+    // after them decide then); the earlier run first among equals; a run
+    // that has ended loses to every other.
     bool after(long a, long b) const {
+        const char ended_a = done_[static_cast<size_t>(a)], ended_b = done_[static_cast<size_t>(b)];
+        if (ended_a != 0 || ended_b != 0) return ended_a != 0 && (ended_b == 0 || a > b);
         const auto i = static_cast<size_t>(a) * 2, j = static_cast<size_t>(b) * 2;
         if (code_[i] != code_[j]) return code_[i] > code_[j];
         if (code_[i + 1] != code_[j + 1]) return code_[i + 1] > code_[j + 1];
@@ -213,19 +220,23 @@ private:
         int c = sort_.scan != nullptr ? compare_keys(sort_.scan, sort_.keys_in_row, x, y, coded_) : sort_.compare(x, y);
         return c > 0 || (c == 0 && a > b);
     }
-    // Moves the heap's top down below every run whose record comes first.
-    void sift_down_top() {
-        const size_t n = heap_.size();
-        size_t i = 0;
-        for (;;) {
-            size_t first = i;
-            for (size_t c = 2 * i + 1; c <= 2 * i + 2 && c < n; ++c) {
-                if (after(heap_[first], heap_[c])) first = c;
-            }
-            if (first == i) return;
-            std::swap(heap_[i], heap_[first]);
-            i = first;
+    // Plays the matches below a place of the tree; the winner there.
+    long play(size_t place) {
+        const size_t runs = tree_.size();
+        if (place >= runs) return static_cast<long>(place - runs);
+        const long a = play(2 * place), b = play(2 * place + 1);
+        const bool a_loses = after(a, b);
+        tree_[place] = a_loses ? a : b;
+        return a_loses ? b : a;
+    }
+    // Plays run r's new record up from its leaf against the losers kept on
+    // the way.
+    void replay(long r) {
+        long winner = r;
+        for (size_t place = (tree_.size() + static_cast<size_t>(r)) / 2; place >= 1; place /= 2) {
+            if (after(winner, tree_[place])) std::swap(winner, tree_[place]);
         }
+        tree_[0] = winner;
     }
     // The run's next record, read into its window when it lies past it.
     const uint8_t* head(Run& w) {
@@ -251,7 +262,8 @@ private:
     int coded_ = 0;
     bool text_ = false;
     std::vector<Run> run_;
-    std::vector<long> heap_;
+    std::vector<long> tree_;  // the tree of losers (see after)
+    std::vector<char> done_;  // the runs that have ended
     std::vector<const uint8_t*> top_;
     std::vector<uint64_t> code_;
     long taken_ = -1;  // the run of the record given last
@@ -494,13 +506,18 @@ size_t records_memory(size_t budget, size_t n) { return budget / (n + kSortBytes
 // The record memory of a sort grows by doubling up to this size.
 constexpr size_t kDoubledUpTo = 64 * 1024;
 
-// Keeps a record in memory when it fits the sort memory with what sorting
+// Whether one more record of n bytes fits the sort memory with what sorting
 // it there takes (and, once runs go to the sort file, the run that is being
-// gathered has room): 1 kept, 0 not.
-int keep_in_memory(VdbSortState& st, const uint8_t* record, size_t n) {
-    if (st.run_records > 0 && static_cast<long>(st.memory_used / n) >= st.run_records) return 0;
+// gathered has room).
+bool sort_budget_keeps(const VdbSortState& st, size_t n) {
+    if (st.run_records > 0 && static_cast<long>(st.memory_used / n) >= st.run_records) return false;
     const size_t records = st.memory_used / n + 1;
-    if (st.memory_used + n + records * kSortBytesPerRecord > st.memory_budget) return 0;
+    return st.memory_used + n + records * kSortBytesPerRecord <= st.memory_budget;
+}
+
+// Keeps a record in memory when the budget keeps it: 1 kept, 0 not.
+int keep_in_memory(VdbSortState& st, const uint8_t* record, size_t n) {
+    if (!sort_budget_keeps(st, n)) return 0;
     if (st.memory_used + n > st.memory_size) {
         // Never more than the records the budget keeps fill: the memory
         // that orders them comes out of the same budget. Past the first
@@ -724,7 +741,36 @@ int leading_text_field(const VdbSortState& st, const VdbSortKey** first) {
 // reversed when descending. Two texts of unequal prefixes compare as their
 // prefixes do (bytes as unsigned, the shorter text first), so the codes
 // order them; equal codes say nothing (a null's codes are the empty text's).
+// The word of 8 text bytes read little-endian, its bytes from its first zero
+// byte on cleared; *ended is set when it has one.
+uint64_t text_word_to_zero(uint64_t word, bool* ended) {
+    // The lowest byte that is zero has the lowest marked bit (bytes above it
+    // may be marked wrongly, which does not matter).
+    const uint64_t zeros = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+    if (zeros == 0) return word;
+    *ended = true;
+    const int kept_bits = std::countr_zero(zeros) - 7;
+    return kept_bits == 0 ? 0 : word & ((uint64_t{1} << kept_bits) - 1);
+}
+
 void text_prefix_codes(const VdbSortKey& key, const uint8_t* field, uint64_t codes[2]) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // A field of 16 bytes or more: two words, cut at the first zero.
+        if (key.width >= 16) {
+            uint64_t word[2] = {0, 0};
+            if (vdb_get_i16(field + key.width) != VDB_IND_NULL) {
+                bool ended = false;
+                std::memcpy(word, field, sizeof word);
+                word[0] = text_word_to_zero(word[0], &ended);
+                word[1] = ended ? 0 : text_word_to_zero(word[1], &ended);
+            }
+            for (int half = 0; half < 2; ++half) {
+                const uint64_t code = __builtin_bswap64(word[half]);
+                codes[half] = key.direction == VDB_SORT_ASC ? code : ~code;
+            }
+            return;
+        }
+    }
     uint8_t bytes[16] = {};
     if (vdb_get_i16(field + key.width) != VDB_IND_NULL) {
         const auto n = static_cast<size_t>(std::clamp(key.width, 0, 16));
@@ -924,6 +970,20 @@ int vdb_sortfile_open(bool carry_rows, bool sequential) {
 
 int vdb_sortfile_add(const uint8_t* row, int row_length, int32_t position, VdbScan* scan) {
     VdbSortState& st = vdb_engine.sort;
+    // A carried row whose keys are read in it, of the length of the records
+    // before it, goes straight into the sort memory when there is room: the
+    // record is its position and the row.
+    if (st.keys_in_row && st.count > 0 && st.scan == scan && st.row_length == row_length) {
+        const size_t n = sizeof position + static_cast<size_t>(row_length);
+        if (st.memory_used + n <= st.memory_size && sort_budget_keeps(st, n)) {
+            uint8_t* record = st.memory + st.memory_used;
+            std::memcpy(record, &position, sizeof position);
+            std::memcpy(record + sizeof position, row, static_cast<size_t>(row_length));
+            st.memory_used += n;
+            st.count++;
+            return 0;
+        }
+    }
     int need = row_length + 4 + (st.carry_rows ? row_length : 0);
     if (st.record_size < need) {
         auto* grown = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(need)));

@@ -4,12 +4,12 @@
 // The external sort orders a file of fixed-length records with a bounded amount
 // of memory: runs of N records (N = 65536 / record length, rounded down to an
 // even number, at least 2) are sorted in memory with qsort, then merged up to
-// 32 at a time (fewer when N is small: each run is read through a window of at
-// least 8 of the N records) between the file and a temporary copy of it, one
-// pass after another, until one run is left (or, for records read once in their
-// order, until one merge takes the runs left: that merge is made as they are
-// read). Memory never grows with the number of records. Records that compare
-// equal keep their order (the earlier run's first).
+// 128 at a time (fewer when N is small: each run is read through a window of
+// at least 8 of the N records and 2 KiB) between the file and a temporary copy
+// of it, one pass after another, until one run is left (or, for records read
+// once in their order, until one merge takes the runs left: that merge is made
+// as they are read). Memory never grows with the number of records. Records
+// that compare equal keep their order (the earlier run's first).
 //
 // A sort-file record is the row's sort-key fields (for each key with a
 // direction, in sort-position order, the stored value and its i16 indicator)

@@ -1512,8 +1512,11 @@ int vdb_scan_sort_add(VdbScan* s, VdbColumn* list, int count) {
         if (vdb_sortfile_open(true, s->sort_sequential) != 0) return -1;
         s->sort_waiting = false;
     }
+    // The row is built through the scan's map of the list, as its rows are
+    // delivered into it.
+    if ((s->map_list != list || s->map_count != count) && map_list(s, list, count) != 0) return -1;
     int length = 0;
-    const uint8_t* built = vdb_build_row(list, count, s->table, nullptr, &length);
+    const uint8_t* built = vdb_build_row_mapped(list, s->map, s->table, nullptr, &length);
     if (built == nullptr) return -1;
     // The sort's positions count the rows from 1: nothing reads a row at its
     // position, the rows being carried in the sort.

@@ -280,8 +280,10 @@ static int encode_value(uint8_t* field, const VdbColumn& column, const void* val
     }
 }
 
-uint8_t* vdb_build_row(VdbColumn* list, int count, const VdbTableDesc* table,
-                       const uint8_t* previous, int* length) {
+// vdb_build_row with each column's binding given by binding_of(i).
+template <typename BindingOf>
+static uint8_t* build_row_from(BindingOf binding_of, const VdbTableDesc* table, const uint8_t* previous,
+                               int* length) {
     uint8_t* row = vdb_engine.row_scratch;
     // Only the row's own bytes are cleared: every caller takes *length bytes.
     int width = 1;
@@ -290,7 +292,7 @@ uint8_t* vdb_build_row(VdbColumn* list, int count, const VdbTableDesc* table,
     int offset = 1;
     for (int i = 0; i < table->ncols; i++) {
         const VdbColumn& column = table->columns[i];
-        const VdbColumn* binding = vdb_find_binding(column.name, list, count, i);
+        const VdbColumn* binding = binding_of(i);
         int indicator = binding != nullptr ? binding->indicator : static_cast<int>(VDB_IND_NULL);
         const void* value = binding != nullptr ? binding->value : nullptr;
         if (indicator == VDB_IND_NULL && column.notnull != 0 &&
@@ -311,6 +313,19 @@ uint8_t* vdb_build_row(VdbColumn* list, int count, const VdbTableDesc* table,
     }
     *length = offset;
     return row;
+}
+
+uint8_t* vdb_build_row(VdbColumn* list, int count, const VdbTableDesc* table,
+                       const uint8_t* previous, int* length) {
+    return build_row_from(
+        [&](int i) -> const VdbColumn* { return vdb_find_binding(table->columns[i].name, list, count, i); }, table,
+        previous, length);
+}
+
+uint8_t* vdb_build_row_mapped(const VdbColumn* list, const int16_t* map, const VdbTableDesc* table,
+                              const uint8_t* previous, int* length) {
+    return build_row_from([&](int i) -> const VdbColumn* { return map[i] >= 0 ? &list[map[i]] : nullptr; }, table,
+                          previous, length);
 }
 
 // Copies one stored field of a column into its binding.

@@ -120,6 +120,10 @@ uint8_t* vdb_read_row(FILE* stream, const VdbTableDesc* table, int* length);
 // code 45 (a NOT NULL column left null) or 29 (an integer without encoding).
 uint8_t* vdb_build_row(VdbColumn* list, int count, const VdbTableDesc* table,
                        const uint8_t* previous, int* length);
+// vdb_build_row with the bindings of a map of vdb_delivery_map (made for the
+// same list and table), which spares finding each column's binding by name.
+uint8_t* vdb_build_row_mapped(const VdbColumn* list, const int16_t* map, const VdbTableDesc* table,
+                              const uint8_t* previous, int* length);
 
 // Delivers a stored row into a column list: each table column goes to the
 // binding of its name (unmatched columns are skipped); a binding with a value

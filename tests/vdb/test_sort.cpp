@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "test_store_support.h"
 #include "vdb/sort.h"
@@ -223,6 +225,67 @@ TEST_F(SortTest, NullsSortFirstAscendingAndLastDescending) {
             EXPECT_EQ(seen, (std::vector<int>{3, 2, 1, -1, -1}));
         }
         vdb_scan_close(s);
+    }
+}
+
+// Texts of a CHAR(20) key, ascending and descending, sorted in memory and
+// through files: the first 16 bytes order most of them, so they are made to
+// share long prefixes, to differ past the 16th byte and in length only, and
+// to hold bytes past 7 bits and the byte 1 (which must not be taken for the
+// end of the text). Nulls come first ascending, last descending.
+TEST_F(SortTest, TextsOfAWideKeyOrderByEveryByte) {
+    const std::vector<std::string> stems = {"", "a", "abcdefghijklmno", "abcdefghijklmnop", "abcdefghijklmnopq",
+                                            "\x01\x01", "\x80\xe9", "\xff\xff\xff\xff\xff\xff\xff\xff"};
+    const std::string tails[] = {"", "\x01", "a", "b", "\x7f", "\x80", "\xff", "ab"};
+    std::mt19937 random(5);
+    std::vector<std::string> texts;  // "" with a null mark first for a null
+    for (int i = 0; i < 3000; i++) {
+        if (i % 97 == 0) {
+            texts.push_back(std::string(1, '\0'));
+            continue;
+        }
+        std::string t = stems[random() % stems.size()] + tails[random() % 8] + tails[random() % 8];
+        texts.push_back(t.substr(0, 20));
+    }
+    for (const char* memory : {"", "4096"}) {
+        for (int direction : {1, -1}) {
+            SCOPED_TRACE(std::string(memory) + (direction == 1 ? " ascending" : " descending"));
+            if (*memory != '\0') setenv("VDB_SORT_MEMORY", memory, 1);
+            VdbColumn cols[] = {column("t", VDB_TYPE_CHAR, 20)};
+            cols[0].direction = direction;
+            char text[21] = {};
+            cols[0].value = text;
+            VdbScan* s = vdb_table_create_temp(cols, 1);
+            ASSERT_NE(s, nullptr) << vdb_error;
+            for (const std::string& t : texts) {
+                std::memset(text, 0, sizeof text);
+                const bool null = !t.empty() && t[0] == '\0';
+                if (!null) std::memcpy(text, t.data(), t.size());
+                cols[0].indicator = null ? VDB_IND_NULL : 0;
+                ASSERT_EQ(vdb_scan_insert(s, cols, 1), 0) << vdb_error;
+            }
+            ASSERT_EQ(vdb_scan_rewind(s), 0) << vdb_error;
+            unsetenv("VDB_SORT_MEMORY");
+            std::vector<std::string> expected = texts;
+            // By unsigned bytes, the shorter first; nulls ("\0") before all.
+            std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+                const bool na = !a.empty() && a[0] == '\0', nb = !b.empty() && b[0] == '\0';
+                if (na != nb) return direction == 1 ? na : nb;
+                if (na) return false;
+                const bool less = std::lexicographical_compare(
+                    a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+                return direction == 1 ? less : (a != b && !less);
+            });
+            std::vector<std::string> seen;
+            while (vdb_scan_fetch(s, cols, 1) == 0) {
+                seen.push_back(cols[0].indicator == VDB_IND_NULL ? std::string(1, '\0')
+                                                                 : std::string(text, strnlen(text, 20)));
+            }
+            EXPECT_EQ(vdb_error, VDB_E_END_OF_DATA);
+            EXPECT_TRUE(seen == expected);
+            vdb_scan_close(s);
+        }
     }
 }
 

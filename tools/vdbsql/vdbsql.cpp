@@ -44,6 +44,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -145,38 +146,67 @@ char* write_double(char* first, char* last, double v) {
     return std::to_chars(first, last, v, std::chars_format::general, 15).ptr;
 }
 
-// Appends one column's value to a result line: NULL for null, an integer in
-// decimal, a float to 7 significant digits and a double to 15 (as "%.7g" and
-// "%.15g" write them), a text as it is.
-void append_value(std::string* line, const Column& c) {
-    if (c.indicator == -1) {
-        line->append("NULL");
-        return;
+bool g_texts = false;  // the message texts are loaded
+bool g_utf8 = false;   // the locale's character set is UTF-8
+
+// A text of the database or the message file as it is printed.
+std::string shown(const std::string& text) { return g_utf8 ? cp1252_to_utf8(text) : text; }
+
+// The most bytes put_value writes for a column: a text's bytes each as up
+// to 3 bytes of UTF-8, a number's 64.
+size_t widest_value(const Column& c) { return c.type == 106 ? c.buffer.size() * 3 + 4 : 64; }
+
+// Writes a text of the database at out as it is printed; returns its end.
+// Only a text with a byte past 7 bits is converted: the others are the same
+// in UTF-8, and a result's lines are mostly numbers and such texts.
+char* put_shown(char* out, const char* text) {
+    const size_t n = std::strlen(text);
+    bool plain = true;
+    if (g_utf8) {
+        size_t i = 0;
+        for (; plain && i + 8 <= n; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text + i, sizeof word);
+            plain = (word & 0x8080808080808080ULL) == 0;
+        }
+        for (; plain && i < n; ++i) plain = static_cast<unsigned char>(text[i]) < 0x80;
     }
-    char text[64];
-    char* end = text;
+    if (plain) {
+        std::memcpy(out, text, n);
+        return out + n;
+    }
+    const std::string converted = cp1252_to_utf8(std::string_view(text, n));
+    std::memcpy(out, converted.data(), converted.size());
+    return out + converted.size();
+}
+
+// Writes one column's value at out (widest_value bytes of room) and returns
+// its end: NULL for null, an integer in decimal, a float to 7 significant
+// digits and a double to 15 (as "%.7g" and "%.15g" write them), a text as it
+// is printed.
+char* put_value(char* out, const Column& c) {
+    if (c.indicator == -1) {
+        std::memcpy(out, "NULL", 4);
+        return out + 4;
+    }
     switch (c.type) {
     case 102: {
         int32_t v;
         std::memcpy(&v, c.buffer.data(), sizeof v);
-        end = std::to_chars(text, text + sizeof text, v).ptr;
-        break;
+        return std::to_chars(out, out + 64, v).ptr;
     }
     case 103: {
         float v;
         std::memcpy(&v, c.buffer.data(), sizeof v);
-        end = std::to_chars(text, text + sizeof text, static_cast<double>(v), std::chars_format::general, 7).ptr;
-        break;
+        return std::to_chars(out, out + 64, static_cast<double>(v), std::chars_format::general, 7).ptr;
     }
     case 104: {
         double v;
         std::memcpy(&v, c.buffer.data(), sizeof v);
-        end = write_double(text, text + sizeof text, v);
-        break;
+        return write_double(out, out + 64, v);
     }
-    default: line->append(c.buffer.data()); return;
+    default: return put_shown(out, c.buffer.data());
     }
-    line->append(text, end);
 }
 
 // Loads the engine's message texts; false when the message file is not there.
@@ -197,12 +227,6 @@ bool messages_load() {
     }
     return true;
 }
-
-bool g_texts = false;  // the message texts are loaded
-bool g_utf8 = false;   // the locale's character set is UTF-8
-
-// A text of the database or the message file as it is printed.
-std::string shown(const std::string& text) { return g_utf8 ? cp1252_to_utf8(text) : text; }
 
 // "error N: text" (or "warning N: text") for an engine code.
 std::string code_line(const char* kind, int code) {
@@ -319,24 +343,29 @@ private:
             h.data = c.buffer.data();
             h.indicator = &c.indicator;
         }
-        // The lines go out some 64 KiB at a time.
-        std::string lines;
+        // The lines go out some 64 KiB at a time, their texts as printed,
+        // written into a buffer with room for the longest line past that.
+        constexpr size_t kFlushAt = 65536;
+        size_t longest = 1;
+        for (const Column& c : columns) longest += widest_value(c) + 1;
+        std::vector<char> lines(kFlushAt + longest);
+        size_t used = 0;
         for (;;) {
             rc = vdb_fetch(st, array);
             if (rc != 0) break;
+            char* out = lines.data() + used;
             for (size_t i = 0; i < columns.size(); ++i) {
-                if (i > 0) lines += '\t';
-                append_value(&lines, columns[i]);
+                if (i > 0) *out++ = '\t';
+                out = put_value(out, columns[i]);
             }
-            lines += '\n';
-            if (lines.size() >= 65536) {
-                lines = shown(lines);
-                std::fwrite(lines.data(), 1, lines.size(), stdout);
-                lines.clear();
+            *out++ = '\n';
+            used = static_cast<size_t>(out - lines.data());
+            if (used >= kFlushAt) {
+                std::fwrite(lines.data(), 1, used, stdout);
+                used = 0;
             }
         }
-        lines = shown(lines);
-        std::fwrite(lines.data(), 1, lines.size(), stdout);
+        std::fwrite(lines.data(), 1, used, stdout);
         vdb_host_array_free(array);
         return rc == 6 ? 0 : rc;
     }
