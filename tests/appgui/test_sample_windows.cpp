@@ -838,13 +838,16 @@ struct SampleOnXvfb {
         window = std::strtoul(id.c_str(), nullptr, 10);
     }
     // The window manager runs once the root window names its check window.
+    // On a machine busy with other builds and tests openbox has been seen to
+    // take more than half a minute to get there: the wait is long, and ends
+    // as soon as the check window is named.
     void start_window_manager() {
         if (access("/usr/bin/openbox", X_OK) != 0) return;
         manager = std::make_unique<ost_test::PtyProgram>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
                                                          std::vector<std::string>{"DISPLAY=" + server.display(),
                                                                                   "HOME=" + dir.path(), "PATH=/usr/bin:/bin"},
                                                          dir.path(), ost_test::PtyProgram::Input::kDevNull);
-        const auto end = std::chrono::steady_clock::now() + kPatience;
+        const auto end = std::chrono::steady_clock::now() + 4 * kPatience;
         while (output_of("DISPLAY=" + server.display() + " xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") ==
                std::string::npos) {
             if (std::chrono::steady_clock::now() > end) {
