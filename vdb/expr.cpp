@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -1535,6 +1536,35 @@ int hashed_quantified(const VdbExpr* e, VdbQuerySpec* q, const VdbValue* left) {
     return e->all ? VDB_TRUE : VDB_FALSE;
 }
 
+// A number of one type asked for among the hashed numbers of another: the
+// value of the set's type that compares equal to it in their common type,
+// as the row-by-row comparison would convert them. False when no value of
+// that type can equal it (3.5 among integers, 16777217 among reals): the
+// answer is then the one for a value not found.
+bool number_probe_of_set_type(const VdbValue* left, int set_type, VdbValue* probe) {
+    *probe = VdbValue{};
+    probe->type = set_type;
+    probe->length = vdb_type_size(set_type);
+    double d = 0;
+    if (is_integer(left->type)) d = left->u.i;
+    else if (left->type == VDB_TYPE_REAL) d = left->u.f;
+    else d = left->u.d;
+    if (is_integer(set_type)) {
+        // Compared as doubles: equal only to a whole number in the range.
+        if (!(d >= INT32_MIN && d <= INT32_MAX) || d != std::trunc(d)) return false;
+        probe->u.i = static_cast<int32_t>(d);
+        return true;
+    }
+    if (set_type == VDB_TYPE_REAL) {
+        const float f = static_cast<float>(d);
+        if (static_cast<double>(f) != d) return false;
+        probe->u.f = f;
+        return true;
+    }
+    probe->u.d = d;
+    return true;
+}
+
 int eval_quantified(VdbExpr* e, int prefilter) {
     if (prefilter) return VDB_UNKNOWN;
     VdbQuerySpec* q = e->subquery;
@@ -1559,6 +1589,18 @@ int eval_quantified(VdbExpr* e, int prefilter) {
         if (state == 1 && (vdb_value_is_null(&left) || q->in_type == 0 || left.type == q->in_type)) {
             vdb_error = 0;
             return hashed_quantified(e, q, &left);
+        }
+        // A number among numbers of another type (an INTEGER column in the
+        // doubles of a subquery, a SMALLINT among INTEGERs) is looked up as
+        // the value of the set's type it equals, not compared with every
+        // value for every row.
+        if (state == 1 && is_number(left.type) && is_number(q->in_type)) {
+            vdb_error = 0;
+            VdbValue probe;
+            if (number_probe_of_set_type(&left, q->in_type, &probe)) return hashed_quantified(e, q, &probe);
+            if (q->kept_count == 0) return e->all ? VDB_TRUE : VDB_FALSE;
+            if (q->in_has_null) return VDB_UNKNOWN;
+            return e->all ? VDB_TRUE : VDB_FALSE;
         }
     }
     SubqueryRows rows(q);

@@ -187,6 +187,66 @@ TEST_F(SubqueryMemo, HashedInAndNotInAnswerAsRowByRow) {
 // A subquery whose second row fails (a text that is not a date-time): the
 // hashed form meets the failure where the row-by-row form does, with the
 // same rows before it.
+// A number among the hashed numbers of a subquery of another type (INT
+// among FLOATs or DOUBLEs, DOUBLE among INTs, ...) answers as the row-by-row
+// comparison in their common type: 2.0 is among the integers, 2.5 is not,
+// 16777217 is not among floats that hold 16777216.
+TEST_F(SubqueryMemo, NumbersAmongNumbersOfAnotherTypeAnswerAsRowByRow) {
+    const char* kSetup[] = {
+        "CREATE TABLE q (g INT, x INT, r FLOAT, e DOUBLE)",
+        "CREATE TABLE p (k INT, x INT, r FLOAT, e DOUBLE)",
+        "INSERT INTO p VALUES (1, 1, 1.0, 1.0)",
+        "INSERT INTO p VALUES (2, 2, 2.5, 2.0)",
+        "INSERT INTO p VALUES (3, 16777217, 16777216.0, 16777217.0)",
+        "INSERT INTO p VALUES (4, NULL, NULL, NULL)",
+        "INSERT INTO p VALUES (5, 0, 2.5, 2.5)",
+        "INSERT INTO p VALUES (6, -3, -3.0, -0.0)",
+        // g 1 has no rows.
+        "INSERT INTO q VALUES (2, 2, 2.0, 2.0)",
+        "INSERT INTO q VALUES (3, 1, 1.0, 1.0)", "INSERT INTO q VALUES (3, NULL, NULL, NULL)",
+        "INSERT INTO q VALUES (4, 16777217, 16777217.0, 16777217.0)",
+        "INSERT INTO q VALUES (5, 0, 2.5, 2.5)", "INSERT INTO q VALUES (5, 2, 2.0, 2.5)",
+        "INSERT INTO q VALUES (6, -3, 0.0, -3.0)", "INSERT INTO q VALUES (6, 0, -3.0, 0.0)",
+        "INSERT INTO q VALUES (7, 2147483647, 1.0e30, 1.0e300)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    const char* kForms[] = {"{L} IN ({Q})", "{L} NOT IN ({Q})", "{L} = ANY ({Q})", "{L} <> ALL ({Q})"};
+    const char* kLeft[] = {"p.x", "p.r", "p.e", "p.x + 0.0"};
+    const char* kRight[] = {"x", "r", "e", "x * 1.0"};
+    auto replace = [](std::string text, const std::string& what, const std::string& with) {
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+            text.replace(at, what.size(), with);
+        }
+        return text;
+    };
+    for (int g = 1; g <= 7; ++g) {
+        for (const char* form : kForms) {
+            for (const char* left : kLeft) {
+                for (const char* right : kRight) {
+                    std::string sub = std::string("SELECT ") + right + " FROM q WHERE g = " + std::to_string(g);
+                    std::string hashed = replace(replace(form, "{L}", left), "{Q}", sub);
+                    std::string by_row =
+                        replace(replace(form, "{L}", left), "{Q}", sub + " AND (p.k IS NULL OR p.k IS NOT NULL)");
+                    for (const char* outer : {"SELECT k FROM p WHERE ", "SELECT k FROM p WHERE NOT "}) {
+                        std::string a = std::string(outer) + "(" + hashed + ")";
+                        std::string b = std::string(outer) + "(" + by_row + ")";
+                        SCOPED_TRACE(a);
+                        Rows got_a, got_b;
+                        int rc_a = execute_and_fetch(a.c_str(), &got_a);
+                        int rc_b = execute_and_fetch(b.c_str(), &got_b);
+                        EXPECT_EQ(rc_a, rc_b);
+                        EXPECT_EQ(got_a, got_b);
+                    }
+                }
+            }
+        }
+    }
+    // Pinned: among the integers 0 and 2 are 2.0 and -0.0, not 2.5.
+    Rows got;
+    ASSERT_EQ(execute_and_fetch("SELECT k FROM p WHERE e IN (SELECT x FROM q WHERE g = 5)", &got), 0);
+    EXPECT_EQ(got, (Rows{"2", "6"}));
+}
+
 TEST_F(SubqueryMemo, AnInSubqueryThatFailsPartWayFailsAsRowByRow) {
     const char* kSetup[] = {
         "CREATE TABLE s (v INT, d DATETIME, c CHAR(20))", "CREATE TABLE u (k INT)",
