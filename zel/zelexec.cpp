@@ -1112,12 +1112,22 @@ ZelCode* code_compile(ZelStatement* statements) {
                     tight = body.target > static_cast<int>(p) && body.target <= static_cast<int>(end);
                     continue;
                 }
+                // A break out of a loop within the body goes on after that
+                // loop, in the body.
                 if (body.kind == kOpBreak) {
-                    tight = body.statement->colons == 0 && body.target > static_cast<int>(end);
+                    tight = body.statement->colons == 0 && body.target > static_cast<int>(p);
                     continue;
                 }
-                tight = body.quick && (body.kind == kOpStatement || body.kind == kOpIf) &&
-                        (body.kind != kOpIf || (body.target > static_cast<int>(p) && body.target <= static_cast<int>(end)));
+                // A while loop within the body: its head a condition whose
+                // false goes past its end, its end back to its head.
+                if (body.kind == kOpLoopEnd) {
+                    tight = body.loop < 0 && body.target > static_cast<int>(head) && body.target < static_cast<int>(p) &&
+                            code->ops[static_cast<size_t>(body.target)].kind == kOpWhile;
+                    continue;
+                }
+                tight = body.quick && (body.kind == kOpStatement || body.kind == kOpIf || body.kind == kOpWhile) &&
+                        (body.kind == kOpStatement ||
+                         (body.target > static_cast<int>(p) && body.target <= static_cast<int>(end)));
             }
             if (tight) op.tight_end = static_cast<int>(end);
         }
@@ -1184,6 +1194,9 @@ struct RegisterRoundsFree {
 
 struct ReadyRun {
     CalcQuickRun run{};
+    // An assignment without a quick run that the register rounds store
+    // (into an item, or a lone name's or item's text): see calc_store_prepare.
+    CalcQuickRun store{};
     uint64_t generation = 0;   // 0: not made (the generation starts at 1)
     bool calls = false;        // no quick run: an assignment of calls on numbers (see calls_assign)
     // A loop's head: how the set-up of its register rounds failed last (see
@@ -1202,7 +1215,8 @@ struct ReadyRun {
 // Whether a quick run made ready holds: made in this binding generation,
 // and a global it names still the name's (no field of the name came since).
 inline bool ready_holds(const ReadyRun& r) {
-    return r.generation == zel_binding_generation && (!r.run.globals || calc_names_world_holds(r.run.world));
+    return r.generation == zel_binding_generation && (!r.run.globals || calc_names_world_holds(r.run.world)) &&
+           (!r.store.globals || calc_names_world_holds(r.store.world));
 }
 
 // Makes instruction op's quick run ready in the binding generation.
@@ -1210,6 +1224,10 @@ void ready_make(ReadyRun* r, const ZelOp& op) {
     ZelStatement* statement = op.statement;
     calc_quick_prepare(&statement->compiled, statement_cursor(statement->text), op.kind == kOpStatement, &r->run);
     r->calls = op.kind == kOpStatement && calc_compiled_has_calls_on_numbers(statement->compiled);
+    r->store = CalcQuickRun{};
+    if (op.kind == kOpStatement && r->run.compiled == nullptr && !r->calls) {
+        calc_store_prepare(&statement->compiled, statement_cursor(statement->text), &r->store);
+    }
     r->generation = zel_binding_generation;
     // A set-up that the binding decided is tried again in the new binding;
     // one that failed on the values of the moment keeps waiting its passes
@@ -1416,8 +1434,15 @@ public:
             const CalcQuickRun& r = ready[p].run;
             Op& op = ops_[p - head];
             op = Op{};
-            if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak) {
-                op.form = ops[p].kind == kOpJump ? kFormJump : kFormBreak;
+            if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd) {
+                // A break out of a loop of the body goes on in the body.
+                op.form = ops[p].kind == kOpLoopEnd                                        ? kFormLoop
+                          : ops[p].kind == kOpJump || ops[p].target <= static_cast<int>(end) ? kFormJump
+                                                                                              : kFormBreak;
+                continue;
+            }
+            if (r.compiled == nullptr && ready[p].store.compiled != nullptr) {
+                if (const Setup stored = store_op(ready[p].store, &op); stored != kReady) return stored;
                 continue;
             }
             if (r.compiled == nullptr) {
@@ -1460,6 +1485,17 @@ public:
                 if (variables_[k] == nodes_[n].array) return kFailsForBinding;
             }
         }
+        // Nor may it hold the number of an array the rounds store items
+        // into, nor read the length of its text.
+        for (size_t p = 0; p < end - head; ++p) {
+            ZelVariable* array = ops_[p].array;
+            for (int k = 0; k < count_ && array != nullptr; ++k) {
+                if (variables_[k] == array) return kFailsForBinding;
+            }
+            for (int n = 0; n < lengths_count_ && array != nullptr; ++n) {
+                if (lengths_[n] == array) return kFailsForBinding;
+            }
+        }
         const Setup loaded = load(context, loop, end - head);
         // What is taken apart holds for the next entry into the loop while
         // the binding and the names of the screens stand (the notes of
@@ -1490,6 +1526,7 @@ public:
             counted_[k] = false;
             whole_[k] = whole_below(number);
             limits_[k] = 0;
+            digits_[k] = copied_[k] && text_of_number(k);
         }
         for (int n = 0; n < lengths_count_; ++n) {
             const char* text = nullptr;
@@ -1557,14 +1594,20 @@ private:
     static constexpr int kLiteral = -1;   // an operand that is a literal, or no target
     static constexpr int kNone = -2;      // a variable that does not fit
     static constexpr int kCall = -3;      // an operand that is a call (see call_op)
+    static constexpr int kItem = -4;      // a target that is an item (see store_op)
     // What an instruction is: one operator between two operands (row, left,
     // right), an expression of any shape (its nodes, see tree_op), an
     // else's jump past its chain, a break.
-    enum Form : uint8_t { kFormPair, kFormTree, kFormJump, kFormBreak };
+    // else's jump past its chain, a break, the end of a while loop of the
+    // body (back to its head).
+    enum Form : uint8_t { kFormPair, kFormTree, kFormJump, kFormBreak, kFormLoop };
     // Rows of nodes that are no operator: an item read (of array, a the
     // subscript), a copy of a lone operand.
     static constexpr int kRowItem = -1;
     static constexpr int kRowCopy = -2;
+    // A lone name's text copied: its register's number, where its text is
+    // what a store of that number writes (digits_).
+    static constexpr int kRowText = -3;
     static constexpr int kNodesMax = 64;
     // An operator of an expression: c = a row b, c a temporary register.
     struct Node {
@@ -1573,6 +1616,7 @@ private:
         const double* b;
         double* c;
         ZelVariable* array;   // kRowItem
+        int k = 0;            // kRowText: the register
     };
     struct Op {
         Form form = kFormPair;
@@ -1587,6 +1631,10 @@ private:
         double left_number = 0;
         double right_number = 0;
         int target = kLiteral;
+        // A store into an item (target kItem): the array, and the
+        // subscript's number.
+        ZelVariable* array = nullptr;
+        const double* subscript = nullptr;
         bool calls = false;   // an operand is a call: its pair (see call_op)
         // Without calls: where each operand's number is (its register or the
         // literal above), and whether the operator gives a whole number
@@ -1629,6 +1677,10 @@ private:
     bool counted_[kFew];
     bool whole_[kFew];     // the register's number is whole and below 1e15 in magnitude
     bool local_[kFew];     // the register's variable is a frame's own local
+    // The register's variable is copied as a lone name (copied_), and its
+    // text is what a store of the register's number writes (digits_).
+    bool copied_[kFew];
+    bool digits_[kFew];
     double limits_[kFew];  // a count up to this number or beyond looks at its digits (see count_up)
     bool places_digits_ = false;   // calc_real_is_digits of a whole number
     bool real_plain_ = false;      // calc_real_text_plain
@@ -1672,6 +1724,11 @@ private:
             const Op& op = ops_[p - head];
             CalcQuick value{};
             if (op.form != kFormPair) [[unlikely]] {
+                if (op.form == kFormLoop) {
+                    // (Where the statement loop stands does not move.)
+                    p = static_cast<size_t>(ops[p].target);
+                    continue;
+                }
                 if (op.form != kFormTree) {
                     *now = ~static_cast<LastRun>(p);
                     if (op.form == kFormBreak) {
@@ -1691,6 +1748,13 @@ private:
             }
             if (op.target >= 0) {
                 if (value.is_truth || !store(op.target, value.number, op.whole)) {
+                    *next = static_cast<long>(p);
+                    return false;
+                }
+                *now = static_cast<LastRun>(p);
+                ++p;
+            } else if (op.target == kItem) [[unlikely]] {
+                if (value.is_truth || !store_item(op, value.number)) {
                     *next = static_cast<long>(p);
                     return false;
                 }
@@ -1890,26 +1954,97 @@ private:
         ZelVariable* target = nullptr;
         const int count = calc_quick_flat(&run, assignment, flat, kNodesMax, &target);
         if (count <= 0) return count < 0 ? kFailsNow : kFailsForBinding;
-        struct Value {
-            const double* at;
-            bool truth;
-            bool node;
-        };
-        Value stack[kNodesMax];
-        int depth = 0;
         op->form = kFormTree;
         op->first = nodes_count_;
-        auto literal = [this](double number) -> const double* {
-            if (literals_count_ == kNodesMax) return nullptr;
-            literals_[literals_count_] = number;
-            return &literals_[literals_count_++];
-        };
-        auto node = [this](int row, const double* a, const double* b, ZelVariable* array) -> double* {
-            if (nodes_count_ == kNodesMax) return nullptr;
-            double* c = &temps_[nodes_count_];
-            nodes_[nodes_count_++] = Node{row, a, b, c, array};
-            return c;
-        };
+        Value value{};
+        if (const Setup made = nodes_of(flat, count, &value); made != kReady) return made;
+        if (!value.node && node(kRowCopy, value.at, nullptr, nullptr) == nullptr) return kFailsForBinding;
+        op->nodes = nodes_count_ - op->first;
+        op->truth = value.truth;
+        op->target = kLiteral;
+        if (assignment) {
+            // A truth value is stored by the general steps.
+            if (op->truth) return kFailsForBinding;
+            op->target = of(target);
+            if (op->target == kNone) return failure_;
+            if (!storable(op->target)) return kFailsForBinding;
+        }
+        return kReady;
+    }
+    // An assignment calc_store_prepare made ready as nodes into op: its
+    // target's subscript, then its value (see calc_store_flat). A lone
+    // name's or item's text is stored as its number where that text is what
+    // the store of the number writes: an item read gives only plain digits
+    // (or the text a number kept beside the first occurrence stands for), a
+    // name copied is checked when the rounds start and by each store.
+    Setup store_op(const CalcQuickRun& run, Op* op) {
+        CalcFlatStep flat[kNodesMax];
+        CalcFlatStore store{};
+        const int count = calc_store_flat(&run, flat, kNodesMax, &store);
+        if (count <= 0) return count < 0 ? kFailsNow : kFailsForBinding;
+        op->form = kFormTree;
+        op->first = nodes_count_;
+        if (store.subscript > 0) {
+            Value subscript{};
+            if (const Setup made = nodes_of(flat, store.subscript, &subscript); made != kReady) return made;
+            if (subscript.truth) return kFailsForBinding;
+            op->array = store.target;
+            op->subscript = subscript.at;
+            op->target = kItem;
+        } else {
+            op->target = of(store.target);
+            if (op->target == kNone) return failure_;
+            if (!storable(op->target)) return kFailsForBinding;
+        }
+        Value value{};
+        const CalcFlatStep* steps = flat + store.subscript;
+        const int steps_count = count - store.subscript;
+        if (const Setup made = nodes_of(steps, steps_count, &value); made != kReady) return made;
+        if (value.truth) return kFailsForBinding;
+        if (store.copy && steps_count == 1) {
+            // A lone name: its text.
+            if (steps[0].kind != CalcFlatStep::kName) return kFailsForBinding;
+            const int k = of(steps[0].variable);
+            if (k == kNone) return failure_;
+            copied_[k] = true;
+            if (node(kRowText, value.at, nullptr, nullptr) == nullptr) return kFailsForBinding;
+            nodes_[nodes_count_ - 1].k = k;
+        } else if (!value.node && node(kRowCopy, value.at, nullptr, nullptr) == nullptr) {
+            return kFailsForBinding;
+        }
+        op->nodes = nodes_count_ - op->first;
+        op->truth = false;
+        return kReady;
+    }
+    // A value of nodes_of: where its number is, whether it is a truth
+    // value, whether a node computes it.
+    struct Value {
+        const double* at;
+        bool truth;
+        bool node;
+    };
+    // A literal's place among the literals; null when there is no room.
+    const double* literal(double number) {
+        if (literals_count_ == kNodesMax) return nullptr;
+        literals_[literals_count_] = number;
+        return &literals_[literals_count_++];
+    }
+    // A node c = a row b (c a temporary); null when there is no room.
+    double* node(int row, const double* a, const double* b, ZelVariable* array) {
+        if (nodes_count_ == kNodesMax) return nullptr;
+        double* c = &temps_[nodes_count_];
+        nodes_[nodes_count_++] = Node{row, a, b, c, array, 0};
+        return c;
+    }
+    // Flat steps (calc_quick_flat) as nodes: each operand a register, a
+    // literal, a length (see length_of) or a node's temporary, each node an
+    // operator of the quick run's (the kinds of values it takes and gives
+    // are known from the operators alone, so that a value the quick run
+    // would refuse is refused here before the rounds start) or an item
+    // read. The value they leave into *out.
+    Setup nodes_of(const CalcFlatStep* flat, int count, Value* out) {
+        Value stack[kNodesMax];
+        int depth = 0;
         for (int i = 0; i < count; ++i) {
             const CalcFlatStep& step = flat[i];
             const double* at = nullptr;
@@ -1953,21 +2088,11 @@ private:
                     break;
                 }
             }
-            if (at == nullptr) return kFailsForBinding;
+            if (at == nullptr || depth == kNodesMax) return kFailsForBinding;
             stack[depth++] = Value{at, truth, made};
         }
         if (depth != 1) return kFailsForBinding;
-        if (!stack[0].node && node(kRowCopy, stack[0].at, nullptr, nullptr) == nullptr) return kFailsForBinding;
-        op->nodes = nodes_count_ - op->first;
-        op->truth = stack[0].truth;
-        op->target = kLiteral;
-        if (assignment) {
-            // A truth value is stored by the general steps.
-            if (op->truth) return kFailsForBinding;
-            op->target = of(target);
-            if (op->target == kNone) return failure_;
-            if (!storable(op->target)) return kFailsForBinding;
-        }
+        *out = stack[0];
         return kReady;
     }
     // The value of a tree's nodes, as the quick run computes it. (Out of
@@ -1988,6 +2113,9 @@ private:
                     return false;
                 }
             } else if (row == kRowCopy) {
+                value = *node->a;
+            } else if (row == kRowText) {
+                if (!digits_[node->k]) return false;
                 value = *node->a;
             } else if (row == ROW_AND) {
                 value = *node->a != 0 && *node->b != 0 ? 1 : 0;
@@ -2065,6 +2193,8 @@ private:
         whole_[count_] = whole_below(number);
         local_[count_] = variable->frame_local;
         limits_[count_] = 0;
+        copied_[count_] = false;
+        digits_[count_] = false;
         return count_++;
     }
     // Whether every number written as its digits fits the variable whole:
@@ -2244,21 +2374,61 @@ private:
             if (const double before = numbers_[k];
                 stored_[k] && !((number < 0) == (before < 0) && std::fabs(number) >= std::fabs(before)) &&
                 zel_var_whole_length(number) < zel_var_whole_length(before)) {
-                return false;
+                // The longer digits are written first.
+                flush(k);
             }
             numbers_[k] = number + 0.0;
             stored_[k] = true;
+            digits_[k] = true;
             return true;
         }
         if (pending_[k]) {
             const double before = numbers_[k];
             const bool no_shorter = (number < 0) == (before < 0) ? std::fabs(number) >= std::fabs(before)
                                                                   : zel_var_whole_length(number) >= zel_var_whole_length(before);
-            if (!no_shorter && zel_var_whole_length(number) < zel_var_whole_length(before)) return false;
+            if (!no_shorter && zel_var_whole_length(number) < zel_var_whole_length(before)) {
+                // The longer pending digits are written first, as
+                // zel_var_put_number writes them.
+                flush(k);
+                zel_var_text_make(variables_[k]);
+            }
         }
         numbers_[k] = number + 0.0;
         pending_[k] = true;
         stored_[k] = true;
+        digits_[k] = true;
+        return true;
+    }
+    // Whether register k's variable's text is what a store of the
+    // register's number writes: its digits (pending or written), or the
+    // text of a number that is not whole kept beside it (which the store of
+    // the number it reads as writes again: fifteen significant digits read
+    // back give the same digits).
+    bool text_of_number(int k) {
+        const ZelVariable* variable = variables_[k];
+        double number = 0;
+        return variable->text_pending || variable->real_pending || zel_var_digits_number(variables_[k], &number) ||
+               (zel_var_number_kept(variable, &number) && number != std::trunc(number));
+    }
+    // A store into an item (op.array at op.subscript) of a whole number
+    // below 1e15 written as its digits, as the quick run's store of an
+    // item writes it; false, with nothing stored, for any other.
+    [[gnu::noinline]] bool store_item(const Op& op, double number) const {
+        const double subscript = *op.subscript;
+        ZelVariable* array = op.array;
+        if (!places_digits_ || !whole_below(number) || !(subscript >= 1) || !(subscript <= array->occurrences) ||
+            subscript != std::trunc(subscript)) {
+            return false;
+        }
+        char digits[kWholeDigitsRoom];
+        const size_t length = calc_whole_digits(number, digits);
+        if (length == 0) return false;
+        const int occurrence = static_cast<int>(subscript);
+        if (occurrence > 1) {
+            zel_var_put_occurrence(array, occurrence, digits, length);
+        } else if (!zel_var_put_number(array, number)) {
+            zel_var_put_digits(array, digits, length, number);
+        }
         return true;
     }
     // A number that is not written as its digits, stored as the quick run
@@ -2279,6 +2449,7 @@ private:
         zel_var_put_real_pending(variable, number, length, reads_as);
         numbers_[k] = variable->number;
         pending_[k] = variable->text_pending;
+        digits_[k] = true;
         return true;
     }
     // Writes register k into its variable as the rounds' stop does.
@@ -2339,85 +2510,103 @@ unsigned long register_rounds_entered = 0;
     bool calls = false;
     bool remade = false;
     for (size_t p = head; p < end; ++p) {
-        if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak) continue;
+        if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd) continue;
         ReadyRun& r = ready[p];
         if (!ready_holds(r)) {
             ready_make(&r, ops[p]);
             remade = true;
         }
-        if (r.run.compiled == nullptr && !r.calls) {
+        if (r.run.compiled == nullptr && !r.calls && r.store.compiled == nullptr) {
             ready[head].rounds_none = true;
             return kRoundsNone;
         }
-        calls = calls || r.run.compiled == nullptr;
+        calls = calls || (r.run.compiled == nullptr && r.store.compiled == nullptr);
     }
     ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
     // A set-up that failed is tried again only after passes that double
     // with each failure in a row (up to kRoundsWaitMax), or not at all in
     // this binding generation when the binding decided it.
     ReadyRun& at_head = ready[head];
-    if (at_head.rounds_wait > 0) {
-        --at_head.rounds_wait;
-    } else if (!RegisterRounds::shape_fits(head, end, ready)) {
-        at_head.rounds_wait = LONG_MAX;
-    } else {
-        if (at_head.rounds == nullptr) at_head.rounds.reset(new (std::nothrow) RegisterRounds());
-        RegisterRounds* rounds = at_head.rounds.get();
-        RegisterRounds::Setup setup = RegisterRounds::kFailsNow;
-        if (rounds != nullptr) {
-            setup = !remade && rounds->kept() ? rounds->load(context, loop, end - head)
-                                              : rounds->setup(context, ops, head, end, loop, ready);
-        }
-        if (setup == RegisterRounds::kReady) {
-            at_head.rounds_failures = 0;
-            ++register_rounds_entered;
-            if (const long next = rounds->run(ops, head, end, last); next != kRoundsOn) return next;
-        } else if (setup == RegisterRounds::kFailsForBinding) {
+    // Each pass by the quick runs counts as one the set-up waits (a loop
+    // entered once, whose variables read as numbers only after its first
+    // rounds, takes the registers from then on).
+    for (;;) {
+        if (at_head.rounds_wait > 0) {
+            --at_head.rounds_wait;
+        } else if (!RegisterRounds::shape_fits(head, end, ready)) {
             at_head.rounds_wait = LONG_MAX;
         } else {
-            if (at_head.rounds_failures < kRoundsFailuresMax) ++at_head.rounds_failures;
-            at_head.rounds_wait = (1L << at_head.rounds_failures) - 1;
-        }
-    }
-    // An assignment of calls runs by its statement (see calls_assign).
-    if (calls) return kRoundsNone;
-    for (;;) {
-        bool truth = false;
-        if (calc_quick_truth(&ready[head].run, &truth) == 0) return kRoundsHead;
-        if (!truth) {
-            *last = ~static_cast<LastRun>(head);
-            return top.target;
-        }
-        *last = static_cast<LastRun>(head);
-        for (size_t p = head + 1; p < end;) {
-            const ZelOp& op = ops[p];
-            if (op.kind == kOpStatement) {
-                if (calc_quick_assign(&ready[p].run) == 0) return static_cast<long>(p);
-                *last = static_cast<LastRun>(p);
-                ++p;
-                continue;
+            if (at_head.rounds == nullptr) at_head.rounds.reset(new (std::nothrow) RegisterRounds());
+            RegisterRounds* rounds = at_head.rounds.get();
+            RegisterRounds::Setup setup = RegisterRounds::kFailsNow;
+            if (rounds != nullptr) {
+                setup = !remade && rounds->kept() ? rounds->load(context, loop, end - head)
+                                                  : rounds->setup(context, ops, head, end, loop, ready);
             }
-            if (op.kind != kOpIf) [[unlikely]] {
-                // An else's jump past its chain, or a break.
-                *last = ~static_cast<LastRun>(p);
-                if (op.kind == kOpBreak) return op.target;
-                p = static_cast<size_t>(op.target);
-                continue;
+            if (setup == RegisterRounds::kReady) {
+                ++register_rounds_entered;
+                if (const long next = rounds->run(ops, head, end, last); next != kRoundsOn) {
+                    at_head.rounds_failures = 0;
+                    return next;
+                }
+                // Stopped at the head: the quick runs take it, and the
+                // rounds wait as after a failed set-up.
+                setup = RegisterRounds::kFailsNow;
             }
-            if (calc_quick_truth(&ready[p].run, &truth) == 0) return static_cast<long>(p);
-            if (truth) {
-                *last = static_cast<LastRun>(p);
-                ++p;
+            if (setup == RegisterRounds::kFailsForBinding) {
+                at_head.rounds_wait = LONG_MAX;
             } else {
-                *last = ~static_cast<LastRun>(p);
-                p = static_cast<size_t>(op.target);
+                if (at_head.rounds_failures < kRoundsFailuresMax) ++at_head.rounds_failures;
+                at_head.rounds_wait = (1L << at_head.rounds_failures) - 1;
             }
+            remade = false;
         }
-        const bool counted = loop != nullptr && loop->step == 1.0 && loop->bound != nullptr &&
-                             loop->bound_generation == generation && loop->bound_frame == context->frame &&
-                             zel_var_count_up(loop->bound);
-        if (!counted && !loop_end(context, ops, end, loops, *last)) return -1;
-        if (zel_binding_generation != generation) return kRoundsHead;
+        // An assignment of calls runs by its statement (see calls_assign).
+        if (calls) return kRoundsNone;
+        {
+            bool truth = false;
+            if (calc_quick_truth(&ready[head].run, &truth) == 0) return kRoundsHead;
+            if (!truth) {
+                *last = ~static_cast<LastRun>(head);
+                return top.target;
+            }
+            *last = static_cast<LastRun>(head);
+            for (size_t p = head + 1; p < end;) {
+                const ZelOp& op = ops[p];
+                if (op.kind == kOpStatement) {
+                    if (calc_quick_assign(&ready[p].run) == 0) return static_cast<long>(p);
+                    *last = static_cast<LastRun>(p);
+                    ++p;
+                    continue;
+                }
+                if (op.kind == kOpLoopEnd) [[unlikely]] {
+                    // The end of a while loop of the body: back to its head.
+                    p = static_cast<size_t>(op.target);
+                    continue;
+                }
+                if (op.kind != kOpIf && op.kind != kOpWhile) [[unlikely]] {
+                    // An else's jump past its chain, or a break (out of a loop
+                    // of the body: on in the body).
+                    *last = ~static_cast<LastRun>(p);
+                    if (op.kind == kOpBreak && op.target > static_cast<int>(end)) return op.target;
+                    p = static_cast<size_t>(op.target);
+                    continue;
+                }
+                if (calc_quick_truth(&ready[p].run, &truth) == 0) return static_cast<long>(p);
+                if (truth) {
+                    *last = static_cast<LastRun>(p);
+                    ++p;
+                } else {
+                    *last = ~static_cast<LastRun>(p);
+                    p = static_cast<size_t>(op.target);
+                }
+            }
+            const bool counted = loop != nullptr && loop->step == 1.0 && loop->bound != nullptr &&
+                                 loop->bound_generation == generation && loop->bound_frame == context->frame &&
+                                 zel_var_count_up(loop->bound);
+            if (!counted && !loop_end(context, ops, end, loops, *last)) return -1;
+            if (zel_binding_generation != generation) return kRoundsHead;
+        }
     }
 }
 
