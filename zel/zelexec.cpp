@@ -1481,7 +1481,7 @@ public:
         // variable's number in a register (its first occurrence's text is
         // written when the rounds stop).
         for (int n = 0; n < nodes_count_; ++n) {
-            for (int k = 0; k < count_ && nodes_[n].row == kRowItem; ++k) {
+            for (int k = 0; k < count_ && (nodes_[n].row == kRowItem || nodes_[n].row == kRowItemText); ++k) {
                 if (variables_[k] == nodes_[n].array) return kFailsForBinding;
             }
         }
@@ -1608,6 +1608,9 @@ private:
     // A lone name's text copied: its register's number, where its text is
     // what a store of that number writes (digits_).
     static constexpr int kRowText = -3;
+    // An item's text copied: its number, where its text is what a store of
+    // that number writes (zel_var_occurrence_digits).
+    static constexpr int kRowItemText = -4;
     static constexpr int kNodesMax = 64;
     // An operator of an expression: c = a row b, c a temporary register.
     struct Node {
@@ -2009,6 +2012,9 @@ private:
             copied_[k] = true;
             if (node(kRowText, value.at, nullptr, nullptr) == nullptr) return kFailsForBinding;
             nodes_[nodes_count_ - 1].k = k;
+        } else if (store.copy && steps[steps_count - 1].kind == CalcFlatStep::kItem) {
+            // A lone item (its read the last node): its text.
+            nodes_[nodes_count_ - 1].row = kRowItemText;
         } else if (!value.node && node(kRowCopy, value.at, nullptr, nullptr) == nullptr) {
             return kFailsForBinding;
         }
@@ -2103,13 +2109,14 @@ private:
         for (;; ++node) {
             const int row = node->row;
             double value = 0;
-            if (row == kRowItem) {
+            if (row == kRowItem || row == kRowItemText) {
                 // The occurrence's number where its text is plain digits
                 // (as the quick run reads an item).
                 const double subscript = *node->a;
                 ZelVariable* array = node->array;
                 if (!(subscript >= 1) || !(subscript <= array->occurrences) || subscript != std::trunc(subscript) ||
-                    !zel_var_occurrence_number(array, static_cast<int>(subscript), &value)) {
+                    !(row == kRowItem ? zel_var_occurrence_number(array, static_cast<int>(subscript), &value)
+                                      : zel_var_occurrence_digits(array, static_cast<int>(subscript), &value))) {
                     return false;
                 }
             } else if (row == kRowCopy) {
@@ -2405,10 +2412,8 @@ private:
     // the number it reads as writes again: fifteen significant digits read
     // back give the same digits).
     bool text_of_number(int k) {
-        const ZelVariable* variable = variables_[k];
         double number = 0;
-        return variable->text_pending || variable->real_pending || zel_var_digits_number(variables_[k], &number) ||
-               (zel_var_number_kept(variable, &number) && number != std::trunc(number));
+        return zel_var_occurrence_digits(variables_[k], 1, &number);
     }
     // A store into an item (op.array at op.subscript) of a whole number
     // below 1e15 written as its digits, as the quick run's store of an

@@ -936,7 +936,7 @@ private:
         static const char* const kStarts[] = {"0", "1", "-1", "7", "0.25", "123456.5", "99999999999999", "2147483647"};
         lines->push_back(in + t + " = " + (pick(6) == 0 ? one_of(kNumberTexts) : one_of(kStarts)));
         if (t != "c3") lines->push_back(in + "c3 = " + one_of(kStarts));
-        static const char* const kItems[] = {"1 / 3", "2", "\"007\"", "-5", "4 / 7", "3", "1000"};
+        static const char* const kItems[] = {"1 / 3", "2", "\"007\"", "-5", "4 / 7", "3", "1000", "\"-0\"", "\"12 \""};
         for (int k = 1; k <= 4; ++k) {
             lines->push_back(in + "c2[" + std::to_string(k) + "] = " + (pick(15) == 0 ? "\"x\"" : one_of(kItems)));
         }
