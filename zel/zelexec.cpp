@@ -9,6 +9,7 @@
 // so that no nesting of a damaged module can exhaust the stack.
 #include "zel/zelexec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -1427,6 +1428,7 @@ public:
         nodes_count_ = 0;
         literals_count_ = 0;
         lengths_count_ = 0;
+        arrays_count_ = 0;
         failure_ = kFailsNow;
         if (end - head > kOpsMax) return kFailsForBinding;
         bool calls = false;
@@ -1560,6 +1562,11 @@ public:
 
     // Runs the rounds once set up.
     long run(const ZelOp* ops, size_t head, size_t end, LastRun* last) {
+        // The items' numbers noted in an entry before are not looked at.
+        if (++stamp_ == 0) {
+            for (ArrayNumbers& numbers : arrays_) std::fill(numbers.stamps.begin(), numbers.stamps.end(), 0);
+            stamp_ = 1;
+        }
         const int counter = counter_;
         const ZelOp& top = ops[head];
         // Where the statement loop would stand, kept here and handed back
@@ -1619,7 +1626,7 @@ private:
         const double* b;
         double* c;
         ZelVariable* array;   // kRowItem
-        int k = 0;            // kRowText: the register
+        int k = 0;            // kRowText: the register; kRowItem, kRowItemText: the array's numbers (see item_number)
     };
     struct Op {
         Form form = kFormPair;
@@ -1638,6 +1645,7 @@ private:
         // subscript's number.
         ZelVariable* array = nullptr;
         const double* subscript = nullptr;
+        int numbers = -1;   // the array's numbers (see item_number)
         bool calls = false;   // an operand is a call: its pair (see call_op)
         // Without calls: where each operand's number is (its register or the
         // literal above), and whether the operator gives a whole number
@@ -1712,6 +1720,21 @@ private:
     bool kept_ = false;
     uint64_t kept_binding_ = 0;
     uint64_t kept_names_ = 0;
+    // The numbers of the items of an array the rounds read, each noted with
+    // the entry (stamp_) it was read in: nothing but the rounds' own stores
+    // changes an item while they run, and those note what they store, so
+    // that an item is read from its text once in an entry. Only for arrays
+    // of up to kNumbersMax occurrences.
+    struct ArrayNumbers {
+        ZelVariable* array = nullptr;
+        std::vector<double> numbers;
+        std::vector<uint32_t> stamps;
+    };
+    static constexpr int kArraysMax = 4;
+    static constexpr int kNumbersMax = 1 << 16;
+    ArrayNumbers arrays_[kArraysMax];
+    int arrays_count_ = 0;
+    uint32_t stamp_ = 0;
     // The expressions' nodes, their temporaries and literals.
     Node nodes_[kNodesMax];
     double temps_[kNodesMax];
@@ -1993,6 +2016,7 @@ private:
             if (subscript.truth) return kFailsForBinding;
             op->array = store.target;
             op->subscript = subscript.at;
+            op->numbers = numbers_of(store.target);
             op->target = kItem;
         } else {
             op->target = of(store.target);
@@ -2073,6 +2097,7 @@ private:
                 case CalcFlatStep::kItem:
                     if (depth < 1 || stack[depth - 1].truth) return kFailsForBinding;
                     at = node(kRowItem, stack[--depth].at, nullptr, step.variable);
+                    if (at != nullptr) nodes_[nodes_count_ - 1].k = numbers_of(step.variable);
                     made = true;
                     break;
                 case CalcFlatStep::kReduce: {
@@ -2114,9 +2139,9 @@ private:
                 // (as the quick run reads an item).
                 const double subscript = *node->a;
                 ZelVariable* array = node->array;
-                if (!(subscript >= 1) || !(subscript <= array->occurrences) || subscript != std::trunc(subscript) ||
-                    !(row == kRowItem ? zel_var_occurrence_number(array, static_cast<int>(subscript), &value)
-                                      : zel_var_occurrence_digits(array, static_cast<int>(subscript), &value))) {
+                if (!(subscript >= 1) || !(subscript <= array->occurrences)) return false;
+                const int occurrence = static_cast<int>(subscript);
+                if (occurrence != subscript || !item_number(node->k, array, occurrence, row == kRowItemText, &value)) {
                     return false;
                 }
             } else if (row == kRowCopy) {
@@ -2406,6 +2431,46 @@ private:
         digits_[k] = true;
         return true;
     }
+    // The place among arrays_ of an array's numbers, made when there is
+    // room; -1 for none.
+    int numbers_of(ZelVariable* array) {
+        for (int n = 0; n < arrays_count_; ++n) {
+            if (arrays_[n].array == array) return n;
+        }
+        if (arrays_count_ == kArraysMax || array->occurrences > kNumbersMax) return -1;
+        ArrayNumbers& numbers = arrays_[arrays_count_];
+        numbers.array = array;
+        const auto count = static_cast<size_t>(array->occurrences) + 1;
+        if (numbers.numbers.size() < count) {
+            numbers.numbers.resize(count);
+            numbers.stamps.resize(count);
+        }
+        // (The stamps left by another array are of entries before: each
+        // entry takes a new stamp.)
+        return arrays_count_++;
+    }
+    // The number of item occurrence (past the first, within the count) of
+    // an array whose numbers are noted at n, where its text is plain digits
+    // that the store of the number writes again (zel_var_occurrence_digits):
+    // noted when read so. Any other text is read as `copy` tells each time:
+    // as a copy of its text or as an operator reads it.
+    bool item_number(int n, ZelVariable* array, int occurrence, bool copy, double* out) {
+        if (n >= 0 && occurrence > 1) {
+            ArrayNumbers& numbers = arrays_[n];
+            const auto at = static_cast<size_t>(occurrence);
+            if (numbers.stamps[at] == stamp_) {
+                *out = numbers.numbers[at];
+                return true;
+            }
+            if (zel_var_occurrence_digits(array, occurrence, out)) {
+                numbers.numbers[at] = *out;
+                numbers.stamps[at] = stamp_;
+                return true;
+            }
+        }
+        return copy ? zel_var_occurrence_digits(array, occurrence, out)
+                    : zel_var_occurrence_number(array, occurrence, out);
+    }
     // Whether register k's variable's text is what a store of the
     // register's number writes: its digits (pending or written), or the
     // text of a number that is not whole kept beside it (which the store of
@@ -2418,11 +2483,11 @@ private:
     // A store into an item (op.array at op.subscript) of a whole number
     // below 1e15 written as its digits, as the quick run's store of an
     // item writes it; false, with nothing stored, for any other.
-    [[gnu::noinline]] bool store_item(const Op& op, double number) const {
+    [[gnu::noinline]] bool store_item(const Op& op, double number) {
         const double subscript = *op.subscript;
         ZelVariable* array = op.array;
         if (!places_digits_ || !whole_below(number) || !(subscript >= 1) || !(subscript <= array->occurrences) ||
-            subscript != std::trunc(subscript)) {
+            static_cast<int>(subscript) != subscript) {
             return false;
         }
         char digits[kWholeDigitsRoom];
@@ -2431,6 +2496,15 @@ private:
         const int occurrence = static_cast<int>(subscript);
         if (occurrence > 1) {
             zel_var_put_occurrence(array, occurrence, digits, length);
+            if (op.numbers >= 0) {
+                // What a read of the digits gives, where they are all there
+                // and are not "-0".
+                ArrayNumbers& numbers = arrays_[op.numbers];
+                const auto at = static_cast<size_t>(occurrence);
+                const bool whole = length <= static_cast<size_t>(array->size) && !(number == 0 && digits[0] == '-');
+                numbers.numbers[at] = number;
+                numbers.stamps[at] = whole ? stamp_ : 0;
+            }
         } else if (!zel_var_put_number(array, number)) {
             zel_var_put_digits(array, digits, length, number);
         }

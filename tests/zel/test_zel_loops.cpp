@@ -278,6 +278,20 @@ const LoopCase kLoops[] = {
      "    k = z\n"
      "  }\n"
      "  s = b[1] ## \",\" ## b[2] ## \",\" ## b[3] ## \",\" ## b[4] ## \",\" ## c\n"},
+    {"items stored past their size and read back in the same round",
+     "  vars b[4](2)\n"
+     "  b[2] = 0\n"
+     "  b[3] = 0\n"
+     "  for i = 1 while i <= 12{C} step 1\n"
+     "  {\n"
+     "    b[(i & 1) + 2] = i * 7 - 40\n"
+     "    t = t + b[(i & 1) + 2] + b[3 - (i & 1)]\n"
+     "    b[4] = i * -1 * 0\n"
+     "    n = b[4]\n"
+     "    b[2] = b[3]\n"
+     "    z = b[2]\n"
+     "  }\n"
+     "  s = b[1] ## \",\" ## b[2] ## \",\" ## b[3] ## \",\" ## b[4]\n"},
     {"a text appended onto itself with numbers",
      "  s = \"a\"\n"
      "  for i = 1 while i <= 9{C} step 1\n"
@@ -412,6 +426,7 @@ const LoopValueCase kLoopValues[] = {
     {"a break from a loop over an array's items", "203||7|4|0||"},
     {"a shell sort of an array's items", "0|-3,7,13,39,41,49,68,70,90,95,99,9876,|13|6|0||49"},
     {"texts of names and items copied", "11.25|9000,8,8,9000,8|10||11.25|8|11.25"},
+    {"items stored past their size and read back in the same round", "232|,37,37,0|13||0|0|37"},
     {"a text appended onto itself with numbers",
      "0|a1a-42a1a-4-33a1a-42a1a-4-3-24a1a-42a1a-4-33a1a-42a1a-4-3-2-15a1a-42a1a-4-33a1a-42a1a-4-3-24a1a-42a1a-4-33a1a-"
      "42a1a-4-3-2-106a1a-42a1a-4-33a1a-42a1a-4-3-24a1a-42a1a-4-33a1a-42a1a-4-3-2-15a1a-42a1a-4-3|10||0||"},
@@ -439,7 +454,8 @@ TEST_F(ZelLoops, LoopsGiveTheirValues) {
 TEST_F(ZelLoops, ExpressionLoopsRunInRegisters) {
     for (const char* what : {"fractions added by expressions", "an else if chain on bits",
                              "a search in an array's items", "a break from a loop over an array's items",
-                             "a shell sort of an array's items"}) {
+                             "a shell sort of an array's items",
+                             "items stored past their size and read back in the same round"}) {
         SCOPED_TRACE(what);
         for (const LoopCase& c : kLoops) {
             if (std::string(c.what) != what) continue;
