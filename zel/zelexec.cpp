@@ -1622,11 +1622,11 @@ private:
     // An operator of an expression: c = a row b, c a temporary register.
     struct Node {
         int row;
+        int k;   // kRowText: the register; kRowItem, kRowItemText: the array's numbers (see item_number)
         const double* a;
         const double* b;
         double* c;
-        ZelVariable* array;   // kRowItem
-        int k = 0;            // kRowText: the register; kRowItem, kRowItemText: the array's numbers (see item_number)
+        ZelVariable* array;   // kRowItem, kRowItemText
     };
     struct Op {
         Form form = kFormPair;
@@ -1750,12 +1750,12 @@ private:
             const Op& op = ops_[p - head];
             CalcQuick value{};
             if (op.form != kFormPair) [[unlikely]] {
-                if (op.form == kFormLoop) {
-                    // (Where the statement loop stands does not move.)
-                    p = static_cast<size_t>(ops[p].target);
-                    continue;
-                }
                 if (op.form != kFormTree) {
+                    if (op.form == kFormLoop) {
+                        // (Where the statement loop stands does not move.)
+                        p = static_cast<size_t>(ops[p].target);
+                        continue;
+                    }
                     *now = ~static_cast<LastRun>(p);
                     if (op.form == kFormBreak) {
                         *next = ops[p].target;
@@ -2063,7 +2063,7 @@ private:
     double* node(int row, const double* a, const double* b, ZelVariable* array) {
         if (nodes_count_ == kNodesMax) return nullptr;
         double* c = &temps_[nodes_count_];
-        nodes_[nodes_count_++] = Node{row, a, b, c, array, 0};
+        nodes_[nodes_count_++] = Node{row, 0, a, b, c, array};
         return c;
     }
     // Flat steps (calc_quick_flat) as nodes: each operand a register, a
@@ -2134,9 +2134,26 @@ private:
         for (;; ++node) {
             const int row = node->row;
             double value = 0;
-            if (row == kRowItem || row == kRowItemText) {
-                // The occurrence's number where its text is plain digits
-                // (as the quick run reads an item).
+            if (row >= 0) [[likely]] {
+                // An operator (the rows of nodes that are none are below 0).
+                if (row == ROW_AND) {
+                    value = *node->a != 0 && *node->b != 0 ? 1 : 0;
+                } else if (row == ROW_OR) {
+                    value = *node->a != 0 || *node->b != 0 ? 1 : 0;
+                } else {
+                    CalcQuick q{};
+                    if (!calc_numbers_reduce(row, *node->a, *node->b, &q)) return false;
+                    value = q.number;
+                }
+            } else if (row == kRowCopy) {
+                value = *node->a;
+            } else if (row == kRowText) {
+                if (!digits_[node->k]) return false;
+                value = *node->a;
+            } else {
+                // An item (kRowItem, kRowItemText): the occurrence's number
+                // where its text is plain digits (as the quick run reads an
+                // item).
                 const double subscript = *node->a;
                 ZelVariable* array = node->array;
                 if (!(subscript >= 1) || !(subscript <= array->occurrences)) return false;
@@ -2144,19 +2161,6 @@ private:
                 if (occurrence != subscript || !item_number(node->k, array, occurrence, row == kRowItemText, &value)) {
                     return false;
                 }
-            } else if (row == kRowCopy) {
-                value = *node->a;
-            } else if (row == kRowText) {
-                if (!digits_[node->k]) return false;
-                value = *node->a;
-            } else if (row == ROW_AND) {
-                value = *node->a != 0 && *node->b != 0 ? 1 : 0;
-            } else if (row == ROW_OR) {
-                value = *node->a != 0 || *node->b != 0 ? 1 : 0;
-            } else {
-                CalcQuick q{};
-                if (!calc_numbers_reduce(row, *node->a, *node->b, &q)) return false;
-                value = q.number;
             }
             *node->c = value;
             if (node == last) {
@@ -2454,7 +2458,7 @@ private:
     // that the store of the number writes again (zel_var_occurrence_digits):
     // noted when read so. Any other text is read as `copy` tells each time:
     // as a copy of its text or as an operator reads it.
-    bool item_number(int n, ZelVariable* array, int occurrence, bool copy, double* out) {
+    [[gnu::always_inline]] bool item_number(int n, ZelVariable* array, int occurrence, bool copy, double* out) {
         if (n >= 0 && occurrence > 1) {
             ArrayNumbers& numbers = arrays_[n];
             const auto at = static_cast<size_t>(occurrence);
