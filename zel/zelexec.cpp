@@ -2459,9 +2459,9 @@ private:
     // noted when read so. Any other text is read as `copy` tells each time:
     // as a copy of its text or as an operator reads it.
     [[gnu::always_inline]] bool item_number(int n, ZelVariable* array, int occurrence, bool copy, double* out) {
-        if (n >= 0 && occurrence > 1) {
+        const auto at = static_cast<size_t>(occurrence);
+        if (n >= 0 && occurrence > 1 && at < arrays_[n].stamps.size()) {
             ArrayNumbers& numbers = arrays_[n];
-            const auto at = static_cast<size_t>(occurrence);
             if (numbers.stamps[at] == stamp_) {
                 *out = numbers.numbers[at];
                 return true;
@@ -2500,11 +2500,11 @@ private:
         const int occurrence = static_cast<int>(subscript);
         if (occurrence > 1) {
             zel_var_put_occurrence(array, occurrence, digits, length);
-            if (op.numbers >= 0) {
+            if (const auto at = static_cast<size_t>(occurrence);
+                op.numbers >= 0 && at < arrays_[op.numbers].stamps.size()) {
                 // What a read of the digits gives, where they are all there
                 // and are not "-0".
                 ArrayNumbers& numbers = arrays_[op.numbers];
-                const auto at = static_cast<size_t>(occurrence);
                 const bool whole = length <= static_cast<size_t>(array->size) && !(number == 0 && digits[0] == '-');
                 numbers.numbers[at] = number;
                 numbers.stamps[at] = whole ? stamp_ : 0;
