@@ -2646,7 +2646,7 @@ unsigned long register_rounds_entered = 0;
         }
         // An assignment of calls runs by its statement (see calls_assign).
         if (calls) return kRoundsNone;
-        {
+        for (;;) {
             bool truth = false;
             if (calc_quick_truth(&ready[head].run, &truth) == 0) return kRoundsHead;
             if (!truth) {
@@ -2662,12 +2662,12 @@ unsigned long register_rounds_entered = 0;
                     ++p;
                     continue;
                 }
-                if (op.kind == kOpLoopEnd) [[unlikely]] {
-                    // The end of a while loop of the body: back to its head.
-                    p = static_cast<size_t>(op.target);
-                    continue;
-                }
                 if (op.kind != kOpIf && op.kind != kOpWhile) [[unlikely]] {
+                    if (op.kind == kOpLoopEnd) {
+                        // The end of a while loop of the body: back to its head.
+                        p = static_cast<size_t>(op.target);
+                        continue;
+                    }
                     // An else's jump past its chain, or a break (out of a loop
                     // of the body: on in the body).
                     *last = ~static_cast<LastRun>(p);
@@ -2689,6 +2689,9 @@ unsigned long register_rounds_entered = 0;
                                  zel_var_count_up(loop->bound);
             if (!counted && !loop_end(context, ops, end, loops, *last)) return -1;
             if (zel_binding_generation != generation) return kRoundsHead;
+            // The set-up is tried again once its wait is over.
+            if (at_head.rounds_wait == 0) break;
+            if (at_head.rounds_wait != LONG_MAX) --at_head.rounds_wait;
         }
     }
 }
