@@ -854,8 +854,9 @@ struct ZelOp {
     ZelStatement* after;
     const char* skip_text;
     ZelStatement* body_end;   // kOpLoopEnd: the "}" that ends a braced body, else null
-    // kOpWhile whose condition and body are quick runs alone (assignments
-    // and ifs without else): its kOpLoopEnd, else -1 (see rounds_run).
+    // kOpWhile whose condition and body are quick runs alone (assignments,
+    // if / else if / else chains, breaks and while loops of such bodies):
+    // its kOpLoopEnd, else -1 (see rounds_run).
     int tight_end;
     // In a procedure without loops, a condition, an assignment or a return
     // without colons: its compiled expression runs straight from here, and
