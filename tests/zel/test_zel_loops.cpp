@@ -292,6 +292,34 @@ const LoopCase kLoops[] = {
      "    z = b[2]\n"
      "  }\n"
      "  s = b[1] ## \",\" ## b[2] ## \",\" ## b[3] ## \",\" ## b[4]\n"},
+    {"texts that grow shorter copied into names and items, an inner loop left by a break",
+     "  vars b[4](20), c\n"
+     "  b[1] = 0\n"
+     "  b[2] = 0\n"
+     "  b[3] = 0\n"
+     "  b[4] = 0\n"
+     "  n = \"01000\"\n"
+     "  for i = 1 while i <= 16{C} step 1\n"
+     "  {\n"
+     "    c = n\n"
+     "    if i == 1\n"
+     "      s = c\n"
+     "    n = n - i * 3\n"
+     "    if i & 2\n"
+     "      n = i * 7 / 2\n"
+     "    b[(i & 3) + 1] = c\n"
+     "    j = b[4 - (i & 3)]\n"
+     "    k = 0\n"
+     "    while k < 4\n"
+     "    {\n"
+     "      k = k + 1\n"
+     "      if k == (i & 3) + 1\n"
+     "        break\n"
+     "      z = z + b[k] - k\n"
+     "    }\n"
+     "  }\n"
+     "  n(9,1) = \"y\"\n"
+     "  s = s ## \",\" ## b[1] ## \",\" ## b[2] ## \",\" ## b[3] ## \",\" ## b[4] ## \",\" ## c\n"},
     {"a text appended onto itself with numbers",
      "  s = \"a\"\n"
      "  for i = 1 while i <= 9{C} step 1\n"
@@ -475,7 +503,8 @@ TEST_F(ZelLoops, ExpressionLoopsRunInRegisters) {
                              "numbers whose texts grow shorter, then characters past their ends",
                              "a search in an array's items", "a break from a loop over an array's items",
                              "a shell sort of an array's items",
-                             "items stored past their size and read back in the same round"}) {
+                             "items stored past their size and read back in the same round",
+                             "texts that grow shorter copied into names and items, an inner loop left by a break"}) {
         SCOPED_TRACE(what);
         for (const LoopCase& c : kLoops) {
             if (std::string(c.what) != what) continue;
