@@ -2596,20 +2596,18 @@ int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, C
 
 int calc_quick_truth(const CalcQuickRun* run, bool* truth) { return quick_truth(run, truth); }
 
-int calc_quick_flat(const CalcQuickRun* run, bool assignment, CalcFlatStep* out, int max, ZelVariable** target) {
-    const CalcCompiled* c = run->compiled;
-    *target = nullptr;
-    if (c == nullptr || !c->numeric || run->variables == nullptr) return 0;
-    // quick_assign stores no lone length (nor a truth value, which the
-    // caller tells from the operators).
-    if (assignment && (c->target < 0 || c->steps.back().kind == kLength)) return 0;
-    ZelVariable* const* variables = run->variables;
+namespace {
+
+// The flat steps of steps[begin, end) on numbers into out (room for max of
+// them): their count; 0 when they are no such steps or do not fit, -1 when
+// an item's reference has led to no Zel variable yet (or no longer does).
+int flat_steps(const CalcCompiled* c, const std::vector<Step>& list, size_t begin, size_t end,
+               ZelVariable* const* variables, CalcFlatStep* out, int max) {
     int items[kBracketsMax];
     size_t open = 0;
     int count = 0;
-    const size_t steps = c->steps.size();
-    for (size_t i = 0; i < steps; ++i) {
-        const Step& step = c->steps[i];
+    for (size_t i = begin; i < end; ++i) {
+        const Step& step = list[i];
         if (step.kind == kOpenSubscript) continue;
         if (step.kind == kPushRef) {
             if (open == kBracketsMax) return 0;
@@ -2642,8 +2640,75 @@ int calc_quick_flat(const CalcQuickRun* run, bool assignment, CalcFlatStep* out,
             default: return 0;
         }
     }
-    if (assignment) *target = variables[c->target];
+    return open == 0 ? count : 0;
+}
+
+}  // namespace
+
+int calc_quick_flat(const CalcQuickRun* run, bool assignment, CalcFlatStep* out, int max, ZelVariable** target) {
+    const CalcCompiled* c = run->compiled;
+    *target = nullptr;
+    if (c == nullptr || !c->numeric || run->variables == nullptr) return 0;
+    // quick_assign stores no lone length (nor a truth value, which the
+    // caller tells from the operators).
+    if (assignment && (c->target < 0 || c->steps.back().kind == kLength)) return 0;
+    const int count = flat_steps(c, c->steps, 0, c->steps.size(), run->variables, out, max);
+    if (count > 0 && assignment) *target = run->variables[c->target];
     return count;
+}
+
+namespace {
+
+// Whether an assignment is one calc_store_prepare makes ready: a lone
+// name's or item's text into a name, or a value on numbers (a lone name's
+// or item's text among them) into "name[subscript]".
+bool store_flat_fits(const CalcCompiled* c) {
+    if (!c->usable || c->numeric || c->has_real_calls || c->steps.empty()) return false;
+    if (!c->target_steps.empty()) return c->target_quick;
+    const std::vector<Step>& value = c->steps;
+    const bool lone_name = value.size() == 1 && value[0].kind == kPushName;
+    const bool lone_item = value.size() >= 4 && value[0].kind == kPushRef && value.back().kind == kCloseSubscript &&
+                           quick_range(value, 0, value.size());
+    return c->target >= 0 && (lone_name || lone_item);
+}
+
+}  // namespace
+
+int calc_store_prepare(CalcCompiled** slot, const char* text, CalcQuickRun* run) {
+    *run = CalcQuickRun{};
+    CalcCompiled* c = compiled_for(slot, text, true);
+    if (c == nullptr || !store_flat_fits(c) || calc_nesting() >= CALC_NESTING_MAX) return 0;
+    ZelVariable* const* variables = bind_in_place(c);
+    if (variables == nullptr) return 0;
+    run->compiled = c;
+    run->variables = variables;
+    run->globals = c->globals;
+    run->world = c->world;
+    return 1;
+}
+
+int calc_store_flat(const CalcQuickRun* run, CalcFlatStep* out, int max, CalcFlatStore* store) {
+    *store = CalcFlatStore{};
+    const CalcCompiled* c = run->compiled;
+    if (c == nullptr || run->variables == nullptr || !store_flat_fits(c)) return 0;
+    ZelVariable* const* variables = run->variables;
+    int count = 0;
+    if (!c->target_steps.empty()) {
+        // "name[" subscript "]": the subscript's steps between them.
+        const std::vector<Step>& target = c->target_steps;
+        store->target = site_variable(c, static_cast<size_t>(target[0].index));
+        if (store->target == nullptr) return -1;
+        count = flat_steps(c, target, 2, target.size() - 1, variables, out, max);
+        if (count <= 0) return count;
+        store->subscript = count;
+    } else {
+        store->target = variables[c->target];
+    }
+    const std::vector<Step>& value = c->steps;
+    const int more = flat_steps(c, value, 0, value.size(), variables, out + count, max - count);
+    if (more <= 0) return more;
+    store->copy = (value.size() == 1 && value[0].kind == kPushName) || value.back().kind == kCloseSubscript;
+    return count + more;
 }
 
 int calc_quick_assign(const CalcQuickRun* run) { return quick_assign(run); }

@@ -180,6 +180,28 @@ struct CalcFlatStep {
 // is no such program or does not fit (more steps than max); -1 when an
 // item's reference has led to no Zel variable yet (or no longer does).
 int calc_quick_flat(const CalcQuickRun* run, bool assignment, CalcFlatStep* out, int max, ZelVariable** target);
+// An assignment that no quick run stores but a caller running it on
+// registers can (see calc_store_prepare): the flat steps of the target's
+// subscript come first (subscript of them, 0 for a name), then the value's.
+struct CalcFlatStore {
+    ZelVariable* target = nullptr;   // the name's variable, or the array of "name[subscript]"
+    int subscript = 0;
+    // The value is a lone name or item, whose text is stored: the same
+    // bytes as the store of its number only where that text is what such a
+    // store writes.
+    bool copy = false;
+};
+// Makes *run ready, as calc_quick_prepare makes an assignment's, for an
+// assignment of a value on numbers into "name[subscript]" (its subscript on
+// numbers, name leading to a Zel variable) or of a lone name's or item's
+// text into a name or "name[subscript]": 1, or 0 when it is none of these
+// (run->compiled is null then). Such a run is for calc_store_flat alone.
+int calc_store_prepare(CalcCompiled** slot, const char* text, CalcQuickRun* run);
+// Fills out (room for max steps) from a run calc_store_prepare made ready,
+// as calc_quick_flat fills a program's steps: the count, *store set; 0 when
+// it does not fit; -1 when an item's reference has led to no Zel variable
+// yet (or no longer does).
+int calc_store_flat(const CalcQuickRun* run, CalcFlatStep* out, int max, CalcFlatStore* store);
 // An assignment of calls on numbers (see calc_compiled_assign_calls) taken
 // apart for a caller that runs it again and again with nothing but numeric
 // runs in between, as CalcQuickRun is: "name = a op b" whose operands are

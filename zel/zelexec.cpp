@@ -9,6 +9,7 @@
 // so that no nesting of a damaged module can exhaust the stack.
 #include "zel/zelexec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -853,8 +854,9 @@ struct ZelOp {
     ZelStatement* after;
     const char* skip_text;
     ZelStatement* body_end;   // kOpLoopEnd: the "}" that ends a braced body, else null
-    // kOpWhile whose condition and body are quick runs alone (assignments
-    // and ifs without else): its kOpLoopEnd, else -1 (see rounds_run).
+    // kOpWhile whose condition and body are quick runs alone (assignments,
+    // if / else if / else chains, breaks and while loops of such bodies):
+    // its kOpLoopEnd, else -1 (see rounds_run).
     int tight_end;
     // In a procedure without loops, a condition, an assignment or a return
     // without colons: its compiled expression runs straight from here, and
@@ -1112,12 +1114,22 @@ ZelCode* code_compile(ZelStatement* statements) {
                     tight = body.target > static_cast<int>(p) && body.target <= static_cast<int>(end);
                     continue;
                 }
+                // A break out of a loop within the body goes on after that
+                // loop, in the body.
                 if (body.kind == kOpBreak) {
-                    tight = body.statement->colons == 0 && body.target > static_cast<int>(end);
+                    tight = body.statement->colons == 0 && body.target > static_cast<int>(p);
                     continue;
                 }
-                tight = body.quick && (body.kind == kOpStatement || body.kind == kOpIf) &&
-                        (body.kind != kOpIf || (body.target > static_cast<int>(p) && body.target <= static_cast<int>(end)));
+                // A while loop within the body: its head a condition whose
+                // false goes past its end, its end back to its head.
+                if (body.kind == kOpLoopEnd) {
+                    tight = body.loop < 0 && body.target > static_cast<int>(head) && body.target < static_cast<int>(p) &&
+                            code->ops[static_cast<size_t>(body.target)].kind == kOpWhile;
+                    continue;
+                }
+                tight = body.quick && (body.kind == kOpStatement || body.kind == kOpIf || body.kind == kOpWhile) &&
+                        (body.kind == kOpStatement ||
+                         (body.target > static_cast<int>(p) && body.target <= static_cast<int>(end)));
             }
             if (tight) op.tight_end = static_cast<int>(end);
         }
@@ -1184,6 +1196,9 @@ struct RegisterRoundsFree {
 
 struct ReadyRun {
     CalcQuickRun run{};
+    // An assignment without a quick run that the register rounds store
+    // (into an item, or a lone name's or item's text): see calc_store_prepare.
+    CalcQuickRun store{};
     uint64_t generation = 0;   // 0: not made (the generation starts at 1)
     bool calls = false;        // no quick run: an assignment of calls on numbers (see calls_assign)
     // A loop's head: how the set-up of its register rounds failed last (see
@@ -1202,7 +1217,8 @@ struct ReadyRun {
 // Whether a quick run made ready holds: made in this binding generation,
 // and a global it names still the name's (no field of the name came since).
 inline bool ready_holds(const ReadyRun& r) {
-    return r.generation == zel_binding_generation && (!r.run.globals || calc_names_world_holds(r.run.world));
+    return r.generation == zel_binding_generation && (!r.run.globals || calc_names_world_holds(r.run.world)) &&
+           (!r.store.globals || calc_names_world_holds(r.store.world));
 }
 
 // Makes instruction op's quick run ready in the binding generation.
@@ -1210,6 +1226,10 @@ void ready_make(ReadyRun* r, const ZelOp& op) {
     ZelStatement* statement = op.statement;
     calc_quick_prepare(&statement->compiled, statement_cursor(statement->text), op.kind == kOpStatement, &r->run);
     r->calls = op.kind == kOpStatement && calc_compiled_has_calls_on_numbers(statement->compiled);
+    r->store = CalcQuickRun{};
+    if (op.kind == kOpStatement && r->run.compiled == nullptr && !r->calls) {
+        calc_store_prepare(&statement->compiled, statement_cursor(statement->text), &r->store);
+    }
     r->generation = zel_binding_generation;
     // A set-up that the binding decided is tried again in the new binding;
     // one that failed on the values of the moment keeps waiting its passes
@@ -1368,9 +1388,11 @@ constexpr uint8_t kRoundsFailuresMax = 6;
 
 // The rounds of a tight loop whose quick runs are all taken apart (one
 // operator between two operands, see CalcQuickRun::pair, or a tree of
-// them), run on the numbers of their variables held in registers, as one
-// flat list of instructions (see code_take): the variables' own records
-// are written when the rounds stop. Every operator computes what the quick
+// them; or assignments that only the rounds store, into an item or of a
+// lone name's or item's text, see store_op), run on the numbers of their
+// variables held in registers, as one flat list of instructions (see
+// code_take): the variables' own records are written when the rounds stop
+// (an item's store writes it at once). Every operator computes what the quick
 // run computes; a store goes to a register only where the quick run would
 // keep the number's text pending (a frame's own local of 16 bytes or more,
 // a number written as its digits, or of 24 bytes or more, fifteen digits
@@ -1414,6 +1436,7 @@ public:
         nodes_count_ = 0;
         literals_count_ = 0;
         lengths_count_ = 0;
+        arrays_count_ = 0;
         failure_ = kFailsNow;
         if (end - head > kOpsMax) return kFailsForBinding;
         bool calls = false;
@@ -1422,8 +1445,15 @@ public:
             Op& op = ops_[p - head];
             op = Op{};
             op.to = ops[p].target;
-            if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak) {
-                op.form = ops[p].kind == kOpJump ? kFormJump : kFormBreak;
+            if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd) {
+                // A break out of a loop of the body goes on in the body.
+                op.form = ops[p].kind == kOpLoopEnd                                        ? kFormLoop
+                          : ops[p].kind == kOpJump || ops[p].target <= static_cast<int>(end) ? kFormJump
+                                                                                              : kFormBreak;
+                continue;
+            }
+            if (r.compiled == nullptr && ready[p].store.compiled != nullptr) {
+                if (const Setup stored = store_op(ready[p].store, &op); stored != kReady) return stored;
                 continue;
             }
             if (r.compiled == nullptr) {
@@ -1462,8 +1492,19 @@ public:
         // variable's number in a register (its first occurrence's text is
         // written when the rounds stop).
         for (int n = 0; n < nodes_count_; ++n) {
-            for (int k = 0; k < count_ && nodes_[n].row == kRowItem; ++k) {
+            for (int k = 0; k < count_ && (nodes_[n].row == kRowItem || nodes_[n].row == kRowItemText); ++k) {
                 if (variables_[k] == nodes_[n].array) return kFailsForBinding;
+            }
+        }
+        // Nor may it hold the number of an array the rounds store items
+        // into, nor read the length of its text.
+        for (size_t p = 0; p < end - head; ++p) {
+            ZelVariable* array = ops_[p].array;
+            for (int k = 0; k < count_ && array != nullptr; ++k) {
+                if (variables_[k] == array) return kFailsForBinding;
+            }
+            for (int n = 0; n < lengths_count_ && array != nullptr; ++n) {
+                if (lengths_[n] == array) return kFailsForBinding;
             }
         }
         const Setup loaded = load(context, loop, end - head);
@@ -1497,6 +1538,7 @@ public:
             whole_[k] = whole_below(number);
             limits_[k] = 0;
             stair_count_[k] = 0;
+            digits_[k] = copied_[k] && text_of_number(k);
         }
         for (int n = 0; n < lengths_count_; ++n) {
             const char* text = nullptr;
@@ -1534,6 +1576,11 @@ public:
 
     // Runs the rounds once set up.
     long run(const ZelOp* ops, size_t head, size_t end, LastRun* last) {
+        // The items' numbers noted in an entry before are not looked at.
+        if (++stamp_ == 0) {
+            for (ArrayNumbers& numbers : arrays_) std::fill(numbers.stamps.begin(), numbers.stamps.end(), 0);
+            stamp_ = 1;
+        }
         // Where the statement loop would stand, kept here and handed back
         // when the rounds stop.
         LastRun now = *last;
@@ -1559,23 +1606,32 @@ private:
     static constexpr int kLiteral = -1;   // an operand that is a literal, or no target
     static constexpr int kNone = -2;      // a variable that does not fit
     static constexpr int kCall = -3;      // an operand that is a call (see call_op)
+    static constexpr int kItem = -4;      // a target that is an item (see store_op)
     // What an instruction is: one operator between two operands (row, left,
     // right), an expression of any shape (its nodes, see tree_op), an
-    // else's jump past its chain, a break.
-    enum Form : uint8_t { kFormPair, kFormTree, kFormJump, kFormBreak };
+    // else's jump past its chain, a break, the end of a while loop of the
+    // body (back to its head).
+    enum Form : uint8_t { kFormPair, kFormTree, kFormJump, kFormBreak, kFormLoop };
     // Rows of nodes that are no operator: an item read (of array, a the
     // subscript), a copy of a lone operand.
     static constexpr int kRowItem = -1;
     static constexpr int kRowCopy = -2;
+    // A lone name's text copied: its register's number, where its text is
+    // what a store of that number writes (digits_).
+    static constexpr int kRowText = -3;
+    // An item's text copied: its number, where its text is what a store of
+    // that number writes (zel_var_occurrence_digits).
+    static constexpr int kRowItemText = -4;
     static constexpr int kNodesMax = 64;
     // An operator of an expression: c = a row b, c a temporary register.
     struct Node {
         int row;
+        int k;   // kRowText: the register; kRowItem, kRowItemText: the array's numbers (see item_number)
         const double* a;
         const double* b;
         double* c;
-        ZelVariable* array;   // kRowItem
-        // Where a and b are (see Value::from in tree_op).
+        ZelVariable* array;   // kRowItem, kRowItemText
+        // Where a and b are (see Value::from).
         int a_from;
         int b_from;
     };
@@ -1596,6 +1652,11 @@ private:
         double left_number = 0;
         double right_number = 0;
         int target = kLiteral;
+        // A store into an item (target kItem): the array, and the
+        // subscript's number.
+        ZelVariable* array = nullptr;
+        const double* subscript = nullptr;
+        int numbers = -1;   // the array's numbers (see item_number)
         bool calls = false;   // an operand is a call: its pair (see call_op)
         // Without calls: where each operand's number is (its register or the
         // literal above), and whether the operator gives a whole number
@@ -1640,6 +1701,10 @@ private:
     bool whole_[kFew];     // the register's number is whole and below 1e15 in magnitude
     bool local_[kFew];     // the register's variable is a frame's own local
     bool reals_[kFew];     // it keeps a number that is not whole pending (see store_real)
+    // The register's variable is copied as a lone name (copied_), and its
+    // text is what a store of the register's number writes (digits_).
+    bool copied_[kFew];
+    bool digits_[kFew];
     double limits_[kFew];  // a count up to this number or beyond looks at its digits (see count_up)
     bool places_digits_ = false;   // calc_real_is_digits of a whole number
     bool real_plain_ = false;      // calc_real_text_plain
@@ -1668,6 +1733,21 @@ private:
     bool kept_ = false;
     uint64_t kept_binding_ = 0;
     uint64_t kept_names_ = 0;
+    // The numbers of the items of an array the rounds read, each noted with
+    // the entry (stamp_) it was read in: nothing but the rounds' own stores
+    // changes an item while they run, and those note what they store, so
+    // that an item is read from its text once in an entry. Only for arrays
+    // of up to kNumbersMax occurrences.
+    struct ArrayNumbers {
+        ZelVariable* array = nullptr;
+        std::vector<double> numbers;
+        std::vector<uint32_t> stamps;
+    };
+    static constexpr int kArraysMax = 4;
+    static constexpr int kNumbersMax = 1 << 16;
+    ArrayNumbers arrays_[kArraysMax];
+    int arrays_count_ = 0;
+    uint32_t stamp_ = 0;
     // The expressions' nodes, their temporaries and literals.
     Node nodes_[kNodesMax];
     double temps_[kNodesMax];
@@ -1679,27 +1759,34 @@ private:
     // loop's head and end (absolute instruction indexes) it was made for.
     // An operator's instruction computes a value and hands it on to one of
     // four ends: a temporary, a condition's test, a store, the head's test
-    // (its code the operator's times four plus the end's).
+    // (its code the operator's times four plus the end's). A store into an
+    // item is an instruction of its own after the value's operators
+    // (kCodeItemStore); the end of a while loop of the body goes back to
+    // its head (kCodeLoop).
     enum Operator : uint8_t {
         kOpAdd, kOpSub, kOpMul, kOpDiv, kOpBitAnd, kOpBitOr, kOpEq, kOpNe, kOpLe, kOpLt, kOpGe, kOpGt, kOpAnd,
-        kOpOr, kOpItem, kOpCopy, kOperators
+        kOpOr, kOpItem, kOpItemText, kOpCopy, kOpText, kOperators
     };
     enum End : uint8_t { kToTemp, kToTest, kToStore, kToHead };
     enum Code : uint8_t {
-        kCodeStop = kOperators * 4, kCodeCountedHead, kCodeCallsStore, kCodeJump, kCodeBreak, kCodeRoundEnd
+        kCodeStop = kOperators * 4, kCodeCountedHead, kCodeCallsStore, kCodeItemStore, kCodeJump, kCodeLoop,
+        kCodeBreak, kCodeRoundEnd
     };
     struct Insn {
         uint8_t code;
         bool whole;       // kToStore: the number is known to be whole (see Op::whole)
         int k;            // kToStore: the register; kCodeCallsStore: the instruction's index in ops_
+        // kOpItem, kOpItemText, kCodeItemStore: the array's numbers (see
+        // item_number); kOpText: the register whose text is copied.
+        int n;
         long at;          // the statement loop's instruction it belongs to
         long stop;        // what the rounds answer when it cannot be done here
-        long jump;        // kToTest, kCodeJump: the code's index to go on at; kToHead,
+        long jump;        // kToTest, kCodeJump, kCodeLoop: the code's index to go on at; kToHead,
                           // kCodeCountedHead, kCodeBreak, kCodeRoundEnd: what the rounds answer
-        const double* a;  // the operands
+        const double* a;  // the operands (kCodeItemStore: the value, the subscript)
         const double* b;
         double* c;        // kToTemp: the temporary
-        ZelVariable* array;   // kOpItem
+        ZelVariable* array;   // kOpItem, kOpItemText, kCodeItemStore
     };
     static constexpr int kCodeMax = kNodesMax + 3 * static_cast<int>(kOpsMax) + 1;
     Insn code_[kCodeMax];
@@ -1782,6 +1869,7 @@ private:
             numbers_[t] = total;
             pending_[t] = pending;
             stored_[t] = stored;
+            digits_[t] = digits_[t] || stored;
         };
         for (;;) {
             if (!counted_head_holds(number, bound)) {
@@ -1896,7 +1984,9 @@ private:
             case ROW_AND: return kOpAnd;
             case ROW_OR: return kOpOr;
             case kRowItem: return kOpItem;
+            case kRowItemText: return kOpItemText;
             case kRowCopy: return kOpCopy;
+            case kRowText: return kOpText;
             default: return kOperators;
         }
     }
@@ -1917,7 +2007,7 @@ private:
         auto emit = [this](uint8_t code, long at, long stop) -> Insn* {
             if (code_count_ == kCodeMax) return nullptr;
             Insn& in = code_[code_count_++];
-            in = Insn{code, false, 0, at, stop, 0, nullptr, nullptr, nullptr, nullptr};
+            in = Insn{code, false, 0, -1, at, stop, 0, nullptr, nullptr, nullptr, nullptr};
             return &in;
         };
         for (size_t i = 0; i < ops_count; ++i) {
@@ -1927,8 +2017,9 @@ private:
             const long stop = i == 0 ? kRoundsOn : at;
             starts[i] = code_count_;
             Insn* in = nullptr;
-            if (op.form == kFormJump || op.form == kFormBreak) {
-                if ((in = emit(op.form == kFormJump ? kCodeJump : kCodeBreak, at, stop)) == nullptr) return false;
+            if (op.form == kFormJump || op.form == kFormBreak || op.form == kFormLoop) {
+                const Code code = op.form == kFormJump ? kCodeJump : op.form == kFormLoop ? kCodeLoop : kCodeBreak;
+                if ((in = emit(code, at, stop)) == nullptr) return false;
                 in->jump = op.to;
                 continue;
             }
@@ -1944,7 +2035,10 @@ private:
                 in->k = static_cast<int>(i);
                 continue;
             }
-            const End end = i == 0 ? kToHead : op.target >= 0 ? kToStore : kToTest;
+            // A store into an item takes its value from the last node's
+            // temporary (see store_op).
+            const bool item_store = op.target == kItem;
+            const End end = i == 0 ? kToHead : op.target >= 0 ? kToStore : item_store ? kToTemp : kToTest;
             if (op.form == kFormTree) {
                 for (int n = op.first; n < op.first + op.nodes; ++n) {
                     const Node& node = nodes_[n];
@@ -1955,13 +2049,23 @@ private:
                     in->a = node.a;
                     in->b = node.b;
                     in->c = node.c;
+                    in->n = node.k;
                     in->array = node.array;
+                }
+                if (item_store) {
+                    const double* value = in != nullptr ? in->c : nullptr;
+                    if (value == nullptr || (in = emit(kCodeItemStore, at, stop)) == nullptr) return false;
+                    in->a = value;
+                    in->b = op.subscript;
+                    in->n = op.numbers;
+                    in->array = op.array;
+                    continue;
                 }
             } else {
                 Operator o = row_operator(op.row);
                 // && || want truth values; a truth value is stored by the
                 // general steps; an item or a copy is no pair's.
-                if (o == kOpAnd || o == kOpOr || o == kOpItem || o == kOpCopy ||
+                if (o == kOpAnd || o == kOpOr || o >= kOpItem ||
                     (end == kToStore && o >= kOpEq && o <= kOpGt)) {
                     o = kOperators;
                 }
@@ -1984,9 +2088,15 @@ private:
         if (end == nullptr) return false;
         end->jump = static_cast<long>(end_);
         // A test's or a jump's target as the code's index: past the body
-        // is the round's end.
+        // is the round's end. The end of a while loop of the body goes back
+        // to its head, within the body.
         for (int pc = 0; pc < code_count_; ++pc) {
             Insn& in = code_[pc];
+            if (in.code == kCodeLoop) {
+                if (!(in.jump > static_cast<long>(head_) && in.jump < in.at)) return false;
+                in.jump = starts[in.jump - static_cast<long>(head_)];
+                continue;
+            }
             if (!(in.code == kCodeJump || (in.code < kCodeStop && in.code % 4 == kToTest))) continue;
             if (in.jump <= in.at) return false;
             in.jump = in.jump >= static_cast<long>(end_) ? starts[ops_count] : starts[in.jump - static_cast<long>(head_)];
@@ -2040,8 +2150,12 @@ private:
                 ZEL_ROUNDS_OPERATOR(kOpGt, (value = *in.a - *in.b > 0 ? 1 : 0, true))
                 ZEL_ROUNDS_OPERATOR(kOpAnd, (value = *in.a != 0 && *in.b != 0 ? 1 : 0, true))
                 ZEL_ROUNDS_OPERATOR(kOpOr, (value = *in.a != 0 || *in.b != 0 ? 1 : 0, true))
-                ZEL_ROUNDS_OPERATOR(kOpItem, item(in, &value))
+                ZEL_ROUNDS_OPERATOR(kOpItem, item(in, false, &value))
+                ZEL_ROUNDS_OPERATOR(kOpItemText, item(in, true, &value))
                 ZEL_ROUNDS_OPERATOR(kOpCopy, (value = *in.a, true))
+                // A name's text copied where it is what a store of its
+                // number writes.
+                ZEL_ROUNDS_OPERATOR(kOpText, (digits_[in.n] && (value = *in.a, true)))
 #undef ZEL_ROUNDS_OPERATOR
                 case kCodeCountedHead:
                 counted_head:
@@ -2064,8 +2178,17 @@ private:
                     ++ip;
                     continue;
                 }
+                case kCodeItemStore:
+                    if (!store_item(in.array, *in.b, in.n, *in.a)) goto refused;
+                    now = in.at;
+                    ++ip;
+                    continue;
                 case kCodeJump:
                     now = ~in.at;
+                    ip = &code_[in.jump];
+                    continue;
+                case kCodeLoop:
+                    // (Where the statement loop stands does not move.)
                     ip = &code_[in.jump];
                     continue;
                 case kCodeBreak:
@@ -2122,12 +2245,14 @@ private:
     }
     // An item read (of in.array, in.a the subscript): the occurrence's
     // number where its text is plain digits (as the quick run reads an
-    // item).
-    static bool item(const Insn& in, double* value) {
+    // item); with copy, where its text is what a store of the number
+    // writes (see item_number).
+    [[gnu::always_inline]] bool item(const Insn& in, bool copy, double* value) {
         const double subscript = *in.a;
         ZelVariable* array = in.array;
-        return subscript >= 1 && subscript <= array->occurrences && subscript == std::trunc(subscript) &&
-               zel_var_occurrence_number(array, static_cast<int>(subscript), value);
+        if (!(subscript >= 1) || !(subscript <= array->occurrences)) return false;
+        const int occurrence = static_cast<int>(subscript);
+        return occurrence == subscript && item_number(in.n, array, occurrence, copy, value);
     }
     // The body of one round of single_rounds, run by the code: false when
     // it stopped at an instruction (next).
@@ -2149,28 +2274,105 @@ private:
         ZelVariable* target = nullptr;
         const int count = calc_quick_flat(&run, assignment, flat, kNodesMax, &target);
         if (count <= 0) return count < 0 ? kFailsNow : kFailsForBinding;
-        struct Value {
-            const double* at;
-            bool truth;
-            bool node;
-            int from;
-        };
-        Value stack[kNodesMax];
-        int depth = 0;
         op->form = kFormTree;
         op->first = nodes_count_;
-        auto literal = [this](double number) -> const double* {
-            if (literals_count_ == kNodesMax) return nullptr;
-            literals_[literals_count_] = number;
-            return &literals_[literals_count_++];
-        };
-        auto node = [this](int row, const Value& a, const Value* b, ZelVariable* array) -> double* {
-            if (nodes_count_ == kNodesMax) return nullptr;
-            double* c = &temps_[nodes_count_];
-            nodes_[nodes_count_++] = Node{row, a.at, b != nullptr ? b->at : nullptr, c, array, a.from,
-                                          b != nullptr ? b->from : kFromLiteral};
-            return c;
-        };
+        Value value{};
+        if (const Setup made = nodes_of(flat, count, &value); made != kReady) return made;
+        if (!value.node && node(kRowCopy, value, nullptr, nullptr) == nullptr) return kFailsForBinding;
+        op->nodes = nodes_count_ - op->first;
+        op->truth = value.truth;
+        op->target = kLiteral;
+        if (assignment) {
+            // A truth value is stored by the general steps.
+            if (op->truth) return kFailsForBinding;
+            op->target = of(target);
+            if (op->target == kNone) return failure_;
+            if (!storable(op->target)) return kFailsForBinding;
+        }
+        return kReady;
+    }
+    // An assignment calc_store_prepare made ready as nodes into op: its
+    // target's subscript, then its value (see calc_store_flat). A lone
+    // name's or item's text is stored as its number where that text is what
+    // the store of the number writes: an item read gives only plain digits
+    // (or the text a number kept beside the first occurrence stands for), a
+    // name copied is checked when the rounds start and by each store.
+    Setup store_op(const CalcQuickRun& run, Op* op) {
+        CalcFlatStep flat[kNodesMax];
+        CalcFlatStore store{};
+        const int count = calc_store_flat(&run, flat, kNodesMax, &store);
+        if (count <= 0) return count < 0 ? kFailsNow : kFailsForBinding;
+        op->form = kFormTree;
+        op->first = nodes_count_;
+        if (store.subscript > 0) {
+            Value subscript{};
+            if (const Setup made = nodes_of(flat, store.subscript, &subscript); made != kReady) return made;
+            if (subscript.truth) return kFailsForBinding;
+            op->array = store.target;
+            op->subscript = subscript.at;
+            op->numbers = numbers_of(store.target);
+            op->target = kItem;
+        } else {
+            op->target = of(store.target);
+            if (op->target == kNone) return failure_;
+            if (!storable(op->target)) return kFailsForBinding;
+        }
+        Value value{};
+        const CalcFlatStep* steps = flat + store.subscript;
+        const int steps_count = count - store.subscript;
+        if (const Setup made = nodes_of(steps, steps_count, &value); made != kReady) return made;
+        if (value.truth) return kFailsForBinding;
+        if (store.copy && steps_count == 1) {
+            // A lone name: its text.
+            if (steps[0].kind != CalcFlatStep::kName) return kFailsForBinding;
+            const int k = of(steps[0].variable);
+            if (k == kNone) return failure_;
+            copied_[k] = true;
+            if (node(kRowText, value, nullptr, nullptr) == nullptr) return kFailsForBinding;
+            nodes_[nodes_count_ - 1].k = k;
+        } else if (store.copy && steps[steps_count - 1].kind == CalcFlatStep::kItem) {
+            // A lone item (its read the last node): its text.
+            nodes_[nodes_count_ - 1].row = kRowItemText;
+        } else if (!value.node && node(kRowCopy, value, nullptr, nullptr) == nullptr) {
+            return kFailsForBinding;
+        }
+        op->nodes = nodes_count_ - op->first;
+        op->truth = false;
+        return kReady;
+    }
+    // A value of nodes_of: where its number is, whether it is a truth
+    // value, whether a node computes it; where it is from: a register (0
+    // up), a literal or a length (kFromLiteral), or the temporary of node n
+    // (kFromNode - n).
+    struct Value {
+        const double* at;
+        bool truth;
+        bool node;
+        int from;
+    };
+    // A literal's place among the literals; null when there is no room.
+    const double* literal(double number) {
+        if (literals_count_ == kNodesMax) return nullptr;
+        literals_[literals_count_] = number;
+        return &literals_[literals_count_++];
+    }
+    // A node c = a row b (c a temporary); null when there is no room.
+    double* node(int row, const Value& a, const Value* b, ZelVariable* array) {
+        if (nodes_count_ == kNodesMax) return nullptr;
+        double* c = &temps_[nodes_count_];
+        nodes_[nodes_count_++] = Node{row, 0, a.at, b != nullptr ? b->at : nullptr, c, array, a.from,
+                                      b != nullptr ? b->from : kFromLiteral};
+        return c;
+    }
+    // Flat steps (calc_quick_flat) as nodes: each operand a register, a
+    // literal, a length (see length_of) or a node's temporary, each node an
+    // operator of the quick run's (the kinds of values it takes and gives
+    // are known from the operators alone, so that a value the quick run
+    // would refuse is refused here before the rounds start) or an item
+    // read. The value they leave into *out.
+    Setup nodes_of(const CalcFlatStep* flat, int count, Value* out) {
+        Value stack[kNodesMax];
+        int depth = 0;
         for (int i = 0; i < count; ++i) {
             const CalcFlatStep& step = flat[i];
             const double* at = nullptr;
@@ -2196,6 +2398,7 @@ private:
                     if (depth < 1 || stack[depth - 1].truth) return kFailsForBinding;
                     from = kFromNode - nodes_count_;
                     at = node(kRowItem, stack[--depth], nullptr, step.variable);
+                    if (at != nullptr) nodes_[nodes_count_ - 1].k = numbers_of(step.variable);
                     made = true;
                     break;
                 case CalcFlatStep::kReduce: {
@@ -2218,21 +2421,11 @@ private:
                     break;
                 }
             }
-            if (at == nullptr) return kFailsForBinding;
+            if (at == nullptr || depth == kNodesMax) return kFailsForBinding;
             stack[depth++] = Value{at, truth, made, from};
         }
         if (depth != 1) return kFailsForBinding;
-        if (!stack[0].node && node(kRowCopy, stack[0], nullptr, nullptr) == nullptr) return kFailsForBinding;
-        op->nodes = nodes_count_ - op->first;
-        op->truth = stack[0].truth;
-        op->target = kLiteral;
-        if (assignment) {
-            // A truth value is stored by the general steps.
-            if (op->truth) return kFailsForBinding;
-            op->target = of(target);
-            if (op->target == kNone) return failure_;
-            if (!storable(op->target)) return kFailsForBinding;
-        }
+        *out = stack[0];
         return kReady;
     }
     // Which registers hold whole numbers throughout (whole_): those whose
@@ -2268,7 +2461,8 @@ private:
         for (int n = op.first; n < op.first + op.nodes; ++n) {
             const Node& node = nodes_[n];
             const int row = node.row;
-            wholes[n] = row == kRowCopy ? whole(node.a_from, node.a)
+            // (A name's text copied gives its register's number.)
+            wholes[n] = row == kRowCopy || row == kRowText ? whole(node.a_from, node.a)
                                          : (row == ROW_ADD || row == ROW_SUB || row == ROW_MUL) &&
                                                whole(node.a_from, node.a) && whole(node.b_from, node.b);
         }
@@ -2312,6 +2506,8 @@ private:
         local_[count_] = variable->frame_local;
         limits_[count_] = 0;
         stair_count_[count_] = 0;
+        copied_[count_] = false;
+        digits_[count_] = false;
         return count_++;
     }
     // Whether every number written as its digits fits the variable whole:
@@ -2476,10 +2672,12 @@ private:
             if (const double before = numbers_[k];
                 stored_[k] && !((number < 0) == (before < 0) && std::fabs(number) >= std::fabs(before)) &&
                 zel_var_whole_length(number) < zel_var_whole_length(before)) {
-                return false;
+                // The longer digits are written first.
+                flush(k);
             }
             numbers_[k] = number + 0.0;
             stored_[k] = true;
+            digits_[k] = true;
             return true;
         }
         if (stair_count_[k] != 0) [[unlikely]] {
@@ -2498,6 +2696,84 @@ private:
         numbers_[k] = number + 0.0;
         pending_[k] = true;
         stored_[k] = true;
+        digits_[k] = true;
+        return true;
+    }
+    // The place among arrays_ of an array's numbers, made when there is
+    // room; -1 for none.
+    int numbers_of(ZelVariable* array) {
+        for (int n = 0; n < arrays_count_; ++n) {
+            if (arrays_[n].array == array) return n;
+        }
+        if (arrays_count_ == kArraysMax || array->occurrences > kNumbersMax) return -1;
+        ArrayNumbers& numbers = arrays_[arrays_count_];
+        numbers.array = array;
+        const auto count = static_cast<size_t>(array->occurrences) + 1;
+        if (numbers.numbers.size() < count) {
+            numbers.numbers.resize(count);
+            numbers.stamps.resize(count);
+        }
+        // (The stamps left by another array are of entries before: each
+        // entry takes a new stamp.)
+        return arrays_count_++;
+    }
+    // The number of item occurrence (past the first, within the count) of
+    // an array whose numbers are noted at n, where its text is plain digits
+    // that the store of the number writes again (zel_var_occurrence_digits):
+    // noted when read so. Any other text is read as `copy` tells each time:
+    // as a copy of its text or as an operator reads it.
+    [[gnu::always_inline]] bool item_number(int n, ZelVariable* array, int occurrence, bool copy, double* out) {
+        const auto at = static_cast<size_t>(occurrence);
+        if (n >= 0 && occurrence > 1 && at < arrays_[n].stamps.size()) {
+            ArrayNumbers& numbers = arrays_[n];
+            if (numbers.stamps[at] == stamp_) {
+                *out = numbers.numbers[at];
+                return true;
+            }
+            if (zel_var_occurrence_digits(array, occurrence, out)) {
+                numbers.numbers[at] = *out;
+                numbers.stamps[at] = stamp_;
+                return true;
+            }
+        }
+        return copy ? zel_var_occurrence_digits(array, occurrence, out)
+                    : zel_var_occurrence_number(array, occurrence, out);
+    }
+    // Whether register k's variable's text is what a store of the
+    // register's number writes: its digits (pending or written), or the
+    // text of a number that is not whole kept beside it (which the store of
+    // the number it reads as writes again: fifteen significant digits read
+    // back give the same digits).
+    bool text_of_number(int k) {
+        double number = 0;
+        return zel_var_occurrence_digits(variables_[k], 1, &number);
+    }
+    // A store into an item (of array at subscript, its numbers at n, see
+    // item_number) of a whole number below 1e15 written as its digits, as
+    // the quick run's store of an item writes it; false, with nothing
+    // stored, for any other.
+    [[gnu::noinline]] bool store_item(ZelVariable* array, double subscript, int n, double number) {
+        if (!places_digits_ || !whole_below(number) || !(subscript >= 1) || !(subscript <= array->occurrences) ||
+            static_cast<int>(subscript) != subscript) {
+            return false;
+        }
+        char digits[kWholeDigitsRoom];
+        const size_t length = calc_whole_digits(number, digits);
+        if (length == 0) return false;
+        const int occurrence = static_cast<int>(subscript);
+        if (occurrence > 1) {
+            zel_var_put_occurrence(array, occurrence, digits, length);
+            if (const auto at = static_cast<size_t>(occurrence); n >= 0 && at < arrays_[n].stamps.size()) {
+                // What a read of the digits gives, where they are all there
+                // and are not "-0".
+                ArrayNumbers& numbers = arrays_[n];
+                const bool whole = length <= static_cast<size_t>(array->size) && !(number == 0 && digits[0] == '-');
+                numbers.numbers[at] = number;
+                numbers.stamps[at] = whole ? stamp_ : 0;
+            }
+        } else if (!zel_var_put_number(array, number)) {
+            zel_var_put_digits(array, digits, length, number);
+        }
         return true;
     }
     static uint8_t whole_length_of(double number) { return static_cast<uint8_t>(zel_var_whole_length(number)); }
@@ -2532,6 +2808,7 @@ private:
         stair_count_[k] = n + 1;
         numbers_[k] = stair.reads_as;
         pending_[k] = stair.whole;
+        digits_[k] = true;
         return true;
     }
     // Writes register k into its variable as the rounds' stop does.
@@ -2605,85 +2882,106 @@ unsigned long register_rounds_entered = 0;
     bool calls = false;
     bool remade = false;
     for (size_t p = head; p < end; ++p) {
-        if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak) continue;
+        if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd) continue;
         ReadyRun& r = ready[p];
         if (!ready_holds(r)) {
             ready_make(&r, ops[p]);
             remade = true;
         }
-        if (r.run.compiled == nullptr && !r.calls) {
+        if (r.run.compiled == nullptr && !r.calls && r.store.compiled == nullptr) {
             ready[head].rounds_none = true;
             return kRoundsNone;
         }
-        calls = calls || r.run.compiled == nullptr;
+        calls = calls || (r.run.compiled == nullptr && r.store.compiled == nullptr);
     }
     ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
     // A set-up that failed is tried again only after passes that double
     // with each failure in a row (up to kRoundsWaitMax), or not at all in
     // this binding generation when the binding decided it.
     ReadyRun& at_head = ready[head];
-    if (at_head.rounds_wait > 0) {
-        --at_head.rounds_wait;
-    } else if (!RegisterRounds::shape_fits(head, end, ready)) {
-        at_head.rounds_wait = LONG_MAX;
-    } else {
-        if (at_head.rounds == nullptr) at_head.rounds.reset(new (std::nothrow) RegisterRounds());
-        RegisterRounds* rounds = at_head.rounds.get();
-        RegisterRounds::Setup setup = RegisterRounds::kFailsNow;
-        if (rounds != nullptr) {
-            setup = !remade && rounds->kept() ? rounds->load(context, loop, end - head)
-                                              : rounds->setup(context, ops, head, end, loop, ready);
-        }
-        if (setup == RegisterRounds::kReady) {
-            at_head.rounds_failures = 0;
-            ++register_rounds_entered;
-            if (const long next = rounds->run(ops, head, end, last); next != kRoundsOn) return next;
-        } else if (setup == RegisterRounds::kFailsForBinding) {
+    // Each pass by the quick runs counts as one the set-up waits (a loop
+    // entered once, whose variables read as numbers only after its first
+    // rounds, takes the registers from then on).
+    for (;;) {
+        if (at_head.rounds_wait > 0) {
+            --at_head.rounds_wait;
+        } else if (!RegisterRounds::shape_fits(head, end, ready)) {
             at_head.rounds_wait = LONG_MAX;
         } else {
-            if (at_head.rounds_failures < kRoundsFailuresMax) ++at_head.rounds_failures;
-            at_head.rounds_wait = (1L << at_head.rounds_failures) - 1;
-        }
-    }
-    // An assignment of calls runs by its statement (see calls_assign).
-    if (calls) return kRoundsNone;
-    for (;;) {
-        bool truth = false;
-        if (calc_quick_truth(&ready[head].run, &truth) == 0) return kRoundsHead;
-        if (!truth) {
-            *last = ~static_cast<LastRun>(head);
-            return top.target;
-        }
-        *last = static_cast<LastRun>(head);
-        for (size_t p = head + 1; p < end;) {
-            const ZelOp& op = ops[p];
-            if (op.kind == kOpStatement) {
-                if (calc_quick_assign(&ready[p].run) == 0) return static_cast<long>(p);
-                *last = static_cast<LastRun>(p);
-                ++p;
-                continue;
+            if (at_head.rounds == nullptr) at_head.rounds.reset(new (std::nothrow) RegisterRounds());
+            RegisterRounds* rounds = at_head.rounds.get();
+            RegisterRounds::Setup setup = RegisterRounds::kFailsNow;
+            if (rounds != nullptr) {
+                setup = !remade && rounds->kept() ? rounds->load(context, loop, end - head)
+                                                  : rounds->setup(context, ops, head, end, loop, ready);
             }
-            if (op.kind != kOpIf) [[unlikely]] {
-                // An else's jump past its chain, or a break.
-                *last = ~static_cast<LastRun>(p);
-                if (op.kind == kOpBreak) return op.target;
-                p = static_cast<size_t>(op.target);
-                continue;
+            if (setup == RegisterRounds::kReady) {
+                ++register_rounds_entered;
+                if (const long next = rounds->run(ops, head, end, last); next != kRoundsOn) {
+                    at_head.rounds_failures = 0;
+                    return next;
+                }
+                // Stopped at the head: the quick runs take it, and the
+                // rounds wait as after a failed set-up.
+                setup = RegisterRounds::kFailsNow;
             }
-            if (calc_quick_truth(&ready[p].run, &truth) == 0) return static_cast<long>(p);
-            if (truth) {
-                *last = static_cast<LastRun>(p);
-                ++p;
+            if (setup == RegisterRounds::kFailsForBinding) {
+                at_head.rounds_wait = LONG_MAX;
             } else {
-                *last = ~static_cast<LastRun>(p);
-                p = static_cast<size_t>(op.target);
+                if (at_head.rounds_failures < kRoundsFailuresMax) ++at_head.rounds_failures;
+                at_head.rounds_wait = (1L << at_head.rounds_failures) - 1;
             }
+            remade = false;
         }
-        const bool counted = loop != nullptr && loop->step == 1.0 && loop->bound != nullptr &&
-                             loop->bound_generation == generation && loop->bound_frame == context->frame &&
-                             zel_var_count_up(loop->bound);
-        if (!counted && !loop_end(context, ops, end, loops, *last)) return -1;
-        if (zel_binding_generation != generation) return kRoundsHead;
+        // An assignment of calls runs by its statement (see calls_assign).
+        if (calls) return kRoundsNone;
+        for (;;) {
+            bool truth = false;
+            if (calc_quick_truth(&ready[head].run, &truth) == 0) return kRoundsHead;
+            if (!truth) {
+                *last = ~static_cast<LastRun>(head);
+                return top.target;
+            }
+            *last = static_cast<LastRun>(head);
+            for (size_t p = head + 1; p < end;) {
+                const ZelOp& op = ops[p];
+                if (op.kind == kOpStatement) {
+                    if (calc_quick_assign(&ready[p].run) == 0) return static_cast<long>(p);
+                    *last = static_cast<LastRun>(p);
+                    ++p;
+                    continue;
+                }
+                if (op.kind != kOpIf && op.kind != kOpWhile) [[unlikely]] {
+                    if (op.kind == kOpLoopEnd) {
+                        // The end of a while loop of the body: back to its head.
+                        p = static_cast<size_t>(op.target);
+                        continue;
+                    }
+                    // An else's jump past its chain, or a break (out of a loop
+                    // of the body: on in the body).
+                    *last = ~static_cast<LastRun>(p);
+                    if (op.kind == kOpBreak && op.target > static_cast<int>(end)) return op.target;
+                    p = static_cast<size_t>(op.target);
+                    continue;
+                }
+                if (calc_quick_truth(&ready[p].run, &truth) == 0) return static_cast<long>(p);
+                if (truth) {
+                    *last = static_cast<LastRun>(p);
+                    ++p;
+                } else {
+                    *last = ~static_cast<LastRun>(p);
+                    p = static_cast<size_t>(op.target);
+                }
+            }
+            const bool counted = loop != nullptr && loop->step == 1.0 && loop->bound != nullptr &&
+                                 loop->bound_generation == generation && loop->bound_frame == context->frame &&
+                                 zel_var_count_up(loop->bound);
+            if (!counted && !loop_end(context, ops, end, loops, *last)) return -1;
+            if (zel_binding_generation != generation) return kRoundsHead;
+            // The set-up is tried again once its wait is over.
+            if (at_head.rounds_wait == 0) break;
+            if (at_head.rounds_wait != LONG_MAX) --at_head.rounds_wait;
+        }
     }
 }
 

@@ -973,11 +973,38 @@ size_t zel_var_occurrence_text(const ZelVariable* variable, int occurrence, cons
     return length;
 }
 
+namespace {
+
+// The number of an occurrence's bytes (size of them) when they are plain
+// digits ended by a zero byte or the size: an optional "-" and 1 to 15
+// digits without a leading zero, "0" itself but not "-0" (as
+// calc_plain_number reads them). False for any other bytes, which the
+// general reading then decides.
+inline bool occurrence_digits(const char* text, size_t size, double* out) {
+    size_t at = text[0] == '-' ? 1 : 0;
+    const size_t first = at;
+    long long value = 0;
+    while (at < size && at - first < 16 && text[at] >= '0' && text[at] <= '9') {
+        value = value * 10 + (text[at] - '0');
+        ++at;
+    }
+    const size_t digits = at - first;
+    if (digits == 0 || digits > 15 || (at < size && text[at] != '\0') ||
+        (text[first] == '0' && (digits > 1 || first > 0))) {
+        return false;
+    }
+    *out = static_cast<double>(first > 0 ? -value : value);
+    return true;
+}
+
+}  // namespace
+
 bool zel_var_occurrence_number(ZelVariable* variable, int occurrence, double* out) {
     if (occurrence == 1) return zel_var_number_kept(variable, out) || zel_var_number(variable, out);
     // (As zel_var_occurrence_text reads it.)
     const size_t size = static_cast<size_t>(variable->size);
     const char* text = variable->data + static_cast<size_t>(occurrence - 1) * size;
+    if (occurrence_digits(text, size, out)) return true;
     size_t length = strnlen(text, size);
     while (length > 0 && text[length - 1] == ' ') --length;
     int32_t integer = 0;
@@ -986,6 +1013,16 @@ bool zel_var_occurrence_number(ZelVariable* variable, int occurrence, double* ou
         case CALC_DOUBLE: return true;
         default: return false;
     }
+}
+
+bool zel_var_occurrence_digits(ZelVariable* variable, int occurrence, double* out) {
+    if (occurrence > 1) {
+        const size_t size = static_cast<size_t>(variable->size);
+        return occurrence_digits(variable->data + static_cast<size_t>(occurrence - 1) * size, size, out);
+    }
+    // The digits of a whole number, or the text of another kept beside it
+    // (calc_real_text's, which only a number's store keeps so).
+    return zel_var_digits_number(variable, out) || (zel_var_number_kept(variable, out) && *out != std::trunc(*out));
 }
 
 bool zel_var_digits_number(ZelVariable* variable, double* out) {

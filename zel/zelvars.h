@@ -163,6 +163,13 @@ void zel_var_put_occurrence(ZelVariable* variable, int occurrence, const char* t
 // plain digits, as zel_var_number reads the first occurrence; false for any
 // other text.
 bool zel_var_occurrence_number(ZelVariable* variable, int occurrence, double* out);
+// The number of an occurrence (1 to the variable's count) when its text is
+// what the store of that number writes there: plain digits without blanks
+// after them and not "-0" (for the first occurrence also digits pending, or
+// the text of a number that is not whole kept beside it). A copy of the text
+// and a store of the number then leave the same bytes. False for any other
+// text.
+bool zel_var_occurrence_digits(ZelVariable* variable, int occurrence, double* out);
 // The text of an occurrence (1 to the variable's count) as a reference to
 // it reads it, as zel_var_text reads the first: its start through *text,
 // its length returned.

@@ -923,21 +923,55 @@ private:
         return text;
     }
 
+    // A subscript of the array of expression_loop: whole numbers in and out
+    // of its bounds, the counters, a fraction.
+    std::string loop_subscript(const std::string& v) {
+        switch (pick(8)) {
+            case 0: return "(" + v + " & 3) + 1";
+            case 1: return v;
+            case 2: return v + " - 1";
+            case 3: return "c4";
+            case 4: return "c4 + 1";
+            case 5: {
+                static const char* const kOthers[] = {"0", "5", "1 / 2", "-1", "4"};
+                return one_of(kOthers);
+            }
+            default: return std::to_string(1 + pick(4));
+        }
+    }
+
+    // A statement of the body of expression_loop that stores into the array
+    // or copies a text: an item of an expression, an item copied into an
+    // item or a name, a name copied into a name or an item.
+    std::string store_statement(const std::string& t, const std::string& v) {
+        const std::string item = "c2[" + loop_subscript(v) + "]";
+        switch (pick(6)) {
+            case 0: return item + " = " + loop_expression(t, v, 1 + pick(2));
+            case 1: return item + " = c2[" + loop_subscript(v) + "]";
+            case 2: return (pick(2) == 0 ? t : "c3") + " = " + item;
+            case 3: return item + " = " + (pick(2) == 0 ? t : pick(2) == 0 ? "c3" : v);
+            case 4: return (pick(2) == 0 ? "c3" : "c1") + std::string(" = ") + (pick(2) == 0 ? t : v);
+            default: return t + " = c3";
+        }
+    }
+
     // A loop (a for loop of steps of one, or a while loop that counts
     // itself) whose body is numbers alone: assignments of expressions of
     // any shape into a number (a local, a module variable or a global) and
     // a second local, fractions among them (fifteen significant digits read
-    // back), the array's items read, if / else if / else chains, break, and
-    // conditions of every operator.
+    // back), the array's items read and stored, texts of names and items
+    // copied, if / else if / else chains, break, while loops inside with
+    // their own breaks, and conditions of every operator.
     void expression_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
         const std::string v = loops == 0 ? "i" : "j";
         static const char* const kTargets[] = {"l1", "l1", "c1", "c3", "m1", "g1"};
         const std::string t = one_of(kTargets);
-        lines->push_back(in + "vars c1, c3, c2[4]");
+        lines->push_back(in + "vars c1, c3, c2[4], c4");
+        lines->push_back(in + "c4 = " + std::to_string(pick(3)));
         static const char* const kStarts[] = {"0", "1", "-1", "7", "0.25", "123456.5", "99999999999999", "2147483647"};
         lines->push_back(in + t + " = " + (pick(6) == 0 ? one_of(kNumberTexts) : one_of(kStarts)));
         if (t != "c3") lines->push_back(in + "c3 = " + one_of(kStarts));
-        static const char* const kItems[] = {"1 / 3", "2", "\"007\"", "-5", "4 / 7", "3", "1000"};
+        static const char* const kItems[] = {"1 / 3", "2", "\"007\"", "-5", "4 / 7", "3", "1000", "\"-0\"", "\"12 \""};
         for (int k = 1; k <= 4; ++k) {
             lines->push_back(in + "c2[" + std::to_string(k) + "] = " + (pick(15) == 0 ? "\"x\"" : one_of(kItems)));
         }
@@ -956,7 +990,7 @@ private:
         const int statements = 1 + pick(4);
         for (int k = 0; k < statements; ++k) {
             const std::string target = pick(3) == 0 ? "c3" : t;
-            switch (pick(5)) {
+            switch (pick(8)) {
                 case 0:
                     lines->push_back(in + "  if " + loop_condition(t, v));
                     lines->push_back(in + "    " + target + " = " + loop_expression(t, v, 2));
@@ -973,13 +1007,31 @@ private:
                     lines->push_back(in + "  if " + loop_condition(t, v));
                     lines->push_back(in + "    break");
                     break;
+                case 2:
+                case 3: lines->push_back(in + "  " + store_statement(t, v)); break;
+                case 4: {
+                    // A while loop inside, counted by c4, with a break of its own.
+                    lines->push_back(in + "  c4 = " + std::to_string(pick(2)));
+                    lines->push_back(in + "  while c4 < " + std::to_string(1 + pick(4)));
+                    lines->push_back(in + "  {");
+                    lines->push_back(in + "    c4 = c4 + 1");
+                    if (pick(2) == 0) {
+                        lines->push_back(in + "    if " + loop_condition(t, v));
+                        lines->push_back(in + "      break");
+                    }
+                    lines->push_back(in + "    " + (pick(2) == 0 ? store_statement(t, v)
+                                                               : target + " = " + loop_expression(t, v, 2)));
+                    lines->push_back(in + "  }");
+                    break;
+                }
                 default:
                     lines->push_back(in + "  " + target + " = " + loop_expression(t, v, 1 + pick(3)));
                     break;
             }
         }
         lines->push_back(in + "}");
-        lines->push_back(in + "gout = gout ## \";x\" ## " + t + " ## \"/\" ## c3 ## \"/\" ## " + v);
+        lines->push_back(in + "gout = gout ## \";x\" ## " + t + " ## \"/\" ## c3 ## \"/\" ## " + v + " ## \"/\" ## c1 ## "
+                         "\"/\" ## c2[1] ## \"/\" ## c2[2] ## \"/\" ## c2[3] ## \"/\" ## c2[4]");
     }
 
     // A loop that adds into the global g1 (alone in its body, or beside a

@@ -227,6 +227,99 @@ const LoopCase kLoops[] = {
      "  s = \"ab  \"\n"
      "  for i = 1 while i <= 40{C} step 1\n"
      "    s = s ## \"k\" ## i ## \"=\" ## (i * 2) ## \";\"\n"},
+    {"a shell sort of an array's items",
+     "  vars a[12](4), v, g\n"
+     "  z = 5\n"
+     "  for i = 1 while i <= 12 step 1\n"
+     "  {\n"
+     "    z = (z * 37 + 11) & 127\n"
+     "    a[i] = z\n"
+     "  }\n"
+     "  a[5] = \"007\"\n"
+     "  a[9] = -3\n"
+     "  a[11] = 98765\n"
+     "  g = 4\n"
+     "  while g >= 1\n"
+     "  {\n"
+     "    for i = g + 1 while i <= 12{C} step 1\n"
+     "    {\n"
+     "      v = a[i]\n"
+     "      j = i\n"
+     "      while j > g\n"
+     "      {\n"
+     "        if a[j - g] <= v\n"
+     "          break\n"
+     "        a[j] = a[j - g]\n"
+     "        j = j - g\n"
+     "      }\n"
+     "      a[j] = v\n"
+     "    }\n"
+     "    g = (g - 1) / 3\n"
+     "  }\n"
+     "  for i = 1 while i <= 12 step 1\n"
+     "    s = s ## a[i] ## \",\"\n"},
+    {"texts of names and items copied",
+     "  vars b[4], c\n"
+     "  b[1] = 1 / 3\n"
+     "  b[2] = \" 5\"\n"
+     "  b[3] = 7\n"
+     "  b[4] = \"x\"\n"
+     "  n = \"08\"\n"
+     "  for i = 1 while i <= 9{C} step 1\n"
+     "  {\n"
+     "    c = b[(i & 3) + 1]\n"
+     "    if i == 5\n"
+     "      n = c\n"
+     "    b[(i & 1) + 2] = n\n"
+     "    t = t + i / 4\n"
+     "    z = t\n"
+     "    b[1] = i * 1000\n"
+     "    b[4] = b[1]\n"
+     "    k = z\n"
+     "  }\n"
+     "  s = b[1] ## \",\" ## b[2] ## \",\" ## b[3] ## \",\" ## b[4] ## \",\" ## c\n"},
+    {"items stored past their size and read back in the same round",
+     "  vars b[4](2)\n"
+     "  b[2] = 0\n"
+     "  b[3] = 0\n"
+     "  for i = 1 while i <= 12{C} step 1\n"
+     "  {\n"
+     "    b[(i & 1) + 2] = i * 7 - 40\n"
+     "    t = t + b[(i & 1) + 2] + b[3 - (i & 1)]\n"
+     "    b[4] = i * -1 * 0\n"
+     "    n = b[4]\n"
+     "    b[2] = b[3]\n"
+     "    z = b[2]\n"
+     "  }\n"
+     "  s = b[1] ## \",\" ## b[2] ## \",\" ## b[3] ## \",\" ## b[4]\n"},
+    {"texts that grow shorter copied into names and items, an inner loop left by a break",
+     "  vars b[4](20), c\n"
+     "  b[1] = 0\n"
+     "  b[2] = 0\n"
+     "  b[3] = 0\n"
+     "  b[4] = 0\n"
+     "  n = \"01000\"\n"
+     "  for i = 1 while i <= 16{C} step 1\n"
+     "  {\n"
+     "    c = n\n"
+     "    if i == 1\n"
+     "      s = c\n"
+     "    n = n - i * 3\n"
+     "    if i & 2\n"
+     "      n = i * 7 / 2\n"
+     "    b[(i & 3) + 1] = c\n"
+     "    j = b[4 - (i & 3)]\n"
+     "    k = 0\n"
+     "    while k < 4\n"
+     "    {\n"
+     "      k = k + 1\n"
+     "      if k == (i & 3) + 1\n"
+     "        break\n"
+     "      z = z + b[k] - k\n"
+     "    }\n"
+     "  }\n"
+     "  n(9,1) = \"y\"\n"
+     "  s = s ## \",\" ## b[1] ## \",\" ## b[2] ## \",\" ## b[3] ## \",\" ## b[4] ## \",\" ## c\n"},
     {"a text appended onto itself with numbers",
      "  s = \"a\"\n"
      "  for i = 1 while i <= 9{C} step 1\n"
@@ -378,6 +471,9 @@ const LoopValueCase kLoopValues[] = {
     {"an else if chain on bits", "15|||4|30|8|15"},
     {"a search in an array's items", "27||17|4|0|9|0.5"},
     {"a break from a loop over an array's items", "203||7|4|0||"},
+    {"a shell sort of an array's items", "0|-3,7,13,39,41,49,68,70,90,95,99,9876,|13|6|0||49"},
+    {"texts of names and items copied", "11.25|9000,8,8,9000,8|10||11.25|8|11.25"},
+    {"items stored past their size and read back in the same round", "232|,37,37,0|13||0|0|37"},
     {"a text appended onto itself with numbers",
      "0|a1a-42a1a-4-33a1a-42a1a-4-3-24a1a-42a1a-4-33a1a-42a1a-4-3-2-15a1a-42a1a-4-33a1a-42a1a-4-3-24a1a-42a1a-4-33a1a-"
      "42a1a-4-3-2-106a1a-42a1a-4-33a1a-42a1a-4-3-24a1a-42a1a-4-33a1a-42a1a-4-3-2-15a1a-42a1a-4-3|10||0||"},
@@ -400,11 +496,15 @@ TEST_F(ZelLoops, LoopsGiveTheirValues) {
 }
 
 // Loops whose bodies are expressions of any shape on numbers, fractions,
-// items read, else if chains and breaks run in registers.
+// items read and stored, texts copied, else if chains, breaks and while
+// loops inside run in registers.
 TEST_F(ZelLoops, ExpressionLoopsRunInRegisters) {
     for (const char* what : {"fractions added by expressions", "an else if chain on bits",
                              "numbers whose texts grow shorter, then characters past their ends",
-                             "a search in an array's items", "a break from a loop over an array's items"}) {
+                             "a search in an array's items", "a break from a loop over an array's items",
+                             "a shell sort of an array's items",
+                             "items stored past their size and read back in the same round",
+                             "texts that grow shorter copied into names and items, an inner loop left by a break"}) {
         SCOPED_TRACE(what);
         for (const LoopCase& c : kLoops) {
             if (std::string(c.what) != what) continue;

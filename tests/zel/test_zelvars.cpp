@@ -114,6 +114,51 @@ TEST_F(ZelVars, LookupOfOccurrencesBeyondTheCountFindsNothing) {
     EXPECT_EQ(text_of("Pair", 1), "(none)");
 }
 
+// An occurrence's number as the rounds read it for an operator (plain
+// digits, blanks after them dropped) and for a copy of its text (only where
+// the store of the number writes that text again), in occurrence 2 and in a
+// full occurrence without a zero byte.
+TEST_F(ZelVars, OccurrenceNumbersForOperatorsAndForCopies) {
+    struct Case {
+        const char* text;
+        bool number;   // zel_var_occurrence_number reads it
+        bool copy;     // zel_var_occurrence_digits reads it
+        double value;
+    };
+    const Case cases[] = {
+        {"12", true, true, 12},
+        {"-5", true, true, -5},
+        {"0", true, true, 0},
+        {"-0", true, false, 0},
+        {"007", false, false, 0},
+        {"12 ", true, false, 12},
+        {" 12", false, false, 0},
+        {"", false, false, 0},
+        {"-", false, false, 0},
+        {"1.5", false, false, 0},
+        {"123456789012345", true, true, 123456789012345.0},
+        {"1234567890123456", false, false, 0},
+        {"12345678901234567", false, false, 0},   // the whole 17 bytes, no zero byte after them
+    };
+    ASSERT_EQ(declare("items", 17, 2), 0);
+    ZelVariable* items = last;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        zel_var_put_occurrence(items, 2, "99999999999999999", 17);
+        zel_var_put_occurrence(items, 2, c.text, std::strlen(c.text));
+        double number = -1;
+        EXPECT_EQ(zel_var_occurrence_number(items, 2, &number), c.number);
+        if (c.number) {
+            EXPECT_EQ(number, c.value);
+        }
+        number = -1;
+        EXPECT_EQ(zel_var_occurrence_digits(items, 2, &number), c.copy);
+        if (c.copy) {
+            EXPECT_EQ(number, c.value);
+        }
+    }
+}
+
 TEST_F(ZelVars, GlobalsAndConstantsLieInScopeTwo) {
     context.global = 1;
     ASSERT_EQ(declare("shared", 10, 1, "= 'global'"), 0);
