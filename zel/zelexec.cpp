@@ -3135,6 +3135,14 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
     if (slots_taken || (count > 0 && header_slots(context, code, ops[0]))) {
         last = 0;
         pc = 1;
+        // vars statements of plain names straight after it put their locals
+        // into the slots after the parameters.
+        while (pc < count && ops[pc].kind == kOpStatement && ops[pc].statement->type == ZS_VARS &&
+               zel_var_slots_add(context, ops[pc].statement)) {
+            context->frame->statement = ops[pc].statement;
+            last = static_cast<LastRun>(pc);
+            ++pc;
+        }
     }
     while (pc < count) {
         const ZelOp& op = ops[pc];

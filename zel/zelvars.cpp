@@ -461,8 +461,9 @@ inline ZelVariable& slot_record(ZelFrame* frame, size_t k, const KeptName& name,
     static_assert(sizeof(ZelFrameSlot::bytes) > ZEL_VAR_SIZE_MAX, "a slot holds a variable's bytes");
     ZelFrameSlot& slot = frame->slots[k];
     ZelVariable& variable = slot.variable;
-    // The bytes a call before left written are cleared (a new frame's are zero).
-    if (variable.bytes_touched) std::memset(slot.bytes, 0, ZEL_VAR_SIZE_MAX);
+    // The bytes a call before left written are cleared (a new frame's are
+    // zero): the whole array, whose even size clears by wide stores.
+    if (variable.bytes_touched) std::memset(slot.bytes, 0, sizeof(slot.bytes));
     variable.next = nullptr;
     variable.occurrences = 1;
     variable.size = size;
@@ -1410,6 +1411,42 @@ template <bool numbers>
 
 bool zel_var_slots_fill(ZelExecContext* context, const ZelStatement* header) {
     return slots_fill<true>(context, header);
+}
+
+bool zel_var_slots_add(ZelExecContext* context, const ZelStatement* statement) {
+    ZelFrame* frame = context->frame;
+    const ZelParameterList* list = statement->parameters;
+    if (list == nullptr || !list->plain || statement->type != ZS_VARS || statement->colons != 0 ||
+        context->global != 0 || frame == nullptr || frame != zel_current_frame || !frame->slots_unlinked ||
+        frame->slots_linked != 0 || frame->local_variables != nullptr ||
+        (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0) {
+        return false;
+    }
+    const size_t first = frame->slot_count;
+    const size_t count = list->parameters.size();
+    if (frame->declared_count != first || first + count > ZEL_FRAME_DECLARED_MAX) return false;
+    // A name declared twice (in the slots or the list) is left to the handler.
+    for (size_t k = 0; k < count; ++k) {
+        const ZelParameterList::Parameter& name = list->parameters[k];
+        for (size_t j = 0; j < first; ++j) {
+            const ZelVariable& slot = frame->slots[j].variable;
+            if (slot.hash == name.hash && std::strcmp(slot.name, name.name) == 0) return false;
+        }
+        for (size_t j = 0; j < k; ++j) {
+            const ZelParameterList::Parameter& before = list->parameters[j];
+            if (before.hash == name.hash && std::strcmp(before.name, name.name) == 0) return false;
+        }
+    }
+    for (size_t k = 0; k < count; ++k) {
+        const ZelParameterList::Parameter& name = list->parameters[k];
+        ZelVariable& variable = slot_record(frame, first + k, name.name, name.hash, ZEL_VAR_SIZE_MAX);
+        frame->declared[first + k] = &variable;
+        frame->slot_hashes |= uint64_t{1} << (name.hash & 63);
+    }
+    frame->slot_count = static_cast<uint8_t>(first + count);
+    frame->declared_count = static_cast<uint8_t>(first + count);
+    ++zel_binding_generation;
+    return true;
 }
 
 bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header) {

@@ -84,6 +84,13 @@ bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header);
 // with slots) and the count of arguments are left to check. False, with
 // nothing changed, when they do not fit.
 bool zel_var_slots_fill(ZelExecContext* context, const ZelStatement* header);
+// Runs a vars statement of plain names noted (see zel_vars_plain) that
+// follows a header whose parameters went into the value slots, by putting
+// its names, empty, into the slots after them: what its handler would
+// declare there. False, with nothing changed, when the statement is not so
+// noted, the frame holds more than the slots, a name is there already or
+// the slots do not take them all; the statement then runs by its handler.
+bool zel_var_slots_add(ZelExecContext* context, const ZelStatement* statement);
 
 // The value slot (the parameter's place in the list) a header noted with
 // value slots (see zel_var_slots_take) puts the parameter of that name

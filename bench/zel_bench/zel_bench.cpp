@@ -46,7 +46,7 @@
 //   procedure names (fib, add_up, append_loop, length_loop, fields_loop,
 //   call_loop, call_expr_loop, global_loop, builder_loop, div_loop,
 //   bits_loop, bsearch_loop, shell_sort, chain_loop, split_loop,
-//   global_array_loop) to run only those.
+//   global_array_loop, text_call_loop) to run only those.
 #include <unistd.h>
 
 #include <time.h>
@@ -97,12 +97,15 @@ const Workload kWorkloads[] = {
     {"a 30-word text built by ## and split by characters, 5,000 times", "split_loop", 5000, 0, 500, 0},
     {"10,000 occurrences of a global array written, their lengths read, 10 passes", "global_array_loop", 10000,
      0, 1000, 0},
+    {"1M calls of a procedure that joins a text into a local and returns its length", "text_call_loop", 1000000,
+     0, 100000, 0},
 };
 
 // The works that only Zel, Lua and Python are written for (Tcl leaves them out).
 bool tcl_has(const char* name) {
     static const char* const kOthers[] = {"div_loop",   "bits_loop",  "bsearch_loop",     "shell_sort",
-                                          "chain_loop", "split_loop", "global_array_loop"};
+                                          "chain_loop", "split_loop", "global_array_loop",
+                                          "text_call_loop"};
     for (const char* other : kOthers) {
         if (std::string(other) == name) return false;
     }
@@ -379,6 +382,18 @@ const char kZelModule[] =
     "    for i = 1 while i <= count step 1\n"
     "      total = total + @length(garr[i])\n"
     "  }\n"
+    "  return total\n"
+    "\n"
+    "proc name_length(x)\n"
+    "  vars s\n"
+    "  s = \"n\" ## x\n"
+    "  return @length(s)\n"
+    "\n"
+    "double proc text_call_loop(count)\n"
+    "  vars i, total\n"
+    "  total = 0\n"
+    "  for i = 1 while i <= count step 1\n"
+    "    total = total + name_length(i)\n"
     "  return total\n";
 
 const char kLuaScript[] =
@@ -529,6 +544,12 @@ const char kLuaScript[] =
     "  end\n"
     "  return total\n"
     "end\n"
+    "local function name_length(x) local s = 'n' .. x; return #s end\n"
+    "local function text_call_loop(count)\n"
+    "  local total = 0\n"
+    "  for i = 1, count do total = total + name_length(i) end\n"
+    "  return total\n"
+    "end\n"
     "local function global_array_loop(count)\n"
     "  garr = {}\n"
     "  local total = 0\n"
@@ -542,7 +563,8 @@ const char kLuaScript[] =
     "               fields_loop = fields_loop, call_loop = call_loop, call_expr_loop = call_expr_loop,\n"
     "               global_loop = global_loop, builder_loop = builder_loop, div_loop = div_loop,\n"
     "               bits_loop = bits_loop, bsearch_loop = bsearch_loop, shell_sort = shell_sort,\n"
-    "               chain_loop = chain_loop, split_loop = split_loop, global_array_loop = global_array_loop}\n"
+    "               chain_loop = chain_loop, split_loop = split_loop, global_array_loop = global_array_loop,\n"
+    "               text_call_loop = text_call_loop}\n"
     "local work, count = works[arg[1]], tonumber(arg[2])\n"
     "if arg[1] == 'fields_loop' then\n"
     "  names, codes = {}, {}\n"
@@ -698,6 +720,14 @@ const char kPythonScript[] =
     "        total = total + words\n"
     "    return total\n"
     "garr = []\n"
+    "def name_length(x):\n"
+    "    s = 'n' + str(x)\n"
+    "    return len(s)\n"
+    "def text_call_loop(count):\n"
+    "    total = 0\n"
+    "    for i in range(1, count + 1):\n"
+    "        total = total + name_length(i)\n"
+    "    return total\n"
     "def global_array_loop(count):\n"
     "    global garr\n"
     "    garr = [''] * count\n"
@@ -894,6 +924,13 @@ double global_array_expected(long count) {
     return static_cast<double>(total * kFieldPasses);
 }
 
+// Every call gives 1 + the number of digits of its argument.
+double text_call_expected(long count) {
+    long total = 0;
+    for (long i = 1; i <= count; ++i) total += 1 + static_cast<long>(std::to_string(i).size());
+    return static_cast<double>(total);
+}
+
 double expected_of(const Workload& w, bool small) {
     const std::string name = w.name;
     const long count = count_of(w, small);
@@ -906,6 +943,7 @@ double expected_of(const Workload& w, bool small) {
     if (name == "chain_loop") return static_cast<double>(count) * static_cast<double>(count + 1) / 2 + 3.0 * count;
     if (name == "split_loop") return split_expected(count);
     if (name == "global_array_loop") return global_array_expected(count);
+    if (name == "text_call_loop") return text_call_expected(count);
     return small ? w.small_expected : w.expected;
 }
 

@@ -182,6 +182,9 @@ TEST_F(ZelSlots, LocalsDeclaredByVarsReadAndWrittenByName) {
         // also when a later vars takes slots again.
         {"  vars s, t\n  vars u\n  s = a ## b\n  u = twice(s)\n  return s ## u\n", "k + 0, k + 1", "3468"},
         {"  vars y, a\n  vars w\n  return a ## b\n", "k + 0, k + 1", "4"},
+        // A name twice in the list; the slots filled to the last one.
+        {"  vars s, s\n  s = a ## s\n  return s ## b\n", "k + 0, k + 1", "34"},
+        {"  vars c, d, e, f, i, j\n  j = a ## j\n  c = j ## c\n  return c ## b\n", "k + 0, k + 1", "34"},
         // A number that is not whole, its text written when it is read (the
         // fifteen digits, which the next store reads back); a shorter text
         // over it, and a character stored past that one's end after blanks.
