@@ -2647,6 +2647,16 @@ unsigned long register_rounds_entered = 0;
     }
     // An assignment of calls runs by its statement (see calls_assign).
     if (calls) return kRoundsNone;
+    // The loop variable a round's end counts up by zel_var_count_up alone,
+    // or null: looked at again only after loop_end, which may bind it anew
+    // (the rounds' quick runs change neither the loop nor the frame).
+    const auto count_target = [&]() -> ZelVariable* {
+        return loop != nullptr && loop->step == 1.0 && loop->bound_generation == generation &&
+                       loop->bound_frame == context->frame
+                   ? loop->bound
+                   : nullptr;
+    };
+    ZelVariable* counter = count_target();
     for (;;) {
         bool truth = false;
         if (calc_quick_truth(&ready[head].run, &truth) == 0) return kRoundsHead;
@@ -2679,10 +2689,10 @@ unsigned long register_rounds_entered = 0;
                 p = static_cast<size_t>(op.target);
             }
         }
-        const bool counted = loop != nullptr && loop->step == 1.0 && loop->bound != nullptr &&
-                             loop->bound_generation == generation && loop->bound_frame == context->frame &&
-                             zel_var_count_up(loop->bound);
-        if (!counted && !loop_end(context, ops, end, loops, *last)) return -1;
+        if (counter == nullptr || !zel_var_count_up(counter)) {
+            if (!loop_end(context, ops, end, loops, *last)) return -1;
+            counter = count_target();
+        }
         if (zel_binding_generation != generation) return kRoundsHead;
     }
 }
