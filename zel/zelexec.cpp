@@ -2899,6 +2899,15 @@ unsigned long register_rounds_entered = 0;
     // with each failure in a row (up to kRoundsWaitMax), or not at all in
     // this binding generation when the binding decided it.
     ReadyRun& at_head = ready[head];
+    // The loop variable a round's end counts up by zel_var_count_up alone,
+    // or null: looked at again only after loop_end, which may bind it anew
+    // (the rounds' quick runs change neither the loop nor the frame).
+    const auto count_target = [&]() -> ZelVariable* {
+        return loop != nullptr && loop->step == 1.0 && loop->bound_generation == generation &&
+                       loop->bound_frame == context->frame
+                   ? loop->bound
+                   : nullptr;
+    };
     // Each pass by the quick runs counts as one the set-up waits (a loop
     // entered once, whose variables read as numbers only after its first
     // rounds, takes the registers from then on).
@@ -2935,6 +2944,7 @@ unsigned long register_rounds_entered = 0;
         }
         // An assignment of calls runs by its statement (see calls_assign).
         if (calls) return kRoundsNone;
+        ZelVariable* counter = count_target();
         for (;;) {
             bool truth = false;
             if (calc_quick_truth(&ready[head].run, &truth) == 0) return kRoundsHead;
@@ -2973,10 +2983,10 @@ unsigned long register_rounds_entered = 0;
                     p = static_cast<size_t>(op.target);
                 }
             }
-            const bool counted = loop != nullptr && loop->step == 1.0 && loop->bound != nullptr &&
-                                 loop->bound_generation == generation && loop->bound_frame == context->frame &&
-                                 zel_var_count_up(loop->bound);
-            if (!counted && !loop_end(context, ops, end, loops, *last)) return -1;
+            if (counter == nullptr || !zel_var_count_up(counter)) {
+                if (!loop_end(context, ops, end, loops, *last)) return -1;
+                counter = count_target();
+            }
             if (zel_binding_generation != generation) return kRoundsHead;
             // The set-up is tried again once its wait is over.
             if (at_head.rounds_wait == 0) break;

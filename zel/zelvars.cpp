@@ -902,15 +902,6 @@ bool zel_var_declared(const ZelVariable* variable, const char* name, int hash) {
 
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable) { return fill_ref(ref, variable, 1); }
 
-size_t zel_var_text(const ZelVariable* variable, const char** text) {
-    zel_var_text_make(variable);
-    const char* data = variable->data;
-    size_t n = strnlen(data, static_cast<size_t>(variable->size));
-    while (n > 0 && data[n - 1] == ' ') --n;
-    *text = data;
-    return n;
-}
-
 namespace {
 
 // Keeps the number of a variable's first occurrence when its text (length
@@ -1181,12 +1172,7 @@ bool zel_var_put_number(ZelVariable* variable, double whole) {
     return true;
 }
 
-namespace {
-
-// Writes a first occurrence's pending text: the digits of a whole number
-// (ZelVariable::text_pending) or the text of another (real_pending). Out of
-// line: most calls of zel_var_text_make find nothing pending.
-[[gnu::noinline]] void pending_text_write(ZelVariable* variable) {
+void zel_var_pending_write(ZelVariable* variable) {
     if (variable->real_pending) {
         variable->real_pending = false;
         char text[kRealTextRoom];
@@ -1200,17 +1186,23 @@ namespace {
     zel_var_put_digits(variable, digits, length, variable->number);
 }
 
-}  // namespace
+namespace {
 
-void zel_var_text_make(const ZelVariable* pending) {
-    // The record is never const itself: only the bytes it shows are made.
-    auto* variable = const_cast<ZelVariable*>(pending);
-    variable->bytes_touched = true;
-    if (variable->text_pending || variable->real_pending) pending_text_write(variable);
+// zel_var_put_at when the variable's text is pending: written first.
+[[gnu::noinline]] size_t put_at_pending_first(ZelVariable* variable, size_t at, const char* text, size_t length) {
+    zel_var_pending_write(variable);
+    return zel_var_put_at(variable, at, text, length);
 }
 
+}  // namespace
+
 size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t length) {
-    zel_var_text_make(variable);
+    // (The pending text out of line, so that an append of a few bytes, the
+    // common case, makes no call.)
+    if (variable->text_pending || variable->real_pending) [[unlikely]] {
+        return put_at_pending_first(variable, at, text, length);
+    }
+    variable->bytes_touched = true;
     const size_t size = static_cast<size_t>(variable->size);
     if (at >= size) return at;
     const size_t room = size - at;
@@ -1226,7 +1218,7 @@ size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t
     return at + stored;
 }
 
-bool zel_var_count_up(ZelVariable* variable) {
+bool zel_var_count_up_made(ZelVariable* variable) {
     if (variable->text_pending) {
         // The pending digits are those of a whole number: one of at least 1
         // is counted up unless its digits would grow, as below.

@@ -152,10 +152,6 @@ inline bool zel_var_hooks_installed() {
 // its name does. Returns ref.
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable);
 
-// The text of a variable's first occurrence as a reference by its name
-// reads it (up to its first zero byte, trailing blanks dropped): its start
-// through *text, its length returned.
-size_t zel_var_text(const ZelVariable* variable, const char** text);
 // The number of a variable's first occurrence when its text is plain digits
 // (an optional "-" and up to 15 digits), which every number setting reads
 // as the same number; false for any other text.
@@ -251,20 +247,61 @@ void zel_var_put_real_pending(ZelVariable* variable, double real, size_t length,
 // The number of characters of a whole number's digits below 1e15, a '-'
 // counted.
 size_t zel_var_whole_length(double whole);
+// Writes a first occurrence's pending text, the digits of a whole number
+// (ZelVariable::text_pending) or the text of another (real_pending), and
+// clears the mark. Out of line: most calls of zel_var_text_make find nothing
+// pending.
+[[gnu::noinline]] void zel_var_pending_write(ZelVariable* variable);
+
 // Writes a first occurrence's pending digits (see ZelVariable::text_pending);
-// nothing when none are pending.
-void zel_var_text_make(const ZelVariable* variable);
+// nothing when none are pending. Inline: every reader and writer of the
+// bytes calls it first.
+inline void zel_var_text_make(const ZelVariable* pending) {
+    // The record is never const itself: only the bytes it shows are made.
+    auto* variable = const_cast<ZelVariable*>(pending);
+    variable->bytes_touched = true;
+    if (variable->text_pending || variable->real_pending) zel_var_pending_write(variable);
+}
+
+// The text of a variable's first occurrence as a reference by its name
+// reads it (up to its first zero byte, trailing blanks dropped): its start
+// through *text, its length returned. Inline: every read of a bound
+// variable's text asks it.
+[[gnu::always_inline]] inline size_t zel_var_text(const ZelVariable* variable, const char** text) {
+    zel_var_text_make(variable);
+    const char* data = variable->data;
+    size_t n = strnlen(data, static_cast<size_t>(variable->size));
+    while (n > 0 && data[n - 1] == ' ') --n;
+    *text = data;
+    return n;
+}
 // Writes length bytes of text at offset `at` of a variable's first
 // occurrence, cut to its size, with a zero byte after them when there is
 // room: the rest of a store whose first `at` bytes are already in place.
 // The offset after what was written.
 size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t length);
+// zel_var_count_up out of line: every case of it (the inline part takes
+// the common one first).
+bool zel_var_count_up_made(ZelVariable* variable);
+
 // Adds one to a variable whose first occurrence holds the digits of a
 // positive whole number without leading zeros, kept beside them: the digits
 // are counted up in place, as storing the digits of the number plus one
 // would write them. False when the text is anything else or the number of
-// digits would grow (nothing is changed then).
-bool zel_var_count_up(ZelVariable* variable);
+// digits would grow (nothing is changed then). Pending digits (see
+// ZelVariable::text_pending) whose number plus one does not end in 0 are
+// counted inline, a loop counter's nine steps in ten.
+inline bool zel_var_count_up(ZelVariable* variable) {
+    if (variable->text_pending) {
+        const double number = variable->number;
+        // Pending digits are those of a whole number below 1e15.
+        if (number >= 1 && (static_cast<long long>(number) + 1) % 10 != 0) {
+            variable->number = number + 1;
+            return true;
+        }
+    }
+    return zel_var_count_up_made(variable);
+}
 
 // Declares a variable in the table the context selects (the global table while
 // its global flag is set; in a frame that runs a module's unnamed procedure

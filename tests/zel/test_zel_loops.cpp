@@ -213,6 +213,15 @@ const LoopCase kLoops[] = {
      "    t = t + @length(k)\n"
      "    n = n + @length(i)\n"
      "  }\n"},
+    {"a counter past 9, 99 and 999, its digits read in the first and last rounds",
+     "  for i = 7 while i <= 1002{C} step 1\n"
+     "  {\n"
+     "    n = n + @length(i)\n"
+     "    if i > 997\n"
+     "      s = s ## i ## \",\"\n"
+     "    if i < 12\n"
+     "      s = s ## i ## \",\"\n"
+     "  }\n"},
     {"a length of the total itself",
      "  t = 5\n"
      "  for i = 1 while i <= 30{C} step 1\n"
@@ -460,6 +469,8 @@ const LoopValueCase kLoopValues[] = {
     {"a while loop on a total, a count down beside it", "1036||||-84||"},
     {"lengths of a text no round changes", "150|hello|31||0||"},
     {"lengths of the counter and of a number the body changes", "46||26||30|41|"},
+    {"a counter past 9, 99 and 999, its digits read in the first and last rounds",
+     "0|7,8,9,10,11,998,999,1000,1001,1002,|1003||0|2895|"},
     {"a length of the total itself", "60||31||0||"},
     {"numbers appended onto a text with blanks at its end, cut to its size",
      "0|abk1=2;k2=4;k3=6;k4=8;k5=10;k6=12;k7=14;k8=16;k9=18;k10=20;k11=22;k12=24;k13=26;k14=28;k15=30;k16=32;k17=34;"
