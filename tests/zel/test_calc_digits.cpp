@@ -95,7 +95,8 @@ FifteenDigits fifteen_digits_by_printf(double number) {
     std::string digits = mantissa.substr(0, 1) + mantissa.substr(2);   // the fifteen digits
     std::string text;
     if (exponent >= 0) {
-        text = digits.substr(0, static_cast<size_t>(exponent) + 1) + "." + digits.substr(static_cast<size_t>(exponent) + 1);
+        const auto point = static_cast<size_t>(exponent) + 1;
+        text = digits.substr(0, point) + "." + digits.substr(point);
     } else {
         text = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
     }
