@@ -573,62 +573,18 @@ size_t calc_whole_digits(double real, char* out) {
 
 size_t calc_integer_digits(long long whole, char* out) { return integer_digits(whole, out); }
 
-namespace {
+namespace calc_digits_detail {
 
-// The powers of ten that a double holds exactly.
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+const double exact_powers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// calc_real_text by arithmetic: the fifteen significant digits of |real| are
-// n = round(|real| * 10^k) for the k that puts n in [10^14, 10^15), and the
-// text is n with a point k digits from its right. The product's rounding
-// error is known exactly (a fused multiply-add), so the side of the half on
-// which the exact product lies is known too; and n / 10^k, a division of
-// two exact numbers, is the nearest double to the text's value. 0 for an
-// exact half, a product near a power of ten, or a number outside plain
-// notation: the caller then writes the text the slow way.
-// The fifteen significant digits of a number as real_text_by_arithmetic
-// finds them: rounded (in [10^14, 10^15)) with the point k digits from its
-// right, and the number their text reads as. False where that function
-// gives 0.
-bool real_parts(double real, long long* rounded_out, int* k_out, double* reads_as) {
-    const double magnitude = std::fabs(real);
-    if (!(magnitude >= 1e-4) || !(magnitude < 1e14)) return false;
-    // The decimal exponent of the first digit, from the binary one: at most
-    // one off, which the range test below mends.
-    uint64_t bits = 0;
-    std::memcpy(&bits, &magnitude, sizeof bits);
-    const int binary = static_cast<int>((bits >> 52) & 0x7ff) - 1023;   // a normal number here
-    int exponent = (binary * 1233) >> 12;   // floor(binary * log10(2)), or one less
-    int k = 14 - exponent;
-    for (int tries = 0; tries < 2; ++tries) {
-        if (k < 0 || k > 22) return false;
-        const double scaled = magnitude * kExactPowers[k];
-        if (scaled < 1e14) {
-            ++k;
-        } else if (scaled >= 1e15) {
-            --k;
-        } else {
-            break;
-        }
-    }
-    if (k < 1 || k > 18) return false;
-    const double scaled = magnitude * kExactPowers[k];
-    if (!(scaled >= 1e14 + 1) || !(scaled < 1e15 - 1)) return false;
-    const auto below = static_cast<long long>(scaled);   // its floor: it is positive
-    const double floor = static_cast<double>(below);
-    // The exact product is scaled + error; scaled - floor - 0.5 is exact.
-    const double error = std::fma(magnitude, kExactPowers[k], -scaled);
-    const double above_half = (scaled - floor - 0.5) + error;
-    if (above_half == 0) return false;
-    const long long rounded = above_half > 0 ? below + 1 : below;
-    const auto n = static_cast<double>(rounded);
-    const double value = n / kExactPowers[k];
-    *reads_as = real < 0 ? -value : value;
-    *rounded_out = rounded;
-    *k_out = k;
-    return true;
+double real_parts_near_half(double magnitude, double power, double scaled) {
+    return std::fma(magnitude, power, -scaled);
 }
+
+}  // namespace calc_digits_detail
+
+namespace {
 
 // The last of the fifteen digits of rounded that the text keeps (0 to 14):
 // trailing zeros of the fraction (the last k digits) are dropped.
@@ -639,17 +595,6 @@ int real_last_kept(long long rounded, int k) {
         --last;
     }
     return last;
-}
-
-// The length of the text real_parts_text writes.
-size_t real_parts_length(bool negative, long long rounded, int k) {
-    const int last = real_last_kept(rounded, k);
-    const int integer_digits = 15 - k;
-    size_t length = negative ? 1 : 0;
-    if (integer_digits <= 0) return length + 2 + static_cast<size_t>(-integer_digits) + static_cast<size_t>(last + 1);
-    length += static_cast<size_t>(integer_digits);
-    if (last >= integer_digits) length += 1 + static_cast<size_t>(last - integer_digits + 1);
-    return length;
 }
 
 // Writes the text of the parts real_parts found; its length.
@@ -698,7 +643,7 @@ size_t real_parts_text(bool negative, long long rounded, int k, char* out) {
 size_t real_text_by_arithmetic(double real, char* out, double* reads_as) {
     long long rounded = 0;
     int k = 0;
-    if (!real_parts(real, &rounded, &k, reads_as)) return 0;
+    if (!calc_digits_detail::real_parts(real, &rounded, &k, reads_as)) return 0;
     return real_parts_text(real < 0, rounded, k, out);
 }
 
@@ -711,6 +656,21 @@ inline bool real_text_settings() {
 }
 
 }  // namespace
+
+namespace calc_digits_detail {
+
+// The length of the text real_parts_text writes where the last digit is 0.
+size_t real_parts_length_zeros(bool negative, long long rounded, int k) {
+    const int last = real_last_kept(rounded, k);
+    const int integer_digits = 15 - k;
+    size_t length = negative ? 1 : 0;
+    if (integer_digits <= 0) return length + 2 + static_cast<size_t>(-integer_digits) + static_cast<size_t>(last + 1);
+    length += static_cast<size_t>(integer_digits);
+    if (last >= integer_digits) length += 1 + static_cast<size_t>(last - integer_digits + 1);
+    return length;
+}
+
+}  // namespace calc_digits_detail
 
 size_t calc_real_text(double real, char* out, double* reads_as) {
     // fld_double_format writes "%.15g", moves an exponent into the digits,
@@ -734,24 +694,12 @@ size_t calc_real_text(double real, char* out, double* reads_as) {
 size_t calc_real_text_later(double real, double* reads_as) {
     long long rounded = 0;
     int k = 0;
-    if (!std::isfinite(real) || !real_text_settings() || !real_parts(real, &rounded, &k, reads_as)) return 0;
-    return real_parts_length(real < 0, rounded, k);
+    if (!std::isfinite(real) || !real_text_settings()) return 0;
+    if (!calc_digits_detail::real_parts(real, &rounded, &k, reads_as)) return 0;
+    return calc_digits_detail::real_parts_length(real < 0, rounded, k);
 }
 
 bool calc_real_text_plain() { return real_text_settings(); }
-
-size_t calc_real_text_length(double real, double* reads_as) {
-    long long rounded = 0;
-    int k = 0;
-    if (!real_parts(real, &rounded, &k, reads_as)) return 0;
-    // Fifteen digits that read as a whole number (of at least 1, the number
-    // being 1e-4 or more) drop the whole fraction: the text is the sign and
-    // the integer's digits.
-    if (static_cast<double>(static_cast<long long>(*reads_as)) == *reads_as) {
-        return (real < 0 ? 1 : 0) + static_cast<size_t>(15 - k);
-    }
-    return real_parts_length(real < 0, rounded, k);
-}
 
 size_t calc_real_text_now(double real, char* out) {
     double reads_as = 0;

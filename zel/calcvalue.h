@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "sm_amount.h"
 #include "sm_option.h"
@@ -220,7 +221,6 @@ size_t calc_real_text_later(double real, double* reads_as);
 // which a caller that stores many numbers while nothing changes them has
 // checked once.
 bool calc_real_text_plain();
-size_t calc_real_text_length(double real, double* reads_as);
 // The text of a number for which calc_real_text_later gave a length, as
 // calc_real_text wrote it then, into out (kRealTextRoom bytes at least);
 // its length.
@@ -230,14 +230,100 @@ size_t calc_real_text_now(double real, char* out);
 size_t calc_integer_digits(long long whole, char* out);
 // Whether calc_double_digits gives the value as digits, without writing them.
 bool calc_double_is_digits(const CalcValue* value);
+namespace calc_digits_detail {
+// The option table (opt_table), read where it lies.
+extern const int* const option_table;
+// The powers of ten that a double holds exactly, 10^0 to 10^22.
+extern const double exact_powers[23];
+// The parts of the fifteen-digit text, inline for the stores that measure
+// a text for every number they keep (calc_real_text_length).
+[[gnu::cold]] double real_parts_near_half(double magnitude, double power, double scaled);
+[[gnu::cold]] size_t real_parts_length_zeros(bool negative, long long rounded, int k);
+// The fifteen significant digits of |real| are n = round(|real| * 10^k) for
+// the k that puts n in [10^14, 10^15), and the text is n with a point k
+// digits from its right: rounded (n) and k, and the number the text reads
+// as, n / 10^k (a division of two exact numbers, so the nearest double to
+// the text's value). False for an exact half, a product near a power of
+// ten, or a number outside plain notation: the caller then writes the text
+// the slow way.
+inline bool real_parts(double real, long long* rounded_out, int* k_out, double* reads_as) {
+    const double magnitude = std::fabs(real);
+    if (!(magnitude >= 1e-4) || !(magnitude < 1e14)) return false;
+    // The decimal exponent of the first digit, from the bits: read as a
+    // fixed-point number less the exponent bias, they are log2(magnitude)
+    // less at most 0.087 (log2(1 + x) against x), so the estimate is that
+    // exponent but for a number within 3% of a power of ten, where it is
+    // one off, which the test of the product mends. The power k that puts
+    // the product in [1e14 + 1, 1e15 - 1) is the only one that does, so a
+    // search that tries the neighbours of a guess finds it whenever it is
+    // there.
+    uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const auto log2_fixed = static_cast<int64_t>(bits - (uint64_t{1023} << 52));   // 52 bits of fraction
+    constexpr double kLog10Of2Fixed = 0.30102999566398120 / 4503599627370496.0;   // log10(2) / 2^52
+    // (Plus 16 before the truncation to round down: the exponent is -5 or more.)
+    const int exponent = static_cast<int>(static_cast<double>(log2_fixed) * kLog10Of2Fixed + (16 + 0.013)) - 16;
+    int k = 14 - exponent;
+    double scaled = magnitude * exact_powers[k];
+    // (In that range k is 1 to 18: the number is 1e-4 or more, below 1e14.)
+    if (!(scaled >= 1e14 + 1) || !(scaled < 1e15 - 1)) [[unlikely]] {
+        k += scaled < 1e14 + 1 ? 1 : -1;
+        if (k < 0 || k > 22) return false;
+        scaled = magnitude * exact_powers[k];
+        if (!(scaled >= 1e14 + 1) || !(scaled < 1e15 - 1)) return false;
+    }
+    const auto below = static_cast<long long>(scaled);   // its floor: it is positive
+    const double floor = static_cast<double>(below);
+    // The exact product is scaled + error, |error| at most half a unit in
+    // the last place of scaled; scaled - floor - 0.5 is exact, and a whole
+    // number of those units (scaled being below 2^50, 0.5 is one). Unless it
+    // is 0 it is thus farther from 0 than the error, and gives the side of
+    // the half alone; a product rounded onto the half needs the error,
+    // found exactly with a fused multiply-add.
+    double above_half = scaled - floor - 0.5;
+    if (above_half == 0) {
+        above_half = real_parts_near_half(magnitude, exact_powers[k], scaled);
+        if (above_half == 0) return false;
+    }
+    const long long rounded = above_half > 0 ? below + 1 : below;
+    const auto n = static_cast<double>(rounded);
+    const double value = n / exact_powers[k];
+    *reads_as = real < 0 ? -value : value;
+    *rounded_out = rounded;
+    *k_out = k;
+    return true;
+}
+
+// The length of the text real_parts_text writes. With a last digit other
+// than 0 every digit is kept: "0." and k - 15 zeros before them when k is
+// 15 or more, else the point among them.
+inline size_t real_parts_length(bool negative, long long rounded, int k) {
+    if (rounded % 10 == 0) return real_parts_length_zeros(negative, rounded, k);
+    return (negative ? 1 : 0) + (k >= 15 ? static_cast<size_t>(k) + 2 : 16);
+}
+
+}  // namespace calc_digits_detail
+
+// The length of the text calc_real_text writes of real under settings that
+// make it fifteen significant digits in plain notation, when arithmetic alone
+// writes it, and in *reads_as the number it reads as; 0 for any other value.
+inline size_t calc_real_text_length(double real, double* reads_as) {
+    long long rounded = 0;
+    int k = 0;
+    if (!calc_digits_detail::real_parts(real, &rounded, &k, reads_as)) return 0;
+    // Fifteen digits that read as a whole number (of at least 1, the number
+    // being 1e-4 or more) drop the whole fraction: the text is the sign and
+    // the integer's digits. (Their last digit is then 0.)
+    if (rounded % 10 == 0 && static_cast<double>(static_cast<long long>(*reads_as)) == *reads_as) {
+        return (real < 0 ? 1 : 0) + static_cast<size_t>(15 - k);
+    }
+    return calc_digits_detail::real_parts_length(real < 0, rounded, k);
+}
+
 // The same for a double itself (inline: every number a call passes is
 // asked). The digits are written for a whole number below 1e15, whose
 // conversion to an integer is exact, while option DECIMAL_PLACES asks for
 // no decimal places.
-namespace calc_digits_detail {
-// The option table (opt_table), read where it lies.
-extern const int* const option_table;
-}  // namespace calc_digits_detail
 inline bool calc_real_is_digits(double real) {
     if (!(std::fabs(real) < 1e15)) return false;
     if (static_cast<double>(static_cast<long long>(real)) != real) return false;
