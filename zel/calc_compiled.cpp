@@ -1498,6 +1498,7 @@ bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurr
     const std::vector<Step>& steps = c->steps;
     size_t used = 0;
     char read[REF_VALUE_MAX + 1];
+    char digits[kWholeDigitsRoom];
     for (size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
         const char* text = nullptr;
@@ -1507,7 +1508,18 @@ bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurr
             text = s.data();
             length = s.size();
         } else if (step.kind == kPushName) {
-            length = zel_var_text(variables[step.index], &text);
+            const ZelVariable* variable = variables[step.index];
+            if (variable->text_pending) {
+                // A whole number whose digits are not written yet (an
+                // argument passed as its number, a counter): its digits
+                // joined as the variable's text would read them, the
+                // variable left pending (a read changes nothing).
+                length = calc_integer_digits(static_cast<long long>(variable->number), digits);
+                text = digits;
+                if (length > static_cast<size_t>(variable->size)) length = zel_var_text(variable, &text);
+            } else {
+                length = zel_var_text(variable, &text);
+            }
         } else if (step.kind == kPushRef) {
             int32_t subscript = 0;
             if (!subscripted_by_name(steps, i, variables, &subscript)) return false;
