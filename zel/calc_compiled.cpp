@@ -2340,9 +2340,8 @@ template <typename Bindings>
             // The integer of a lone built-in's result or of & and |; every
             // other operator gives a double or a truth value.
             const bool integer = gives_integer(c->steps.back());
-            if (!integer && deliver_number(target, quick.is_truth ? CALC_LOGICAL : CALC_DOUBLE, quick.number, result)) {
-                return 1;
-            }
+            const uint32_t type = quick.is_truth ? CALC_LOGICAL : integer ? CALC_INTEGER : CALC_DOUBLE;
+            if (deliver_number(target, type, quick.number, result)) return 1;
             CalcValue value{};
             if (quick.is_truth) {
                 calc_value_set_logical(&value, quick.number != 0);
@@ -3093,6 +3092,10 @@ int calc_call_pair_prepare(CalcCompiled** slot, const char* text, int field, int
     pair->row = c->steps[last].row;
     pair->target = variables[c->target];
     return 1;
+}
+
+uint64_t calc_compiled_bound_at(const CalcCompiled* compiled) {
+    return compiled != nullptr ? compiled->generation : 0;
 }
 
 bool calc_compiled_has_calls_on_numbers(const CalcCompiled* compiled) {
