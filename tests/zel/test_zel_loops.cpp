@@ -730,16 +730,15 @@ const CallRoundsCase kCallRoundsCases[] = {
      "proc rsum(n)\n"
      "  vars i, t\n"
      "  t = 0\n"
-     "  for i = 1 while i <= n{C} step 1\n"
+     "  for i = 1 while i <= n * 1{C} step 1\n"
      "  {\n"
-     "    t = t + i\n"
-     "    if n > 1\n"
-     "      t = t + rsum(n - 1)\n"
+     "    t = t + i * 2 + n\n"
+     "    t = t + rsum(n - 1)\n"
      "  }\n"
      "  return t\n"
      "string proc run\n"
      "  return rsum(1) ## \",\" ## rsum(3) ## \",\" ## rsum(5)\n",
-     "1,21,485"},
+     "3,69,1615"},
     {"a call declares the global the loop reads anew",
      "global g\n"
      "proc redeclare(v)\n"
