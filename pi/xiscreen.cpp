@@ -353,7 +353,7 @@ void xi_fake_wselect_frame(ScreenRecord* screen) {
             const FakeFrame frame = fake_frames.back();
             fake_frames.pop_back();
             zel_current_frame = frame.saved;
-            ++zel_binding_generation;
+            zel_binding_moved();
             sm_ffree(frame.made);
         }
         sm_fake_wselect(nullptr);
@@ -383,7 +383,7 @@ void xi_fake_wselect_frame(ScreenRecord* screen) {
     }
     fake_frames.back().made = frame;
     zel_current_frame = frame;
-    ++zel_binding_generation;
+    zel_binding_moved();
 }
 
 }  // extern "C"

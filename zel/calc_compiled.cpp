@@ -1498,6 +1498,7 @@ bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurr
     const std::vector<Step>& steps = c->steps;
     size_t used = 0;
     char read[REF_VALUE_MAX + 1];
+    char digits[kWholeDigitsRoom];
     for (size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
         const char* text = nullptr;
@@ -1507,7 +1508,18 @@ bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurr
             text = s.data();
             length = s.size();
         } else if (step.kind == kPushName) {
-            length = zel_var_text(variables[step.index], &text);
+            const ZelVariable* variable = variables[step.index];
+            if (variable->text_pending) {
+                // A whole number whose digits are not written yet (an
+                // argument passed as its number, a counter): its digits
+                // joined as the variable's text would read them, the
+                // variable left pending (a read changes nothing).
+                length = calc_integer_digits(static_cast<long long>(variable->number), digits);
+                text = digits;
+                if (length > static_cast<size_t>(variable->size)) length = zel_var_text(variable, &text);
+            } else {
+                length = zel_var_text(variable, &text);
+            }
         } else if (step.kind == kPushRef) {
             int32_t subscript = 0;
             if (!subscripted_by_name(steps, i, variables, &subscript)) return false;
@@ -2328,9 +2340,8 @@ template <typename Bindings>
             // The integer of a lone built-in's result or of & and |; every
             // other operator gives a double or a truth value.
             const bool integer = gives_integer(c->steps.back());
-            if (!integer && deliver_number(target, quick.is_truth ? CALC_LOGICAL : CALC_DOUBLE, quick.number, result)) {
-                return 1;
-            }
+            const uint32_t type = quick.is_truth ? CALC_LOGICAL : integer ? CALC_INTEGER : CALC_DOUBLE;
+            if (deliver_number(target, type, quick.number, result)) return 1;
             CalcValue value{};
             if (quick.is_truth) {
                 calc_value_set_logical(&value, quick.number != 0);
@@ -3081,6 +3092,10 @@ int calc_call_pair_prepare(CalcCompiled** slot, const char* text, int field, int
     pair->row = c->steps[last].row;
     pair->target = variables[c->target];
     return 1;
+}
+
+uint64_t calc_compiled_bound_at(const CalcCompiled* compiled) {
+    return compiled != nullptr ? compiled->generation : 0;
 }
 
 bool calc_compiled_has_calls_on_numbers(const CalcCompiled* compiled) {

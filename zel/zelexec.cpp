@@ -1200,6 +1200,14 @@ struct ReadyRun {
     // (into an item, or a lone name's or item's text): see calc_store_prepare.
     CalcQuickRun store{};
     uint64_t generation = 0;   // 0: not made (the generation starts at 1)
+    // What the runs stand on besides the generation, so that they hold
+    // across calls that returned (see ready_holds): the frame, its stamp,
+    // zel_binding_shared_moves and the bindings of both compiled forms.
+    const ZelFrame* frame = nullptr;
+    uint64_t frame_stamp = 0;
+    uint64_t shared_moves = 0;
+    uint64_t run_bound = 0;
+    uint64_t store_bound = 0;
     bool calls = false;        // no quick run: an assignment of calls on numbers (see calls_assign)
     // A loop's head: how the set-up of its register rounds failed last (see
     // rounds_run), and the passes that take the quick runs before it is
@@ -1216,8 +1224,17 @@ struct ReadyRun {
 
 // Whether a quick run made ready holds: made in this binding generation,
 // and a global it names still the name's (no field of the name came since).
+// The generation may have moved by calls alone, pushed and popped since:
+// the runs hold while the frame's names are bound as they were (no shared
+// move, no local declared into the frame) and neither compiled form was
+// bound anew (a recursive call binds the same statements to its own frame).
 inline bool ready_holds(const ReadyRun& r) {
-    return r.generation == zel_binding_generation && (!r.run.globals || calc_names_world_holds(r.run.world)) &&
+    const bool bound = r.generation == zel_binding_generation ||
+                       (r.shared_moves == zel_binding_shared_moves && r.frame == zel_current_frame &&
+                        r.frame != nullptr && r.frame_stamp == r.frame->binding_stamp &&
+                        r.run_bound == calc_compiled_bound_at(r.run.compiled) &&
+                        r.store_bound == calc_compiled_bound_at(r.store.compiled));
+    return bound && (!r.run.globals || calc_names_world_holds(r.run.world)) &&
            (!r.store.globals || calc_names_world_holds(r.store.world));
 }
 
@@ -1231,6 +1248,11 @@ void ready_make(ReadyRun* r, const ZelOp& op) {
         calc_store_prepare(&statement->compiled, statement_cursor(statement->text), &r->store);
     }
     r->generation = zel_binding_generation;
+    r->frame = zel_current_frame;
+    r->frame_stamp = r->frame != nullptr ? r->frame->binding_stamp : 0;
+    r->shared_moves = zel_binding_shared_moves;
+    r->run_bound = calc_compiled_bound_at(r->run.compiled);
+    r->store_bound = calc_compiled_bound_at(r->store.compiled);
     // A set-up that the binding decided is tried again in the new binding;
     // one that failed on the values of the moment keeps waiting its passes
     // (a loop whose body calls a procedure moves the binding on every pass,

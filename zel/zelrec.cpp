@@ -17,6 +17,7 @@
 ZelFrame* zel_current_frame = nullptr;
 int zel_pending_argument_count = 0;
 uint64_t zel_binding_generation = 1;
+uint64_t zel_binding_shared_moves = 0;
 uint64_t zel_modules_generation = 1;
 
 // ---- Statements and procedures ----------------------------------------------------
@@ -139,7 +140,7 @@ ZelVariable* zel_variable_alloc(size_t bytes) {
 }
 
 void zel_varlist_free(ZelVariable* variables) {
-    ++zel_binding_generation;
+    zel_binding_moved();
     VariablePool& pool = variable_pool();
     while (variables != nullptr) {
         ZelVariable* next = variables->next;
@@ -327,7 +328,7 @@ inline void frame_start(ZelFrame* frame, int kind, ZelProcedure* procedures, Zel
 inline void frame_enter(ZelFrame* frame) {
     zel_current_frame = frame;
     zel_pending_argument_count = 0;
-    ++zel_binding_generation;
+    frame->binding_stamp = ++zel_binding_generation;
 }
 
 }  // namespace
@@ -386,7 +387,14 @@ void zel_frame_pop() {
     // A procedure that ran to its end left nothing to close.
     if (frame->open_blocks != nullptr || frame->block_level != 0 || frame->statement != nullptr) zel_blocks_close();
     zel_current_frame = frame->previous;
-    ++zel_binding_generation;
+    // A frame of the calling module leaves the caller's names as they were;
+    // one of its own module, a screen's or a public one frees or changes
+    // module tables.
+    if (frame->kind == ZEL_FRAME_CALLER) {
+        ++zel_binding_generation;
+    } else {
+        zel_binding_moved();
+    }
     if (frame->local_variables != nullptr) zel_varlist_free(frame->local_variables);
 
     if ((frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_SCREEN | ZEL_FRAME_PUBLIC)) == ZEL_FRAME_OWN_MODULE) {

@@ -309,6 +309,9 @@ struct ZelFrame {
     // the same local at each place of declared, so a name bound to a place
     // needs no comparison of its name there (set by the code array's run).
     bool declared_fixed;
+    // The binding generation of the frame's push, or of the last local
+    // declared into its value slots (see zel_binding_shared_moves).
+    uint64_t binding_stamp;
     uint8_t* module_bitmap;       // the module variable table in effect
     ZelVariable** module_variables;
     ZelModule* module;            // the entry whose use count this frame holds, or null
@@ -353,6 +356,21 @@ extern ZelFrame* zel_current_frame;
 // unloaded), a frame pushed or popped. A name bound to a variable stays bound
 // while this and the current frame are what they were when it was bound.
 extern uint64_t zel_binding_generation;
+
+// Bumped with zel_binding_generation by every change that may bind a name of
+// any frame anew: all of them but a frame pushed, a frame of the calling
+// module popped, and a local declared into a frame's value slots (which
+// stamps that frame, see ZelFrame::binding_stamp). While this and the current
+// frame's stamp stand, the frame's names stand for the variables they did,
+// however many calls ran and returned in between.
+extern uint64_t zel_binding_shared_moves;
+
+// zel_binding_generation moved by a change that may bind names anew in any
+// frame.
+inline void zel_binding_moved() {
+    ++zel_binding_generation;
+    ++zel_binding_shared_moves;
+}
 
 // Bumped whenever the procedure a call name reaches may change: a procedure
 // list or module scope freed (a new one may take its address), an entry put

@@ -109,7 +109,7 @@ void global_run_to_front(ZelVariable** chain, int hash) {
 // Removes the variable of that name from a chain and frees it; the presence
 // bit is cleared when no variable of the hash remains.
 void slot_remove(const Slot& slot, const char* name, int hash) {
-    ++zel_binding_generation;
+    zel_binding_moved();
     if ((*slot.byte & presence_bit(hash)) == 0) return;
     ZelVariable** link = slot.chain;
     while (*link != nullptr && !((*link)->hash == hash && std::strcmp((*link)->name, name) == 0)) link = &(*link)->next;
@@ -129,7 +129,7 @@ void slot_remove(const Slot& slot, const char* name, int hash) {
 
 // Inserts a variable just before the run of its hash, or at the head.
 void slot_insert(const Slot& slot, ZelVariable* variable) {
-    ++zel_binding_generation;
+    zel_binding_moved();
     ZelVariable** link = nullptr;
     chain_find(slot.chain, variable->name, variable->hash, &link);
     if (*link == nullptr) link = slot.chain;
@@ -512,7 +512,7 @@ ZelVariable* slot_declare_hashed(const ZelExecContext* context, const KeptName& 
     frame->slot_count = static_cast<uint8_t>(k + 1);
     frame->slot_hashes |= uint64_t{1} << (hash & 63);
     frame->slots_unlinked = true;
-    ++zel_binding_generation;
+    frame->binding_stamp = ++zel_binding_generation;
     return &variable;
 }
 
@@ -1395,7 +1395,7 @@ template <bool numbers>
     frame->slots_linked = 0;
     frame->slots_unlinked = true;
     context->next_argument += static_cast<int>(numbers ? count : taken);
-    ++zel_binding_generation;
+    frame->binding_stamp = ++zel_binding_generation;
     return true;
 }
 
@@ -1437,7 +1437,7 @@ bool zel_var_slots_add(ZelExecContext* context, const ZelStatement* statement) {
     }
     frame->slot_count = static_cast<uint8_t>(first + count);
     frame->declared_count = static_cast<uint8_t>(first + count);
-    ++zel_binding_generation;
+    frame->binding_stamp = ++zel_binding_generation;
     return true;
 }
 

@@ -712,4 +712,118 @@ TEST_F(ZelLoops, CountingUpWritesWhatTheSumWrites) {
     EXPECT_EQ(szel("c '007'"), "9|10|4");
 }
 
+// Loops whose rounds call procedures, against the same loops run by the
+// general path: the quick runs a loop made ready are kept across calls that
+// returned, so they must give what the general path gives where a call bound
+// the same statements to its own frame (recursion), declared a global the
+// loop reads, or declared locals of the loop's names; and a number argument
+// joined into a text, or a length returned, must read as the general path
+// reads them.
+struct CallRoundsCase {
+    const char* what;
+    const char* source;   // "{C}" ends a while condition; "run" is called
+    const char* want;
+};
+
+const CallRoundsCase kCallRoundsCases[] = {
+    {"a recursive call inside the loop binds the loop's statements to its own frame",
+     "proc rsum(n)\n"
+     "  vars i, t\n"
+     "  t = 0\n"
+     "  for i = 1 while i <= n * 1{C} step 1\n"
+     "  {\n"
+     "    t = t + i * 2 + n\n"
+     "    t = t + rsum(n - 1)\n"
+     "  }\n"
+     "  return t\n"
+     "string proc run\n"
+     "  return rsum(1) ## \",\" ## rsum(3) ## \",\" ## rsum(5)\n",
+     "3,69,1615"},
+    {"a call declares the global the loop reads anew",
+     "global g\n"
+     "proc redeclare(v)\n"
+     "  global g\n"
+     "  g = v * 10\n"
+     "  return 1\n"
+     "string proc run\n"
+     "  vars i, t\n"
+     "  t = 0\n"
+     "  g = 5\n"
+     "  for i = 1 while i <= 4{C} step 1\n"
+     "  {\n"
+     "    t = t + g\n"
+     "    t = t + redeclare(i)\n"
+     "  }\n"
+     "  return t ## \"|\" ## g\n",
+     nullptr},
+    {"a call declares locals of the loop's names",
+     "proc shadow(v)\n"
+     "  vars i, t\n"
+     "  i = v * 100\n"
+     "  t = i + 1\n"
+     "  return t\n"
+     "string proc run\n"
+     "  vars i, t, u\n"
+     "  t = 0\n"
+     "  u = 0\n"
+     "  for i = 1 while i <= 5{C} step 1\n"
+     "  {\n"
+     "    u = u + shadow(i)\n"
+     "    t = t + i\n"
+     "  }\n"
+     "  return t ## \"|\" ## u ## \"|\" ## i\n",
+     "15|1505|6"},
+    {"number arguments joined into a text, lengths returned as numbers and texts",
+     "proc name_length(x)\n"
+     "  vars s\n"
+     "  s = \"n\" ## x\n"
+     "  return @length(s)\n"
+     "string proc text_length(x)\n"
+     "  vars s\n"
+     "  s = x ## \"-\" ## x\n"
+     "  return @length(s)\n"
+     "double proc double_length(x)\n"
+     "  vars s\n"
+     "  s = \"<\" ## x ## \">\"\n"
+     "  return @length(s)\n"
+     "string proc run\n"
+     "  vars i, t, u, w\n"
+     "  t = 0\n"
+     "  u = \"\"\n"
+     "  w = 0\n"
+     "  for i = -3 while i <= 12{C} step 3\n"
+     "  {\n"
+     "    t = t + name_length(i * 100000000000)\n"
+     "    u = u ## text_length(i - 1)\n"
+     "    w = w + double_length(i * i)\n"
+     "  }\n"
+     "  return t ## \"|\" ## u ## \"|\" ## w\n",
+     nullptr},
+};
+
+std::string call_rounds_program(const CallRoundsCase& c, bool expanded) {
+    std::string source = c.source;
+    for (size_t at = source.find("{C}"); at != std::string::npos; at = source.find("{C}", at)) {
+        source.replace(at, 3, expanded ? " :e" : "");
+    }
+    return "global e\n" + source;
+}
+
+TEST_F(ZelLoops, LoopsThatCallGiveWhatTheGeneralPathGives) {
+    for (const CallRoundsCase& c : kCallRoundsCases) {
+        SCOPED_TRACE(c.what);
+        std::string got[2];
+        for (const bool expanded : {false, true}) {
+            const bool saved = zel_exec_code_arrays(!expanded);
+            publish(call_rounds_program(c, expanded), "callrounds");
+            got[expanded] = szel_reported("run");
+            zel_exec_code_arrays(saved);
+        }
+        EXPECT_EQ(got[0], got[1]);
+        if (c.want != nullptr) {
+            EXPECT_EQ(got[0], std::string(c.want) + "|");
+        }
+    }
+}
+
 }  // namespace
