@@ -84,7 +84,7 @@ struct CallStep {
     const char* want;                            // the result of "caller 1"
 };
 
-struct CallCase {
+struct CallsiteCase {
     const char* what;
     std::vector<CallStep> steps;
 };
@@ -125,8 +125,8 @@ void install_control(const char* name) {
     sm_install(IK_CONTROL_FUNCS, name != nullptr ? &entry : nullptr, &count);
 }
 
-const std::vector<CallCase>& call_cases() {
-    static const std::vector<CallCase> cases = {
+const std::vector<CallsiteCase>& call_cases() {
+    static const std::vector<CallsiteCase> cases = {
         {"a public module made later comes before the one found",
          {{[](ZelCallSites* t) { make_public(t, "first.zel", "first"); }, "<first1>"},
           {nullptr, "<first1>"},
@@ -179,7 +179,7 @@ TEST_F(ZelCallSites, EveryCallReachesWhatItsNameStandsForThen) {
 }
 
 void ZelCallSites::run_cases() {
-    for (const CallCase& c : call_cases()) {
+    for (const CallsiteCase& c : call_cases()) {
         SCOPED_TRACE(c.what);
         publish(kCaller, "caller.zel");
         for (size_t i = 0; i < c.steps.size(); ++i) {

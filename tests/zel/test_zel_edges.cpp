@@ -18,7 +18,7 @@ namespace {
 
 class ZelEdges : public ZelRun {};
 
-struct CallCase {
+struct EdgeCallCase {
     const char* what;
     const char* call;
     const char* want;
@@ -46,7 +46,7 @@ TEST_F(ZelEdges, ArgumentListsAtTheirEdges) {
     std::string twenty;
     for (int k = 1; k <= 20; ++k) twenty += "<" + std::to_string(k) + ">";
     const std::string call21 = "words(" + twenty_one + ")";
-    const CallCase cases[] = {
+    const EdgeCallCase cases[] = {
         {"only a name", "words", ""},
         {"quoted words", "words(\"a, b\", 'c'`d`)", "<a, b><c><d>"},
         {"blanks inside belong to a word", "words(a  b ,c)", "<a  b><c>"},
@@ -57,7 +57,7 @@ TEST_F(ZelEdges, ArgumentListsAtTheirEdges) {
         {"expressions of the caller", "exprs(1 + 2, \"a\" ## \"b\")", "<3><ab>"},
         {"an empty evaluated argument", "exprs(, 5)", "<><5>"},
     };
-    for (const CallCase& c : cases) {
+    for (const EdgeCallCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(szel(c.call), c.want);
     }
@@ -74,13 +74,13 @@ TEST_F(ZelEdges, FailingCallsNameTheirFault) {
                 "proc leftover\n  zel exprs(1, 2) x\n"
                 "proc many\n  zel exprs(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21)\n",
             "m");
-    const CallCase cases[] = {
+    const EdgeCallCase cases[] = {
         {"a missing closing quote", "quote", "Missing closing quote"},
         {"a missing bracket", "paren", "Missing )"},
         {"text after the list", "leftover", "Unexpected text at the end"},
         {"a twenty-first evaluated argument", "many", "Missing )"},
     };
-    for (const CallCase& c : cases) {
+    for (const EdgeCallCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::string shown;
         EXPECT_EQ(call_capturing(c.call, &shown), -1);
@@ -245,11 +245,11 @@ TEST_F(ZelEdges, AScreenFunctionRunsAZelProcedureWithTheNameAndFlags) {
             "proc plain(name, flags)\n"
             "  return flags + 2 + (name == \"orders\")\n",
             "m");
-    const CallCase cases[] = {
+    const EdgeCallCase cases[] = {
         {"written zel", "zel on_screen", "130"},
         {"a bare name", "plain", "131"},
     };
-    for (const CallCase& c : cases) {
+    for (const EdgeCallCase& c : cases) {
         SCOPED_TRACE(c.what);
         char screen[] = "orders";
         EXPECT_EQ(std::to_string(ufn_call(IK_SCREEN_FUNCS, ufn_lookup(IK_SCREEN_FUNCS, c.call), 128, screen)),

@@ -116,12 +116,12 @@ const char kProgram[] =
     "proc module_calls\n"
     "  return calls\n";
 
-struct CallCase {
+struct RunCallCase {
     const char* call;
     int want;
 };
 
-const CallCase kIntegerCalls[] = {
+const RunCallCase kIntegerCalls[] = {
     {"fib 10", 55},
     {"fib(15)", 610},
     {"classify(-5)", -1},
@@ -143,7 +143,7 @@ class ZelRunProgram : public ZelRun {};
 
 TEST_F(ZelRunProgram, IntegerProceduresReturnTheirValues) {
     publish(kProgram);
-    for (const CallCase& c : kIntegerCalls) {
+    for (const RunCallCase& c : kIntegerCalls) {
         SCOPED_TRACE(c.call);
         std::string shown;
         EXPECT_EQ(call_capturing(c.call, &shown), c.want);
@@ -178,7 +178,7 @@ TEST_F(ZelRunProgram, SourceAndCompiledModuleGiveTheSameResults) {
     std::vector<std::string> from_source;
     std::vector<std::string> from_compiled;
     auto run_all = [](std::vector<std::string>* out) {
-        for (const CallCase& c : kIntegerCalls) out->push_back(std::to_string(sm_zelcall(c.call)));
+        for (const RunCallCase& c : kIntegerCalls) out->push_back(std::to_string(sm_zelcall(c.call)));
         out->push_back(szel("greet(\"there\")"));
         out->push_back(std::to_string(sm_dzelcall("half 9")));
         out->push_back(std::to_string(sm_zelcall("module_calls")));
@@ -301,11 +301,11 @@ TEST_F(ZelRun, YesAndNoTextsAreConditions) {
         "  if (!n)\n"
         "    return 1\n"
         "  return 0\n");
-    const CallCase cases[] = {
+    const RunCallCase cases[] = {
         {"truth('y')", 1}, {"truth('Y')", 1}, {"truth('n')", 0}, {"truth('N')", 0},
         {"truth('yes')", 1}, {"truth('')", 0}, {"truth('7')", 1}, {"truth('0')", 0},
     };
-    for (const CallCase& c : cases) {
+    for (const RunCallCase& c : cases) {
         SCOPED_TRACE(c.call);
         std::string shown;
         EXPECT_EQ(call_capturing(c.call, &shown), c.want);
