@@ -2207,7 +2207,10 @@ private:
                     if (counted_row_ != 0) goto counted_head;
                     ip = code_;
                     continue;
-                default: goto refused;
+                case kCodeStop: goto refused;
+                // (emit makes no other code: every operator has its four
+                // cases above, so the switch needs no test of its range.)
+                default: __builtin_unreachable();
             }
         test:
             // A condition: a number is true when it is not zero.
@@ -2252,7 +2255,12 @@ private:
         ZelVariable* array = in.array;
         if (!(subscript >= 1) || !(subscript <= array->occurrences)) return false;
         const int occurrence = static_cast<int>(subscript);
-        return occurrence == subscript && item_number(in.n, array, occurrence, copy, value);
+        // (Read into a number of its own: the caller's value stays out of
+        // memory.)
+        double number = 0;
+        if (occurrence != subscript || !item_number(in.n, array, occurrence, copy, &number)) return false;
+        *value = number;
+        return true;
     }
     // The body of one round of single_rounds, run by the code: false when
     // it stopped at an instruction (next).
@@ -2661,7 +2669,7 @@ private:
     }
     // A store as zel_var_put_number keeps it without writing digits.
     // whole: the number is known to be whole (see Op::whole).
-    bool store(int k, double number, bool whole) {
+    [[gnu::always_inline]] bool store(int k, double number, bool whole) {
         // calc_real_is_digits.
         if (!places_digits_) return false;
         if (!(whole ? std::fabs(number) < 1e15 : whole_below(number))) return store_real(k, number);
@@ -2671,7 +2679,7 @@ private:
             // one does not cover.
             if (const double before = numbers_[k];
                 stored_[k] && !((number < 0) == (before < 0) && std::fabs(number) >= std::fabs(before)) &&
-                zel_var_whole_length(number) < zel_var_whole_length(before)) {
+                calc_whole_length_quick(number) < calc_whole_length_quick(before)) {
                 // The longer digits are written first.
                 flush(k);
             }
@@ -2681,12 +2689,12 @@ private:
             return true;
         }
         if (stair_count_[k] != 0) [[unlikely]] {
-            return stair_push(k, Stair{number + 0.0, number + 0.0, whole_length_of(number), true});
+            return stair_push_whole(k, number);
         }
         if (const double before = numbers_[k]; pending_[k] && !(number >= before && before >= 0)) {
             const bool no_shorter = (number < 0) == (before < 0) ? std::fabs(number) >= std::fabs(before)
-                                                                  : zel_var_whole_length(number) >= zel_var_whole_length(before);
-            if (!no_shorter && zel_var_whole_length(number) < zel_var_whole_length(before)) {
+                                                                  : calc_whole_length_quick(number) >= calc_whole_length_quick(before);
+            if (!no_shorter && calc_whole_length_quick(number) < calc_whole_length_quick(before)) {
                 // Fewer digits than the pending ones: those are kept to be
                 // written first.
                 flush(k);
@@ -2757,9 +2765,10 @@ private:
             static_cast<int>(subscript) != subscript) {
             return false;
         }
+        // (What calc_whole_digits writes: places_digits_ and whole_below
+        // hold what it checks first.)
         char digits[kWholeDigitsRoom];
-        const size_t length = calc_whole_digits(number, digits);
-        if (length == 0) return false;
+        const size_t length = calc_integer_digits(static_cast<long long>(number), digits);
         const int occurrence = static_cast<int>(subscript);
         if (occurrence > 1) {
             zel_var_put_occurrence(array, occurrence, digits, length);
@@ -2776,7 +2785,11 @@ private:
         }
         return true;
     }
-    static uint8_t whole_length_of(double number) { return static_cast<uint8_t>(zel_var_whole_length(number)); }
+    // A whole number's store onto register k's stairs (see stair_push).
+    [[gnu::noinline]] bool stair_push_whole(int k, double number) {
+        return stair_push(k, Stair{number + 0.0, number + 0.0, whole_length_of(number), true});
+    }
+    static uint8_t whole_length_of(double number) { return static_cast<uint8_t>(calc_whole_length_quick(number)); }
     // A number that is not written as its digits, stored as the quick run
     // stores it (zel_var_put_real_number) where that keeps its text pending
     // (a frame's own local of kRealTextRoom bytes or more, fifteen digits in
