@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -1581,6 +1582,8 @@ public:
             for (ArrayNumbers& numbers : arrays_) std::fill(numbers.stamps.begin(), numbers.stamps.end(), 0);
             stamp_ = 1;
         }
+        // (The number settings may have changed since the last entry.)
+        real_measured_ = std::numeric_limits<double>::quiet_NaN();
         // Where the statement loop would stand, kept here and handed back
         // when the rounds stop.
         LastRun now = *last;
@@ -1707,6 +1710,11 @@ private:
     bool digits_[kFew];
     double limits_[kFew];  // a count up to this number or beyond looks at its digits (see count_up)
     bool places_digits_ = false;   // calc_real_is_digits of a whole number
+    // The number store_real measured last in this entry (NaN for none), the
+    // number its text reads as and the text's length.
+    double real_measured_ = std::numeric_limits<double>::quiet_NaN();
+    double real_reads_as_ = 0;
+    size_t real_length_ = 0;
     bool real_plain_ = false;      // calc_real_text_plain
     int count_ = 0;
     int counter_ = kLiteral;
@@ -2799,8 +2807,19 @@ private:
     [[gnu::noinline]] bool store_real(int k, double number) {
         double reads_as = 0;
         size_t length = 0;
-        // (A number that is not finite has no such text.)
-        if (!reals_[k] || (length = calc_real_text_length(number, &reads_as)) == 0) return false;
+        if (!reals_[k]) return false;
+        if (number == real_measured_) {
+            // The number the last store measured (a loop that stores the
+            // same fraction again and again measures it once an entry).
+            reads_as = real_reads_as_;
+            length = real_length_;
+        } else {
+            // (A number that is not finite has no such text.)
+            if ((length = calc_real_text_length(number, &reads_as)) == 0) return false;
+            real_measured_ = number;
+            real_reads_as_ = reads_as;
+            real_length_ = length;
+        }
         if (stair_count_[k] == 0) flush(k);
         // Fifteen digits that drop the fraction are kept as the whole
         // number they read as (see zel_var_put_real_pending).
