@@ -5,10 +5,33 @@
 // gives.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "zel/calc_engine.h"
+
+// The number of characters of a whole number's digits below 1e15, a '-'
+// counted, as calc_whole_digits writes them: inline, for the stores that
+// measure every number they keep.
+inline size_t calc_whole_length_quick(double whole) {
+    // The powers of ten up to 10^19, each the first number of its many digits.
+    static constexpr unsigned long long kPowers[] = {
+        1ULL,           10ULL,           100ULL,           1000ULL,           10000ULL,
+        100000ULL,      1000000ULL,      10000000ULL,      100000000ULL,      1000000000ULL,
+        10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
+        1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL,
+        10000000000000000000ULL};
+    const long long value = static_cast<long long>(whole);
+    const unsigned long long rest = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                              : static_cast<unsigned long long>(value);
+    // The digits below the first, from the bits (at most one too few, which
+    // the power of ten mends); zero has its one digit.
+    const int below = (static_cast<int>(std::bit_width(rest)) * 1233) >> 12;
+    return (value < 0 ? 1 : 0) + static_cast<size_t>(below) + (rest >= kPowers[below] ? 1 : 0) +
+           (rest == 0 ? 1 : 0);
+}
 
 // A value of a numeric run: a number, or a truth value.
 struct CalcQuick {

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -1603,6 +1604,8 @@ public:
             for (ArrayNumbers& numbers : arrays_) std::fill(numbers.stamps.begin(), numbers.stamps.end(), 0);
             stamp_ = 1;
         }
+        // (The number settings may have changed since the last entry.)
+        real_measured_ = std::numeric_limits<double>::quiet_NaN();
         // Where the statement loop would stand, kept here and handed back
         // when the rounds stop.
         LastRun now = *last;
@@ -1729,6 +1732,11 @@ private:
     bool digits_[kFew];
     double limits_[kFew];  // a count up to this number or beyond looks at its digits (see count_up)
     bool places_digits_ = false;   // calc_real_is_digits of a whole number
+    // The number store_real measured last in this entry (NaN for none), the
+    // number its text reads as and the text's length.
+    double real_measured_ = std::numeric_limits<double>::quiet_NaN();
+    double real_reads_as_ = 0;
+    size_t real_length_ = 0;
     bool real_plain_ = false;      // calc_real_text_plain
     int count_ = 0;
     int counter_ = kLiteral;
@@ -2229,7 +2237,10 @@ private:
                     if (counted_row_ != 0) goto counted_head;
                     ip = code_;
                     continue;
-                default: goto refused;
+                case kCodeStop: goto refused;
+                // (emit makes no other code: every operator has its four
+                // cases above, so the switch needs no test of its range.)
+                default: __builtin_unreachable();
             }
         test:
             // A condition: a number is true when it is not zero.
@@ -2274,7 +2285,12 @@ private:
         ZelVariable* array = in.array;
         if (!(subscript >= 1) || !(subscript <= array->occurrences)) return false;
         const int occurrence = static_cast<int>(subscript);
-        return occurrence == subscript && item_number(in.n, array, occurrence, copy, value);
+        // (Read into a number of its own: the caller's value stays out of
+        // memory.)
+        double number = 0;
+        if (occurrence != subscript || !item_number(in.n, array, occurrence, copy, &number)) return false;
+        *value = number;
+        return true;
     }
     // The body of one round of single_rounds, run by the code: false when
     // it stopped at an instruction (next).
@@ -2683,7 +2699,7 @@ private:
     }
     // A store as zel_var_put_number keeps it without writing digits.
     // whole: the number is known to be whole (see Op::whole).
-    bool store(int k, double number, bool whole) {
+    [[gnu::always_inline]] bool store(int k, double number, bool whole) {
         // calc_real_is_digits.
         if (!places_digits_) return false;
         if (!(whole ? std::fabs(number) < 1e15 : whole_below(number))) return store_real(k, number);
@@ -2693,7 +2709,7 @@ private:
             // one does not cover.
             if (const double before = numbers_[k];
                 stored_[k] && !((number < 0) == (before < 0) && std::fabs(number) >= std::fabs(before)) &&
-                zel_var_whole_length(number) < zel_var_whole_length(before)) {
+                calc_whole_length_quick(number) < calc_whole_length_quick(before)) {
                 // The longer digits are written first.
                 flush(k);
             }
@@ -2703,12 +2719,12 @@ private:
             return true;
         }
         if (stair_count_[k] != 0) [[unlikely]] {
-            return stair_push(k, Stair{number + 0.0, number + 0.0, whole_length_of(number), true});
+            return stair_push_whole(k, number);
         }
         if (const double before = numbers_[k]; pending_[k] && !(number >= before && before >= 0)) {
             const bool no_shorter = (number < 0) == (before < 0) ? std::fabs(number) >= std::fabs(before)
-                                                                  : zel_var_whole_length(number) >= zel_var_whole_length(before);
-            if (!no_shorter && zel_var_whole_length(number) < zel_var_whole_length(before)) {
+                                                                  : calc_whole_length_quick(number) >= calc_whole_length_quick(before);
+            if (!no_shorter && calc_whole_length_quick(number) < calc_whole_length_quick(before)) {
                 // Fewer digits than the pending ones: those are kept to be
                 // written first.
                 flush(k);
@@ -2779,9 +2795,10 @@ private:
             static_cast<int>(subscript) != subscript) {
             return false;
         }
+        // (What calc_whole_digits writes: places_digits_ and whole_below
+        // hold what it checks first.)
         char digits[kWholeDigitsRoom];
-        const size_t length = calc_whole_digits(number, digits);
-        if (length == 0) return false;
+        const size_t length = calc_integer_digits(static_cast<long long>(number), digits);
         const int occurrence = static_cast<int>(subscript);
         if (occurrence > 1) {
             zel_var_put_occurrence(array, occurrence, digits, length);
@@ -2798,7 +2815,11 @@ private:
         }
         return true;
     }
-    static uint8_t whole_length_of(double number) { return static_cast<uint8_t>(zel_var_whole_length(number)); }
+    // A whole number's store onto register k's stairs (see stair_push).
+    [[gnu::noinline]] bool stair_push_whole(int k, double number) {
+        return stair_push(k, Stair{number + 0.0, number + 0.0, whole_length_of(number), true});
+    }
+    static uint8_t whole_length_of(double number) { return static_cast<uint8_t>(calc_whole_length_quick(number)); }
     // A number that is not written as its digits, stored as the quick run
     // stores it (zel_var_put_real_number) where that keeps its text pending
     // (a frame's own local of kRealTextRoom bytes or more, fifteen digits in
@@ -2808,8 +2829,19 @@ private:
     [[gnu::noinline]] bool store_real(int k, double number) {
         double reads_as = 0;
         size_t length = 0;
-        // (A number that is not finite has no such text.)
-        if (!reals_[k] || (length = calc_real_text_length(number, &reads_as)) == 0) return false;
+        if (!reals_[k]) return false;
+        if (number == real_measured_) {
+            // The number the last store measured (a loop that stores the
+            // same fraction again and again measures it once an entry).
+            reads_as = real_reads_as_;
+            length = real_length_;
+        } else {
+            // (A number that is not finite has no such text.)
+            if ((length = calc_real_text_length(number, &reads_as)) == 0) return false;
+            real_measured_ = number;
+            real_reads_as_ = reads_as;
+            real_length_ = length;
+        }
         if (stair_count_[k] == 0) flush(k);
         // Fifteen digits that drop the fraction are kept as the whole
         // number they read as (see zel_var_put_real_pending).

@@ -17,6 +17,7 @@
 #include "screens/itemref.h"
 #include "screens/symconst.h"
 #include "zel/calc.h"
+#include "zel/calc_quick.h"
 #include "zel/calcvalue.h"
 #include "zel/zelcompile.h"
 #include "zel/zelexec.h"
@@ -1044,26 +1045,9 @@ void zel_var_put_whole(ZelVariable* variable, const char* digits, double whole) 
 
 namespace {
 
-// The powers of ten up to 10^19, each the first number of its many digits.
-constexpr unsigned long long kWholePowers[] = {
-    1ULL,           10ULL,           100ULL,           1000ULL,           10000ULL,
-    100000ULL,      1000000ULL,      10000000ULL,      100000000ULL,      1000000000ULL,
-    10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
-    1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL,
-    10000000000000000000ULL};
-
 // The number of characters of a whole number's digits below 1e15, a '-'
 // counted, as calc_whole_digits writes them.
-size_t whole_length(double whole) {
-    const long long value = static_cast<long long>(whole);
-    const unsigned long long rest = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                              : static_cast<unsigned long long>(value);
-    // The digits below the first, from the bits (at most one too few, which
-    // the power of ten mends); zero has its one digit.
-    const int below = (static_cast<int>(std::bit_width(rest)) * 1233) >> 12;
-    return (value < 0 ? 1 : 0) + static_cast<size_t>(below) + (rest >= kWholePowers[below] ? 1 : 0) +
-           (rest == 0 ? 1 : 0);
-}
+inline size_t whole_length(double whole) { return calc_whole_length_quick(whole); }
 
 // Copies length bytes; from 8 to 16 of them as two words that overlap in the
 // middle (those bytes and no others, without a call).

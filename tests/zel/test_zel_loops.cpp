@@ -357,6 +357,20 @@ const LoopCase kLoops[] = {
      "  n(9,1) = \"y\"\n"
      "  z(16,1) = \"y\"\n"
      "  j(12,1) = \"y\"\n"},
+    {"the same fractions stored again and again, one name's between another's",
+     "  z = 0\n"
+     "  j = 0\n"
+     "  for i = 1 while i <= 20{C} step 1\n"
+     "  {\n"
+     "    z = 1 / 2\n"
+     "    j = 1 / 3\n"
+     "    if i & 1\n"
+     "      z = 2 / 3\n"
+     "    t = t + z + j\n"
+     "    j = 1 / 3\n"
+     "  }\n"
+     "  z(17,1) = \"y\"\n"
+     "  j(18,1) = \"y\"\n"},
     {"an else if chain on bits",
      "  j = 0\n"
      "  n = 0\n"
@@ -479,6 +493,8 @@ const LoopValueCase kLoopValues[] = {
     {"fractions added by expressions", "4.2785430389364||41||0|560|"},
     {"numbers whose texts grow shorter, then characters past their ends",
      "37.7595817775351||25|48         y|0|550     y|0.04           y"},
+    {"the same fractions stored again and again, one name's between another's",
+     "18.3333333333332||21|0.333333333333333y|0||0.5             y"},
     {"an else if chain on bits", "15|||4|30|8|15"},
     {"a search in an array's items", "27||17|4|0|9|0.5"},
     {"a break from a loop over an array's items", "203||7|4|0||"},
@@ -512,6 +528,7 @@ TEST_F(ZelLoops, LoopsGiveTheirValues) {
 TEST_F(ZelLoops, ExpressionLoopsRunInRegisters) {
     for (const char* what : {"fractions added by expressions", "an else if chain on bits",
                              "numbers whose texts grow shorter, then characters past their ends",
+                             "the same fractions stored again and again, one name's between another's",
                              "a search in an array's items", "a break from a loop over an array's items",
                              "a shell sort of an array's items",
                              "items stored past their size and read back in the same round",
