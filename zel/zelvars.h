@@ -244,9 +244,6 @@ bool zel_var_put_real_number(ZelVariable* variable, double real);
 // measured (length, reads_as) into a frame's own local of kRealTextRoom
 // bytes or more, which keeps it pending.
 void zel_var_put_real_pending(ZelVariable* variable, double real, size_t length, double reads_as);
-// The number of characters of a whole number's digits below 1e15, a '-'
-// counted.
-size_t zel_var_whole_length(double whole);
 // Writes a first occurrence's pending text, the digits of a whole number
 // (ZelVariable::text_pending) or the text of another (real_pending), and
 // clears the mark. Out of line: most calls of zel_var_text_make find nothing
