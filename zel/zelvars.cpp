@@ -1126,7 +1126,6 @@ void zel_var_put_real_pending(ZelVariable* variable, double real, size_t length,
     variable->number_length = 0;   // no kept text while the text is pending
 }
 
-
 bool zel_var_put_number(ZelVariable* variable, double whole) {
     // Only a frame's own locals: nothing but the frame's statements reaches
     // them, and none of those holds a reference to their bytes from before
