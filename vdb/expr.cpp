@@ -1594,10 +1594,27 @@ int eval_quantified(VdbExpr* e, int prefilter) {
         // doubles of a subquery, a SMALLINT among INTEGERs) is looked up as
         // the value of the set's type it equals, not compared with every
         // value for every row.
-        if (state == 1 && is_number(left.type) && is_number(q->in_type)) {
+        // A text among numbers compares as the number it reads as: read
+        // once, then looked up the same way. A text that reads as no
+        // number leaves every comparison unknown.
+        VdbValue number = left;
+        if (state == 1 && left.type == VDB_TYPE_CHAR && is_number(q->in_type)) {
+            if (q->kept_count == 0) {
+                vdb_error = 0;
+                return e->all ? VDB_TRUE : VDB_FALSE;
+            }
+            ConvertRoom room;
+            vdb_error = 0;
+            convert_into(&number, &left, VDB_TYPE_DOUBLE, &room);
+            if (vdb_error != 0) {
+                vdb_error = 0;
+                return VDB_UNKNOWN;
+            }
+        }
+        if (state == 1 && is_number(number.type) && is_number(q->in_type)) {
             vdb_error = 0;
             VdbValue probe;
-            if (number_probe_of_set_type(&left, q->in_type, &probe)) return hashed_quantified(e, q, &probe);
+            if (number_probe_of_set_type(&number, q->in_type, &probe)) return hashed_quantified(e, q, &probe);
             if (q->kept_count == 0) return e->all ? VDB_TRUE : VDB_FALSE;
             if (q->in_has_null) return VDB_UNKNOWN;
             return e->all ? VDB_TRUE : VDB_FALSE;

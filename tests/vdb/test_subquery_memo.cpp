@@ -188,19 +188,20 @@ TEST_F(SubqueryMemo, HashedInAndNotInAnswerAsRowByRow) {
 // hashed form meets the failure where the row-by-row form does, with the
 // same rows before it.
 // A number among the hashed numbers of a subquery of another type (INT
-// among FLOATs or DOUBLEs, DOUBLE among INTs, ...) answers as the row-by-row
-// comparison in their common type: 2.0 is among the integers, 2.5 is not,
-// 16777217 is not among floats that hold 16777216.
+// among FLOATs or DOUBLEs, DOUBLE among INTs, ...), or a text among them,
+// answers as the row-by-row comparison in their common type: 2.0 is among
+// the integers, 2.5 is not, 16777217 is not among floats that hold 16777216,
+// the text '2.0' is 2 and 'x' is no number.
 TEST_F(SubqueryMemo, NumbersAmongNumbersOfAnotherTypeAnswerAsRowByRow) {
     const char* kSetup[] = {
         "CREATE TABLE q (g INT, x INT, r FLOAT, e DOUBLE)",
-        "CREATE TABLE p (k INT, x INT, r FLOAT, e DOUBLE)",
-        "INSERT INTO p VALUES (1, 1, 1.0, 1.0)",
-        "INSERT INTO p VALUES (2, 2, 2.5, 2.0)",
-        "INSERT INTO p VALUES (3, 16777217, 16777216.0, 16777217.0)",
-        "INSERT INTO p VALUES (4, NULL, NULL, NULL)",
-        "INSERT INTO p VALUES (5, 0, 2.5, 2.5)",
-        "INSERT INTO p VALUES (6, -3, -3.0, -0.0)",
+        "CREATE TABLE p (k INT, x INT, r FLOAT, e DOUBLE, c CHAR(8))",
+        "INSERT INTO p VALUES (1, 1, 1.0, 1.0, '1')",
+        "INSERT INTO p VALUES (2, 2, 2.5, 2.0, '2.0')",
+        "INSERT INTO p VALUES (3, 16777217, 16777216.0, 16777217.0, '2.5')",
+        "INSERT INTO p VALUES (4, NULL, NULL, NULL, 'x')",
+        "INSERT INTO p VALUES (5, 0, 2.5, 2.5, NULL)",
+        "INSERT INTO p VALUES (6, -3, -3.0, -0.0, '-3')",
         // g 1 has no rows.
         "INSERT INTO q VALUES (2, 2, 2.0, 2.0)",
         "INSERT INTO q VALUES (3, 1, 1.0, 1.0)", "INSERT INTO q VALUES (3, NULL, NULL, NULL)",
@@ -211,7 +212,7 @@ TEST_F(SubqueryMemo, NumbersAmongNumbersOfAnotherTypeAnswerAsRowByRow) {
     };
     for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
     const char* kForms[] = {"{L} IN ({Q})", "{L} NOT IN ({Q})", "{L} = ANY ({Q})", "{L} <> ALL ({Q})"};
-    const char* kLeft[] = {"p.x", "p.r", "p.e", "p.x + 0.0"};
+    const char* kLeft[] = {"p.x", "p.r", "p.e", "p.x + 0.0", "p.c"};
     const char* kRight[] = {"x", "r", "e", "x * 1.0"};
     auto replace = [](std::string text, const std::string& what, const std::string& with) {
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
