@@ -57,6 +57,33 @@ protected:
         free_statement(st);
         return rc;
     }
+
+    // The quantified form (with {L} the left side and {Q} the subquery sub)
+    // over a subquery that refers to no outer column, whose values are
+    // hashed, answers under WHERE and WHERE NOT of "SELECT k FROM table" as
+    // the same subquery made to refer to the outer row's k (read row by row).
+    void expect_hashed_as_row_by_row(const std::string& table, const std::string& form, const std::string& left,
+                                     const std::string& sub) {
+        auto replace = [](std::string text, const std::string& what, const std::string& with) {
+            for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+                text.replace(at, what.size(), with);
+            }
+            return text;
+        };
+        const std::string hashed = replace(replace(form, "{L}", left), "{Q}", sub);
+        const std::string by_row = replace(replace(form, "{L}", left), "{Q}",
+                                           sub + " AND (" + table + ".k IS NULL OR " + table + ".k IS NOT NULL)");
+        for (const char* outer : {" WHERE ", " WHERE NOT "}) {
+            const std::string a = "SELECT k FROM " + table + outer + "(" + hashed + ")";
+            const std::string b = "SELECT k FROM " + table + outer + "(" + by_row + ")";
+            SCOPED_TRACE(a);
+            Rows got_a, got_b;
+            const int rc_a = execute_and_fetch(a.c_str(), &got_a);
+            const int rc_b = execute_and_fetch(b.c_str(), &got_b);
+            EXPECT_EQ(rc_a, rc_b);
+            EXPECT_EQ(got_a, got_b);
+        }
+    }
 };
 
 TEST_F(SubqueryMemo, KeptRunsGiveWhatAFreshRunGives) {
@@ -134,29 +161,11 @@ TEST_F(SubqueryMemo, HashedInAndNotInAnswerAsRowByRow) {
     const char* kForms[] = {"{L} IN ({Q})", "{L} NOT IN ({Q})", "NOT {L} IN ({Q})", "{L} = ANY ({Q})",
                             "{L} <> ALL ({Q})", "{L} = ALL ({Q})", "{L} <> ANY ({Q})", "{L} < ANY ({Q})"};
     const std::pair<const char*, const char*> kColumns[] = {{"u.x", "v"}, {"u.c", "c"}, {"u.e", "e"}, {"u.x", "e"}};
-    auto replace = [](std::string text, const std::string& what, const std::string& with) {
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-            text.replace(at, what.size(), with);
-        }
-        return text;
-    };
     for (size_t g = 1; g <= kLists.size(); ++g) {
         for (const char* form : kForms) {
             for (const auto& [left, right] : kColumns) {
-                std::string sub = std::string("SELECT ") + right + " FROM s WHERE g = " + std::to_string(g);
-                std::string hashed = replace(replace(form, "{L}", left), "{Q}", sub);
-                std::string by_row =
-                    replace(replace(form, "{L}", left), "{Q}", sub + " AND (u.k IS NULL OR u.k IS NOT NULL)");
-                for (const char* outer : {"SELECT k FROM u WHERE ", "SELECT k FROM u WHERE NOT "}) {
-                    std::string a = std::string(outer) + "(" + hashed + ")";
-                    std::string b = std::string(outer) + "(" + by_row + ")";
-                    SCOPED_TRACE(a);
-                    Rows got_a, got_b;
-                    int rc_a = execute_and_fetch(a.c_str(), &got_a);
-                    int rc_b = execute_and_fetch(b.c_str(), &got_b);
-                    EXPECT_EQ(rc_a, rc_b);
-                    EXPECT_EQ(got_a, got_b);
-                }
+                expect_hashed_as_row_by_row("u", form, left,
+                                            std::string("SELECT ") + right + " FROM s WHERE g = " + std::to_string(g));
             }
         }
     }
@@ -214,30 +223,12 @@ TEST_F(SubqueryMemo, NumbersAmongNumbersOfAnotherTypeAnswerAsRowByRow) {
     const char* kForms[] = {"{L} IN ({Q})", "{L} NOT IN ({Q})", "{L} = ANY ({Q})", "{L} <> ALL ({Q})"};
     const char* kLeft[] = {"p.x", "p.r", "p.e", "p.x + 0.0", "p.c"};
     const char* kRight[] = {"x", "r", "e", "x * 1.0"};
-    auto replace = [](std::string text, const std::string& what, const std::string& with) {
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-            text.replace(at, what.size(), with);
-        }
-        return text;
-    };
     for (int g = 1; g <= 7; ++g) {
         for (const char* form : kForms) {
             for (const char* left : kLeft) {
                 for (const char* right : kRight) {
-                    std::string sub = std::string("SELECT ") + right + " FROM q WHERE g = " + std::to_string(g);
-                    std::string hashed = replace(replace(form, "{L}", left), "{Q}", sub);
-                    std::string by_row =
-                        replace(replace(form, "{L}", left), "{Q}", sub + " AND (p.k IS NULL OR p.k IS NOT NULL)");
-                    for (const char* outer : {"SELECT k FROM p WHERE ", "SELECT k FROM p WHERE NOT "}) {
-                        std::string a = std::string(outer) + "(" + hashed + ")";
-                        std::string b = std::string(outer) + "(" + by_row + ")";
-                        SCOPED_TRACE(a);
-                        Rows got_a, got_b;
-                        int rc_a = execute_and_fetch(a.c_str(), &got_a);
-                        int rc_b = execute_and_fetch(b.c_str(), &got_b);
-                        EXPECT_EQ(rc_a, rc_b);
-                        EXPECT_EQ(got_a, got_b);
-                    }
+                    expect_hashed_as_row_by_row(
+                        "p", form, left, std::string("SELECT ") + right + " FROM q WHERE g = " + std::to_string(g));
                 }
             }
         }
