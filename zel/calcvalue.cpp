@@ -26,19 +26,37 @@ constexpr int kIntegerDigitsMax = 9;
 // The largest magnitude a double may have to become an integer.
 constexpr double kIntegerLimit = 2147483647.01;
 
+// Freed buffers of CALC_SHORT_BUFFER_SIZE bytes are kept too, so that a short
+// text made and dropped in every round of a loop ("v" ## i) does not go to the
+// allocator.
+static_assert(CALC_POOL_BUFFER_SIZE % CALC_SHORT_BUFFER_SIZE == 0);
+static_assert((CALC_SHORT_BUFFER_SIZE & (CALC_SHORT_BUFFER_SIZE - 1)) == 0);
+
 char* g_buffer_pool[CALC_POOL_BUFFERS];
 int g_buffer_pool_count = 0;
-
+char* g_short_text_pool[CALC_SHORT_POOL_BUFFERS];
+int g_short_text_pool_count = 0;
 
 bool is_text_type(uint32_t type) { return (type & CALC_TEXT_TYPES) != 0 && (type & ~CALC_TEXT_TYPES) == 0; }
 
-char* take_pooled_buffer() {
+// A kept buffer for size bytes (at most CALC_POOL_BUFFER_SIZE) and its room
+// in *room; null when none is kept.
+char* take_pooled_buffer(size_t size, uint32_t* room) {
+    if (size <= CALC_SHORT_BUFFER_SIZE && g_short_text_pool_count > 0) {
+        *room = CALC_SHORT_BUFFER_SIZE;
+        return g_short_text_pool[--g_short_text_pool_count];
+    }
     if (g_buffer_pool_count == 0) return nullptr;
+    *room = CALC_POOL_BUFFER_SIZE;
     return g_buffer_pool[--g_buffer_pool_count];
 }
 
 void release_text_buffer(char* text, uint32_t size) {
     if (text == nullptr) return;
+    if (size == CALC_SHORT_BUFFER_SIZE && g_short_text_pool_count < CALC_SHORT_POOL_BUFFERS) {
+        g_short_text_pool[g_short_text_pool_count++] = text;
+        return;
+    }
     if (size == CALC_POOL_BUFFER_SIZE && g_buffer_pool_count < CALC_POOL_BUFFERS) {
         g_buffer_pool[g_buffer_pool_count++] = text;
         return;
@@ -224,15 +242,18 @@ char* calc_value_buffer(CalcValue* value, size_t size) {
     uint32_t buffer_size = 0;
     if (size <= CALC_POOL_BUFFER_SIZE) {
         // A short text takes a kept buffer when one is free; otherwise it
-        // gets a buffer of exactly its size below.
-        buffer = take_pooled_buffer();
-        if (buffer != nullptr) buffer_size = CALC_POOL_BUFFER_SIZE;
+        // gets a new one below.
+        buffer = take_pooled_buffer(size, &buffer_size);
     }
     if (buffer == nullptr) {
         if (size > UINT32_MAX) return nullptr;
-        buffer = static_cast<char*>(sm_fmalloc(size));
+        // A short text gets room to the next multiple of 32 bytes, so that a
+        // join that lengthens it a little ("v" ## i) keeps its buffer.
+        const size_t room =
+            size <= CALC_POOL_BUFFER_SIZE ? (size + CALC_SHORT_BUFFER_SIZE - 1) & ~(CALC_SHORT_BUFFER_SIZE - 1) : size;
+        buffer = static_cast<char*>(sm_fmalloc(room));
         if (buffer == nullptr) return nullptr;
-        buffer_size = static_cast<uint32_t>(size);
+        buffer_size = static_cast<uint32_t>(room);
     }
     if (has_text) {
         // The old buffer is smaller than the new one, so its text fits.

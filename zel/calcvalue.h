@@ -8,9 +8,10 @@
 // item reference not yet turned into a value, or one that names an object by
 // id). Text buffers and reference records belong to the value and are released
 // with calc_value_free. A text of up to 256 bytes takes a kept 256-byte buffer
-// when one is free, else a buffer of exactly its size; freed 256-byte buffers
-// (up to CALC_POOL_BUFFERS) are kept for reuse rather than given back to the
-// allocator.
+// when one is free, else a buffer of its size rounded up to 32 bytes (a longer
+// text: exactly its size); freed 256-byte buffers (up to CALC_POOL_BUFFERS)
+// and some freed 32-byte ones are kept for reuse rather than given back to
+// the allocator (a text of up to 32 bytes takes a kept 32-byte one first).
 //
 // Conversions work in place on one value and answer 0 or a message number:
 // SM_MISMATCH (32894) when the value cannot take the type asked for, SM_MALLOC
@@ -56,6 +57,10 @@ constexpr uint32_t CALC_NO_EXPAND = 0x4000;
 // Size of a pooled text buffer, and how many freed ones are kept.
 constexpr size_t CALC_POOL_BUFFER_SIZE = 256;
 constexpr int CALC_POOL_BUFFERS = 4;
+// The step in which a short text is given room (a power of two dividing
+// CALC_POOL_BUFFER_SIZE), and how many freed buffers of just that size are kept.
+constexpr size_t CALC_SHORT_BUFFER_SIZE = 32;
+constexpr int CALC_SHORT_POOL_BUFFERS = 16;
 
 // Messages of conversions.
 constexpr int CALC_ERR_MISMATCH = 32894;   // operand of the wrong type
@@ -102,9 +107,10 @@ inline void calc_value_free(CalcValue* value) {
 
 // Gives a value a text buffer of at least size bytes: a value that already owns
 // a large enough text buffer keeps it; an owned reference is released first;
-// sizes up to 256 take a pooled buffer when one is free, else exactly size bytes
-// are allocated. Text already held is copied into the new buffer and the old one
-// freed. A value that held no text gets type CALC_FIELD_TEXT. Returns the
+// sizes up to 256 take a kept buffer when one is free (a kept 32-byte one
+// first for sizes up to 32), else size rounded up to 32 bytes (larger sizes:
+// exactly size bytes) are allocated. Text already held is copied into the new
+// buffer and the old one freed. A value that held no text gets type CALC_FIELD_TEXT. Returns the
 // buffer, or null when memory fails (the value is then unchanged).
 char* calc_value_buffer(CalcValue* value, size_t size);
 

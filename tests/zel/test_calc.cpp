@@ -372,41 +372,58 @@ TEST_F(Calc, FreedTextBuffersAreReused) {
     calc_value_free(&b);
 }
 
-// A short text takes a kept 256-byte buffer while one is free, else a buffer
-// of exactly its size; at most CALC_POOL_BUFFERS freed buffers are kept.
-TEST_F(Calc, ShortTextsTakeKeptBuffersElseTheirOwnSize) {
-    // Fill the pool: more 256-byte buffers than it keeps are freed.
+// A short text takes a kept buffer while one is free (a kept 32-byte one first
+// when it fits), else room rounded up to 32 bytes; at most CALC_POOL_BUFFERS
+// freed 256-byte and CALC_SHORT_POOL_BUFFERS freed 32-byte buffers are kept.
+TEST_F(Calc, ShortTextsTakeKeptBuffersElseRoundedRoom) {
+    // Empty both pools (whatever earlier tests left in them).
+    std::vector<CalcValue> drained(CALC_SHORT_POOL_BUFFERS + CALC_POOL_BUFFERS);
+    for (CalcValue& value : drained) ASSERT_EQ(calc_value_set_text(&value, "ab", 2, CALC_STRING), 0);
+    // With nothing kept, a short text gets 32 bytes, and a join that stays
+    // within them keeps the buffer.
+    CalcValue own{};
+    ASSERT_EQ(calc_value_set_text(&own, "ab", 2, CALC_STRING), 0);
+    EXPECT_EQ(own.buffer_size, CALC_SHORT_BUFFER_SIZE);
+    char* first = own.v.text;
+    EXPECT_EQ(calc_value_buffer(&own, CALC_SHORT_BUFFER_SIZE), first);
+    // A text that outgrows it keeps its text in a larger one, rounded up.
+    ASSERT_EQ(calc_value_set_text(&own, "a longer text of more than thirty-two bytes", 43, CALC_STRING), 0);
+    EXPECT_EQ(own.buffer_size, 2 * CALC_SHORT_BUFFER_SIZE);
+    EXPECT_STREQ(own.v.text, "a longer text of more than thirty-two bytes");
+    // Over the kept size, exactly the size asked for.
+    ASSERT_NE(calc_value_buffer(&own, CALC_POOL_BUFFER_SIZE + 1), nullptr);
+    EXPECT_EQ(own.buffer_size, CALC_POOL_BUFFER_SIZE + 1);
+    calc_value_free(&own);
+
+    // Fill the 256-byte pool: more such buffers than it keeps are freed.
     std::vector<CalcValue> big(2 * CALC_POOL_BUFFERS);
     for (CalcValue& value : big) ASSERT_NE(calc_value_buffer(&value, CALC_POOL_BUFFER_SIZE), nullptr);
-    std::vector<char*> freed;
+    std::vector<char*> freed_big;
     for (CalcValue& value : big) {
-        freed.push_back(value.v.text);
+        freed_big.push_back(value.v.text);
         calc_value_free(&value);
     }
-    std::vector<CalcValue> held(CALC_POOL_BUFFERS + 2);
-    for (CalcValue& value : held) ASSERT_EQ(calc_value_set_text(&value, "ab", 2, CALC_STRING), 0);
-    for (int k = 0; k < CALC_POOL_BUFFERS; ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(held[k].buffer_size, CALC_POOL_BUFFER_SIZE);
-        EXPECT_NE(std::find(freed.begin(), freed.end(), held[k].v.text), freed.end());
+    // Give back the drained 32-byte buffers: the short pool fills.
+    std::vector<char*> freed_short;
+    for (CalcValue& value : drained) {
+        if (value.buffer_size == CALC_SHORT_BUFFER_SIZE) freed_short.push_back(value.v.text);
+        calc_value_free(&value);
     }
-    // The pool is empty now: the text gets exactly its size.
-    CalcValue& own = held[CALC_POOL_BUFFERS];
-    EXPECT_EQ(own.buffer_size, 3u);
-    EXPECT_STREQ(own.v.text, "ab");
-    // A text that outgrows its own buffer keeps its text in the larger one.
-    ASSERT_EQ(calc_value_set_text(&own, "a longer text", 13, CALC_STRING), 0);
-    EXPECT_EQ(own.buffer_size, 14u);
-    EXPECT_STREQ(own.v.text, "a longer text");
-    // A kept buffer given back is taken by the next short text.
-    char* kept = held[0].v.text;
-    calc_value_free(&held[0]);
-    CalcValue next{};
-    ASSERT_EQ(calc_value_set_text(&next, "xyz", 3, CALC_STRING), 0);
-    EXPECT_EQ(next.v.text, kept);
-    EXPECT_EQ(next.buffer_size, CALC_POOL_BUFFER_SIZE);
-    calc_value_free(&next);
-    for (CalcValue& value : held) calc_value_free(&value);
+    ASSERT_GE(freed_short.size(), static_cast<size_t>(CALC_SHORT_POOL_BUFFERS));
+    // A text of up to 32 bytes takes a kept 32-byte buffer; a longer short one
+    // a kept 256-byte buffer.
+    CalcValue small{};
+    ASSERT_EQ(calc_value_set_text(&small, "xyz", 3, CALC_STRING), 0);
+    EXPECT_EQ(small.buffer_size, CALC_SHORT_BUFFER_SIZE);
+    EXPECT_NE(std::find(freed_short.begin(), freed_short.end(), small.v.text), freed_short.end());
+    EXPECT_STREQ(small.v.text, "xyz");
+    CalcValue middle{};
+    ASSERT_NE(calc_value_buffer(&middle, 200), nullptr);
+    EXPECT_EQ(middle.buffer_size, CALC_POOL_BUFFER_SIZE);
+    EXPECT_NE(std::find(freed_big.begin(), freed_big.end(), middle.v.text), freed_big.end());
+    EXPECT_STREQ(middle.v.text, "");
+    calc_value_free(&small);
+    calc_value_free(&middle);
 }
 
 // Texts read as doubles give what the C library's decimal reader gives, for
