@@ -1385,6 +1385,10 @@ int value_set_borrow(VdbValueSet* set, VdbValue* values, int first, int end);
 uint32_t* value_set_slot(const VdbValueSet* set, const VdbValue* v);
 void value_set_clear(VdbValueSet* set);
 int value_set_holds(VdbValueSet* set, const VdbValue* v);
+int value_set_add(VdbValueSet* set, const VdbValue* v);
+bool value_set_outgrown(const VdbValueSet* set);
+int value_set_spill(VdbValueSet* set);
+int value_set_finish_adding(VdbValueSet* set);
 int finish_kept_set(VdbQuerySpec* q);
 
 // The types whose values are equal exactly when their hashes' slots hold
@@ -1536,6 +1540,78 @@ int hashed_quantified(const VdbExpr* e, VdbQuerySpec* q, const VdbValue* left) {
     return e->all ? VDB_TRUE : VDB_FALSE;
 }
 
+// The key under which a set of texts read as numbers keeps a double: its
+// bits as 16 hex digits, -0.0 as 0.0 (the two compare equal). Not for NaN.
+VdbValue number_key(double d, char (&key)[17]) {
+    if (d == 0) d = 0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    static const char kHex[] = "0123456789abcdef";
+    for (int i = 15; i >= 0; --i, bits >>= 4) key[i] = kHex[bits & 15];
+    key[16] = '\0';
+    VdbValue v{};
+    v.type = VDB_TYPE_CHAR;
+    v.length = 16;
+    v.u.text = key;
+    return v;
+}
+
+// Reads every hashed text of a subquery as a number, once, into the keys
+// of in_numbers (a text read as NaN, which compares equal to every number,
+// is only noted). The set moves to file past the sort memory as the texts'
+// own does. Returns in_numbers_state: 1, or -1 with the code.
+int build_number_set(VdbQuerySpec* q) {
+    q->in_numbers_state = -1;
+    VdbValueSet* set = &q->in_numbers;
+    SubqueryRows rows(q);
+    VdbValue text;
+    int rc = 0;
+    while ((rc = rows.next(&text)) == 0) {
+        if (vdb_value_is_null(&text)) continue;
+        q->in_numbers_texts = 1;
+        ConvertRoom room;
+        VdbValue number;
+        convert_into(&number, &text, VDB_TYPE_DOUBLE, &room);
+        if (vdb_error != 0) return -1;
+        if (std::isnan(number.u.d)) {
+            q->in_numbers_nan = 1;
+            continue;
+        }
+        char key[17];
+        const VdbValue k = number_key(number.u.d, key);
+        const int added = value_set_add(set, &k);
+        if (added < 0 || (added == 1 && value_set_outgrown(set) && value_set_spill(set) != 0)) {
+            if (vdb_error == 0) vdb_error = VDB_E_NOMEM;
+            return -1;
+        }
+    }
+    if (rc != VDB_E_END_OF_DATA || value_set_finish_adding(set) != 0) return -1;
+    vdb_error = 0;
+    return q->in_numbers_state = 1;
+}
+
+// = ANY and <> ALL of a number among hashed texts, as the row-by-row
+// comparison answers them (each text read as a number, compared as
+// doubles): the number's key looked up among the texts' numbers.
+int number_among_texts(const VdbExpr* e, VdbQuerySpec* q, const VdbValue* left) {
+    if (q->in_numbers_state == 0 && build_number_set(q) != 1) return VDB_UNKNOWN;
+    const double d = is_integer(left->type) ? left->u.i : (left->type == VDB_TYPE_REAL ? left->u.f : left->u.d);
+    int held = 0;
+    if (std::isnan(d)) {
+        held = q->in_numbers_texts;
+    } else if (q->in_numbers_nan) {
+        held = 1;
+    } else {
+        char key[17];
+        const VdbValue k = number_key(d, key);
+        held = value_set_holds(&q->in_numbers, &k);
+        if (held < 0) return VDB_UNKNOWN;
+    }
+    if (held != 0) return e->all ? VDB_FALSE : VDB_TRUE;
+    if (q->in_has_null) return VDB_UNKNOWN;
+    return e->all ? VDB_TRUE : VDB_FALSE;
+}
+
 // A number of one type asked for among the hashed numbers of another: the
 // value of the set's type that compares equal to it in their common type,
 // as the row-by-row comparison would convert them. False when no value of
@@ -1594,9 +1670,14 @@ int eval_quantified(VdbExpr* e, int prefilter) {
         // doubles of a subquery, a SMALLINT among INTEGERs) is looked up as
         // the value of the set's type it equals, not compared with every
         // value for every row.
-        // A text among numbers compares as the number it reads as: read
-        // once, then looked up the same way. A text that reads as no
-        // number leaves every comparison unknown.
+        // A number among texts: each text is read as a number once, and
+        // the number looked up among those.
+        if (state == 1 && q->in_type == VDB_TYPE_CHAR && is_number(left.type) && q->in_numbers_state >= 0) {
+            vdb_error = 0;
+            return number_among_texts(e, q, &left);
+        }
+        // A text among numbers compares as the number it reads as (0 when
+        // it reads as none): read once, then looked up the same way.
         VdbValue number = left;
         if (state == 1 && left.type == VDB_TYPE_CHAR && is_number(q->in_type)) {
             if (q->kept_count == 0) {
@@ -2487,6 +2568,20 @@ int value_set_holds(VdbValueSet* set, const VdbValue* v) {
 
 namespace {
 
+// Ends the adding of texts to a set that is then only probed: one that
+// moved to file becomes a set probed from file. 0, or -1 with the code.
+int value_set_finish_adding(VdbValueSet* set) {
+    if (set->spill == nullptr) return 0;
+    if (value_set_spill(set) != 0 || spill_finish_writing(set->spill) != 0) return -1;
+    // The set's memory goes before the probe's is taken.
+    value_set_forget(set);
+    if (set->spill->records >= INT32_MAX || probe_build(set->spill, set->level) != 0) {
+        if (vdb_error == 0) vdb_error = VDB_E_NOMEM;
+        return -1;
+    }
+    return 0;
+}
+
 int keep_in_set(VdbQuerySpec* q, const VdbValue* v) {
     if (vdb_value_is_null(v)) {
         q->kept_null = 1;
@@ -2531,18 +2626,8 @@ int leave_kept_set(VdbQuerySpec* q) {
 // gives (the null last). 0, or -1 with the code.
 int finish_kept_set(VdbQuerySpec* q) {
     VdbValueSet* set = &q->in_values;
-    if (set->spill == nullptr) {
-        q->kept_count = set->count + q->kept_null;
-        return 0;
-    }
-    if (value_set_spill(set) != 0 || spill_finish_writing(set->spill) != 0) return -1;
-    // The set's memory goes before the probe's is taken.
-    value_set_forget(set);
-    if (set->spill->records >= INT32_MAX || probe_build(set->spill, set->level) != 0) {
-        if (vdb_error == 0) vdb_error = VDB_E_NOMEM;
-        return -1;
-    }
-    q->kept_count = static_cast<int>(set->spill->records) + q->kept_null;
+    if (value_set_finish_adding(set) != 0) return -1;
+    q->kept_count = (set->spill == nullptr ? set->count : static_cast<int>(set->spill->records)) + q->kept_null;
     return 0;
 }
 
@@ -3170,4 +3255,8 @@ void vdb_subquery_forget(VdbQuerySpec* query) {
     query->kept_end = 0;
     value_set_clear(&query->in_values);
     query->in_state = 0;
+    value_set_clear(&query->in_numbers);
+    query->in_numbers_state = 0;
+    query->in_numbers_texts = 0;
+    query->in_numbers_nan = 0;
 }

@@ -288,6 +288,15 @@ struct VdbQuerySpec {
     int in_type;
     int in_has_null;
     VdbValueSet in_values;
+    // Hashed texts asked for a number: each text read as a number once,
+    // kept as the key of its double (in_numbers, moved to file as in_values
+    // is). in_numbers_state 0 until made, 1 made, -1 failed; in_numbers_texts
+    // says a text that is not null was read, in_numbers_nan that one read as
+    // a number that compares equal to every number.
+    int in_numbers_state;
+    int in_numbers_texts;
+    int in_numbers_nan;
+    VdbValueSet in_numbers;
     // A subquery that refers to outer columns keeps the rows of each run by
     // the values those columns had, and replays them for the same values.
     VdbSubqueryMemo* memo;

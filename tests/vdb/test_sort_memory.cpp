@@ -369,6 +369,91 @@ TEST_F(SortMemory, TextSetsPastTheSortMemoryGiveTheSameAnswers) {
     }
 }
 
+// A number asked for among a subquery's texts reads each text as a number
+// once; the numbers are kept as a set that moves to file past the sort
+// memory as the texts do. In memory and on file every answer is the one
+// worked out here: texts of numbers, with exponents, texts that read as no
+// number (0), nulls among them, and an empty subquery.
+TEST_F(SortMemory, NumbersAmongTextsPastTheSortMemoryGiveTheSameAnswers) {
+    ASSERT_EQ(run("CREATE TABLE x (id INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE y (k INT, name CHAR(20))"), 0);
+    const int kRows = 3000;
+    // The number each row of y's name reads as; none for a null.
+    std::vector<std::optional<double>> right(kRows);
+    VdbStatement* into_x = statement();
+    ASSERT_EQ(vdb_prepare(into_x, "INSERT INTO x VALUES (:id)"), 0);
+    VdbStatement* into_y = statement();
+    ASSERT_EQ(vdb_prepare(into_y, "INSERT INTO y VALUES (:k, :name)"), 0);
+    for (int i = 0; i < kRows; ++i) {
+        std::vector<Host> xs{int_value(i)};
+        Array x_binds(xs);
+        ASSERT_EQ(vdb_execute(into_x, &x_binds.array), 0);
+        std::optional<std::string> name;
+        if (i % 401 == 7) {
+        } else if (i % 7 == 3) {
+            name = "no number " + std::to_string(i);
+            right[i] = 0;
+        } else if (i % 5 == 0) {
+            name = std::to_string(i * 3) + "e-1";
+            right[i] = std::strtod(name->c_str(), nullptr);
+        } else {
+            name = std::to_string(i * 3) + (i % 2 == 0 ? ".0" : "");
+            right[i] = i * 3;
+        }
+        std::vector<Host> ys{int_value(i), name ? text_value(*name) : null_value()};
+        Array y_binds(ys);
+        ASSERT_EQ(vdb_execute(into_y, &y_binds.array), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    // COUNT and SUM of x's ids whose number (id or half of it) is (in) or is not (!in)
+    // among the numbers of y's names of k below below, by the rules of nulls.
+    auto ids = [&](bool halves, int below, bool in) {
+        bool has_null = false;
+        std::vector<double> values;
+        for (int k = 0; k < below; ++k) {
+            if (right[k]) {
+                values.push_back(*right[k]);
+            } else {
+                has_null = true;
+            }
+        }
+        long count = 0;
+        long sum = 0;
+        for (int i = 0; i < kRows; ++i) {
+            const double number = halves ? i * 0.5 : i;
+            const bool found = std::find(values.begin(), values.end(), number) != values.end();
+            if (below == 0 ? !in : (in ? found : !found && !has_null)) {
+                ++count;
+                sum += i;
+            }
+        }
+        return Rows{std::to_string(count) + "|" + (count > 0 ? std::to_string(sum) : std::string("NULL"))};
+    };
+    struct Case {
+        std::string sql;
+        Rows want;
+    };
+    const std::string sums = "SELECT COUNT(*), SUM(id) FROM x WHERE ";
+    const Case kCases[] = {
+        {sums + "id IN (SELECT name FROM y)", ids(false, kRows, true)},
+        {sums + "id * 0.5 IN (SELECT name FROM y)", ids(true, kRows, true)},
+        {sums + "id NOT IN (SELECT name FROM y WHERE k < 7)", ids(false, 7, false)},
+        {sums + "id * 0.5 NOT IN (SELECT name FROM y WHERE k < 400)", ids(true, 400, false)},
+        {sums + "id = ANY (SELECT name FROM y WHERE k < 2000)", ids(false, 2000, true)},
+        {sums + "id <> ALL (SELECT name FROM y WHERE k < 2000)", ids(false, 2000, false)},
+        {sums + "id NOT IN (SELECT name FROM y WHERE k < 0)", ids(false, 0, false)},
+        {sums + "id * 0.5 IN (SELECT name FROM y WHERE k < 0)", ids(true, 0, true)},
+    };
+    for (const char* memory : {"16777216", "4096"}) {
+        SCOPED_TRACE(memory);
+        setenv("VDB_SORT_MEMORY", memory, 1);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.sql);
+            EXPECT_EQ(query(c.sql, 2), c.want);
+        }
+    }
+}
+
 // Fails every write to a file that is neither the database, its journal nor
 // the temporary database: the sort's files.
 int sort_file_full(OsIoOperation op, FILE* stream, size_t) {

@@ -239,6 +239,83 @@ TEST_F(SubqueryMemo, NumbersAmongNumbersOfAnotherTypeAnswerAsRowByRow) {
     EXPECT_EQ(got, (Rows{"2", "6"}));
 }
 
+// A number among the hashed texts of a subquery answers as the row-by-row
+// comparison in their common type, DOUBLE: each text reads as the number it
+// starts with, 0 when it starts with no digit, minus sign or point (' 7',
+// 'abc'), '1e3' is 1000, '-0' is 0, and a text that reads as NaN ('-nan')
+// compares equal to every number; a null among the texts leaves a number
+// not found unknown, wherever it stands.
+TEST_F(SubqueryMemo, NumbersAmongTextsAnswerAsRowByRow) {
+    const char* kSetup[] = {
+        "CREATE TABLE nt (g INT, c CHAR(12))",
+        "CREATE TABLE p (k INT, x INT, r FLOAT, e DOUBLE, c CHAR(8))",
+        "INSERT INTO p VALUES (1, 7, 7.0, 7.0, '7')",
+        "INSERT INTO p VALUES (2, 0, 0.0, -0.0, 'abc')",
+        "INSERT INTO p VALUES (3, 1000, 0.5, 1000.0, '-nan')",
+        "INSERT INTO p VALUES (4, 12, -2.5, 12.0, '1e3')",
+        "INSERT INTO p VALUES (5, NULL, NULL, NULL, NULL)",
+        "INSERT INTO p VALUES (6, 2147483647, 0.1, 0.1, '-inf')",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    // The texts of each g in the order of their rows; g 1 has none.
+    const std::vector<std::vector<const char*>> kLists = {
+        {},
+        {nullptr},
+        {"7"},
+        {"abc"},
+        {" 7"},
+        {"1e3", "12abc"},
+        {"-0"},
+        {"abc", nullptr},
+        {nullptr, "7", "x"},
+        {".5", "-2.5"},
+        {"-nan"},
+        {"-inf", "7.0"},
+        {"2147483647", "0.1"},
+        {"7", nullptr, "-nan"},
+    };
+    for (size_t g = 0; g < kLists.size(); ++g) {
+        for (const char* text : kLists[g]) {
+            const std::string value = text == nullptr ? "NULL" : std::string("'") + text + "'";
+            ASSERT_EQ(run("INSERT INTO nt VALUES (" + std::to_string(g + 1) + ", " + value + ")"), 0);
+        }
+    }
+    const char* kForms[] = {"{L} IN ({Q})", "{L} NOT IN ({Q})", "{L} = ANY ({Q})", "{L} <> ALL ({Q})"};
+    const char* kLeft[] = {"p.x", "p.r", "p.e", "p.c * 1.0"};
+    for (size_t g = 1; g <= kLists.size(); ++g) {
+        for (const char* form : kForms) {
+            for (const char* left : kLeft) {
+                expect_hashed_as_row_by_row("p", form, left, "SELECT c FROM nt WHERE g = " + std::to_string(g));
+            }
+        }
+    }
+    const MemoCase kPinned[] = {
+        {"a text that reads as no number is 0", "SELECT k FROM p WHERE x IN (SELECT c FROM nt WHERE g = 4)", 0, {"2"}},
+        {"a leading blank reads as no number", "SELECT k FROM p WHERE x IN (SELECT c FROM nt WHERE g = 5)", 0, {"2"}},
+        {"an exponent, and a number before other characters",
+         "SELECT k FROM p WHERE x IN (SELECT c FROM nt WHERE g = 6)", 0, {"3", "4"}},
+        {"-0 is 0", "SELECT k FROM p WHERE e IN (SELECT c FROM nt WHERE g = 7)", 0, {"2"}},
+        {"a point first", "SELECT k FROM p WHERE r IN (SELECT c FROM nt WHERE g = 10)", 0, {"3", "4"}},
+        {"found, or unknown by the null", "SELECT k FROM p WHERE NOT (x NOT IN (SELECT c FROM nt WHERE g = 9))", 0,
+         {"1", "2"}},
+        {"not found with a null is unknown", "SELECT k FROM p WHERE x NOT IN (SELECT c FROM nt WHERE g = 9)", 0, {}},
+        {"NaN equals every number", "SELECT k FROM p WHERE x IN (SELECT c FROM nt WHERE g = 11)", 0,
+         {"1", "2", "3", "4", "6"}},
+        {"a NaN on the left equals every text", "SELECT k FROM p WHERE c * 1.0 IN (SELECT c FROM nt WHERE g = 4)", 0,
+         {"2", "3"}},
+        {"the float 0.1 is not the double 0.1", "SELECT k FROM p WHERE r IN (SELECT c FROM nt WHERE g = 13)", 0, {}},
+        {"the double 0.1", "SELECT k FROM p WHERE e IN (SELECT c FROM nt WHERE g = 13)", 0, {"6"}},
+        {"NOT IN no texts holds for a null", "SELECT k FROM p WHERE e NOT IN (SELECT c FROM nt WHERE g = 1)", 0,
+         {"1", "2", "3", "4", "5", "6"}},
+    };
+    for (const MemoCase& c : kPinned) {
+        SCOPED_TRACE(c.what);
+        Rows got;
+        EXPECT_EQ(execute_and_fetch(c.sql, &got), c.want_code);
+        EXPECT_EQ(got, c.want_rows);
+    }
+}
+
 TEST_F(SubqueryMemo, AnInSubqueryThatFailsPartWayFailsAsRowByRow) {
     const char* kSetup[] = {
         "CREATE TABLE s (v INT, d DATETIME, c CHAR(20))", "CREATE TABLE u (k INT)",
