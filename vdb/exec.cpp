@@ -3727,11 +3727,13 @@ int vdb_exec_select(VdbStatement* st) {
     // aggregating one. Such a query needs no copy of the table its outermost
     // entry reads: that entry reads the table itself.
     const bool ordered_here = q != nullptr && (sel.sort != nullptr || q->distinct);
-    const bool grouped_here = q != nullptr && !ordered_here &&
-                              (vdb_has_grouping(q->block->from.first) != 0 || q->block->aggregates.count > 0);
+    const bool grouped =
+        q != nullptr && (vdb_has_grouping(q->block->from.first) != 0 || q->block->aggregates.count > 0);
+    const bool grouped_here = grouped && !ordered_here;
     const VdbFromEntry* direct = ordered_here || grouped_here ? q->block->from.first : nullptr;
-    // A query grouped by hashing reads its table unsorted.
-    VdbFromEntry* hashed = grouped_here ? hash_group_entry(q) : nullptr;
+    // A query grouped by hashing reads its table unsorted; with ORDER BY,
+    // its rows are all made first and then sorted.
+    VdbFromEntry* hashed = grouped_here || (grouped && sel.sort != nullptr) ? hash_group_entry(q) : nullptr;
     std::vector<int> directions;
     if (hashed != nullptr) {
         for (int i = 0; i < hashed->ncols; ++i) {
@@ -3753,10 +3755,44 @@ int vdb_exec_select(VdbStatement* st) {
     q->sort_as_made = q->distinct && makes_rows_sorting_nothing(st, q);
     int rc = vdb_query_open(q);
     if (rc == 0) rc = split_delivery(q);
+    if (rc == 0 && hashed != nullptr) {
+        // The rows of a large table are sorted from the start, unless one of
+        // the first keys repeats: they are hashed then, from the start again.
+        // Only a query fetched as it is grouped keeps its last groups for
+        // the fetches.
+        const bool on_fetch = sel.sort == nullptr && only_query(st, q);
+        const bool may_sort = others_sort_nothing(st, q);
+        const size_t sample = may_sort ? unrepeated_sample(q, hashed) : 0;
+        rc = sample > 0 ? sort_group_rows(sel, q, hashed, on_fetch, sample) : kHashInstead;
+        if (rc == kHashInstead) {
+            rc = vdb_scan_rewind(hashed->scan) != 0 ? kHashGiveUp : hash_group_rows(sel, q, hashed, on_fetch, may_sort);
+        }
+        if (rc == kHashGiveUp) {
+            // Grouped by sorting after all, from a sorted scan.
+            vdb_close_result(st);
+            vdb_close_scans(st);
+            hashed = nullptr;
+            rc = vdb_open_scans(st, direct);
+            if (rc == 0) rc = vdb_query_open(q);
+        }
+    }
     if (rc == 0 && sel.sort != nullptr) {
         VdbScan* ordered = temp_table(sel.first_columns, sel.nfirst);
         if (ordered == nullptr) {
             rc = vdb_error;
+        } else if (hashed != nullptr) {
+            // The grouped rows are all made: nothing else sorts while they
+            // go into the sort, in the order they were made.
+            rc = vdb_scan_sort_begin(ordered, true) != 0 ? vdb_error : 0;
+            while (rc == 0 && (rc = next_made_row(sel)) == 0) {
+                if (vdb_scan_sort_add(ordered, sel.first_columns, sel.nfirst) != 0) rc = vdb_error;
+            }
+            if (rc == VDB_E_END_OF_DATA) rc = vdb_scan_sort_end(ordered) != 0 ? vdb_error : 0;
+            else vdb_scan_sort_abandon(ordered);
+            delete sel.made;
+            sel.made = nullptr;
+            if (rc == 0) sel.result = ordered;
+            else close_scan(&ordered);
         } else if (sorts_as_read(st, q)) {
             // The result is fetched once, row after row, so a sort past its
             // memory leaves its last merge to the fetches: the records are
@@ -3781,28 +3817,8 @@ int vdb_exec_select(VdbStatement* st) {
             if (rc == 0) sel.result = ordered;
             else close_scan(&ordered);
         }
-    } else if (rc == 0 && grouped_here) {
-        if (hashed != nullptr) {
-            // The rows of a large table are sorted from the start, unless
-            // one of the first keys repeats: they are hashed then, from the
-            // start again.
-            const bool on_fetch = only_query(st, q);
-            const bool may_sort = others_sort_nothing(st, q);
-            const size_t sample = may_sort ? unrepeated_sample(q, hashed) : 0;
-            rc = sample > 0 ? sort_group_rows(sel, q, hashed, on_fetch, sample) : kHashInstead;
-            if (rc == kHashInstead) {
-                rc = vdb_scan_rewind(hashed->scan) != 0 ? kHashGiveUp : hash_group_rows(sel, q, hashed, on_fetch, may_sort);
-            }
-            if (rc == kHashGiveUp) {
-                // Grouped by sorting after all, from a sorted scan.
-                vdb_close_result(st);
-                vdb_close_scans(st);
-                hashed = nullptr;
-                rc = vdb_open_scans(st, direct);
-                if (rc == 0) rc = vdb_query_open(q);
-            }
-        }
-        if (rc == 0 && hashed == nullptr) rc = make_rows(sel, q);
+    } else if (rc == 0 && grouped_here && hashed == nullptr) {
+        rc = make_rows(sel, q);
     }
     if (rc != 0) {
         vdb_error = rc;

@@ -1299,9 +1299,10 @@ TEST_F(ExecTest, ResultsAndRefusedValuesCaseByCase) {
     expect_results(kCases);
 }
 
-// GROUP BY over one table, grouped by hashing where it can be, against the
-// same query joined with a one-row table (grouped by sorting): the same
-// rows in the same order, or the same failure after the same rows; and with
+// GROUP BY over one table, grouped by hashing where it can be (with ORDER
+// BY, the rows all made and then sorted), against the same query joined
+// with a one-row table (grouped by sorting): the same rows in the same
+// order, or the same failure after the same rows; and with
 // sort memories too small for the groups (hashing in passes over key ranges,
 // or giving up) the same again.
 TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
@@ -1416,6 +1417,19 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
          "FROM kinds{T_SUFFIX} WHERE i IS NULL GROUP BY k"},
         {"a grouping column of every type",
          "SELECT r, w, COUNT(*), SUM(i), MAX(d) FROM kinds{T_SUFFIX} WHERE k <> 4 GROUP BY r, w"},
+        {"ORDER BY an aggregate, descending", "SELECT a, COUNT(*), SUM(b) FROM {T} GROUP BY a ORDER BY 3 DESC"},
+        {"ORDER BY the grouping column, descending, HAVING",
+         "SELECT a, SUM(b) FROM {T} GROUP BY a HAVING COUNT(*) > 1 ORDER BY 1 DESC"},
+        {"ORDER BY a text aggregate, HAVING with a subquery",
+         "SELECT a, MIN(c), SUM(b) FROM {T} GROUP BY a HAVING SUM(b) > (SELECT MIN(b) FROM g) ORDER BY 2"},
+        {"ORDER BY an aggregate of ties over 2,000 groups, kept in the order made",
+         "SELECT k, COUNT(*) FROM many{T_SUFFIX} GROUP BY k ORDER BY 2"},
+        {"ORDER BY two keys over groups in no order of their keys",
+         "SELECT k, SUM(v), COUNT(*) FROM scattered{T_SUFFIX} GROUP BY k ORDER BY 3 DESC, 2"},
+        {"ORDER BY, a SUM out of range in the second group",
+         "SELECT g, SUM(v) FROM big{T_SUFFIX} GROUP BY g ORDER BY 2"},
+        {"ORDER BY, a WHERE that fails at the second row",
+         "SELECT a, COUNT(*) FROM w{T_SUFFIX} WHERE d > c GROUP BY a ORDER BY 1 DESC"},
     };
     for (const QueryCase& c : kCases) {
         SCOPED_TRACE(c.what);
