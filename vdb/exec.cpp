@@ -401,8 +401,50 @@ bool is_before(const VdbFromEntry* outer, const VdbFromEntry* inner) {
     return false;
 }
 
+// Whether an expression is a number worked out from number columns of
+// entries before f (inner false) or of f itself (inner true), number
+// constants and + - * / alone (at least one column): its value, null or a
+// number, never fails to come.
+bool number_expression_of(VdbQueryBlock* b, const VdbFromEntry* f, bool inner, const VdbExpr* e, bool* has_column) {
+    if (e == nullptr) return false;
+    switch (e->kind) {
+    case VDB_NODE_CONSTANT: return is_number_type(e->value.type);
+    case VDB_NODE_COLUMN: {
+        const VdbFromEntry* entry = column_entry(b, e);
+        if (entry == nullptr || !(inner ? entry == f : is_before(entry, f)) ||
+            !is_number_type(e->column->usage->column->type)) {
+            return false;
+        }
+        *has_column = true;
+        return true;
+    }
+    case VDB_NODE_OPERATOR: {
+        const bool binary = e->op == VDB_OP_ADD || e->op == VDB_OP_SUB || e->op == VDB_OP_MUL || e->op == VDB_OP_DIV;
+        const bool unary = e->op == VDB_OP_PLUS || e->op == VDB_OP_NEG;
+        if (!(binary && e->nops == 2) && !(unary && e->nops == 1)) return false;
+        for (int i = 0; i < e->nops; ++i) {
+            if (!number_expression_of(b, f, inner, e->operands[i], has_column)) return false;
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// The type of a number expression (number_expression_of), or -1.
+int number_expression_type(VdbExpr* e) {
+    VdbValue described;
+    const int kept = vdb_error;
+    const int rc = vdb_eval_value(e, &described, 1, nullptr);
+    vdb_error = kept;
+    return rc == 0 && is_number_type(described.type) ? described.type : -1;
+}
+
 // Finds in the top-level conjuncts of a condition an equality between a column
-// of f and a column of an entry before f, both numbers or both texts.
+// of f and a column of an entry before f, both numbers or both texts, or else
+// between two numbers, one worked out from f's columns alone and the other
+// from those of entries before f (number_expression_of): each side's values
+// are then hashed as its columns' would be.
 bool find_join_equality(VdbQueryBlock* b, VdbFromEntry* f, VdbExpr* e, VdbJoinIndex* index) {
     if (e == nullptr || e->kind != VDB_NODE_OPERATOR) return false;
     if (e->op == VDB_OP_AND && e->nops == 2) {
@@ -424,7 +466,31 @@ bool find_join_equality(VdbQueryBlock* b, VdbFromEntry* f, VdbExpr* e, VdbJoinIn
         index->type = vdb_common_type(a, c);
         return index->type != -1;
     }
+    for (int side = 0; side < 2; ++side) {
+        VdbExpr* mine = e->operands[side];
+        VdbExpr* other = e->operands[1 - side];
+        bool inner_column = false;
+        bool outer_column = false;
+        if (!number_expression_of(b, f, true, mine, &inner_column) || !inner_column ||
+            !number_expression_of(b, f, false, other, &outer_column) || !outer_column) {
+            continue;
+        }
+        const int a = number_expression_type(mine);
+        const int c = number_expression_type(other);
+        if (a == -1 || c == -1) continue;
+        index->inner_key = mine;
+        index->outer_key = other;
+        index->type = vdb_common_type(a, c);
+        return index->type != -1;
+    }
     return false;
+}
+
+// Whether both keys of a join are columns (a key worked out by an
+// expression is only hashed: the entries are neither merged nor joined by
+// pairs nor change places).
+bool keys_are_columns(const VdbJoinIndex* index) {
+    return index->inner_key->kind == VDB_NODE_COLUMN && index->outer_key->kind == VDB_NODE_COLUMN;
 }
 
 long column_place(const VdbFromEntry* f, const VdbColumn* column);
@@ -678,7 +744,8 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
     // the other fields as they are stored.
     if (rc == 0) {
         std::vector<char> key_only(static_cast<size_t>(f->ncols), 0);
-        const long key_at = column_place(f, index->inner_key->column->usage->column);
+        const long key_at =
+            index->inner_key->kind == VDB_NODE_COLUMN ? column_place(f, index->inner_key->column->usage->column) : -1;
         if (key_at >= 0) {
             key_only[static_cast<size_t>(key_at)] = 1;
             if (vdb_scan_deliver_only(f->scan, f->columns, f->ncols, key_only) != 0) rc = vdb_error;
@@ -1236,7 +1303,8 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
 // indexing nothing.
 bool pairs_possible(const VdbFromEntry* f) {
     const VdbFromEntry* o = f->previous;
-    return o != nullptr && o->previous == nullptr && f->next == nullptr && o->scan != nullptr &&
+    return f->join != nullptr && keys_are_columns(f->join) && o != nullptr && o->previous == nullptr &&
+           f->next == nullptr && o->scan != nullptr &&
            o->scan->key_count == 0 && o->join == nullptr && o->scan->holder != nullptr && o->scan->holder->length > 0 &&
            f->scan != nullptr && f->scan->key_count == 0;
 }
@@ -1361,7 +1429,7 @@ int fetch_key(VdbFromEntry* f, bool deliver, bool* has_key, int32_t* key) {
 // A key that goes down stops the reading, leaving the state as it was.
 // 0, or the code.
 int try_merge(VdbFromEntry* f, VdbJoinIndex* index) {
-    if (!integer_type(index->inner_key->column->usage->column->type) ||
+    if (!keys_are_columns(index) || !integer_type(index->inner_key->column->usage->column->type) ||
         !integer_type(index->outer_key->column->usage->column->type)) {
         return 0;
     }
@@ -1498,7 +1566,7 @@ constexpr int kOuterLook = 4096;
 bool outer_keys_go_up(VdbFromEntry* f, int* rc) {
     *rc = 0;
     VdbFromEntry* o = f->previous;
-    if (!integer_type(f->join->inner_key->column->usage->column->type) ||
+    if (!keys_are_columns(f->join) || !integer_type(f->join->inner_key->column->usage->column->type) ||
         !integer_type(f->join->outer_key->column->usage->column->type)) {
         return true;  // no merge is tried
     }
@@ -1613,7 +1681,7 @@ int index_smaller_side(VdbQuerySpec* q) {
     }
     auto* index = new (std::nothrow) VdbJoinIndex;
     if (index == nullptr) return 0;
-    if (!find_join_equality(b, inner, q->where, index)) {
+    if (!find_join_equality(b, inner, q->where, index) || !keys_are_columns(index)) {
         delete index;
         return 0;
     }

@@ -103,6 +103,38 @@ TEST_F(JoinIndex, IndexedJoinsGiveTheNestedLoopsRows) {
     }
 }
 
+// An equality of two numbers, one worked out from the inner table's columns
+// and the other from the outer tables', is read through an index of the
+// inner table hashed by its side's values: the rows are the nested loop's
+// rows in the nested loop's order, with nulls (a null column, a division by
+// zero) never equal, integers met by doubles and floats in their common
+// type, and keys made of two outer tables.
+TEST_F(JoinIndex, JoinsOnNumberExpressionsGiveTheNestedLoopsRowsInOrder) {
+    const JoinCase kCases[] = {
+        {"an outer expression", "SELECT a.k, a.s, b.d FROM a, b WHERE {J}", "b.k = a.k + 1", 3, 5},
+        {"an inner expression", "SELECT a.k, a.s, b.d FROM a, b WHERE {J}", "a.k = b.k - 1", 3, 5},
+        {"doubles on both sides", "SELECT a.s, b.d FROM a, b WHERE {J}", "a.s * 0.5 = b.d - 1.0", 2, 4},
+        {"a division: a double met by integers", "SELECT a.s, b.k, b.d FROM a, b WHERE {J}", "b.k = a.s / 2", 3, 4},
+        {"divisions by zero are null", "SELECT a.s, b.k FROM a, b WHERE {J}", "b.k = a.s / (a.k - 2)", 2, 0},
+        {"a float inner expression", "SELECT a.k, b.r FROM a, b WHERE {J}", "b.r * 2 = a.k", 2, 3},
+        {"negated keys, three tables", "SELECT a.s, b.d, c.w FROM a, b, c WHERE {J} AND c.k = b.k", "-b.k = -a.k",
+         3, 13},
+        {"a key made of two outer tables", "SELECT a.s, c.w, b.d FROM a, c, b WHERE a.k = c.k AND {J}",
+         "b.k = a.k + c.k - 2", 3, 12},
+        {"ORDER BY", "SELECT a.s, b.d FROM a, b WHERE {J} ORDER BY 2 DESC", "a.k + 0 = b.k", 2, 8},
+        {"aggregates", "SELECT COUNT(*), SUM(b.d), MAX(a.s) FROM a, b WHERE {J}", "a.k * 1 = b.k", 3, 1},
+        {"inside a correlated subquery",
+         "SELECT s FROM a WHERE EXISTS (SELECT b.k FROM b, c WHERE {J} AND c.k = a.k)", "b.k = c.k * 1", 1, 3},
+    };
+    for (const JoinCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Rows indexed = query(with(c.sql, c.join), c.ncols);
+        Rows looped = query(with(c.sql, std::string("(") + c.join + " OR 1 = 0)"), c.ncols);
+        EXPECT_EQ(indexed, looped);
+        EXPECT_EQ(indexed.size(), c.want_rows);
+    }
+}
+
 // Two tables of different sizes, keys with duplicates and nulls, joined with
 // either one first in FROM: the rows are those a brute-force loop over the
 // inserted values gives, and a statement executed again gives them again.
