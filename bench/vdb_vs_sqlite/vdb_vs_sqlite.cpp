@@ -971,6 +971,33 @@ public:
         query("COUNT(DISTINCT name)", "SELECT COUNT(DISTINCT name) FROM t");
         query("name IN (SELECT name ...), texts",
               "SELECT COUNT(*), SUM(val) FROM t WHERE name IN (SELECT name FROM t WHERE grp < 100)");
+        // Shapes users write that the workloads above do not have.
+        query("GROUP BY name (text) with HAVING",
+              "SELECT name, COUNT(*), SUM(val) FROM t WHERE grp < 50 GROUP BY name HAVING SUM(val) > 500");
+        query("ORDER BY grp DESC, val: two keys, numbers", "SELECT grp, val FROM t ORDER BY grp DESC, val", true);
+        query("DISTINCT val (numbers)", "SELECT DISTINCT val FROM t");
+        query("id NOT IN (SELECT k FROM u)", "SELECT COUNT(*), SUM(val) FROM t WHERE id NOT IN (SELECT k FROM u)");
+        query("join of s to t with extra conditions",
+              "SELECT COUNT(*), SUM(t.val) FROM s, t WHERE s.k = t.grp AND t.val > s.k AND s.label > 'label5'");
+        query("scalar correlated MAX for 20 rows of s",
+              "SELECT k, label FROM s WHERE k < 20 AND 990 < (SELECT MAX(val) FROM t WHERE t.grp = s.k)");
+        query("MIN, MAX of text and number, AVG", "SELECT MIN(name), MAX(name), MIN(val), MAX(val), AVG(val) FROM t");
+        query("BETWEEN on a number and a text",
+              "SELECT COUNT(*), SUM(val) FROM t WHERE val BETWEEN 100 AND 200 AND name BETWEEN 'c' AND 'f'");
+        query("GROUP BY grp, ORDER BY an aggregate DESC",
+              "SELECT grp, COUNT(*), AVG(val) FROM t GROUP BY grp ORDER BY 3 DESC");
+        query("number IN (SELECT name ...), texts",
+              "SELECT COUNT(*), SUM(val) FROM t WHERE grp + 1000 IN (SELECT name FROM t WHERE grp < 100)");
+        query("join of t to u on an expression (t.id = u.k + 1)",
+              "SELECT COUNT(*), SUM(u.w) FROM t, u WHERE t.id = u.k + 1");
+        query("join of s to t on expressions of both",
+              "SELECT COUNT(*), SUM(t.val) FROM s, t WHERE s.k + 1 = t.grp - 1 AND t.val > 10");
+        query("NOT EXISTS correlated, for 20 rows of s",
+              "SELECT COUNT(*) FROM s WHERE k < 20 AND NOT EXISTS (SELECT id FROM t WHERE t.grp = s.k AND t.val < 5)");
+        change("UPDATE a text column WHERE name LIKE, committed", "UPDATE t SET name = 'renamed' WHERE name LIKE 'b%'",
+               true);
+        change("DELETE WHERE grp IN (SELECT k FROM s ...), committed",
+               "DELETE FROM t WHERE grp IN (SELECT k FROM s WHERE k < 300)", true);
         change("UPDATE 10% of rows, committed", "UPDATE t SET val = val + 1 WHERE grp < 100", false);
         change("DELETE 10% of rows, committed", "DELETE FROM t WHERE grp >= 900", true);
         change("DELETE half WHERE id IN (SELECT id FROM h), committed",
