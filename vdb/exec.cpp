@@ -487,8 +487,7 @@ bool find_join_equality(VdbQueryBlock* b, VdbFromEntry* f, VdbExpr* e, VdbJoinIn
 }
 
 // Whether both keys of a join are columns (a key worked out by an
-// expression is only hashed: the entries are neither merged nor joined by
-// pairs nor change places).
+// expression is hashed, never merged).
 bool keys_are_columns(const VdbJoinIndex* index) {
     return index->inner_key->kind == VDB_NODE_COLUMN && index->outer_key->kind == VDB_NODE_COLUMN;
 }
@@ -1065,7 +1064,7 @@ int plan_side(PairSide* side, VdbFromEntry* f, VdbExpr* key) {
     if (plan_fields(f, &side->stretches, &side->carry, &side->image) != 0) return vdb_error;
     side->entry = kPairHead + side->carry;
     std::vector<char> key_only(static_cast<size_t>(f->ncols), 0);
-    const long key_at = column_place(f, key->column->usage->column);
+    const long key_at = key->kind == VDB_NODE_COLUMN ? column_place(f, key->column->usage->column) : -1;
     if (key_at >= 0) {
         key_only[static_cast<size_t>(key_at)] = 1;
         if (vdb_scan_deliver_only(f->scan, f->columns, f->ncols, key_only) != 0) return vdb_error;
@@ -1303,8 +1302,7 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
 // indexing nothing.
 bool pairs_possible(const VdbFromEntry* f) {
     const VdbFromEntry* o = f->previous;
-    return f->join != nullptr && keys_are_columns(f->join) && o != nullptr && o->previous == nullptr &&
-           f->next == nullptr && o->scan != nullptr &&
+    return o != nullptr && o->previous == nullptr && f->next == nullptr && o->scan != nullptr &&
            o->scan->key_count == 0 && o->join == nullptr && o->scan->holder != nullptr && o->scan->holder->length > 0 &&
            f->scan != nullptr && f->scan->key_count == 0;
 }
@@ -1681,7 +1679,7 @@ int index_smaller_side(VdbQuerySpec* q) {
     }
     auto* index = new (std::nothrow) VdbJoinIndex;
     if (index == nullptr) return 0;
-    if (!find_join_equality(b, inner, q->where, index) || !keys_are_columns(index)) {
+    if (!find_join_equality(b, inner, q->where, index)) {
         delete index;
         return 0;
     }

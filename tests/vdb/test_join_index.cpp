@@ -526,6 +526,12 @@ TEST_F(JoinPairs, EveryWayGivesTheNestedLoopsRowsInItsOrder) {
         {"inside a correlated subquery, run for each row",
          "SELECT tiny.d FROM tiny WHERE 2 < (SELECT SUM(big.d) FROM small, big WHERE {J} AND big.n = tiny.n)",
          "small.k = big.k", 1, "65536", "4096", 2},
+        {"keys worked out by expressions, a small outer side", "SELECT small.d, big.d, big.name FROM small, big WHERE {J}",
+         "small.k + 1 = big.k + 1", 3, "65536", "4096", 2},
+        {"keys worked out by expressions, both sides in parts", "SELECT mid.d, big.d FROM mid, big WHERE {J}",
+         "mid.k * 2 = big.k * 2", 2, "65536", "4096", 3},
+        {"an inner key worked out, the larger side first", "SELECT big.d, mid.d, mid.k FROM big, mid WHERE {J}",
+         "big.k = mid.k - 0", 3, "65536", "4096", 3},
     };
     const size_t files_before = std::distance(std::filesystem::directory_iterator(dir_.path()),
                                               std::filesystem::directory_iterator());
