@@ -1726,6 +1726,7 @@ private:
     bool whole_[kFew];     // the register's number is whole and below 1e15 in magnitude
     bool local_[kFew];     // the register's variable is a frame's own local
     bool reals_[kFew];     // it keeps a number that is not whole pending (see store_real)
+    int powers_[kFew];     // the power of ten of the last such number measured (see calc_real_text_length_near)
     // The register's variable is copied as a lone name (copied_), and its
     // text is what a store of the register's number writes (digits_).
     bool copied_[kFew];
@@ -1768,10 +1769,16 @@ private:
     // changes an item while they run, and those note what they store, so
     // that an item is read from its text once in an entry. Only for arrays
     // of up to kNumbersMax occurrences.
+    // An item's store of digits that fit the item keeps its number here
+    // and writes the digits when the rounds stop (see store_item): lengths
+    // holds the length of the digits not yet written (0 for none), and
+    // unwritten the items that have some.
     struct ArrayNumbers {
         ZelVariable* array = nullptr;
         std::vector<double> numbers;
         std::vector<uint32_t> stamps;
+        std::vector<uint8_t> lengths;
+        std::vector<int> unwritten;
     };
     static constexpr int kArraysMax = 4;
     static constexpr int kNumbersMax = 1 << 16;
@@ -2542,6 +2549,7 @@ private:
         counted_[count_] = false;
         whole_[count_] = whole_below(number);
         local_[count_] = variable->frame_local;
+        powers_[count_] = 1;
         limits_[count_] = 0;
         stair_count_[count_] = 0;
         copied_[count_] = false;
@@ -2719,7 +2727,7 @@ private:
             return true;
         }
         if (stair_count_[k] != 0) [[unlikely]] {
-            return stair_push_whole(k, number);
+            return stair_push(k, Stair{number + 0.0, number + 0.0, whole_length_of(number), true});
         }
         if (const double before = numbers_[k]; pending_[k] && !(number >= before && before >= 0)) {
             const bool no_shorter = (number < 0) == (before < 0) ? std::fabs(number) >= std::fabs(before)
@@ -2750,6 +2758,7 @@ private:
         if (numbers.numbers.size() < count) {
             numbers.numbers.resize(count);
             numbers.stamps.resize(count);
+            numbers.lengths.resize(count);
         }
         // (The stamps left by another array are of entries before: each
         // entry takes a new stamp.)
@@ -2789,35 +2798,55 @@ private:
     // A store into an item (of array at subscript, its numbers at n, see
     // item_number) of a whole number below 1e15 written as its digits, as
     // the quick run's store of an item writes it; false, with nothing
-    // stored, for any other.
+    // stored, for any other. Digits that fit an item noted in arrays_ are
+    // kept as its number and written when the rounds stop: nothing but the
+    // rounds reads the item meanwhile, and they read the number. Digits
+    // shorter than those kept have those written first, as their stores
+    // would have left them (the bytes past a shorter text's zero byte are
+    // the longer one's).
     [[gnu::noinline]] bool store_item(ZelVariable* array, double subscript, int n, double number) {
         if (!places_digits_ || !whole_below(number) || !(subscript >= 1) || !(subscript <= array->occurrences) ||
             static_cast<int>(subscript) != subscript) {
             return false;
         }
+        const int occurrence = static_cast<int>(subscript);
+        const auto at = static_cast<size_t>(occurrence);
+        if (occurrence > 1 && n >= 0 && at < arrays_[n].stamps.size()) {
+            ArrayNumbers& numbers = arrays_[n];
+            const size_t length = calc_whole_length_quick(number);
+            uint8_t& kept = numbers.lengths[at];
+            if (length <= static_cast<size_t>(array->size)) {
+                if (kept == 0) {
+                    numbers.unwritten.push_back(occurrence);
+                } else if (kept > length) {
+                    item_write(array, numbers, at);
+                }
+                // (The digits of -0.0 are "0": (long long) of it is 0.)
+                kept = static_cast<uint8_t>(length);
+                numbers.numbers[at] = number + 0.0;
+                numbers.stamps[at] = stamp_;
+                return true;
+            }
+            if (kept != 0) item_write(array, numbers, at);
+            numbers.stamps[at] = 0;
+        }
         // (What calc_whole_digits writes: places_digits_ and whole_below
         // hold what it checks first.)
         char digits[kWholeDigitsRoom];
         const size_t length = calc_integer_digits(static_cast<long long>(number), digits);
-        const int occurrence = static_cast<int>(subscript);
         if (occurrence > 1) {
             zel_var_put_occurrence(array, occurrence, digits, length);
-            if (const auto at = static_cast<size_t>(occurrence); n >= 0 && at < arrays_[n].stamps.size()) {
-                // What a read of the digits gives, where they are all there
-                // and are not "-0".
-                ArrayNumbers& numbers = arrays_[n];
-                const bool whole = length <= static_cast<size_t>(array->size) && !(number == 0 && digits[0] == '-');
-                numbers.numbers[at] = number;
-                numbers.stamps[at] = whole ? stamp_ : 0;
-            }
         } else if (!zel_var_put_number(array, number)) {
             zel_var_put_digits(array, digits, length, number);
         }
         return true;
     }
-    // A whole number's store onto register k's stairs (see stair_push).
-    [[gnu::noinline]] bool stair_push_whole(int k, double number) {
-        return stair_push(k, Stair{number + 0.0, number + 0.0, whole_length_of(number), true});
+    // Writes the digits kept for item at (see store_item).
+    static void item_write(ZelVariable* array, ArrayNumbers& numbers, size_t at) {
+        char digits[kWholeDigitsRoom];
+        const size_t length = calc_integer_digits(static_cast<long long>(numbers.numbers[at]), digits);
+        zel_var_put_occurrence(array, static_cast<int>(at), digits, length);
+        numbers.lengths[at] = 0;
     }
     static uint8_t whole_length_of(double number) { return static_cast<uint8_t>(calc_whole_length_quick(number)); }
     // A number that is not written as its digits, stored as the quick run
@@ -2826,7 +2855,7 @@ private:
     // plain notation): onto the register's stairs, the register then
     // holding the number the text reads as. False, with nothing stored,
     // when the store takes the general steps.
-    [[gnu::noinline]] bool store_real(int k, double number) {
+    [[gnu::always_inline]] bool store_real(int k, double number) {
         double reads_as = 0;
         size_t length = 0;
         if (!reals_[k]) return false;
@@ -2836,24 +2865,28 @@ private:
             reads_as = real_reads_as_;
             length = real_length_;
         } else {
-            // (A number that is not finite has no such text.)
-            if ((length = calc_real_text_length(number, &reads_as)) == 0) return false;
+            // (A number that is not finite has no such text.) The power of
+            // ten of the register's last number is tried first: a sum
+            // moves slowly through the powers.
+            if ((length = calc_real_text_length_near(number, &powers_[k], &reads_as)) == 0) return false;
             real_measured_ = number;
             real_reads_as_ = reads_as;
             real_length_ = length;
         }
-        if (stair_count_[k] == 0) flush(k);
         // Fifteen digits that drop the fraction are kept as the whole
         // number they read as (see zel_var_put_real_pending).
         // (Its text is then the whole number's digits: of the same length.)
-        if (static_cast<double>(static_cast<long long>(reads_as)) == reads_as) {
-            return stair_push(k, Stair{reads_as + 0.0, reads_as + 0.0, static_cast<uint8_t>(length), true});
+        const bool whole = static_cast<double>(static_cast<long long>(reads_as)) == reads_as;
+        const Stair stair{whole ? reads_as + 0.0 : number, reads_as + 0.0, static_cast<uint8_t>(length), whole};
+        if (stair_count_[k] == 0) [[unlikely]] {
+            flush(k);
+            return stair_push(k, stair);
         }
-        return stair_push(k, Stair{number, reads_as, static_cast<uint8_t>(length), false});
+        return stair_push(k, stair);
     }
     // Puts a store onto register k's stairs: the stores it covers (of no
     // longer texts) leave no byte of theirs, and are dropped.
-    bool stair_push(int k, const Stair& stair) {
+    [[gnu::always_inline]] bool stair_push(int k, const Stair& stair) {
         Stair* stairs = stairs_[k];
         int n = stair_count_[k];
         while (n > 0 && stairs[n - 1].length <= stair.length) --n;
@@ -2914,6 +2947,15 @@ private:
         zel_numeric_runs_add(runs_);
         runs_ = 0;
         for (int k = 0; k < count_; ++k) flush(k);
+        for (int a = 0; a < arrays_count_; ++a) {
+            ArrayNumbers& numbers = arrays_[a];
+            for (const int occurrence : numbers.unwritten) {
+                if (const auto at = static_cast<size_t>(occurrence); numbers.lengths[at] != 0) {
+                    item_write(numbers.array, numbers, at);
+                }
+            }
+            numbers.unwritten.clear();
+        }
         return next;
     }
 };
