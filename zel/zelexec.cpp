@@ -2727,7 +2727,7 @@ private:
             return true;
         }
         if (stair_count_[k] != 0) [[unlikely]] {
-            return stair_push(k, Stair{number + 0.0, number + 0.0, whole_length_of(number), true});
+            return stair_push_whole(k, number);
         }
         if (const double before = numbers_[k]; pending_[k] && !(number >= before && before >= 0)) {
             const bool no_shorter = (number < 0) == (before < 0) ? std::fabs(number) >= std::fabs(before)
@@ -2847,6 +2847,10 @@ private:
         const size_t length = calc_integer_digits(static_cast<long long>(numbers.numbers[at]), digits);
         zel_var_put_occurrence(array, static_cast<int>(at), digits, length);
         numbers.lengths[at] = 0;
+    }
+    // A whole number's store onto register k's stairs (see stair_push).
+    [[gnu::noinline]] bool stair_push_whole(int k, double number) {
+        return stair_push(k, Stair{number + 0.0, number + 0.0, whole_length_of(number), true});
     }
     static uint8_t whole_length_of(double number) { return static_cast<uint8_t>(calc_whole_length_quick(number)); }
     // A number that is not written as its digits, stored as the quick run
