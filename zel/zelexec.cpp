@@ -2886,6 +2886,14 @@ private:
             flush(k);
             return stair_push(k, stair);
         }
+        // The common case: one store kept, of a text no longer than this
+        // one's (a sum's fifteen digits after fifteen digits).
+        if (Stair& top = stairs_[k][0]; stair_count_[k] == 1 && top.length <= stair.length) {
+            top = stair;
+            numbers_[k] = stair.reads_as;
+            pending_[k] = stair.whole;
+            return true;
+        }
         return stair_push(k, stair);
     }
     // Puts a store onto register k's stairs: the stores it covers (of no
