@@ -1769,16 +1769,10 @@ private:
     // changes an item while they run, and those note what they store, so
     // that an item is read from its text once in an entry. Only for arrays
     // of up to kNumbersMax occurrences.
-    // An item's store of digits that fit the item keeps its number here
-    // and writes the digits when the rounds stop (see store_item): lengths
-    // holds the length of the digits not yet written (0 for none), and
-    // unwritten the items that have some.
     struct ArrayNumbers {
         ZelVariable* array = nullptr;
         std::vector<double> numbers;
         std::vector<uint32_t> stamps;
-        std::vector<uint8_t> lengths;
-        std::vector<int> unwritten;
     };
     static constexpr int kArraysMax = 4;
     static constexpr int kNumbersMax = 1 << 16;
@@ -2726,8 +2720,24 @@ private:
             digits_[k] = true;
             return true;
         }
-        if (stair_count_[k] != 0) [[unlikely]] {
-            return stair_push_whole(k, number);
+        if (const int n = stair_count_[k]; n != 0) [[unlikely]] {
+            // Stores kept (a count down that loses a digit now and then):
+            // on the last one when it is longer, in its place when it is no
+            // longer and the one before it (if any) is longer.
+            const Stair stair{number + 0.0, number + 0.0, whole_length_of(number), true};
+            Stair* stairs = stairs_[k];
+            int at = -1;
+            if (stairs[n - 1].length > stair.length) {
+                at = n < kStairsMax ? n : -1;
+            } else if (n == 1 || stairs[n - 2].length > stair.length) {
+                at = n - 1;
+            }
+            if (at < 0) return stair_push_whole(k, number);
+            stairs[at] = stair;
+            stair_count_[k] = at + 1;
+            numbers_[k] = stair.number;
+            pending_[k] = true;
+            return true;
         }
         if (const double before = numbers_[k]; pending_[k] && !(number >= before && before >= 0)) {
             const bool no_shorter = (number < 0) == (before < 0) ? std::fabs(number) >= std::fabs(before)
@@ -2758,7 +2768,6 @@ private:
         if (numbers.numbers.size() < count) {
             numbers.numbers.resize(count);
             numbers.stamps.resize(count);
-            numbers.lengths.resize(count);
         }
         // (The stamps left by another array are of entries before: each
         // entry takes a new stamp.)
@@ -2798,55 +2807,31 @@ private:
     // A store into an item (of array at subscript, its numbers at n, see
     // item_number) of a whole number below 1e15 written as its digits, as
     // the quick run's store of an item writes it; false, with nothing
-    // stored, for any other. Digits that fit an item noted in arrays_ are
-    // kept as its number and written when the rounds stop: nothing but the
-    // rounds reads the item meanwhile, and they read the number. Digits
-    // shorter than those kept have those written first, as their stores
-    // would have left them (the bytes past a shorter text's zero byte are
-    // the longer one's).
+    // stored, for any other.
     [[gnu::noinline]] bool store_item(ZelVariable* array, double subscript, int n, double number) {
         if (!places_digits_ || !whole_below(number) || !(subscript >= 1) || !(subscript <= array->occurrences) ||
             static_cast<int>(subscript) != subscript) {
             return false;
         }
-        const int occurrence = static_cast<int>(subscript);
-        const auto at = static_cast<size_t>(occurrence);
-        if (occurrence > 1 && n >= 0 && at < arrays_[n].stamps.size()) {
-            ArrayNumbers& numbers = arrays_[n];
-            const size_t length = calc_whole_length_quick(number);
-            uint8_t& kept = numbers.lengths[at];
-            if (length <= static_cast<size_t>(array->size)) {
-                if (kept == 0) {
-                    numbers.unwritten.push_back(occurrence);
-                } else if (kept > length) {
-                    item_write(array, numbers, at);
-                }
-                // (The digits of -0.0 are "0": (long long) of it is 0.)
-                kept = static_cast<uint8_t>(length);
-                numbers.numbers[at] = number + 0.0;
-                numbers.stamps[at] = stamp_;
-                return true;
-            }
-            if (kept != 0) item_write(array, numbers, at);
-            numbers.stamps[at] = 0;
-        }
         // (What calc_whole_digits writes: places_digits_ and whole_below
         // hold what it checks first.)
         char digits[kWholeDigitsRoom];
         const size_t length = calc_integer_digits(static_cast<long long>(number), digits);
+        const int occurrence = static_cast<int>(subscript);
         if (occurrence > 1) {
             zel_var_put_occurrence(array, occurrence, digits, length);
+            if (const auto at = static_cast<size_t>(occurrence); n >= 0 && at < arrays_[n].stamps.size()) {
+                // What a read of the digits gives, where they are all there
+                // and are not "-0".
+                ArrayNumbers& numbers = arrays_[n];
+                const bool whole = length <= static_cast<size_t>(array->size) && !(number == 0 && digits[0] == '-');
+                numbers.numbers[at] = number;
+                numbers.stamps[at] = whole ? stamp_ : 0;
+            }
         } else if (!zel_var_put_number(array, number)) {
             zel_var_put_digits(array, digits, length, number);
         }
         return true;
-    }
-    // Writes the digits kept for item at (see store_item).
-    static void item_write(ZelVariable* array, ArrayNumbers& numbers, size_t at) {
-        char digits[kWholeDigitsRoom];
-        const size_t length = calc_integer_digits(static_cast<long long>(numbers.numbers[at]), digits);
-        zel_var_put_occurrence(array, static_cast<int>(at), digits, length);
-        numbers.lengths[at] = 0;
     }
     // A whole number's store onto register k's stairs (see stair_push).
     [[gnu::noinline]] bool stair_push_whole(int k, double number) {
@@ -2959,15 +2944,6 @@ private:
         zel_numeric_runs_add(runs_);
         runs_ = 0;
         for (int k = 0; k < count_; ++k) flush(k);
-        for (int a = 0; a < arrays_count_; ++a) {
-            ArrayNumbers& numbers = arrays_[a];
-            for (const int occurrence : numbers.unwritten) {
-                if (const auto at = static_cast<size_t>(occurrence); numbers.lengths[at] != 0) {
-                    item_write(numbers.array, numbers, at);
-                }
-            }
-            numbers.unwritten.clear();
-        }
         return next;
     }
 };
