@@ -245,6 +245,36 @@ extern const double exact_powers[23];
 // a text for every number they keep (calc_real_text_length).
 [[gnu::cold]] double real_parts_near_half(double magnitude, double power, double scaled);
 [[gnu::cold]] size_t real_parts_length_zeros(bool negative, long long rounded, int k);
+// The rest of real_parts once the power k is found, scaled being
+// |real| * 10^k rounded, in [1e14 + 1, 1e15 - 1): n is the whole number
+// nearest the exact product, the text reads as n / 10^k. False for an exact
+// half.
+inline bool real_parts_round(double real, double magnitude, int k, double scaled, long long* rounded_out,
+                             double* reads_as) {
+    // The exact product is scaled + error, |error| at most half a unit in
+    // the last place of scaled. Adding 2^52 and taking it away again rounds
+    // scaled (below 2^50) to the nearest whole number, ties to even, both
+    // steps exact but for that rounding; scaled - nearest is then exact and
+    // a whole number of scaled's units (0.5 being one). Unless it is a half
+    // it is farther from a half than the error, so nearest is the whole
+    // number nearest the exact product too; a product rounded onto the half
+    // needs the error, found exactly with a fused multiply-add.
+    constexpr double kTwo52 = 4503599627370496.0;
+    double nearest = (scaled + kTwo52) - kTwo52;
+    if (const double off = scaled - nearest; off == 0.5 || off == -0.5) [[unlikely]] {
+        const double floor = off > 0 ? nearest : nearest - 1;
+        const double error = real_parts_near_half(magnitude, exact_powers[k], scaled);
+        if (error == 0) return false;
+        nearest = error > 0 ? floor + 1 : floor;
+    }
+    // (A division of two exact numbers: the nearest double to the text's
+    // value.)
+    const double value = nearest / exact_powers[k];
+    *reads_as = real < 0 ? -value : value;
+    *rounded_out = static_cast<long long>(nearest);
+    return true;
+}
+
 // The fifteen significant digits of |real| are n = round(|real| * 10^k) for
 // the k that puts n in [10^14, 10^15), and the text is n with a point k
 // digits from its right: rounded (n) and k, and the number the text reads
@@ -278,26 +308,8 @@ inline bool real_parts(double real, long long* rounded_out, int* k_out, double* 
         scaled = magnitude * exact_powers[k];
         if (!(scaled >= 1e14 + 1) || !(scaled < 1e15 - 1)) return false;
     }
-    const auto below = static_cast<long long>(scaled);   // its floor: it is positive
-    const double floor = static_cast<double>(below);
-    // The exact product is scaled + error, |error| at most half a unit in
-    // the last place of scaled; scaled - floor - 0.5 is exact, and a whole
-    // number of those units (scaled being below 2^50, 0.5 is one). Unless it
-    // is 0 it is thus farther from 0 than the error, and gives the side of
-    // the half alone; a product rounded onto the half needs the error,
-    // found exactly with a fused multiply-add.
-    double above_half = scaled - floor - 0.5;
-    if (above_half == 0) {
-        above_half = real_parts_near_half(magnitude, exact_powers[k], scaled);
-        if (above_half == 0) return false;
-    }
-    const long long rounded = above_half > 0 ? below + 1 : below;
-    const auto n = static_cast<double>(rounded);
-    const double value = n / exact_powers[k];
-    *reads_as = real < 0 ? -value : value;
-    *rounded_out = rounded;
     *k_out = k;
-    return true;
+    return real_parts_round(real, magnitude, k, scaled, rounded_out, reads_as);
 }
 
 // The length of the text real_parts_text writes. With a last digit other
@@ -306,6 +318,18 @@ inline bool real_parts(double real, long long* rounded_out, int* k_out, double* 
 inline size_t real_parts_length(bool negative, long long rounded, int k) {
     if (rounded % 10 == 0) return real_parts_length_zeros(negative, rounded, k);
     return (negative ? 1 : 0) + (k >= 15 ? static_cast<size_t>(k) + 2 : 16);
+}
+
+// The length of the text of real from its parts (see
+// calc_real_text_length).
+inline size_t real_parts_text_length(double real, long long rounded, int k, double reads_as) {
+    // Fifteen digits that read as a whole number (of at least 1, the number
+    // being 1e-4 or more) drop the whole fraction: the text is the sign and
+    // the integer's digits. (Their last digit is then 0.)
+    if (rounded % 10 == 0 && static_cast<double>(static_cast<long long>(reads_as)) == reads_as) {
+        return (real < 0 ? 1 : 0) + static_cast<size_t>(15 - k);
+    }
+    return real_parts_length(real < 0, rounded, k);
 }
 
 }  // namespace calc_digits_detail
@@ -317,13 +341,28 @@ inline size_t calc_real_text_length(double real, double* reads_as) {
     long long rounded = 0;
     int k = 0;
     if (!calc_digits_detail::real_parts(real, &rounded, &k, reads_as)) return 0;
-    // Fifteen digits that read as a whole number (of at least 1, the number
-    // being 1e-4 or more) drop the whole fraction: the text is the sign and
-    // the integer's digits. (Their last digit is then 0.)
-    if (rounded % 10 == 0 && static_cast<double>(static_cast<long long>(*reads_as)) == *reads_as) {
-        return (real < 0 ? 1 : 0) + static_cast<size_t>(15 - k);
+    return calc_digits_detail::real_parts_text_length(real, rounded, k, *reads_as);
+}
+
+// calc_real_text_length with a guess at the power of ten: *power the k
+// (see real_parts) of a number near this one, such as the one measured
+// before it into the same variable, and set to this number's. The same
+// length and number whatever the guess; a right one spares finding the
+// power from the bits, which the next store of a sum otherwise waits on.
+inline size_t calc_real_text_length_near(double real, int* power, double* reads_as) {
+    const double magnitude = std::fabs(real);
+    int k = *power;
+    long long rounded = 0;
+    // (k from 1 to 18 and the product in range hold the number from 1e-4
+    // to 1e14, where real_parts finds that same k.)
+    const double scaled = static_cast<unsigned>(k - 1) < 18U ? magnitude * calc_digits_detail::exact_powers[k] : 0.0;
+    if (scaled >= 1e14 + 1 && scaled < 1e15 - 1) [[likely]] {
+        if (!calc_digits_detail::real_parts_round(real, magnitude, k, scaled, &rounded, reads_as)) return 0;
+    } else {
+        if (!calc_digits_detail::real_parts(real, &rounded, &k, reads_as)) return 0;
+        *power = k;
     }
-    return calc_digits_detail::real_parts_length(real < 0, rounded, k);
+    return calc_digits_detail::real_parts_text_length(real, rounded, k, *reads_as);
 }
 
 // The same for a double itself (inline: every number a call passes is

@@ -1726,6 +1726,7 @@ private:
     bool whole_[kFew];     // the register's number is whole and below 1e15 in magnitude
     bool local_[kFew];     // the register's variable is a frame's own local
     bool reals_[kFew];     // it keeps a number that is not whole pending (see store_real)
+    int powers_[kFew];     // the power of ten of the last such number measured (see calc_real_text_length_near)
     // The register's variable is copied as a lone name (copied_), and its
     // text is what a store of the register's number writes (digits_).
     bool copied_[kFew];
@@ -2542,6 +2543,7 @@ private:
         counted_[count_] = false;
         whole_[count_] = whole_below(number);
         local_[count_] = variable->frame_local;
+        powers_[count_] = 1;
         limits_[count_] = 0;
         stair_count_[count_] = 0;
         copied_[count_] = false;
@@ -2718,8 +2720,24 @@ private:
             digits_[k] = true;
             return true;
         }
-        if (stair_count_[k] != 0) [[unlikely]] {
-            return stair_push_whole(k, number);
+        if (const int n = stair_count_[k]; n != 0) [[unlikely]] {
+            // Stores kept (a count down that loses a digit now and then):
+            // on the last one when it is longer, in its place when it is no
+            // longer and the one before it (if any) is longer.
+            const Stair stair{number + 0.0, number + 0.0, whole_length_of(number), true};
+            Stair* stairs = stairs_[k];
+            int at = -1;
+            if (stairs[n - 1].length > stair.length) {
+                at = n < kStairsMax ? n : -1;
+            } else if (n == 1 || stairs[n - 2].length > stair.length) {
+                at = n - 1;
+            }
+            if (at < 0) return stair_push_whole(k, number);
+            stairs[at] = stair;
+            stair_count_[k] = at + 1;
+            numbers_[k] = stair.number;
+            pending_[k] = true;
+            return true;
         }
         if (const double before = numbers_[k]; pending_[k] && !(number >= before && before >= 0)) {
             const bool no_shorter = (number < 0) == (before < 0) ? std::fabs(number) >= std::fabs(before)
@@ -2826,7 +2844,7 @@ private:
     // plain notation): onto the register's stairs, the register then
     // holding the number the text reads as. False, with nothing stored,
     // when the store takes the general steps.
-    [[gnu::noinline]] bool store_real(int k, double number) {
+    [[gnu::always_inline]] bool store_real(int k, double number) {
         double reads_as = 0;
         size_t length = 0;
         if (!reals_[k]) return false;
@@ -2836,24 +2854,36 @@ private:
             reads_as = real_reads_as_;
             length = real_length_;
         } else {
-            // (A number that is not finite has no such text.)
-            if ((length = calc_real_text_length(number, &reads_as)) == 0) return false;
+            // (A number that is not finite has no such text.) The power of
+            // ten of the register's last number is tried first: a sum
+            // moves slowly through the powers.
+            if ((length = calc_real_text_length_near(number, &powers_[k], &reads_as)) == 0) return false;
             real_measured_ = number;
             real_reads_as_ = reads_as;
             real_length_ = length;
         }
-        if (stair_count_[k] == 0) flush(k);
         // Fifteen digits that drop the fraction are kept as the whole
         // number they read as (see zel_var_put_real_pending).
         // (Its text is then the whole number's digits: of the same length.)
-        if (static_cast<double>(static_cast<long long>(reads_as)) == reads_as) {
-            return stair_push(k, Stair{reads_as + 0.0, reads_as + 0.0, static_cast<uint8_t>(length), true});
+        const bool whole = static_cast<double>(static_cast<long long>(reads_as)) == reads_as;
+        const Stair stair{whole ? reads_as + 0.0 : number, reads_as + 0.0, static_cast<uint8_t>(length), whole};
+        if (stair_count_[k] == 0) [[unlikely]] {
+            flush(k);
+            return stair_push(k, stair);
         }
-        return stair_push(k, Stair{number, reads_as, static_cast<uint8_t>(length), false});
+        // The common case: one store kept, of a text no longer than this
+        // one's (a sum's fifteen digits after fifteen digits).
+        if (Stair& top = stairs_[k][0]; stair_count_[k] == 1 && top.length <= stair.length) {
+            top = stair;
+            numbers_[k] = stair.reads_as;
+            pending_[k] = stair.whole;
+            return true;
+        }
+        return stair_push(k, stair);
     }
     // Puts a store onto register k's stairs: the stores it covers (of no
     // longer texts) leave no byte of theirs, and are dropped.
-    bool stair_push(int k, const Stair& stair) {
+    [[gnu::always_inline]] bool stair_push(int k, const Stair& stair) {
         Stair* stairs = stairs_[k];
         int n = stair_count_[k];
         while (n > 0 && stairs[n - 1].length <= stair.length) --n;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screens/options.h"
@@ -133,6 +134,22 @@ void expect_fifteen_digits(double number, size_t* left_to_formatter) {
     bool agree = want.plain ? std::string(out, length) == want.text && same_double(reads_as, want.reads_as)
                             : length == 0 && later == 0;
     agree = agree && measured == later;
+    // The measure with a guess at the power of ten gives the same whatever
+    // the guess (out of range, far off, the neighbours, the right one as the
+    // first measure leaves it, which takes the short way).
+    auto near_agrees = [&](int guess) {
+        int power = guess;
+        bool same = true;
+        for (int again = 0; again < 2; ++again) {
+            double near_reads_as = 0;
+            const size_t near = calc_real_text_length_near(number, &power, &near_reads_as);
+            same = same && near == measured && (near == 0 || same_double(near_reads_as, length_reads_as));
+        }
+        return std::pair{same, power};
+    };
+    for (const int guess : {1, 9, 18, 0, 23, -1}) agree = agree && near_agrees(guess).first;
+    const int right = near_agrees(1).second;
+    agree = agree && near_agrees(right - 1).first && near_agrees(right + 1).first;
     if (later != 0) {
         agree = agree && later == want.text.size() && same_double(later_reads_as, want.reads_as) &&
                 same_double(length_reads_as, want.reads_as) && std::string(now, written) == want.text &&

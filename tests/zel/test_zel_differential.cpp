@@ -857,10 +857,15 @@ private:
         static const char* const kSteps[] = {"T + 1 / V", "T + V / 3",       "T - V / 7",   "T / 3",
                                              "T * 7 / 9", "T / 100000",      "T * 100000",  "1 / V - T",
                                              "T + 2 / 3", "(T + V) / (V + 2)", "T & V",      "V / 3 | 1",
-                                             "T + c2[(V & 3) + 1]", "c2[c2[2] & 3 + 1] * V"};
+                                             "T + c2[(V & 3) + 1]", "c2[c2[2] & 3 + 1] * V",
+                                             // Sums that move a power of ten or more a round.
+                                             "T * 10 + 1 / V", "T / 10 - V / 3", "(T + 1 / 3) * -100"};
         // Stores into the array's items: numbers, and other items' texts.
         static const char* const kItemStores[] = {"c2[(V & 3) + 1] = T", "c2[V - V + 2] = c2[1]",
-                                                  "c2[(V | 1) & 3] = T / V", "c2[4] = c2[(V & 1) + 2] * 2"};
+                                                  "c2[(V | 1) & 3] = T / V", "c2[4] = c2[(V & 1) + 2] * 2",
+                                                  // Digits that get shorter and longer again.
+                                                  "c2[(V & 1) + 2] = (V & 1) * 1000000 - V",
+                                                  "c2[(V & 3) + 1] = c2[(V & 3) + 1] * -10 + V"};
         const int statements = 1 + pick(3);
         for (int k = 0; k < statements; ++k) {
             std::string step = one_of(kSteps);
@@ -868,7 +873,7 @@ private:
             for (size_t at = step.find('V'); at != std::string::npos; at = step.find('V')) step.replace(at, 1, v);
             lines->push_back(in + "  " + t + " = " + step);
         }
-        if (pick(2) == 0) {
+        for (int stores = pick(3); stores > 0; --stores) {
             std::string store = one_of(kItemStores);
             for (size_t at = store.find('T'); at != std::string::npos; at = store.find('T')) store.replace(at, 1, t);
             for (size_t at = store.find('V'); at != std::string::npos; at = store.find('V')) store.replace(at, 1, v);

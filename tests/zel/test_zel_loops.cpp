@@ -15,6 +15,8 @@
 #include "sm_option.h"
 #include "test_zelrun_support.h"
 #include "zel/zelexec.h"
+#include "zel/zelrec.h"
+#include "zel/zelvars.h"
 
 namespace {
 
@@ -542,6 +544,79 @@ TEST_F(ZelLoops, ExpressionLoopsRunInRegisters) {
             EXPECT_GT(zel_exec_register_rounds(), before);
             zel_test::manager_reset();
         }
+    }
+}
+
+// Items whose stored numbers get shorter and longer again round after
+// round, read back by the rounds: every byte of the array, also those past
+// a shorter text's zero byte (the digits of the longer stores before it),
+// is what the statements run one by one leave.
+TEST_F(ZelLoops, ItemStoresLeaveTheBytesOfStatementsRunOneByOne) {
+    const char* const kBodies[] = {
+        // Stores of falling and rising lengths into the same items.
+        "  for i = 1 while i <= 30{C} step 1\n"
+        "  {\n"
+        "    gb[(i & 3) + 2] = (i & 1) * 10000000 + (i & 6) * 7 - i\n"
+        "    gb[2] = gb[(i & 3) + 2] + i\n"
+        "    if i & 4\n"
+        "      gb[2] = i\n"
+        "    t = t + gb[2] + gb[3]\n"
+        "  }\n",
+        // A sort of items of every length, an item copied into another.
+        "  for i = 1 while i <= 9{C} step 1\n"
+        "    gb[i] = ((i * 7919) & 1023) * ((i & 1) * 97 + 1) + i\n"
+        "  for i = 2 while i <= 9{C} step 1\n"
+        "  {\n"
+        "    n = gb[i]\n"
+        "    j = i\n"
+        "    while j > 1\n"
+        "    {\n"
+        "      if gb[j - 1] <= n\n"
+        "        break\n"
+        "      gb[j] = gb[j - 1]\n"
+        "      j = j - 1\n"
+        "    }\n"
+        "    gb[j] = n\n"
+        "  }\n",
+        // Digits too long for the item between ones that fit.
+        "  for i = 1 while i <= 12{C} step 1\n"
+        "  {\n"
+        "    gb[5] = 123456789 * (i & 1) + i\n"
+        "    gb[6] = gb[5] + 1\n"
+        "    t = t + gb[6]\n"
+        "  }\n",
+    };
+    for (const char* body : kBodies) {
+        SCOPED_TRACE(body);
+        std::string bytes[2];
+        std::string got[2];
+        for (const bool expanded : {false, true}) {
+            const bool saved = zel_exec_code_arrays(!expanded);
+            std::string text = body;
+            for (size_t at = text.find("{C}"); at != std::string::npos; at = text.find("{C}")) {
+                text.replace(at, 3, expanded ? " :e" : "");
+            }
+            publish("global gb[9](8)\n"
+                    "string proc loop\n"
+                    "  vars i, j, n, t, e\n"
+                    "  t = 0\n" +
+                        text + "  return t ## \"|\" ## gb[2] ## \"|\" ## gb[5] ## \"|\" ## gb[9]\n",
+                    "items");
+            const unsigned long rounds = zel_exec_register_rounds();
+            got[expanded] = szel("loop");
+            if (!expanded) {
+                EXPECT_GT(zel_exec_register_rounds(), rounds);
+            }
+            const ZelVariable* array = zel_var_global_find("gb", zel_name_hash("gb"));
+            ASSERT_NE(array, nullptr);
+            bytes[expanded].assign(array->data, static_cast<size_t>(array->occurrences) * static_cast<size_t>(array->size));
+            zel_test::manager_reset();
+            zel_globals_clear();
+            zel_globals_init();
+            zel_exec_code_arrays(saved);
+        }
+        EXPECT_EQ(got[0], got[1]);
+        EXPECT_EQ(bytes[0], bytes[1]);
     }
 }
 
