@@ -107,6 +107,12 @@ struct CalcRefSite {
 // now (as a build of the name's reference would note it); null when the
 // name leads anywhere else or nowhere.
 ZelVariable* calc_site_variable(CalcRefSite* site, const char* name);
+// Whether no field, group or block entry can have come before the global
+// a site's note leads to (CalcRefSite::global) since it was noted: the
+// current screen and the blocks are what they were and the screen has no
+// groups. With the screens' names, the Zel frame and
+// zel_binding_generation as they were too, the note holds.
+bool calc_site_global_unhidden(const CalcRefSite* site);
 
 // Where a plain name that no Zel local or module variable has may lead
 // beyond the global variables: the current screen's fields and groups and

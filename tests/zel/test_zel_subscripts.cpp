@@ -132,6 +132,20 @@ TEST_F(ZelSubscripts, CompiledSubscriptsAgreeWithTheGeneralPath) {
         "ga[1] = \"ab\"\nga[2] = k\nga[3] = \" x \"\nga[4] = \"\"\ns = @length(ga[k]) + @length(ga[i]) * 10",
         "ga[k] = \"v\" ## k\ns = ga[k] ## @length(ga[k]) ## ga[1]",
         "ga[i] = k * 3\ns = ga[i] + @length(ga[i]) + ga[k]",
+        // Joins stored straight into items of a local and of a global: a
+        // string, texts and numbers, texts that read as numbers, numbers
+        // that are no whole numbers or truth values, texts longer than an
+        // item, an empty text, in a loop.
+        "arr[k] = \"v\" ## k ## \"-\" ## (k * 2)\ns = arr[1] ## \"/\" ## arr[2] ## \"/\" ## arr[3] ## \"/\" ## arr[4]",
+        "ga[i + k - 2] = \"\" ## k\ns = ga[1] ## \"/\" ## ga[2] ## \"/\" ## (ga[2] + 1)",
+        "arr[1] = \"abc\"\narr[2] = \"007\"\ns = arr[1] ## arr[2] ## (arr[2] + 1)",
+        "arr[k] = i ## (k / 2) ## (k < 2)\ns = arr[k] ## \"/\" ## arr[1]",
+        "arr[k] = \"\" ## \"\"\ns = arr[1] ## \"/\" ## @length(arr[k]) ## arr[3]",
+        "s = \"0123456789012345678901234567890123456789\" ## k\nga[k] = s ## s ## s ## s ## s ## s ## s ## s\n"
+        "s = @length(ga[k]) ## ga[k](250)",
+        "for i = 1 while i <= 4 step 1\n  ga[i] = \"v\" ## i ## \"=\" ## (i * k)\n"
+        "s = ga[1] ## \"/\" ## ga[2] ## \"/\" ## ga[3] ## \"/\" ## ga[4]",
+        "for i = 1 while i <= 4 step 1\n  arr[5 - i] = arr[i] ## i\ns = arr[1] ## \"/\" ## arr[2] ## \"/\" ## arr[4]",
     };
     const std::vector<std::string> arguments = {"1", "2", "3", "4", "8", "9", "0", "-1", "abc", "007", "\" 2\"", "1e0",
                                                 "\"\"", "2147483648", "\"3.0\"", "\"12345678901\""};
@@ -165,6 +179,12 @@ TEST_F(ZelSubscripts, SubscriptsGiveTheirOccurrences) {
         {"ga[1] = \"ab\"\nga[2] = k\nga[3] = \" x \"\nga[4] = \"\"\ns = @length(ga[k]) + @length(ga[i]) * 10", "4",
          "10"},
         {"ga[k] = \"v\" ## k\ns = ga[k] ## @length(ga[k]) ## ga[1]", "1", "v12v1"},
+        {"arr[k] = \"v\" ## k ## \"-\" ## (k * 2)\ns = arr[1] ## \"/\" ## arr[2] ## \"/\" ## arr[3] ## \"/\" ## arr[4]",
+         "4", "3/x/ 2/v4-8"},
+        {"arr[1] = \"abc\"\narr[2] = \"007\"\ns = arr[1] ## arr[2] ## (arr[2] + 1)", "1", "abc0078"},
+        {"for i = 1 while i <= 4 step 1\n  ga[i] = \"v\" ## i ## \"=\" ## (i * k)\n"
+         "s = ga[1] ## \"/\" ## ga[2] ## \"/\" ## ga[3] ## \"/\" ## ga[4]",
+         "3", "v1=3/v2=6/v3=9/v4=12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
