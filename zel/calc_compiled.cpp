@@ -2951,6 +2951,30 @@ bool assign_subscripted_quick(const CalcCompiled* c, ZelVariable* const* variabl
     return true;
 }
 
+// An assignment "name[subscript] = join" (c->item_join) whose target is no
+// Zel variable's occurrence: the string the join gives (see join_numbers)
+// stored into the item "name[subscript]" as the general steps store it (see
+// calc_subscripted_store_string), in the context's occurrence, when the
+// subscript runs on numbers to a whole number from 1 up: 0 or the store's
+// error. -1 when the target is a Zel variable, the subscript or a piece
+// does not fit or no record can be had; nothing is stored then.
+int item_join_store_reference(CalcCompiled* c, ZelVariable* const* variables, int occurrence) {
+    const std::vector<Step>& target = c->target_steps;
+    const auto ref = static_cast<size_t>(target[0].index);
+    if (site_variable(c, ref) != nullptr) return -1;
+    Quick subscript{};
+    if (!run_steps_quick(c, target.data(), 2, target.size() - 1, variables, &subscript) || subscript.is_truth ||
+        !(subscript.number >= 1 && subscript.number < 1e9) || subscript.number != std::trunc(subscript.number)) {
+        return -1;
+    }
+    char joined[kConcatenationMax + 1];
+    size_t length = 0;
+    if (!join_numbers_from(c, variables, 0, kConcatenationMax, joined, &length)) return -1;
+    const std::string& name = c->refs[ref];
+    return calc_subscripted_store_string(name.data(), name.size(), static_cast<int32_t>(subscript.number),
+                                         &c->ref_sites[ref], occurrence, joined);
+}
+
 // An assignment to a subscripted target, as calc_math_edit runs it: the
 // target's reference in a context of its own, then the value, then the store
 // through the reference (calc_store_value); a value that is a lone name is
@@ -2968,6 +2992,24 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
     if (c->quick_only) return 0;
     ++calc_nesting();
     const int context = calc_context_occurrence(field, occurrence);
+    if (c->item_join) {
+        // A join into an item of anything but a Zel variable (an occurrence
+        // of a widget or an entry): the string stored through the target's
+        // record as its run would make it, with a context of its own only
+        // where the store fails.
+        if (const int failure = item_join_store_reference(c, variables, context); failure >= 0) {
+            *error = 0;
+            if (failure > 0) {
+                CalcContext value;
+                calc_context_init(&value, text, field, context, CF_VALUE, CT_TERMINATOR, error_position);
+                calc_fail(&value, failure, c->steps[0].position);
+                *error = value.error;
+                calc_context_release(&value);
+            }
+            --calc_nesting();
+            return 1;
+        }
+    }
     const bool lone_name = c->steps.size() == 1 && c->steps[0].kind == kPushName && c->steps[0].use == kAsText;
     int32_t subscript = 0;
     if (lone_name && c->target_steps.size() == 4 && subscripted_by_name(c->target_steps, 0, variables, &subscript)) {

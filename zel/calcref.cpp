@@ -388,6 +388,15 @@ int calc_subscripted_store_text(const char* name, size_t length, int32_t subscri
     return result;
 }
 
+int calc_subscripted_store_string(const char* name, size_t length, int32_t subscript, CalcRefSite* site,
+                                  int occurrence, const char* text) {
+    ItemRefParse* record = calc_subscripted_record(name, length, subscript, site);
+    if (record == nullptr) return -1;
+    const int result = calc_store_string(record, occurrence, text);
+    calc_ref_record_free(record);
+    return result;
+}
+
 int calc_subscripted_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site, int occurrence,
                           char* text) {
     // A widget's occurrence, read without a record where the note leads to one.

@@ -165,6 +165,10 @@ ItemRefParse* calc_subscripted_record(const char* name, size_t length, int32_t s
 // record can be had (nothing is stored then).
 int calc_subscripted_store_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site,
                                 int occurrence, const char* text);
+// calc_store_string into such a record: 0, the error, or -1 when no record
+// can be had (nothing is stored then).
+int calc_subscripted_store_string(const char* name, size_t length, int32_t subscript, CalcRefSite* site,
+                                  int occurrence, const char* text);
 // calc_ref_text of such a record: -1 also when no record can be had (the
 // general steps then give the error).
 int calc_subscripted_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site, int occurrence,
@@ -179,3 +183,6 @@ int calc_store_value(CalcContext* context, ItemRefParse* target, CalcOperand* va
 // records; -1 when the text is empty or reads as a number (whose store takes
 // the value's steps; nothing is stored then).
 int calc_store_text(ItemRefParse* target, int occurrence, const char* text);
+// calc_store_value of a string (any text, empty too, which the store
+// writes as it is): 0, or the error the store records.
+int calc_store_string(ItemRefParse* target, int occurrence, const char* text);
