@@ -81,15 +81,16 @@ struct Step {
 };
 
 // A part of an assignment of joined numbers (see join_numbers): a string, a
-// name's text, the steps from begin to end, which run on numbers alone, or
-// the text of an item "name[subscript]" whose subscript's steps (begin to
-// end) run on numbers alone.
+// name's text, the steps from begin to end, which run on numbers alone, the
+// text of an item "name[subscript]" whose subscript's steps (begin to end)
+// run on numbers alone, or a substring "name(start[, length])" that begins
+// at step begin (see substring_view).
 struct JoinPiece {
-    enum Kind : uint8_t { kString, kName, kNumbers, kItem } kind;
+    enum Kind : uint8_t { kString, kName, kNumbers, kItem, kSubstring } kind;
     const char* text;   // kString: the string, length bytes
     size_t length;
     int index;          // kName: into names; kItem: into refs
-    size_t begin;       // kNumbers, kItem: the steps
+    size_t begin;       // kNumbers, kItem, kSubstring: the steps
     size_t end;
 };
 
@@ -644,7 +645,7 @@ bool quick_range(const std::vector<Step>& steps, size_t begin, size_t end) {
 // item whose subscript runs on numbers (run_steps_quick).
 bool target_subscript_quick(const CalcCompiled* c) {
     const std::vector<Step>& target = c->target_steps;
-    if (c->has_real_calls || target.size() < 4 || target[0].kind != kPushRef || target[1].kind != kOpenSubscript ||
+    if (target.size() < 4 || target[0].kind != kPushRef || target[1].kind != kOpenSubscript ||
         target.back().kind != kCloseSubscript || !quick_range(target, 2, target.size() - 1)) {
         return false;
     }
@@ -662,7 +663,7 @@ bool target_subscript_quick(const CalcCompiled* c) {
 // lone name or subscripted item (their texts stored as the numbers they
 // read as where they are plain digits, see assign_subscripted_quick).
 bool target_quick(const CalcCompiled* c) {
-    return target_subscript_quick(c) && quick_range(c->steps, 0, c->steps.size());
+    return !c->has_real_calls && target_subscript_quick(c) && quick_range(c->steps, 0, c->steps.size());
 }
 
 // Where a text operand of a comparison that begins at step i ends (one past
@@ -852,6 +853,13 @@ void join_pieces_take(CalcCompiled* c) {
     c->pieces.clear();
     for (size_t i = 0; i < steps.size();) {
         const Step& step = steps[i];
+        if (step.kind == kPushRef && steps[i + 1].kind == kOpen) {
+            // A substring (see text_operand_end).
+            const size_t end = text_operand_end(c, i);
+            c->pieces.push_back(JoinPiece{JoinPiece::kSubstring, nullptr, 0, step.index, i, end});
+            i = end;
+            continue;
+        }
         if (step.kind == kPushRef) {
             // An item (see item_end): its subscript's steps.
             const size_t end = item_end(steps, i);
@@ -923,8 +931,10 @@ bool joined_numbers_steps(const CalcCompiled* c) {
 
 // Whether the value of an assignment into "name[subscript]" (its numeric
 // parts marked) joins by ## alone strings, names' texts, parts on numbers
-// alone and items whose subscripts run on numbers (see item_end), or is one
-// string: the value is then a string, which the store writes as it is (see
+// alone, items whose subscripts run on numbers (see item_end) and brackets
+// after plain names with arguments on numbers alone (substrings where the
+// names are Zel variables, see text_operand_end), or is one string: the
+// value is then a string, which the store writes as it is (see
 // item_join_store).
 bool item_join_steps(const CalcCompiled* c) {
     const std::vector<Step>& steps = c->steps;
@@ -933,7 +943,7 @@ bool item_join_steps(const CalcCompiled* c) {
     for (size_t i = 0; i < steps.size();) {
         const Step& step = steps[i];
         if (step.kind == kPushRef) {
-            i = item_end(steps, i);
+            i = i + 1 < steps.size() && steps[i + 1].kind == kOpen ? text_operand_end(c, i) : item_end(steps, i);
             if (i == 0) return false;
         } else if (const size_t end = c->numeric_end[i]; end != 0) {
             i = end;
@@ -1633,8 +1643,8 @@ inline void join_copy(char* to, const char* from, size_t length) {
 // of an occurrence the variable has: the variable, with the occurrence in
 // *occurrence; null for any other item (the general steps then build it and
 // give its error, if any).
-ZelVariable* item_of(const CalcCompiled* c, const Step* steps, int ref, size_t begin, size_t end,
-                     ZelVariable* const* variables, int* occurrence) {
+[[gnu::always_inline]] inline ZelVariable* item_of(const CalcCompiled* c, const Step* steps, int ref, size_t begin,
+                                                    size_t end, ZelVariable* const* variables, int* occurrence) {
     ZelVariable* array = site_variable(c, static_cast<size_t>(ref));
     if (array == nullptr) return nullptr;
     Quick subscript{};
@@ -1650,10 +1660,26 @@ ZelVariable* item_of(const CalcCompiled* c, const Step* steps, int ref, size_t b
     return array;
 }
 
+// The text of a piece that is an item or a substring (see JoinPiece) into
+// *text, its length returned; false when it does not fit item_of or
+// substring_view. (Out of line: most joins have none.)
+[[gnu::noinline]] bool join_piece_cut(const CalcCompiled* c, const JoinPiece& piece, ZelVariable* const* variables,
+                                      const char** text, size_t* length) {
+    if (piece.kind == JoinPiece::kSubstring) return substring_view(c, piece.begin, variables, text, length) != 0;
+    int occurrence = 0;
+    const ZelVariable* array = item_of(c, c->steps.data(), piece.index, piece.begin, piece.end, variables, &occurrence);
+    if (array == nullptr) return false;
+    *length = zel_var_occurrence_text(array, occurrence, text);
+    return true;
+}
+
 // From piece begin on (see JoinPiece), into out, as long as the whole stays
-// within limit bytes: its length into *joined.
-bool join_numbers_from(const CalcCompiled* c, ZelVariable* const* variables, size_t begin, size_t limit, char* out,
-                       size_t* joined) {
+// within limit bytes: its length into *joined. Items and substrings among
+// the pieces only where cuts is set (a join of an assignment into an item;
+// the others' loop stays without them).
+template <bool cuts>
+bool join_pieces_from(const CalcCompiled* c, ZelVariable* const* variables, size_t begin, size_t limit, char* out,
+                      size_t* joined) {
     const JoinPiece* pieces = c->pieces.data();
     const size_t count = c->pieces.size();
     size_t used = 0;
@@ -1670,12 +1696,8 @@ bool join_numbers_from(const CalcCompiled* c, ZelVariable* const* variables, siz
             text = digits;
         } else if (piece.kind == JoinPiece::kName) {
             length = zel_var_text(variables[piece.index], &text);
-        } else if (piece.kind == JoinPiece::kItem) {
-            int occurrence = 0;
-            const ZelVariable* array = item_of(c, c->steps.data(), piece.index, piece.begin, piece.end, variables,
-                                               &occurrence);
-            if (array == nullptr) return false;
-            length = zel_var_occurrence_text(array, occurrence, &text);
+        } else if constexpr (cuts) {
+            if (piece.kind != JoinPiece::kString && !join_piece_cut(c, piece, variables, &text, &length)) return false;
         }
         if (length > limit - used) return false;
         join_copy(out + used, text, length);
@@ -1684,6 +1706,11 @@ bool join_numbers_from(const CalcCompiled* c, ZelVariable* const* variables, siz
     out[used] = '\0';
     *joined = used;
     return true;
+}
+
+bool join_numbers_from(const CalcCompiled* c, ZelVariable* const* variables, size_t begin, size_t limit, char* out,
+                       size_t* joined) {
+    return join_pieces_from<false>(c, variables, begin, limit, out, joined);
 }
 
 bool join_numbers(const CalcCompiled* c, ZelVariable* const* variables, char* out) {
@@ -1708,7 +1735,7 @@ bool item_join_store(const CalcCompiled* c, ZelVariable* const* variables) {
     if (array == nullptr) return false;
     char joined[kConcatenationMax + 1];
     size_t length = 0;
-    if (!join_numbers_from(c, variables, 0, kConcatenationMax, joined, &length)) return false;
+    if (!join_pieces_from<true>(c, variables, 0, kConcatenationMax, joined, &length)) return false;
     if (occurrence == 1) {
         zel_var_put_at(array, 0, joined, length);
     } else {
@@ -2707,7 +2734,6 @@ inline bool compiled_store_number(ZelVariable* target, double number) {
         return compiled_store_number(variables[c->target], value.number) ? 1 : 0;
     }
     if (c->substring_value) return substring_store(c, variables) ? 1 : 0;
-    if (c->item_join) return item_join_store(c, variables) ? 1 : 0;
     char joined[kConcatenationMax + 1];
     if (c->joined_numbers) {
         if (append_numbers_in_place(c, variables)) return 1;
@@ -2717,6 +2743,7 @@ inline bool compiled_store_number(ZelVariable* target, double number) {
     }
     // A string, stored as it is (an append written where it goes).
     if (append_in_place(c, variables)) return 1;
+    if (c->item_join) return item_join_store(c, variables) ? 1 : 0;
     if (join_reads(c, variables, 0, joined)) {
         zel_var_put(variables[c->target], joined);
         return 1;
@@ -2969,7 +2996,7 @@ int item_join_store_reference(CalcCompiled* c, ZelVariable* const* variables, in
     }
     char joined[kConcatenationMax + 1];
     size_t length = 0;
-    if (!join_numbers_from(c, variables, 0, kConcatenationMax, joined, &length)) return -1;
+    if (!join_pieces_from<true>(c, variables, 0, kConcatenationMax, joined, &length)) return -1;
     const std::string& name = c->refs[ref];
     return calc_subscripted_store_string(name.data(), name.size(), static_cast<int32_t>(subscript.number),
                                          &c->ref_sites[ref], occurrence, joined);

@@ -1221,9 +1221,27 @@ private:
 
     // A piece of a text joined into an item by item_join_loop: strings,
     // names' texts (a local, a global, a counter), numbers of whole,
-    // fractional and truth values, another item.
-    std::string join_piece(const std::string& v) {
-        switch (pick(12)) {
+    // fractional and truth values, another item, a substring of a local or
+    // a global (past its end, from 0 now and then). Plain: only pieces
+    // that join as they are (texts, whole numbers, locals and their cuts).
+    std::string join_piece(const std::string& v, bool plain) {
+        if (plain) {
+            static const char* const kPlain[] = {"\"k\"", "V", "(V * 3)", "c6", "l2(V + 1)", "c6(1, 2)", "l2(2, V)",
+                                                 "\"=\"", "l2"};
+            std::string text = one_of(kPlain);
+            for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
+            return text;
+        }
+        switch (pick(14)) {
+            case 12:
+            case 13: {
+                static const char* const kStarts[] = {"1", "2", "V", "V + 1", "0", "9"};
+                static const char* const kLengths[] = {"", ", 1", ", 2", ", 0", ", V", ", -1"};
+                static const char* const kNames[] = {"l2", "c6", "l2", "g2", "l1"};
+                std::string text = std::string(one_of(kNames)) + "(" + one_of(kStarts) + one_of(kLengths) + ")";
+                for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
+                return text;
+            }
             case 0:
             case 1: return text();
             case 2:
@@ -1262,11 +1280,12 @@ private:
         lines->push_back(in + "{");
         const int stores = 1 + pick(3);
         for (int k = 0; k < stores; ++k) {
-            std::string value = join_piece(v);
+            const bool plain = pick(2) == 0;
+            std::string value = join_piece(v, plain);
             if (pick(8) == 0) {
                 value = text();   // a lone string
             } else {
-                for (int more = 1 + pick(3); more > 0; --more) value += " ## " + join_piece(v);
+                for (int more = 1 + pick(3); more > 0; --more) value += " ## " + join_piece(v, plain);
             }
             lines->push_back(in + "  " + array + "[" + subscript() + "] = " + value);
         }

@@ -146,6 +146,9 @@ TEST_F(ZelSubscripts, CompiledSubscriptsAgreeWithTheGeneralPath) {
         "for i = 1 while i <= 4 step 1\n  ga[i] = \"v\" ## i ## \"=\" ## (i * k)\n"
         "s = ga[1] ## \"/\" ## ga[2] ## \"/\" ## ga[3] ## \"/\" ## ga[4]",
         "for i = 1 while i <= 4 step 1\n  arr[5 - i] = arr[i] ## i\ns = arr[1] ## \"/\" ## arr[2] ## \"/\" ## arr[4]",
+        // Substrings among the pieces, into a local's item and a field's.
+        "s = \"abcdef\" ## k\narr[k] = s(2, 3) ## \"-\" ## s(k) ## s(i, k) ## i\ns = arr[k] ## \"/\" ## arr[1]",
+        "s = \"xy\" ## k\nname[k] = s(2) ## name[1] ## (k * 2)\ns = name[k]",
     };
     const std::vector<std::string> arguments = {"1", "2", "3", "4", "8", "9", "0", "-1", "abc", "007", "\" 2\"", "1e0",
                                                 "\"\"", "2147483648", "\"3.0\"", "\"12345678901\""};
@@ -182,6 +185,8 @@ TEST_F(ZelSubscripts, SubscriptsGiveTheirOccurrences) {
         {"arr[k] = \"v\" ## k ## \"-\" ## (k * 2)\ns = arr[1] ## \"/\" ## arr[2] ## \"/\" ## arr[3] ## \"/\" ## arr[4]",
          "4", "3/x/ 2/v4-8"},
         {"arr[1] = \"abc\"\narr[2] = \"007\"\ns = arr[1] ## arr[2] ## (arr[2] + 1)", "1", "abc0078"},
+        {"s = \"abcdef\" ## k\narr[k] = s(2, 3) ## \"-\" ## s(k) ## s(i, k) ## i\ns = arr[k] ## \"/\" ## arr[1]", "3",
+         "bcd-cdef3bcd2/3"},
         {"for i = 1 while i <= 4 step 1\n  ga[i] = \"v\" ## i ## \"=\" ## (i * k)\n"
          "s = ga[1] ## \"/\" ## ga[2] ## \"/\" ## ga[3] ## \"/\" ## ga[4]",
          "3", "v1=3/v2=6/v3=9/v4=12"},
