@@ -1221,8 +1221,9 @@ void places_note(CalcCompiled* c) {
 // or null when a name is no variable there. With calls in the expression
 // every name must be one of the frame's own locals: a procedure called in
 // between may change or declare again a variable of the module table, but
-// never the caller's locals. The bindings stay c's: a run that calls
-// procedures takes a copy through bind.
+// never the caller's locals. Subscripts alone call nothing: a text whose only
+// brackets are items' takes globals as one without any. The bindings stay
+// c's: a run that calls procedures takes a copy through bind.
 [[gnu::noinline]] ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame);
 
 inline ZelVariable* const* bind_in_place(CalcCompiled* c) {
@@ -1288,7 +1289,7 @@ ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
         ZelVariable* variable = c->bound ? zel_var_frame_find(name.name.c_str(), name.hash, &local) : nullptr;
         // A global, where no field or entry of the name hides it; not in a
         // text with calls, whose procedures may open a screen in between.
-        if (variable == nullptr && c->bound && !c->has_calls) {
+        if (variable == nullptr && c->bound && !c->has_real_calls) {
             CalcNamesWorld world;
             variable = calc_global_bound(name.name.c_str(), name.hash, &world);
             if (variable != nullptr) {
@@ -1297,7 +1298,7 @@ ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
             }
         }
         c->variables[k] = variable;
-        if (variable == nullptr || (c->has_calls && !local)) c->bound = false;
+        if (variable == nullptr || (c->has_real_calls && !local)) c->bound = false;
         name.declared = -1;
         for (int d = 0; local && d < frame->declared_count; ++d) {
             if (frame->declared[d] == variable) name.declared = d;

@@ -1223,11 +1223,12 @@ private:
     // names' texts (a local, a global, a counter), numbers of whole,
     // fractional and truth values, another item, a substring of a local or
     // a global (past its end, from 0 now and then). Plain: only pieces
-    // that join as they are (texts, whole numbers, locals and their cuts).
+    // that join as they are (texts, whole numbers, locals and their cuts,
+    // globals).
     std::string join_piece(const std::string& v, bool plain) {
         if (plain) {
             static const char* const kPlain[] = {"\"k\"", "V", "(V * 3)", "c6", "l2(V + 1)", "c6(1, 2)", "l2(2, V)",
-                                                 "\"=\"", "l2"};
+                                                 "\"=\"", "l2", "g2", "g1"};
             std::string text = one_of(kPlain);
             for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
             return text;
@@ -1249,7 +1250,10 @@ private:
             case 4: return "(" + v + " * " + std::to_string(pick(4)) + ")";
             case 5: return "(" + v + " - 3)";
             case 6: return pick(2) == 0 ? "c6" : "l2";
-            case 7: return pick(2) == 0 ? "g2" : "l1";
+            case 7: {
+                static const char* const kNames[] = {"g2", "l1", "g1"};
+                return one_of(kNames);
+            }
             case 8: return pick(2) == 0 ? "(" + v + " / 2)" : "(" + v + " < 2)";
             case 9: return std::to_string(pick(3) == 0 ? 1000000 : pick(10));
             case 10: return "c5[" + std::to_string(1 + pick(4)) + "]";
@@ -1261,7 +1265,9 @@ private:
     // items of an array (the window's, five occurrences of which two shown;
     // the global one, hidden in part by a window's array of its name at
     // times; a local one of six bytes an item, which cuts longer texts),
-    // under subscripts within and past its bounds, and reads them back.
+    // under subscripts within and past its bounds, and reads them back;
+    // now and then a window opened in a round hides the globals g1 and ga
+    // from then on.
     void item_join_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
         const std::string v = loops == 0 ? "i" : "j";
         static const char* const kArrays[] = {"fs", "ga", "ga", "c5", "c5"};
@@ -1279,7 +1285,14 @@ private:
                          std::to_string(2 + pick(5)) + " step 1");
         lines->push_back(in + "{");
         const int stores = 1 + pick(3);
+        // From a round on, a window whose field "g1" hides the global (and
+        // whose array "ga" the global array) over the others.
+        const int hiding = pick(3) == 0 ? pick(stores + 1) : -1;
         for (int k = 0; k < stores; ++k) {
+            if (k == hiding) {
+                lines->push_back(in + "  if " + v + " == " + std::to_string(1 + pick(3)));
+                lines->push_back(in + "    gout = gout ## open_fa(2)");
+            }
             const bool plain = pick(2) == 0;
             std::string value = join_piece(v, plain);
             if (pick(8) == 0) {

@@ -54,8 +54,9 @@ protected:
     }
 
     // The value and the report of `statements` (lines) run with k as the
-    // argument, compiled or by the general path, and the array's texts after.
-    std::string run(const std::string& statements, const std::string& k, bool general) {
+    // argument, compiled or by the general path, and the array's texts after;
+    // the module's globals are e, ga[4] and those of `globals`.
+    std::string run(const std::string& statements, const std::string& k, bool general, const std::string& globals = "") {
         fill();
         std::string lines;
         for (size_t start = 0; start <= statements.size();) {
@@ -64,8 +65,9 @@ protected:
             lines += "  " + statements.substr(start, end - start) + (general ? " :e" : "") + "\n";
             start = end + 1;
         }
-        publish("global e, ga[4]\n"
-                "string proc run(k)\n"
+        publish("global e, ga[4]" + globals +
+                    "\n"
+                    "string proc run(k)\n"
                 "  vars i, s(100), arr[4]\n"
                 "  arr[1] = \"3\"\n"
                 "  arr[2] = \"x\"\n"
@@ -208,6 +210,32 @@ TEST_F(ZelSubscripts, SubscriptsGiveTheirOccurrences) {
     const std::string past = run("i = k * 1\ns = \"w\"\nname[i] = s", "9", false);
     EXPECT_NE(past.find("|ann,bob,cy,dee, ed,7,,hal,"), std::string::npos) << past;
     EXPECT_NE(past.find("name[i] =  <<< s"), std::string::npos) << past;
+}
+
+// Globals named in a join stored into an item, or in numbers stored into
+// one: the global's text, where no field of its name hides it ("name" is
+// the window's array, which comes before the global of that name).
+TEST_F(ZelSubscripts, GlobalsInStoresIntoItemsAreReadWhereNothingHidesThem) {
+    struct Case {
+        const char* statement;
+        const char* k;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"gt = \"q\" ## k\narr[k] = gt ## \"/\" ## (k * 2) ## gt\ns = arr[k]", "3", "q3/6q3"},
+        {"gt = k\nfor i = 1 while i <= 4 step 1\n  ga[i] = gt ## \":\" ## i ## ga[1]\ns = ga[1] ## \"/\" ## ga[4]", "7",
+         "7:1/7:47:1"},
+        {"gt = \"ab\"\nname[k] = gt(2) ## gt ## k\ns = name[k]", "2", "bab2"},
+        {"gt = k\nga[i] = gt * 2 + i\ns = ga[i] ## \"/\" ## (ga[i] + gt)", "3", "8/11"},
+        {"arr[k] = name ## \"/\" ## k ## name\ns = arr[k]", "2", "ann/2ann"},
+        {"gt = 5\nfor i = 1 while i <= 3 step 1\n  name[i] = name ## gt ## i\ns = name[3]", "1", "ann5153"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const std::string got = run(c.statement, c.k, false, ", gt, name");
+        EXPECT_EQ(got.substr(0, got.find('|')), c.want);
+        EXPECT_EQ(got, run(c.statement, c.k, true, ", gt, name"));
+    }
 }
 
 // A place that found a global array finds it again while nothing of its
