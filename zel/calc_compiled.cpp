@@ -81,13 +81,16 @@ struct Step {
 };
 
 // A part of an assignment of joined numbers (see join_numbers): a string, a
-// name's text, or the steps from begin to end, which run on numbers alone.
+// name's text, the steps from begin to end, which run on numbers alone, the
+// text of an item "name[subscript]" whose subscript's steps (begin to end)
+// run on numbers alone, or a substring "name(start[, length])" that begins
+// at step begin (see substring_view).
 struct JoinPiece {
-    enum Kind : uint8_t { kString, kName, kNumbers } kind;
+    enum Kind : uint8_t { kString, kName, kNumbers, kItem, kSubstring } kind;
     const char* text;   // kString: the string, length bytes
     size_t length;
-    int index;          // kName: into names
-    size_t begin;       // kNumbers: the steps
+    int index;          // kName: into names; kItem: into refs
+    size_t begin;       // kNumbers, kItem, kSubstring: the steps
     size_t end;
 };
 
@@ -156,6 +159,11 @@ struct CalcCompiled {
     // An assignment joining strings, names' texts and parts on numbers
     // alone by ## (see join_numbers), and its pieces in order.
     bool joined_numbers = false;
+    // An assignment "name[subscript] = value" whose subscript runs on
+    // numbers and whose value joins strings, names' texts and parts on
+    // numbers alone by ##, or is one string: its value's pieces in order
+    // too (see item_join_store).
+    bool item_join = false;
     std::vector<JoinPiece> pieces;
     // Steps of the built-in "@length" (kLength): they hold while the
     // registered @-functions are those of functions_generation, or while
@@ -633,14 +641,11 @@ bool quick_range(const std::vector<Step>& steps, size_t begin, size_t end) {
     return begin < end;
 }
 
-// Whether an assignment "name[subscript] = value" runs on numbers: a
-// subscript of numbers, and a value of numbers that an operator gives, or a
-// lone name or subscripted item (their texts stored as the numbers they
-// read as where they are plain digits, see assign_subscripted_quick).
-bool target_quick(const CalcCompiled* c) {
+// Whether the target of an assignment "name[subscript] = value" is one
+// item whose subscript runs on numbers (run_steps_quick).
+bool target_subscript_quick(const CalcCompiled* c) {
     const std::vector<Step>& target = c->target_steps;
-    const std::vector<Step>& value = c->steps;
-    if (c->has_real_calls || target.size() < 4 || target[0].kind != kPushRef || target[1].kind != kOpenSubscript ||
+    if (target.size() < 4 || target[0].kind != kPushRef || target[1].kind != kOpenSubscript ||
         target.back().kind != kCloseSubscript || !quick_range(target, 2, target.size() - 1)) {
         return false;
     }
@@ -650,7 +655,15 @@ bool target_quick(const CalcCompiled* c) {
         if (target[i].kind == kOpenSubscript) ++depth;
         if (target[i].kind == kCloseSubscript && --depth == 0) return false;
     }
-    return quick_range(value, 0, value.size());
+    return true;
+}
+
+// Whether an assignment "name[subscript] = value" runs on numbers: a
+// subscript of numbers, and a value of numbers that an operator gives, or a
+// lone name or subscripted item (their texts stored as the numbers they
+// read as where they are plain digits, see assign_subscripted_quick).
+bool target_quick(const CalcCompiled* c) {
+    return !c->has_real_calls && target_subscript_quick(c) && quick_range(c->steps, 0, c->steps.size());
 }
 
 // Where a text operand of a comparison that begins at step i ends (one past
@@ -817,6 +830,22 @@ bool joined_reads_steps(const CalcCompiled* c) {
     return read && joined && values == 1;
 }
 
+// Where the item "name[subscript]" that begins at step i (a reference)
+// ends, one past its "]", when its subscript runs on numbers alone (see
+// quick_range; items within it too); 0 for any other operand.
+size_t item_end(const std::vector<Step>& steps, size_t i) {
+    if (i + 3 >= steps.size() || steps[i].kind != kPushRef || steps[i + 1].kind != kOpenSubscript) return 0;
+    int depth = 1;
+    for (size_t j = i + 2; j < steps.size(); ++j) {
+        if (steps[j].kind == kOpenSubscript) ++depth;
+        if (steps[j].kind == kCloseSubscript && --depth == 0) {
+            return j > i + 2 && quick_range(steps, i + 2, j) ? j + 1 : 0;
+        }
+        if (steps[j].kind == kCloseLength) --depth;
+    }
+    return 0;
+}
+
 // The pieces of an assignment of joined numbers (see joined_numbers_steps),
 // in the order its steps push them.
 void join_pieces_take(CalcCompiled* c) {
@@ -824,6 +853,20 @@ void join_pieces_take(CalcCompiled* c) {
     c->pieces.clear();
     for (size_t i = 0; i < steps.size();) {
         const Step& step = steps[i];
+        if (step.kind == kPushRef && steps[i + 1].kind == kOpen) {
+            // A substring (see text_operand_end).
+            const size_t end = text_operand_end(c, i);
+            c->pieces.push_back(JoinPiece{JoinPiece::kSubstring, nullptr, 0, step.index, i, end});
+            i = end;
+            continue;
+        }
+        if (step.kind == kPushRef) {
+            // An item (see item_end): its subscript's steps.
+            const size_t end = item_end(steps, i);
+            c->pieces.push_back(JoinPiece{JoinPiece::kItem, nullptr, 0, step.index, i + 2, end - 1});
+            i = end;
+            continue;
+        }
         if (const size_t end = c->numeric_end[i]; end != 0) {
             c->pieces.push_back(JoinPiece{JoinPiece::kNumbers, nullptr, 0, 0, i, end});
             i = end;
@@ -884,6 +927,36 @@ bool joined_numbers_steps(const CalcCompiled* c) {
         }
     }
     return numbers && joined;
+}
+
+// Whether the value of an assignment into "name[subscript]" (its numeric
+// parts marked) joins by ## alone strings, names' texts, parts on numbers
+// alone, items whose subscripts run on numbers (see item_end) and brackets
+// after plain names with arguments on numbers alone (substrings where the
+// names are Zel variables, see text_operand_end), or is one string: the
+// value is then a string, which the store writes as it is (see
+// item_join_store).
+bool item_join_steps(const CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    if (steps.size() == 1) return steps[0].kind == kPushString;
+    bool joined = false;
+    for (size_t i = 0; i < steps.size();) {
+        const Step& step = steps[i];
+        if (step.kind == kPushRef) {
+            i = i + 1 < steps.size() && steps[i + 1].kind == kOpen ? text_operand_end(c, i) : item_end(steps, i);
+            if (i == 0) return false;
+        } else if (const size_t end = c->numeric_end[i]; end != 0) {
+            i = end;
+        } else if (step.kind == kPushString || (step.kind == kPushName && step.use == kAsText)) {
+            ++i;
+        } else if (step.kind == kReduce && step.row == ROW_CONCAT) {
+            joined = true;
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return joined;
 }
 
 // Whether a program with calls runs by run_calls: every call is a plain
@@ -993,6 +1066,7 @@ void clear_program(CalcCompiled* c) {
     c->has_calls = false;
     c->has_real_calls = false;
     c->target_quick = false;
+    c->item_join = false;
     c->text_compare = false;
     c->substring_value = false;
     c->substring_count = 0;
@@ -1051,6 +1125,10 @@ void clear_program(CalcCompiled* c) {
         c->target_quick = c->usable && !c->target_steps.empty() && target_quick(c);
         if (c->numeric) take_pair(c);
         if (c->usable && c->has_calls) mark_numeric_parts(c);
+        // (A subscripted target makes has_calls: the value's parts are marked.)
+        c->item_join = c->usable && !c->target_quick && !c->target_steps.empty() && target_subscript_quick(c) &&
+                       item_join_steps(c);
+        if (c->item_join) join_pieces_take(c);
         c->text_compare = c->usable && c->target < 0 && c->target_steps.empty() && text_compare(c);
         c->calls_on_numbers = c->usable && calls_on_numbers(c);
         c->substring_value = c->calls_on_numbers && c->target >= 0 && substring_steps(c);
@@ -1143,8 +1221,9 @@ void places_note(CalcCompiled* c) {
 // or null when a name is no variable there. With calls in the expression
 // every name must be one of the frame's own locals: a procedure called in
 // between may change or declare again a variable of the module table, but
-// never the caller's locals. The bindings stay c's: a run that calls
-// procedures takes a copy through bind.
+// never the caller's locals. Subscripts alone call nothing: a text whose only
+// brackets are items' takes globals as one without any. The bindings stay
+// c's: a run that calls procedures takes a copy through bind.
 [[gnu::noinline]] ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame);
 
 inline ZelVariable* const* bind_in_place(CalcCompiled* c) {
@@ -1210,7 +1289,7 @@ ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
         ZelVariable* variable = c->bound ? zel_var_frame_find(name.name.c_str(), name.hash, &local) : nullptr;
         // A global, where no field or entry of the name hides it; not in a
         // text with calls, whose procedures may open a screen in between.
-        if (variable == nullptr && c->bound && !c->has_calls) {
+        if (variable == nullptr && c->bound && !c->has_real_calls) {
             CalcNamesWorld world;
             variable = calc_global_bound(name.name.c_str(), name.hash, &world);
             if (variable != nullptr) {
@@ -1219,7 +1298,7 @@ ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
             }
         }
         c->variables[k] = variable;
-        if (variable == nullptr || (c->has_calls && !local)) c->bound = false;
+        if (variable == nullptr || (c->has_real_calls && !local)) c->bound = false;
         name.declared = -1;
         for (int d = 0; local && d < frame->declared_count; ++d) {
             if (frame->declared[d] == variable) name.declared = d;
@@ -1280,8 +1359,8 @@ constexpr size_t kQuickDepth = 32;
 // of a local or module variable, a widget or an entry that holds.
 inline ZelVariable* site_variable(const CalcCompiled* c, size_t item) {
     CalcRefSite* site = &c->ref_sites[item];
-    if (site->names == scr_names_generation && !site->global && site->frame == zel_current_frame &&
-        site->binding == zel_binding_generation) {
+    if (site->names == scr_names_generation && site->frame == zel_current_frame &&
+        site->binding == zel_binding_generation && (!site->global || calc_site_global_unhidden(site))) {
         return site->variable;
     }
     return calc_site_variable(site, c->refs[item].c_str());
@@ -1559,10 +1638,49 @@ inline void join_copy(char* to, const char* from, size_t length) {
     }
 }
 
+// The occurrence of the Zel variable that an item "name[subscript]" leads
+// to (the note of the reference at refs[ref] holding), when the
+// subscript's steps (begin to end of steps) run on numbers to a whole number
+// of an occurrence the variable has: the variable, with the occurrence in
+// *occurrence; null for any other item (the general steps then build it and
+// give its error, if any).
+[[gnu::always_inline]] inline ZelVariable* item_of(const CalcCompiled* c, const Step* steps, int ref, size_t begin,
+                                                    size_t end, ZelVariable* const* variables, int* occurrence) {
+    ZelVariable* array = site_variable(c, static_cast<size_t>(ref));
+    if (array == nullptr) return nullptr;
+    Quick subscript{};
+    // (A subscript of one name or number, the common one, read so at once.)
+    const bool read = end - begin == 1 ? quick_value(steps[begin], variables, &subscript.number)
+                                       : run_steps_quick(c, steps, begin, end, variables, &subscript);
+    if (!read || subscript.is_truth ||
+        !(subscript.number >= 1) || !(subscript.number <= array->occurrences) ||
+        subscript.number != std::trunc(subscript.number)) {
+        return nullptr;
+    }
+    *occurrence = static_cast<int>(subscript.number);
+    return array;
+}
+
+// The text of a piece that is an item or a substring (see JoinPiece) into
+// *text, its length returned; false when it does not fit item_of or
+// substring_view. (Out of line: most joins have none.)
+[[gnu::noinline]] bool join_piece_cut(const CalcCompiled* c, const JoinPiece& piece, ZelVariable* const* variables,
+                                      const char** text, size_t* length) {
+    if (piece.kind == JoinPiece::kSubstring) return substring_view(c, piece.begin, variables, text, length) != 0;
+    int occurrence = 0;
+    const ZelVariable* array = item_of(c, c->steps.data(), piece.index, piece.begin, piece.end, variables, &occurrence);
+    if (array == nullptr) return false;
+    *length = zel_var_occurrence_text(array, occurrence, text);
+    return true;
+}
+
 // From piece begin on (see JoinPiece), into out, as long as the whole stays
-// within limit bytes: its length into *joined.
-bool join_numbers_from(const CalcCompiled* c, ZelVariable* const* variables, size_t begin, size_t limit, char* out,
-                       size_t* joined) {
+// within limit bytes: its length into *joined. Items and substrings among
+// the pieces only where cuts is set (a join of an assignment into an item;
+// the others' loop stays without them).
+template <bool cuts>
+bool join_pieces_from(const CalcCompiled* c, ZelVariable* const* variables, size_t begin, size_t limit, char* out,
+                      size_t* joined) {
     const JoinPiece* pieces = c->pieces.data();
     const size_t count = c->pieces.size();
     size_t used = 0;
@@ -1579,6 +1697,8 @@ bool join_numbers_from(const CalcCompiled* c, ZelVariable* const* variables, siz
             text = digits;
         } else if (piece.kind == JoinPiece::kName) {
             length = zel_var_text(variables[piece.index], &text);
+        } else if constexpr (cuts) {
+            if (piece.kind != JoinPiece::kString && !join_piece_cut(c, piece, variables, &text, &length)) return false;
         }
         if (length > limit - used) return false;
         join_copy(out + used, text, length);
@@ -1589,9 +1709,40 @@ bool join_numbers_from(const CalcCompiled* c, ZelVariable* const* variables, siz
     return true;
 }
 
+bool join_numbers_from(const CalcCompiled* c, ZelVariable* const* variables, size_t begin, size_t limit, char* out,
+                       size_t* joined) {
+    return join_pieces_from<false>(c, variables, begin, limit, out, joined);
+}
+
 bool join_numbers(const CalcCompiled* c, ZelVariable* const* variables, char* out) {
     size_t joined = 0;
     return join_numbers_from(c, variables, 0, kConcatenationMax, out, &joined);
+}
+
+// item_of for an assignment's target "name[subscript]".
+inline ZelVariable* target_item(const CalcCompiled* c, ZelVariable* const* variables, int* occurrence) {
+    const std::vector<Step>& target = c->target_steps;
+    return item_of(c, target.data(), target[0].index, 2, target.size() - 1, variables, occurrence);
+}
+
+// An assignment "name[subscript] = join" (c->item_join) into an occurrence
+// of a Zel variable (see target_item): the string the join gives (see
+// join_numbers) stored as the general steps store a string into the item,
+// as it is, cut to the variable's size, a zero byte after a shorter one.
+// False when the target or a piece does not fit; nothing is stored then.
+bool item_join_store(const CalcCompiled* c, ZelVariable* const* variables) {
+    int occurrence = 0;
+    ZelVariable* array = target_item(c, variables, &occurrence);
+    if (array == nullptr) return false;
+    char joined[kConcatenationMax + 1];
+    size_t length = 0;
+    if (!join_pieces_from<true>(c, variables, 0, kConcatenationMax, joined, &length)) return false;
+    if (occurrence == 1) {
+        zel_var_put_at(array, 0, joined, length);
+    } else {
+        zel_var_put_occurrence(array, occurrence, joined, length);
+    }
+    return true;
 }
 
 // An assignment of joined numbers (see join_numbers) whose first operand is
@@ -2475,7 +2626,8 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
     *run = CalcQuickRun{};
     CalcCompiled* c = compiled_for(slot, text, assignment);
     if (c == nullptr ||
-        !(c->numeric || (assignment ? c->concatenation || c->joined_numbers || c->substring_value : c->text_compare)) ||
+        !(c->numeric ||
+          (assignment ? c->concatenation || c->joined_numbers || c->substring_value || c->item_join : c->text_compare)) ||
         calc_nesting() >= CALC_NESTING_MAX) {
         return 0;
     }
@@ -2592,6 +2744,7 @@ inline bool compiled_store_number(ZelVariable* target, double number) {
     }
     // A string, stored as it is (an append written where it goes).
     if (append_in_place(c, variables)) return 1;
+    if (c->item_join) return item_join_store(c, variables) ? 1 : 0;
     if (join_reads(c, variables, 0, joined)) {
         zel_var_put(variables[c->target], joined);
         return 1;
@@ -2811,18 +2964,11 @@ void store_lone_name(CalcContext* cc, const Step& step, ZelVariable* const* vari
 // or a kept number (which the store reads as that number and writes as the
 // same text). False when anything does not fit; nothing is stored then.
 bool assign_subscripted_quick(const CalcCompiled* c, ZelVariable* const* variables) {
-    const std::vector<Step>& target = c->target_steps;
-    ZelVariable* array = site_variable(c, static_cast<size_t>(target[0].index));
+    int occurrence = 0;
+    ZelVariable* array = target_item(c, variables, &occurrence);
     if (array == nullptr) return false;
-    Quick subscript{};
-    if (!run_steps_quick(c, target.data(), 2, target.size() - 1, variables, &subscript) || subscript.is_truth ||
-        !(subscript.number >= 1) || !(subscript.number <= array->occurrences) ||
-        subscript.number != std::trunc(subscript.number)) {
-        return false;
-    }
     Quick value{};
     if (!run_steps_quick(c, c->steps.data(), 0, c->steps.size(), variables, &value) || value.is_truth) return false;
-    const int occurrence = static_cast<int>(subscript.number);
     if (occurrence == 1) return compiled_store_number(array, value.number);
     char text[kRealTextRoom];
     size_t length = calc_whole_digits(value.number, text);
@@ -2831,6 +2977,30 @@ bool assign_subscripted_quick(const CalcCompiled* c, ZelVariable* const* variabl
     if (length == 0) return false;
     zel_var_put_occurrence(array, occurrence, text, length);
     return true;
+}
+
+// An assignment "name[subscript] = join" (c->item_join) whose target is no
+// Zel variable's occurrence: the string the join gives (see join_numbers)
+// stored into the item "name[subscript]" as the general steps store it (see
+// calc_subscripted_store_string), in the context's occurrence, when the
+// subscript runs on numbers to a whole number from 1 up: 0 or the store's
+// error. -1 when the target is a Zel variable, the subscript or a piece
+// does not fit or no record can be had; nothing is stored then.
+int item_join_store_reference(CalcCompiled* c, ZelVariable* const* variables, int occurrence) {
+    const std::vector<Step>& target = c->target_steps;
+    const auto ref = static_cast<size_t>(target[0].index);
+    if (site_variable(c, ref) != nullptr) return -1;
+    Quick subscript{};
+    if (!run_steps_quick(c, target.data(), 2, target.size() - 1, variables, &subscript) || subscript.is_truth ||
+        !(subscript.number >= 1 && subscript.number < 1e9) || subscript.number != std::trunc(subscript.number)) {
+        return -1;
+    }
+    char joined[kConcatenationMax + 1];
+    size_t length = 0;
+    if (!join_pieces_from<true>(c, variables, 0, kConcatenationMax, joined, &length)) return -1;
+    const std::string& name = c->refs[ref];
+    return calc_subscripted_store_string(name.data(), name.size(), static_cast<int32_t>(subscript.number),
+                                         &c->ref_sites[ref], occurrence, joined);
 }
 
 // An assignment to a subscripted target, as calc_math_edit runs it: the
@@ -2843,13 +3013,31 @@ bool assign_subscripted_quick(const CalcCompiled* c, ZelVariable* const* variabl
 int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurrence, int* error, int* error_position) {
     ZelVariable* variables[kNamesMax];
     if (calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return 0;
-    if (c->target_quick && assign_subscripted_quick(c, variables)) {
+    if ((c->target_quick && assign_subscripted_quick(c, variables)) || (c->item_join && item_join_store(c, variables))) {
         *error = 0;
         return 1;
     }
     if (c->quick_only) return 0;
     ++calc_nesting();
     const int context = calc_context_occurrence(field, occurrence);
+    if (c->item_join) {
+        // A join into an item of anything but a Zel variable (an occurrence
+        // of a widget or an entry): the string stored through the target's
+        // record as its run would make it, with a context of its own only
+        // where the store fails.
+        if (const int failure = item_join_store_reference(c, variables, context); failure >= 0) {
+            *error = 0;
+            if (failure > 0) {
+                CalcContext value;
+                calc_context_init(&value, text, field, context, CF_VALUE, CT_TERMINATOR, error_position);
+                calc_fail(&value, failure, c->steps[0].position);
+                *error = value.error;
+                calc_context_release(&value);
+            }
+            --calc_nesting();
+            return 1;
+        }
+    }
     const bool lone_name = c->steps.size() == 1 && c->steps[0].kind == kPushName && c->steps[0].use == kAsText;
     int32_t subscript = 0;
     if (lone_name && c->target_steps.size() == 4 && subscripted_by_name(c->target_steps, 0, variables, &subscript)) {

@@ -156,13 +156,7 @@ bool site_holds_for(CalcRefSite* site, const char* name, bool entry_fits) {
     // (A variable's note is taken again when the screens' names moved, too.)
     if (site->names != scr_names_generation) return false;
     if (site->global) {
-        // A global comes after the fields, groups and entries: none of the
-        // name may have come since.
-        const ScreenRecord* screen = scr_current();
-        if (site->screen != screen || site->ldb != ldb_generation() ||
-            (screen != nullptr && screen->group_table_size > 1)) {
-            return false;
-        }
+        if (!calc_site_global_unhidden(site)) return false;
         if (site->frame == zel_current_frame && site->binding == zel_binding_generation) return true;
         return global_still(site, name);
     }
@@ -390,6 +384,15 @@ int calc_subscripted_store_text(const char* name, size_t length, int32_t subscri
     ItemRefParse* record = calc_subscripted_record(name, length, subscript, site);
     if (record == nullptr) return -1;
     const int result = calc_store_text(record, occurrence, text);
+    calc_ref_record_free(record);
+    return result;
+}
+
+int calc_subscripted_store_string(const char* name, size_t length, int32_t subscript, CalcRefSite* site,
+                                  int occurrence, const char* text) {
+    ItemRefParse* record = calc_subscripted_record(name, length, subscript, site);
+    if (record == nullptr) return -1;
+    const int result = calc_store_string(record, occurrence, text);
     calc_ref_record_free(record);
     return result;
 }
@@ -979,6 +982,14 @@ int calc_resolve_object(CalcContext* c, ItemRefParse* record, bool as_screen, Ob
     record->parser_marks |= CALC_MARK_OBJECT;
     *id = result;
     return 0;
+}
+
+bool calc_site_global_unhidden(const CalcRefSite* site) {
+    // A global comes after the fields, groups and entries: none of the
+    // name may have come since.
+    const ScreenRecord* screen = scr_current();
+    return site->screen == screen && site->ldb == ldb_generation() &&
+           (screen == nullptr || screen->group_table_size <= 1);
 }
 
 ZelVariable* calc_site_variable(CalcRefSite* site, const char* name) {

@@ -107,6 +107,12 @@ struct CalcRefSite {
 // now (as a build of the name's reference would note it); null when the
 // name leads anywhere else or nowhere.
 ZelVariable* calc_site_variable(CalcRefSite* site, const char* name);
+// Whether no field, group or block entry can have come before the global
+// a site's note leads to (CalcRefSite::global) since it was noted: the
+// current screen and the blocks are what they were and the screen has no
+// groups. With the screens' names, the Zel frame and
+// zel_binding_generation as they were too, the note holds.
+bool calc_site_global_unhidden(const CalcRefSite* site);
 
 // Where a plain name that no Zel local or module variable has may lead
 // beyond the global variables: the current screen's fields and groups and
@@ -159,6 +165,10 @@ ItemRefParse* calc_subscripted_record(const char* name, size_t length, int32_t s
 // record can be had (nothing is stored then).
 int calc_subscripted_store_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site,
                                 int occurrence, const char* text);
+// calc_store_string into such a record: 0, the error, or -1 when no record
+// can be had (nothing is stored then).
+int calc_subscripted_store_string(const char* name, size_t length, int32_t subscript, CalcRefSite* site,
+                                  int occurrence, const char* text);
 // calc_ref_text of such a record: -1 also when no record can be had (the
 // general steps then give the error).
 int calc_subscripted_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site, int occurrence,
@@ -173,3 +183,6 @@ int calc_store_value(CalcContext* context, ItemRefParse* target, CalcOperand* va
 // records; -1 when the text is empty or reads as a number (whose store takes
 // the value's steps; nothing is stored then).
 int calc_store_text(ItemRefParse* target, int occurrence, const char* text);
+// calc_store_value of a string (any text, empty too, which the store
+// writes as it is): 0, or the error the store records.
+int calc_store_string(ItemRefParse* target, int occurrence, const char* text);

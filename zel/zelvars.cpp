@@ -948,10 +948,18 @@ bool zel_var_number(ZelVariable* variable, double* out) {
 }
 
 void zel_var_put_occurrence(ZelVariable* variable, int occurrence, const char* text, size_t length) {
-    char* slot = zel_var_slot(variable, occurrence);
+    // Occurrences past the first hold their bytes (nothing of theirs is
+    // pending): only the mark that a writer came is set.
+    variable->bytes_touched = true;
     const size_t size = static_cast<size_t>(variable->size);
+    char* slot = variable->data + static_cast<size_t>(occurrence - 1) * size;
     const size_t stored = length < size ? length : size;
-    std::memcpy(slot, text, stored);
+    if (stored <= 8) {
+        // A few bytes (a short text, a number's digits) cost less copied one by one.
+        for (size_t k = 0; k < stored; ++k) slot[k] = text[k];
+    } else {
+        std::memcpy(slot, text, stored);
+    }
     if (stored < size) slot[stored] = '\0';
 }
 

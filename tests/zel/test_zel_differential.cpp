@@ -27,6 +27,9 @@
 // the global's name, loops that add up lengths of texts, numbers and
 // fields, loops that join occurrences of the window's array, texts and
 // numbers and store the text into the array or append numbers onto a text,
+// loops that join texts, numbers and items straight into items of the
+// window's array, the global one and a local one of short items (under
+// subscripts within and past their bounds),
 // loops whose bodies name more than eight variables,
 // loops counted against a bound on either side whose body is one
 // assignment into a number that changes sign, loses digits or grows past
@@ -676,7 +679,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(18);
+        const int kind = simple || level > 3 ? pick(4) : pick(19);
         switch (kind) {
             case 0:
             case 1: {
@@ -826,6 +829,10 @@ private:
             case 16:
                 if (loops >= 2) break;
                 expression_loop(in, loops, lines);
+                return;
+            case 17:
+                if (loops >= 2) break;
+                item_join_loop(in, loops, lines);
                 return;
             default: break;
         }
@@ -1215,6 +1222,96 @@ private:
         }
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";f\" ## l1 ## \",\" ## " + text);
+    }
+
+    // A piece of a text joined into an item by item_join_loop: strings,
+    // names' texts (a local, a global, a counter), numbers of whole,
+    // fractional and truth values, another item, a substring of a local or
+    // a global (past its end, from 0 now and then). Plain: only pieces
+    // that join as they are (texts, whole numbers, locals and their cuts,
+    // globals).
+    std::string join_piece(const std::string& v, bool plain) {
+        if (plain) {
+            static const char* const kPlain[] = {"\"k\"", "V", "(V * 3)", "c6", "l2(V + 1)", "c6(1, 2)", "l2(2, V)",
+                                                 "\"=\"", "l2", "g2", "g1"};
+            std::string text = one_of(kPlain);
+            for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
+            return text;
+        }
+        switch (pick(14)) {
+            case 12:
+            case 13: {
+                static const char* const kStarts[] = {"1", "2", "V", "V + 1", "0", "9"};
+                static const char* const kLengths[] = {"", ", 1", ", 2", ", 0", ", V", ", -1"};
+                static const char* const kNames[] = {"l2", "c6", "l2", "g2", "l1"};
+                std::string text = std::string(one_of(kNames)) + "(" + one_of(kStarts) + one_of(kLengths) + ")";
+                for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
+                return text;
+            }
+            case 0:
+            case 1: return text();
+            case 2:
+            case 3: return v;
+            case 4: return "(" + v + " * " + std::to_string(pick(4)) + ")";
+            case 5: return "(" + v + " - 3)";
+            case 6: return pick(2) == 0 ? "c6" : "l2";
+            case 7: {
+                static const char* const kNames[] = {"g2", "l1", "g1"};
+                return one_of(kNames);
+            }
+            case 8: return pick(2) == 0 ? "(" + v + " / 2)" : "(" + v + " < 2)";
+            case 9: return std::to_string(pick(3) == 0 ? 1000000 : pick(10));
+            case 10: return "c5[" + std::to_string(1 + pick(4)) + "]";
+            default: return """ + std::string(1, static_cast<char>('a' + pick(26))) + """;
+        }
+    }
+
+    // A loop that joins strings, names' texts and numbers straight into
+    // items of an array (the window's, five occurrences of which two shown;
+    // the global one, hidden in part by a window's array of its name at
+    // times; a local one of six bytes an item, which cuts longer texts),
+    // under subscripts within and past its bounds, and reads them back;
+    // now and then a window opened in a round hides the globals g1 and ga
+    // from then on.
+    void item_join_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kArrays[] = {"fs", "ga", "ga", "c5", "c5"};
+        const std::string array = one_of(kArrays);
+        lines->push_back(in + "vars c5[4](6), c6");
+        lines->push_back(in + "c6 = " + (pick(2) == 0 ? text() : number()));
+        static const char* const kItemSubscripts[] = {"V", "V", "V + 1", "(V & 3) + 1", "1", "4", "5",
+                                                      "0", "1 / 2", "c6", "V - 1", "-1"};
+        auto subscript = [&]() {
+            std::string text = one_of(kItemSubscripts);
+            for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
+            return text;
+        };
+        lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v + " <= " +
+                         std::to_string(2 + pick(5)) + " step 1");
+        lines->push_back(in + "{");
+        const int stores = 1 + pick(3);
+        // From a round on, a window whose field "g1" hides the global (and
+        // whose array "ga" the global array) over the others.
+        const int hiding = pick(3) == 0 ? pick(stores + 1) : -1;
+        for (int k = 0; k < stores; ++k) {
+            if (k == hiding) {
+                lines->push_back(in + "  if " + v + " == " + std::to_string(1 + pick(3)));
+                lines->push_back(in + "    gout = gout ## open_fa(2)");
+            }
+            const bool plain = pick(2) == 0;
+            std::string value = join_piece(v, plain);
+            if (pick(8) == 0) {
+                value = text();   // a lone string
+            } else {
+                for (int more = 1 + pick(3); more > 0; --more) value += " ## " + join_piece(v, plain);
+            }
+            lines->push_back(in + "  " + array + "[" + subscript() + "] = " + value);
+        }
+        if (pick(2) == 0) lines->push_back(in + "  l1 = l1 + @length(" + array + "[" + subscript() + "])");
+        if (pick(3) == 0) lines->push_back(in + "  gout = gout ## \",\" ## " + array + "[" + subscript() + "]");
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";J\" ## " + array + "[1] ## \"/\" ## " + array + "[2] ## \"/\" ## " +
+                         array + "[3] ## \"/\" ## " + array + "[4] ## \"/\" ## l1");
     }
 
     // A loop whose body of assignments of one operator between two operands

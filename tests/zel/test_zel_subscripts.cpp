@@ -54,8 +54,9 @@ protected:
     }
 
     // The value and the report of `statements` (lines) run with k as the
-    // argument, compiled or by the general path, and the array's texts after.
-    std::string run(const std::string& statements, const std::string& k, bool general) {
+    // argument, compiled or by the general path, and the array's texts after;
+    // the module's globals are e, ga[4] and those of `globals`.
+    std::string run(const std::string& statements, const std::string& k, bool general, const std::string& globals = "") {
         fill();
         std::string lines;
         for (size_t start = 0; start <= statements.size();) {
@@ -64,8 +65,9 @@ protected:
             lines += "  " + statements.substr(start, end - start) + (general ? " :e" : "") + "\n";
             start = end + 1;
         }
-        publish("global e, ga[4]\n"
-                "string proc run(k)\n"
+        publish("global e, ga[4]" + globals +
+                    "\n"
+                    "string proc run(k)\n"
                 "  vars i, s(100), arr[4]\n"
                 "  arr[1] = \"3\"\n"
                 "  arr[2] = \"x\"\n"
@@ -132,6 +134,23 @@ TEST_F(ZelSubscripts, CompiledSubscriptsAgreeWithTheGeneralPath) {
         "ga[1] = \"ab\"\nga[2] = k\nga[3] = \" x \"\nga[4] = \"\"\ns = @length(ga[k]) + @length(ga[i]) * 10",
         "ga[k] = \"v\" ## k\ns = ga[k] ## @length(ga[k]) ## ga[1]",
         "ga[i] = k * 3\ns = ga[i] + @length(ga[i]) + ga[k]",
+        // Joins stored straight into items of a local and of a global: a
+        // string, texts and numbers, texts that read as numbers, numbers
+        // that are no whole numbers or truth values, texts longer than an
+        // item, an empty text, in a loop.
+        "arr[k] = \"v\" ## k ## \"-\" ## (k * 2)\ns = arr[1] ## \"/\" ## arr[2] ## \"/\" ## arr[3] ## \"/\" ## arr[4]",
+        "ga[i + k - 2] = \"\" ## k\ns = ga[1] ## \"/\" ## ga[2] ## \"/\" ## (ga[2] + 1)",
+        "arr[1] = \"abc\"\narr[2] = \"007\"\ns = arr[1] ## arr[2] ## (arr[2] + 1)",
+        "arr[k] = i ## (k / 2) ## (k < 2)\ns = arr[k] ## \"/\" ## arr[1]",
+        "arr[k] = \"\" ## \"\"\ns = arr[1] ## \"/\" ## @length(arr[k]) ## arr[3]",
+        "s = \"0123456789012345678901234567890123456789\" ## k\nga[k] = s ## s ## s ## s ## s ## s ## s ## s\n"
+        "s = @length(ga[k]) ## ga[k](250)",
+        "for i = 1 while i <= 4 step 1\n  ga[i] = \"v\" ## i ## \"=\" ## (i * k)\n"
+        "s = ga[1] ## \"/\" ## ga[2] ## \"/\" ## ga[3] ## \"/\" ## ga[4]",
+        "for i = 1 while i <= 4 step 1\n  arr[5 - i] = arr[i] ## i\ns = arr[1] ## \"/\" ## arr[2] ## \"/\" ## arr[4]",
+        // Substrings among the pieces, into a local's item and a field's.
+        "s = \"abcdef\" ## k\narr[k] = s(2, 3) ## \"-\" ## s(k) ## s(i, k) ## i\ns = arr[k] ## \"/\" ## arr[1]",
+        "s = \"xy\" ## k\nname[k] = s(2) ## name[1] ## (k * 2)\ns = name[k]",
     };
     const std::vector<std::string> arguments = {"1", "2", "3", "4", "8", "9", "0", "-1", "abc", "007", "\" 2\"", "1e0",
                                                 "\"\"", "2147483648", "\"3.0\"", "\"12345678901\""};
@@ -165,6 +184,14 @@ TEST_F(ZelSubscripts, SubscriptsGiveTheirOccurrences) {
         {"ga[1] = \"ab\"\nga[2] = k\nga[3] = \" x \"\nga[4] = \"\"\ns = @length(ga[k]) + @length(ga[i]) * 10", "4",
          "10"},
         {"ga[k] = \"v\" ## k\ns = ga[k] ## @length(ga[k]) ## ga[1]", "1", "v12v1"},
+        {"arr[k] = \"v\" ## k ## \"-\" ## (k * 2)\ns = arr[1] ## \"/\" ## arr[2] ## \"/\" ## arr[3] ## \"/\" ## arr[4]",
+         "4", "3/x/ 2/v4-8"},
+        {"arr[1] = \"abc\"\narr[2] = \"007\"\ns = arr[1] ## arr[2] ## (arr[2] + 1)", "1", "abc0078"},
+        {"s = \"abcdef\" ## k\narr[k] = s(2, 3) ## \"-\" ## s(k) ## s(i, k) ## i\ns = arr[k] ## \"/\" ## arr[1]", "3",
+         "bcd-cdef3bcd2/3"},
+        {"for i = 1 while i <= 4 step 1\n  ga[i] = \"v\" ## i ## \"=\" ## (i * k)\n"
+         "s = ga[1] ## \"/\" ## ga[2] ## \"/\" ## ga[3] ## \"/\" ## ga[4]",
+         "3", "v1=3/v2=6/v3=9/v4=12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -183,6 +210,32 @@ TEST_F(ZelSubscripts, SubscriptsGiveTheirOccurrences) {
     const std::string past = run("i = k * 1\ns = \"w\"\nname[i] = s", "9", false);
     EXPECT_NE(past.find("|ann,bob,cy,dee, ed,7,,hal,"), std::string::npos) << past;
     EXPECT_NE(past.find("name[i] =  <<< s"), std::string::npos) << past;
+}
+
+// Globals named in a join stored into an item, or in numbers stored into
+// one: the global's text, where no field of its name hides it ("name" is
+// the window's array, which comes before the global of that name).
+TEST_F(ZelSubscripts, GlobalsInStoresIntoItemsAreReadWhereNothingHidesThem) {
+    struct Case {
+        const char* statement;
+        const char* k;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"gt = \"q\" ## k\narr[k] = gt ## \"/\" ## (k * 2) ## gt\ns = arr[k]", "3", "q3/6q3"},
+        {"gt = k\nfor i = 1 while i <= 4 step 1\n  ga[i] = gt ## \":\" ## i ## ga[1]\ns = ga[1] ## \"/\" ## ga[4]", "7",
+         "7:1/7:47:1"},
+        {"gt = \"ab\"\nname[k] = gt(2) ## gt ## k\ns = name[k]", "2", "bab2"},
+        {"gt = k\nga[i] = gt * 2 + i\ns = ga[i] ## \"/\" ## (ga[i] + gt)", "3", "8/11"},
+        {"arr[k] = name ## \"/\" ## k ## name\ns = arr[k]", "2", "ann/2ann"},
+        {"gt = 5\nfor i = 1 while i <= 3 step 1\n  name[i] = name ## gt ## i\ns = name[3]", "1", "ann5153"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const std::string got = run(c.statement, c.k, false, ", gt, name");
+        EXPECT_EQ(got.substr(0, got.find('|')), c.want);
+        EXPECT_EQ(got, run(c.statement, c.k, true, ", gt, name"));
+    }
 }
 
 // A place that found a global array finds it again while nothing of its
