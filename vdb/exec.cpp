@@ -1708,9 +1708,59 @@ int enter_inner(VdbFromEntry* f) {
     return 0;
 }
 
+// While a query of one FROM entry reads its rows, each IN over a subquery
+// whose left side is a text column of the entry is told the entry's scan: a
+// set of the subquery's texts probed from file reads that column of the
+// rows to come and looks their values up together. The scan is taken away
+// again when the loop returns.
+class InReadAhead {
+public:
+    explicit InReadAhead(VdbQuerySpec* q) {
+        VdbFromEntry* f = q->block->from.first;
+        if (q->grouped || q->where == nullptr || f == nullptr || f->next != nullptr || f->scan == nullptr ||
+            f->scan->key_count != 0 || uses_index(f)) {
+            return;
+        }
+        mark(q->where, f);
+    }
+    ~InReadAhead() {
+        for (int i = 0; i < count_; ++i) {
+            sets_[i]->ahead_scan = nullptr;
+            sets_[i]->ahead_column = nullptr;
+        }
+    }
+    InReadAhead(const InReadAhead&) = delete;
+    InReadAhead& operator=(const InReadAhead&) = delete;
+
+private:
+    void mark(VdbExpr* e, VdbFromEntry* f) {
+        if (e == nullptr) return;
+        if (e->kind == VDB_NODE_OPERATOR && (e->op == VDB_OP_AND || e->op == VDB_OP_OR || e->op == VDB_OP_NOT)) {
+            for (int i = 0; i < e->nops && i < 3; ++i) mark(e->operands[i], f);
+            return;
+        }
+        if (e->kind != VDB_NODE_QUANTIFIED || e->subquery == nullptr || e->left == nullptr ||
+            e->left->kind != VDB_NODE_COLUMN || e->left->column == nullptr || count_ == kMost) {
+            return;
+        }
+        const VdbColumnUsage* u = e->left->column->usage;
+        if (u == nullptr || u->column == nullptr || u->column->type != VDB_TYPE_CHAR || column_place(f, u->column) < 0) {
+            return;
+        }
+        VdbValueSet* set = &e->subquery->in_values;
+        set->ahead_scan = f->scan;
+        set->ahead_column = u->column;
+        sets_[count_++] = set;
+    }
+    static constexpr int kMost = 8;
+    VdbValueSet* sets_[kMost] = {};
+    int count_ = 0;
+};
+
 // Produces the next row of a query into target by nested loops over its
 // FROM entries: 0, 6 at the end, or another code.
 int produce_row(VdbQuerySpec* q, VdbColumn* target) {
+    const InReadAhead read_ahead(q);
     VdbQueryBlock* b = q->block;
     const bool grouped = q->grouped != 0;
     const bool aggregates = b->aggregates.count > 0;
