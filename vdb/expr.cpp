@@ -2543,7 +2543,7 @@ int probe_holds(VdbSetSpill* spill, const VdbValueSet* set, const VdbValue* v) {
 // read ahead). When few lookups used the last answers (the condition asks
 // for few rows' values), the next are made only after some lookups one by
 // one (as many as a quarter of the answers). The block cache gives up most
-// of its room to the answers.
+// of its room to the answers; a file it would hold (or nearly) makes none.
 
 // Bytes of memory an answer takes besides its text: the answer, its slots
 // (up to four per answer) and its place in the file while they are made.
@@ -2668,6 +2668,9 @@ int answer_in_file_order(VdbSetSpill* spill) {
 // holds) and the rows to come, when it is time to: 1 or 0 for the value,
 // 2 when no answers were made, -1 with the code.
 int probe_ahead(VdbSetSpill* spill, const VdbValueSet* set, const VdbValue* v, uint32_t hash) {
+    // A file the block cache holds, or nearly, is read once through it:
+    // reading rows ahead and sorting their places would cost more.
+    if (!spill->batches && spill->probe_end <= static_cast<long>(spill->cache_blocks * kProbeBlock / 4 * 5)) return 2;
     const bool used = spill->rows_ahead > 0 && spill->answers_used * 4 >= spill->answers.size();
     if (!spill->answers.empty() && !used &&
         spill->looked_alone < std::max(kLookAloneBeforeBatch, spill->answers.size() / 4)) {
