@@ -1708,21 +1708,24 @@ int enter_inner(VdbFromEntry* f) {
     return 0;
 }
 
-// While a query of one FROM entry reads its rows, each IN over a subquery
-// whose left side is a text column of the entry is told the entry's scan: a
-// set of the subquery's texts probed from file reads that column of the
-// rows to come and looks their values up together. The scan is taken away
-// again when the loop returns.
+// While a loop reads the rows of one FROM entry's unsorted scan and tests
+// each with a condition (a query of one entry, an UPDATE or DELETE), each
+// IN over a subquery in the condition whose left side is a text column of
+// the entry is told the scan: a set of the subquery's texts probed from
+// file reads that column of the rows to come and looks their values up
+// together. The scan is taken away again when the loop returns.
 class InReadAhead {
 public:
-    explicit InReadAhead(VdbQuerySpec* q) {
-        VdbFromEntry* f = q->block->from.first;
-        if (q->grouped || q->where == nullptr || f == nullptr || f->next != nullptr || f->scan == nullptr ||
-            f->scan->key_count != 0 || uses_index(f)) {
-            return;
-        }
-        mark(q->where, f);
+    InReadAhead(VdbExpr* where, VdbFromEntry* f, VdbScan* scan) : scan_(scan) {
+        if (where != nullptr && f != nullptr && scan != nullptr && scan->key_count == 0) mark(where, f);
     }
+    // The loop of a query: one that reads one entry's rows as they come.
+    explicit InReadAhead(VdbQuerySpec* q)
+        : InReadAhead(q->grouped == 0 && q->block->from.first != nullptr && q->block->from.first->next == nullptr &&
+                              !uses_index(q->block->from.first)
+                          ? q->where
+                          : nullptr,
+                      q->block->from.first, q->block->from.first != nullptr ? q->block->from.first->scan : nullptr) {}
     ~InReadAhead() {
         for (int i = 0; i < count_; ++i) {
             sets_[i]->ahead_scan = nullptr;
@@ -1748,11 +1751,12 @@ private:
             return;
         }
         VdbValueSet* set = &e->subquery->in_values;
-        set->ahead_scan = f->scan;
+        set->ahead_scan = scan_;
         set->ahead_column = u->column;
         sets_[count_++] = set;
     }
     static constexpr int kMost = 8;
+    VdbScan* scan_;
     VdbValueSet* sets_[kMost] = {};
     int count_ = 0;
 };
@@ -3546,6 +3550,7 @@ int change_rows(VdbStatement* st, const char* table, VdbExpr* where, VdbQueryBlo
     if (rc == 0) {
         vdb_entry_mark(target, 0);
         vdb_scan_test_stored_rows(scan, where, target);
+        const InReadAhead read_ahead(where, target, scan);
         for (;;) {
             if (vdb_scan_fetch(scan, target->columns, target->ncols) != 0) {
                 rc = vdb_error;

@@ -2695,7 +2695,8 @@ int probe_ahead(VdbSetSpill* spill, const VdbValueSet* set, const VdbValue* v, u
     spill->rows_ahead = 0;
     const char* text = v->u.text != nullptr ? v->u.text : "";
     add_answer(spill, hash, text, std::strlen(text));
-    read_rows_ahead(spill, set, limit, budget - std::min(budget, limit * kAnswerBytes));
+    // The texts take what the answers leave (at least 16 bytes an answer).
+    read_rows_ahead(spill, set, limit, std::max(budget - std::min(budget, limit * kAnswerBytes), limit * 16));
     if (answer_in_file_order(spill) != 0) {
         spill->answers.clear();
         return -1;

@@ -375,7 +375,7 @@ TEST_F(SortMemory, TextSetsPastTheSortMemoryGiveTheSameAnswers) {
 // worked out here: members of the set, values missing from it, nulls on
 // either side, repeats, an empty set, a condition that asks for the set
 // for few rows (the batches then made only now and then), a text column
-// tested inside NOT and OR, and an aggregate over the same rows.
+// tested inside NOT and OR, an aggregate over the same rows, and a DELETE.
 TEST_F(SortMemory, RowsLookedUpAheadInATextSetOnFileKeepTheirOrderAndAnswers) {
     ASSERT_EQ(run("CREATE TABLE x (id INT, k INT, name CHAR(20))"), 0);
     ASSERT_EQ(run("CREATE TABLE y (name CHAR(20))"), 0);
@@ -457,6 +457,10 @@ TEST_F(SortMemory, RowsLookedUpAheadInATextSetOnFileKeepTheirOrderAndAnswers) {
             EXPECT_EQ(query(c.sql, ncols), c.want);
         }
     }
+    // A DELETE reads its rows ahead the same way: the rows left are those
+    // whose name is null or missing from the set.
+    ASSERT_EQ(run("DELETE FROM x WHERE name IN (SELECT name FROM y)"), 0);
+    EXPECT_EQ(query("SELECT id FROM x", 1), ids([&](int i) { return !member(i); }));
 }
 
 // Remembers the last file other than the database, its journal and the
