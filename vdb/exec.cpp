@@ -1774,9 +1774,63 @@ int enter_inner(VdbFromEntry* f) {
     return 0;
 }
 
+// While a loop reads the rows of one FROM entry's unsorted scan and tests
+// each with a condition (a query of one entry, an UPDATE or DELETE), each
+// IN over a subquery in the condition whose left side is a text column of
+// the entry is told the scan: a set of the subquery's texts probed from
+// file reads that column of the rows to come and looks their values up
+// together. The scan is taken away again when the loop returns.
+class InReadAhead {
+public:
+    InReadAhead(VdbExpr* where, VdbFromEntry* f, VdbScan* scan) : scan_(scan) {
+        if (where != nullptr && f != nullptr && scan != nullptr && scan->key_count == 0) mark(where, f);
+    }
+    // The loop of a query: one that reads one entry's rows as they come.
+    explicit InReadAhead(VdbQuerySpec* q)
+        : InReadAhead(q->grouped == 0 && q->block->from.first != nullptr && q->block->from.first->next == nullptr &&
+                              !uses_index(q->block->from.first)
+                          ? q->where
+                          : nullptr,
+                      q->block->from.first, q->block->from.first != nullptr ? q->block->from.first->scan : nullptr) {}
+    ~InReadAhead() {
+        for (int i = 0; i < count_; ++i) {
+            sets_[i]->ahead_scan = nullptr;
+            sets_[i]->ahead_column = nullptr;
+        }
+    }
+    InReadAhead(const InReadAhead&) = delete;
+    InReadAhead& operator=(const InReadAhead&) = delete;
+
+private:
+    void mark(VdbExpr* e, VdbFromEntry* f) {
+        if (e == nullptr) return;
+        if (e->kind == VDB_NODE_OPERATOR && (e->op == VDB_OP_AND || e->op == VDB_OP_OR || e->op == VDB_OP_NOT)) {
+            for (int i = 0; i < e->nops && i < 3; ++i) mark(e->operands[i], f);
+            return;
+        }
+        if (e->kind != VDB_NODE_QUANTIFIED || e->subquery == nullptr || e->left == nullptr ||
+            e->left->kind != VDB_NODE_COLUMN || e->left->column == nullptr || count_ == kMost) {
+            return;
+        }
+        const VdbColumnUsage* u = e->left->column->usage;
+        if (u == nullptr || u->column == nullptr || u->column->type != VDB_TYPE_CHAR || column_place(f, u->column) < 0) {
+            return;
+        }
+        VdbValueSet* set = &e->subquery->in_values;
+        set->ahead_scan = scan_;
+        set->ahead_column = u->column;
+        sets_[count_++] = set;
+    }
+    static constexpr int kMost = 8;
+    VdbScan* scan_;
+    VdbValueSet* sets_[kMost] = {};
+    int count_ = 0;
+};
+
 // Produces the next row of a query into target by nested loops over its
 // FROM entries: 0, 6 at the end, or another code.
 int produce_row(VdbQuerySpec* q, VdbColumn* target) {
+    const InReadAhead read_ahead(q);
     VdbQueryBlock* b = q->block;
     const bool grouped = q->grouped != 0;
     const bool aggregates = b->aggregates.count > 0;
@@ -3562,6 +3616,7 @@ int change_rows(VdbStatement* st, const char* table, VdbExpr* where, VdbQueryBlo
     if (rc == 0) {
         vdb_entry_mark(target, 0);
         vdb_scan_test_stored_rows(scan, where, target);
+        const InReadAhead read_ahead(where, target, scan);
         for (;;) {
             if (vdb_scan_fetch(scan, target->columns, target->ncols) != 0) {
                 rc = vdb_error;

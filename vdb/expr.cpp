@@ -1982,9 +1982,13 @@ void value_set_forget(VdbValueSet* set) {
     arena_free(&set->arena);
     VdbSetSpill* spill = set->spill;
     const int level = set->level;
+    VdbScan* ahead_scan = set->ahead_scan;
+    const VdbColumn* ahead_column = set->ahead_column;
     *set = VdbValueSet{};
     set->spill = spill;
     set->level = level;
+    set->ahead_scan = ahead_scan;
+    set->ahead_column = ahead_column;
 }
 
 void spill_free(VdbSetSpill* spill);
@@ -2060,6 +2064,23 @@ struct VdbSetSpill {
     long cursor_index = -1;       // the record a replay read last, and where the next one is
     long cursor_offset = 0;
     std::string cursor_text;
+
+    // The values of rows to come, looked up together (see "Rows to come"
+    // below), and their answers.
+    struct Answer {
+        uint32_t hash;
+        uint32_t at;    // the text's first byte in answer_texts
+        uint32_t size;  // its bytes
+        uint32_t held;  // 1 when the set holds it
+    };
+    std::vector<Answer> answers;
+    std::vector<uint32_t> answer_slots;  // a power of two; 0 free, else an answer's index + 1
+    std::vector<char> answer_texts;
+    size_t answers_used = 0;  // lookups the answers gave
+    size_t looked_alone = 0;  // lookups in the file one by one since they were made
+    size_t rows_ahead = 0;    // rows read ahead for them
+    bool batches = false;     // the cache has made room for them
+    std::vector<uint8_t> stretch;  // a stretch of the file read for them
 };
 
 namespace {
@@ -2073,9 +2094,9 @@ void spill_free(VdbSetSpill* spill) {
     delete spill;
 }
 
-// The partition of a value at a level.
-int spill_partition(const VdbValue* v, int level) {
-    uint32_t x = value_hash(v) ^ (0x9E3779B9u * static_cast<uint32_t>(level + 1));
+// The partition of a value of a hash at a level.
+int spill_partition_of_hash(uint32_t hash, int level) {
+    uint32_t x = hash ^ (0x9E3779B9u * static_cast<uint32_t>(level + 1));
     x ^= x >> 16;
     x *= 0x7FEB352Du;
     x ^= x >> 15;
@@ -2083,6 +2104,9 @@ int spill_partition(const VdbValue* v, int level) {
     x ^= x >> 16;
     return static_cast<int>(x >> 26);  // 64 partitions
 }
+
+// The partition of a value at a level.
+int spill_partition(const VdbValue* v, int level) { return spill_partition_of_hash(value_hash(v), level); }
 
 // Whether a set of a DISTINCT aggregate has outgrown the sort memory and may
 // move its values to file (looked at every kSpillLookEvery values).
@@ -2532,21 +2556,9 @@ const uint8_t* probe_bytes(VdbSetSpill* spill, long offset, size_t n) {
     return spill->joined.data();
 }
 
-// Whether a set probed from file holds a value: 1 or 0, -1 with the code.
-int probe_holds(VdbSetSpill* spill, const VdbValue* v) {
-    const uint32_t hash = value_hash(v);
-    if (!probe_filter_holds(spill, hash)) return 0;
-    int level = spill->base_level;
-    const VdbSetSpill::ProbeNode* node = &spill->roots[static_cast<size_t>(spill_partition(v, level))];
-    while (node->bits < 0) node = &node->children[static_cast<size_t>(spill_partition(v, ++level))];
-    const uint32_t bucket = probe_mix(hash) & ((uint32_t{1} << node->bits) - 1);
-    const uint32_t begin = node->starts[bucket];
-    const size_t n = node->starts[bucket + 1] - begin;
-    if (n == 0) return 0;
-    const uint8_t* bytes = probe_bytes(spill, node->offset + static_cast<long>(begin), n);
-    if (bytes == nullptr) return -1;
-    const char* text = v->u.text != nullptr ? v->u.text : "";
-    const size_t length = std::strlen(text);
+// Whether the records of a bucket (n bytes) hold a text of a hash: 1 or 0,
+// -1 with code 18 for a damaged record.
+int probe_bucket_holds(const uint8_t* bytes, size_t n, uint32_t hash, const char* text, size_t length) {
     for (size_t at = 0; at < n;) {
         ProbeRecord r{};
         if (!get_probe_record(bytes, n, &at, &r)) return -1;
@@ -2555,10 +2567,229 @@ int probe_holds(VdbSetSpill* spill, const VdbValue* v) {
     return 0;
 }
 
+// Where the bucket of a text of a hash lies in the probe file: *offset and
+// *n (0 for an empty bucket).
+void probe_bucket_place(const VdbSetSpill* spill, uint32_t hash, long* offset, size_t* n) {
+    int level = spill->base_level;
+    const VdbSetSpill::ProbeNode* node = &spill->roots[static_cast<size_t>(spill_partition_of_hash(hash, level))];
+    while (node->bits < 0) node = &node->children[static_cast<size_t>(spill_partition_of_hash(hash, ++level))];
+    const uint32_t bucket = probe_mix(hash) & ((uint32_t{1} << node->bits) - 1);
+    const uint32_t begin = node->starts[bucket];
+    *offset = node->offset + static_cast<long>(begin);
+    *n = node->starts[bucket + 1] - begin;
+}
+
+int probe_ahead(VdbSetSpill* spill, const VdbValueSet* set, const VdbValue* v, uint32_t hash);
+const VdbSetSpill::Answer* find_answer(const VdbSetSpill* spill, uint32_t hash, const char* text, size_t length);
+
+// Whether a set probed from file holds a value: 1 or 0, -1 with the code.
+int probe_holds(VdbSetSpill* spill, const VdbValueSet* set, const VdbValue* v) {
+    const uint32_t hash = value_hash(v);
+    if (!probe_filter_holds(spill, hash)) return 0;
+    const char* text = v->u.text != nullptr ? v->u.text : "";
+    const size_t length = std::strlen(text);
+    if (!spill->answers.empty()) {
+        if (const VdbSetSpill::Answer* a = find_answer(spill, hash, text, length); a != nullptr) {
+            ++spill->answers_used;
+            return static_cast<int>(a->held);
+        }
+    }
+    if (set->ahead_scan != nullptr && set->ahead_column != nullptr) {
+        const int held = probe_ahead(spill, set, v, hash);
+        if (held != 2) return held;
+    }
+    ++spill->looked_alone;
+    long offset = 0;
+    size_t n = 0;
+    probe_bucket_place(spill, hash, &offset, &n);
+    if (n == 0) return 0;
+    const uint8_t* bytes = probe_bytes(spill, offset, n);
+    if (bytes == nullptr) return -1;
+    return probe_bucket_holds(bytes, n, hash, text, length);
+}
+
+// ---- Rows to come, looked up together ----
+//
+// A value looked up in the probe file costs a read of the file where the
+// block cache does not hold its bucket, and a scan's values come in no
+// order of the file. While a query's loop reads a scan whose text column is
+// the left side of an IN over the set (the set's ahead_scan and
+// ahead_column), a value with no answer yet makes the set read that column
+// of the rows after the current one on a scan of its own, up to half the
+// sort memory of distinct values, and look them all up at once: their
+// buckets sorted by their places in the file and read front to back, those
+// close together in one read. The answers are kept by value, and the rows'
+// own lookups find them there: kept by value, an answer is right for any
+// row the loop reads (one a condition passes over, one changed since it was
+// read ahead). When few lookups used the last answers (the condition asks
+// for few rows' values), the next are made only after some lookups one by
+// one (as many as a quarter of the answers). The block cache gives up most
+// of its room to the answers; a file it would hold (or nearly) makes none.
+
+// Bytes of memory an answer takes besides its text: the answer, its slots
+// (up to four per answer) and its place in the file while they are made.
+constexpr size_t kAnswerBytes = sizeof(VdbSetSpill::Answer) + 4 * sizeof(uint32_t) + 16;
+// Lookups one by one before answers few lookups used are made again: at
+// least this many, and a quarter of those answers.
+constexpr size_t kLookAloneBeforeBatch = 64;
+// Buckets this close are read in one read; no read is longer than
+// kStretchBytes unless a bucket is.
+constexpr long kStretchGap = 4096;
+constexpr long kStretchBytes = 256 * 1024;
+
+const VdbSetSpill::Answer* find_answer(const VdbSetSpill* spill, uint32_t hash, const char* text, size_t length) {
+    const auto mask = static_cast<uint32_t>(spill->answer_slots.size() - 1);
+    for (uint32_t at = probe_mix(hash) & mask;; at = (at + 1) & mask) {
+        const uint32_t slot = spill->answer_slots[at];
+        if (slot == 0) return nullptr;
+        const VdbSetSpill::Answer& a = spill->answers[slot - 1];
+        if (a.hash == hash && a.size == length && std::memcmp(&spill->answer_texts[a.at], text, length) == 0) return &a;
+    }
+}
+
+// Adds a value to the answers being made, once.
+void add_answer(VdbSetSpill* spill, uint32_t hash, const char* text, size_t length) {
+    const auto mask = static_cast<uint32_t>(spill->answer_slots.size() - 1);
+    uint32_t at = probe_mix(hash) & mask;
+    for (; spill->answer_slots[at] != 0; at = (at + 1) & mask) {
+        const VdbSetSpill::Answer& a = spill->answers[spill->answer_slots[at] - 1];
+        if (a.hash == hash && a.size == length && std::memcmp(&spill->answer_texts[a.at], text, length) == 0) return;
+    }
+    const auto from = static_cast<uint32_t>(spill->answer_texts.size());
+    spill->answer_texts.insert(spill->answer_texts.end(), text, text + length);
+    spill->answers.push_back({hash, from, static_cast<uint32_t>(length), 0});
+    spill->answer_slots[at] = static_cast<uint32_t>(spill->answers.size());
+}
+
+// Reads the left column's values of the rows after the scan's current one
+// into the answers, until they hold limit values or limit_bytes of text,
+// and counts the rows in rows_ahead. The rows the loop's scan passes over
+// by its test of stored rows are passed over too, and values the filter
+// refuses need no answer. A scan that cannot be read leaves the answers as
+// they are: the loop's own scan meets the same fault.
+void read_rows_ahead(VdbSetSpill* spill, const VdbValueSet* set, size_t limit, size_t limit_bytes) {
+    const VdbScan* from = set->ahead_scan;
+    if (from->key_count != 0 || from->table == nullptr || from->table->db == nullptr) return;
+    VdbColumn binding = *set->ahead_column;
+    if (binding.type != VDB_TYPE_CHAR || binding.length <= 0) return;
+    std::vector<char> buffer(static_cast<size_t>(binding.length) + 1, 0);
+    binding.value = buffer.data();
+    binding.direction = VDB_SORT_NONE;
+    binding.sortpos = 0;
+    const int kept = vdb_error;
+    VdbScan* ahead = vdb_scan_open(from->table->db, from->table->name, &binding, 1);
+    if (ahead != nullptr) {
+        vdb_scan_go_to(ahead, vdb_scan_place(from));
+        // The test stays the loop's scan's: it is taken off again before
+        // the scan is closed.
+        ahead->row_test = from->row_test;
+        ahead->row_test_data = from->row_test_data;
+        while (spill->answers.size() < limit && spill->answer_texts.size() < limit_bytes &&
+               vdb_scan_fetch(ahead, &binding, 1) == 0) {
+            ++spill->rows_ahead;
+            VdbValue v;
+            vdb_value_from_column(&binding, &v);
+            if (v.type != VDB_TYPE_CHAR) continue;
+            const uint32_t hash = value_hash(&v);
+            if (!probe_filter_holds(spill, hash)) continue;
+            const char* text = v.u.text != nullptr ? v.u.text : "";
+            add_answer(spill, hash, text, std::strlen(text));
+        }
+        ahead->row_test = nullptr;
+        ahead->row_test_data = nullptr;
+        vdb_scan_close(ahead);
+    }
+    vdb_error = kept;
+}
+
+// Looks up the answers' values in the probe file in the file's order. 0, or
+// -1 with the code.
+int answer_in_file_order(VdbSetSpill* spill) {
+    struct Place {
+        long offset;
+        uint32_t size;
+        uint32_t answer;
+    };
+    std::vector<Place> places;
+    places.reserve(spill->answers.size());
+    for (size_t i = 0; i < spill->answers.size(); ++i) {
+        long offset = 0;
+        size_t n = 0;
+        probe_bucket_place(spill, spill->answers[i].hash, &offset, &n);
+        if (n > 0) places.push_back({offset, static_cast<uint32_t>(n), static_cast<uint32_t>(i)});
+    }
+    std::sort(places.begin(), places.end(), [](const Place& x, const Place& y) { return x.offset < y.offset; });
+    for (size_t i = 0; i < places.size();) {
+        const long start = places[i].offset;
+        long end = start + places[i].size;
+        size_t j = i + 1;
+        while (j < places.size() && places[j].offset - end <= kStretchGap &&
+               std::max(end, places[j].offset + static_cast<long>(places[j].size)) - start <= kStretchBytes) {
+            end = std::max(end, places[j].offset + static_cast<long>(places[j].size));
+            ++j;
+        }
+        if (start < 0 || end > spill->probe_end) return vdb_error = VDB_E_DAMAGED, -1;
+        const auto n = static_cast<size_t>(end - start);
+        spill->stretch.resize(n);
+        if (os_pread(spill->probe_file, start, spill->stretch.data(), n) != static_cast<long>(n)) {
+            return vdb_error = VDB_E_DAMAGED, -1;
+        }
+        for (; i < j; ++i) {
+            VdbSetSpill::Answer& a = spill->answers[places[i].answer];
+            const int held = probe_bucket_holds(&spill->stretch[static_cast<size_t>(places[i].offset - start)],
+                                                places[i].size, a.hash, &spill->answer_texts[a.at], a.size);
+            if (held < 0) return -1;
+            a.held = static_cast<uint32_t>(held);
+        }
+    }
+    return 0;
+}
+
+// Makes the answers for a value (the current row's, of a hash the filter
+// holds) and the rows to come, when it is time to: 1 or 0 for the value,
+// 2 when no answers were made, -1 with the code.
+int probe_ahead(VdbSetSpill* spill, const VdbValueSet* set, const VdbValue* v, uint32_t hash) {
+    // A file the block cache holds, or nearly, is read once through it:
+    // reading rows ahead and sorting their places would cost more.
+    if (!spill->batches && spill->probe_end <= static_cast<long>(spill->cache_blocks * kProbeBlock / 4 * 5)) return 2;
+    const bool used = spill->rows_ahead > 0 && spill->answers_used * 4 >= spill->answers.size();
+    if (!spill->answers.empty() && !used &&
+        spill->looked_alone < std::max(kLookAloneBeforeBatch, spill->answers.size() / 4)) {
+        return 2;
+    }
+    const size_t budget = vdb_sort_memory() / 2;
+    const size_t limit = std::max<size_t>(budget / (kAnswerBytes + 16), 64);
+    if (!spill->batches) {
+        // Most of the block cache's room goes to the answers.
+        spill->cache_blocks = std::max<size_t>(vdb_sort_memory() / 8 / kProbeBlock, 1);
+        spill->cache.reset(new (std::nothrow) uint8_t[spill->cache_blocks * kProbeBlock]);
+        if (spill->cache == nullptr) return vdb_error = VDB_E_NOMEM, -1;
+        spill->cache_tags.assign(spill->cache_blocks, -1);
+        spill->batches = true;
+    }
+    spill->answers.clear();
+    spill->answer_texts.clear();
+    spill->answer_slots.assign(std::bit_ceil(2 * limit), 0);
+    spill->answers.reserve(limit);
+    spill->answers_used = 0;
+    spill->looked_alone = 0;
+    spill->rows_ahead = 0;
+    const char* text = v->u.text != nullptr ? v->u.text : "";
+    add_answer(spill, hash, text, std::strlen(text));
+    // The texts take what the answers leave (at least 16 bytes an answer).
+    read_rows_ahead(spill, set, limit, std::max(budget - std::min(budget, limit * kAnswerBytes), limit * 16));
+    if (answer_in_file_order(spill) != 0) {
+        spill->answers.clear();
+        return -1;
+    }
+    ++spill->answers_used;
+    return static_cast<int>(spill->answers[0].held);
+}
+
 // Whether a set holds a value, in memory or probed from file: 1 or 0, -1
 // with the code.
 int value_set_holds(VdbValueSet* set, const VdbValue* v) {
-    if (set->spill != nullptr && set->spill->probing) return probe_holds(set->spill, v);
+    if (set->spill != nullptr && set->spill->probing) return probe_holds(set->spill, set, v);
     return set->count > 0 && *value_set_slot(set, v) != 0 ? 1 : 0;
 }
 

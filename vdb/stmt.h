@@ -193,6 +193,13 @@ struct VdbValueSet {
     VdbArena arena;
     VdbSetSpill* spill;  // null while the values are all in memory
     int level;           // partitionings its values went through before
+    // While a loop (a query's, an UPDATE's or a DELETE's) reads a scan whose
+    // text column is the left side of an IN over this set, the scan and that
+    // column's binding (null otherwise): a set probed from file reads the
+    // column of the rows to come on a scan of its own and looks their values
+    // up together.
+    VdbScan* ahead_scan;
+    const VdbColumn* ahead_column;
 };
 
 // One aggregate call of a block.

@@ -998,6 +998,8 @@ public:
                true);
         change("DELETE WHERE grp IN (SELECT k FROM s ...), committed",
                "DELETE FROM t WHERE grp IN (SELECT k FROM s WHERE k < 300)", true);
+        query("name IN (SELECT name ...), every row a member",
+              "SELECT COUNT(*), SUM(val) FROM t WHERE name IN (SELECT name FROM t)");
         change("UPDATE 10% of rows, committed", "UPDATE t SET val = val + 1 WHERE grp < 100", false);
         change("DELETE 10% of rows, committed", "DELETE FROM t WHERE grp >= 900", true);
         change("DELETE half WHERE id IN (SELECT id FROM h), committed",

@@ -454,6 +454,148 @@ TEST_F(SortMemory, NumbersAmongTextsPastTheSortMemoryGiveTheSameAnswers) {
     }
 }
 
+// The rows of a query read the values of their IN's left column ahead and
+// look them up in the set's file together, in batches (at 4 KB, a few
+// dozen values each). Every row comes in the scan's order with the answer
+// worked out here: members of the set, values missing from it, nulls on
+// either side, repeats, an empty set, a condition that asks for the set
+// for few rows (the batches then made only now and then), a text column
+// tested inside NOT and OR, an aggregate over the same rows, and a DELETE.
+TEST_F(SortMemory, RowsLookedUpAheadInATextSetOnFileKeepTheirOrderAndAnswers) {
+    ASSERT_EQ(run("CREATE TABLE x (id INT, k INT, name CHAR(20))"), 0);
+    ASSERT_EQ(run("CREATE TABLE y (name CHAR(20))"), 0);
+    ASSERT_EQ(run("CREATE TABLE yn (name CHAR(20))"), 0);
+    // y holds "v<3j>" and dots, each of j below 2,000, some twice; yn the
+    // same and a null. x's names: every number below 9,000 in a scattered
+    // order, a third of them in the set, every eleventh row null.
+    auto text_of = [](int n) { return "v" + std::to_string(n) + std::string(static_cast<size_t>(n / 3 % 9), '.'); };
+    VdbStatement* into_y = statement();
+    ASSERT_EQ(vdb_prepare(into_y, "INSERT INTO y VALUES (:name)"), 0);
+    VdbStatement* into_yn = statement();
+    ASSERT_EQ(vdb_prepare(into_yn, "INSERT INTO yn VALUES (:name)"), 0);
+    for (int j = 0; j < 2000; ++j) {
+        for (int twice = 0; twice < (j % 10 == 0 ? 2 : 1); ++twice) {
+            std::vector<Host> hosts{text_value(text_of(3 * j))};
+            Array binds(hosts);
+            ASSERT_EQ(vdb_execute(into_y, &binds.array), 0);
+            ASSERT_EQ(vdb_execute(into_yn, &binds.array), 0);
+        }
+        if (j == 1000) {
+            std::vector<Host> hosts{null_value()};
+            Array binds(hosts);
+            ASSERT_EQ(vdb_execute(into_yn, &binds.array), 0);
+        }
+    }
+    const int kRows = 3000;
+    std::vector<std::optional<int>> numbers(kRows);
+    VdbStatement* into_x = statement();
+    ASSERT_EQ(vdb_prepare(into_x, "INSERT INTO x VALUES (:id, :k, :name)"), 0);
+    for (int i = 0; i < kRows; ++i) {
+        if (i % 11 != 4) numbers[i] = (i * 7919) % 9000;
+        std::vector<Host> hosts{int_value(i), int_value(i % 50), numbers[i] ? text_value(text_of(*numbers[i])) : null_value()};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(into_x, &binds.array), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    auto member = [&](int i) { return numbers[i] && *numbers[i] % 3 == 0 && *numbers[i] / 3 < 2000; };
+    // The ids of x's rows a test of row i takes, in order.
+    auto ids = [&](auto takes) {
+        Rows out;
+        for (int i = 0; i < kRows; ++i) {
+            if (takes(i)) out.push_back(std::to_string(i));
+        }
+        return out;
+    };
+    struct Case {
+        std::string sql;
+        Rows want;
+    };
+    const Case kCases[] = {
+        {"SELECT id FROM x WHERE name IN (SELECT name FROM y)", ids(member)},
+        {"SELECT id FROM x WHERE name NOT IN (SELECT name FROM y)",
+         ids([&](int i) { return numbers[i] && !member(i); })},
+        {"SELECT id FROM x WHERE name IN (SELECT name FROM yn)", ids(member)},
+        // A null among the values: a value missing is unknown.
+        {"SELECT id FROM x WHERE name NOT IN (SELECT name FROM yn)", {}},
+        {"SELECT id FROM x WHERE k < 5 AND name IN (SELECT name FROM y)",
+         ids([&](int i) { return i % 50 < 5 && member(i); })},
+        {"SELECT id FROM x WHERE k < 5 OR name = ANY (SELECT name FROM y)",
+         ids([&](int i) { return i % 50 < 5 || member(i); })},
+        {"SELECT id FROM x WHERE NOT (name <> ALL (SELECT name FROM y))", ids(member)},
+        {"SELECT id FROM x WHERE name IN (SELECT name FROM y WHERE name = 'none')", {}},
+        {"SELECT id FROM x WHERE name NOT IN (SELECT name FROM y WHERE name = 'none')",
+         ids([](int) { return true; })},
+        {"SELECT COUNT(*), SUM(id) FROM x WHERE name IN (SELECT name FROM y)", [&] {
+             long count = 0, sum = 0;
+             for (int i = 0; i < kRows; ++i) {
+                 if (member(i)) ++count, sum += i;
+             }
+             return Rows{std::to_string(count) + "|" + std::to_string(sum)};
+         }()},
+    };
+    for (const char* memory : {"16777216", "4096"}) {
+        SCOPED_TRACE(memory);
+        setenv("VDB_SORT_MEMORY", memory, 1);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.sql);
+            const int ncols = c.sql.compare(0, 12, "SELECT COUNT") == 0 ? 2 : 1;
+            EXPECT_EQ(query(c.sql, ncols), c.want);
+        }
+    }
+    // A DELETE reads its rows ahead the same way: the rows left are those
+    // whose name is null or missing from the set.
+    ASSERT_EQ(run("DELETE FROM x WHERE name IN (SELECT name FROM y)"), 0);
+    EXPECT_EQ(query("SELECT id FROM x", 1), ids([&](int i) { return !member(i); }));
+}
+
+// Remembers the last file other than the database, its journal and the
+// temporary database that was written or flushed: a set's probe file,
+// once it is made.
+FILE* g_last_set_file = nullptr;
+int note_set_file(OsIoOperation op, FILE* stream, size_t) {
+    if (op != OsIoOperation::write && op != OsIoOperation::flush) return 0;
+    for (VdbDatabase* db = vdb_engine.databases; db != nullptr; db = db->next) {
+        if (stream == db->stream || stream == db->journal) return 0;
+    }
+    if (vdb_engine.temp_db != nullptr && stream == vdb_engine.temp_db->stream) return 0;
+    g_last_set_file = stream;
+    return 0;
+}
+
+// A text set's probe file damaged while the rows are fetched: the batches
+// read after that find the damaged records, and the fetch fails with code
+// 18 instead of giving a wrong answer.
+TEST_F(SortMemory, ADamagedTextSetFileFailsTheFetch) {
+    ASSERT_EQ(run("CREATE TABLE y (k INT, name CHAR(20))"), 0);
+    VdbStatement* insert = statement();
+    ASSERT_EQ(vdb_prepare(insert, "INSERT INTO y VALUES (:k, :name)"), 0);
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<Host> hosts{int_value(i), text_value("name" + std::to_string(i))};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    setenv("VDB_SORT_MEMORY", "4096", 1);
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT k FROM y WHERE name IN (SELECT name FROM y WHERE k >= 10)"), 0);
+    g_last_set_file = nullptr;
+    os_io_fault_hook = note_set_file;
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    std::vector<Host> hosts{Host(VDB_TYPE_CHAR, 40)};
+    Array a(hosts);
+    ASSERT_EQ(vdb_fetch(st, &a.array), 0);
+    os_io_fault_hook = nullptr;
+    ASSERT_NE(g_last_set_file, nullptr);
+    // Every byte of the probe file becomes 0xFF: no count ends.
+    const std::vector<uint8_t> garbage(64 * 1024, 0xFF);
+    ASSERT_EQ(os_pwrite(g_last_set_file, 0, garbage.data(), garbage.size()), 0);
+    int rc = 0;
+    long fetched = 1;
+    while ((rc = vdb_fetch(st, &a.array)) == 0) ++fetched;
+    EXPECT_EQ(rc, VDB_E_DAMAGED);
+    EXPECT_LT(fetched, 1990);
+}
+
 // Fails every write to a file that is neither the database, its journal nor
 // the temporary database: the sort's files.
 int sort_file_full(OsIoOperation op, FILE* stream, size_t) {
