@@ -971,6 +971,8 @@ public:
         query("COUNT(DISTINCT name)", "SELECT COUNT(DISTINCT name) FROM t");
         query("name IN (SELECT name ...), texts",
               "SELECT COUNT(*), SUM(val) FROM t WHERE name IN (SELECT name FROM t WHERE grp < 100)");
+        query("name IN (SELECT name ...), every row a member",
+              "SELECT COUNT(*), SUM(val) FROM t WHERE name IN (SELECT name FROM t)");
         // Shapes users write that the workloads above do not have.
         query("GROUP BY name (text) with HAVING",
               "SELECT name, COUNT(*), SUM(val) FROM t WHERE grp < 50 GROUP BY name HAVING SUM(val) > 500");
@@ -998,8 +1000,6 @@ public:
                true);
         change("DELETE WHERE grp IN (SELECT k FROM s ...), committed",
                "DELETE FROM t WHERE grp IN (SELECT k FROM s WHERE k < 300)", true);
-        query("name IN (SELECT name ...), every row a member",
-              "SELECT COUNT(*), SUM(val) FROM t WHERE name IN (SELECT name FROM t)");
         change("UPDATE 10% of rows, committed", "UPDATE t SET val = val + 1 WHERE grp < 100", false);
         change("DELETE 10% of rows, committed", "DELETE FROM t WHERE grp >= 900", true);
         change("DELETE half WHERE id IN (SELECT id FROM h), committed",
