@@ -233,6 +233,14 @@ struct FldItemHooks {
     // stored again, beyond writing them: 0, or -1 when the store cannot tell
     // (nothing is done then).
     int (*scroll_stored_again)(FieldRecord* field, int occurrence) = nullptr;
+    // What the build of an item for occurrence (no element shows it, its
+    // store read in place, see scroll_peek) and scroll_store do when the item
+    // is stored with data (the store's length) as its new value: the item's
+    // flag bytes as the build gives them (with EDIT_MDT set and EDIT_VALIDED
+    // cleared when modified), the store grown to the occurrence first when it
+    // holds fewer, the stored notice and the last-used cache. 0, or -1 when
+    // the store cannot tell (nothing is done then).
+    int (*scroll_put_new)(FieldRecord* field, int occurrence, const char* data, bool modified) = nullptr;
     // Gives an off-screen occurrence without value a buffer of blanks; 0 or -1.
     int (*scroll_blank)(ItemRef* ref) = nullptr;
     // Clears the store (flags: 1 only this array, plus 4); 0, non-zero failure.

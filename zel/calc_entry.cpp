@@ -281,7 +281,11 @@ int calc_store_value(CalcContext* c, ItemRefParse* target, CalcOperand* node, co
 int calc_store_text(ItemRefParse* target, int occurrence, const char* text) {
     // A value that reads as a number is stored as one.
     if (text[0] == '\0' || calc_number_kind(text, nullptr) != CALC_FIELD_TEXT) return -1;
-    if (calc_ref_put_same(target, text)) return 0;
+    if (calc_ref_put_stored(target, text)) return 0;
+    return calc_store_string(target, occurrence, text);
+}
+
+int calc_store_string(ItemRefParse* target, int occurrence, const char* text) {
     // The string the preparation makes of it, lent to the store, which only
     // reads it.
     CalcValue value{};
