@@ -612,17 +612,23 @@ int scrollarray_hook_fetch(ItemRef* ref, FieldRecord*, int occurrence) {
     return scrl_occ_fetch(ref);
 }
 
-// An occurrence's bytes where a memory-based store keeps them, as
-// scrl_occ_fetch would fetch them: none (0, data null) beyond the
-// occurrences in use or where the store holds nothing.
-int hook_peek(FieldRecord* field, int occurrence, const char** data) {
-    ScrollArray* array = field->scroll;
-    if (array == nullptr || array->method != sm_mbscroll) return -1;
+// Where an occurrence lies (see scroll_place): the element showing it, or
+// its bytes where a memory-based store keeps them, as scrl_occ_fetch would
+// fetch them: none (data null) beyond the occurrences in use or where the
+// store holds nothing.
+int hook_place(FieldRecord* field, int occurrence, const char** data, int* length) {
+    const ScrollArray* array = field->scroll;
+    if (array == nullptr || field->elements == nullptr || occurrence < 1 || occurrence > array->maximum ||
+        (field->elements[0].input & INPUT_WRAP) != 0) {
+        return -1;
+    }
+    if (const int index = occurrence - array->first_shown; index >= 0 && index < field->element_count) return index + 1;
+    if (array->method != sm_mbscroll) return -1;
     *data = nullptr;
-    if (occurrence < 1 || occurrence > array->occurrences) return 0;
-    const int length = scrl_mb_peek(array->handle, occurrence, data);
-    if (length >= 0) return length;
-    *data = nullptr;
+    *length = 0;
+    if (occurrence > array->occurrences) return 0;
+    if (const int n = scrl_mb_peek(array->handle, occurrence, data); n >= 0) *length = n;
+    else *data = nullptr;
     return 0;
 }
 
@@ -766,7 +772,7 @@ void scrl_hooks_install() {
     static bool installed = false;
     FldItemHooks& items = fld_item_hooks();
     items.scroll_fetch = scrollarray_hook_fetch;
-    items.scroll_peek = hook_peek;
+    items.scroll_place = hook_place;
     items.scroll_stored_again = hook_stored_again;
     items.scroll_put_new = hook_put_new;
     items.scroll_store = scrl_store_note;
