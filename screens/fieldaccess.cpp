@@ -177,6 +177,18 @@ bool literal_punctuation(uint8_t edit, char c) {
 }
 
 int put(const char* name, int field, int element, int occurrence, const char* text) {
+    // An occurrence of a field named by its first number that its store keeps
+    // off screen is put without an item where the store can tell.
+    if (name == nullptr && element == 0 && occurrence >= 1 && text != nullptr && text[0] != '\0') {
+        ScreenRecord* screen = scr_current();
+        ElementRecord* e = screen != nullptr && field >= 1 && field <= screen->element_count
+                               ? scr_element_of(screen, field)
+                               : nullptr;
+        if (e != nullptr && e->field != nullptr && e == &e->field->elements[0] &&
+            fld_widget_put_stored(screen, e->field, occurrence, text) == 0) {
+            return 0;
+        }
+    }
     ResolvedRef r(name, field, element, occurrence, REF_WRITE);
     return r.item == nullptr ? -1 : fld_ref_put(r.item, text);
 }

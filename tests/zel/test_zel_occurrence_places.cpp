@@ -9,7 +9,8 @@
 // manager's hook a changed text is stored without an item too (growing the
 // store where the occurrence lies past it): the same table, and cases of
 // shorter, longer and defaulted texts, shrunk, scrolled and synchronised
-// arrays, expect the same from both again.
+// arrays, expect the same from both again, and from the field interface by
+// number, which puts without an item too.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -229,6 +230,15 @@ TEST_F(ZelOccurrencePlaces, AChangedTextStoredFromZelDoesWhatTheFieldInterfaceDo
             },
             false);
         expect_same(from_zel, from_interface);
+        // The field interface by number puts without an item as Zel does.
+        const Seen by_number = run(
+            c,
+            [&] {
+                EXPECT_EQ(sm_o_putfield(1, c.occurrence, c.text), 0);
+                EXPECT_EQ(sm_o_putfield(1, c.occurrence, c.text), 0);
+            },
+            false);
+        expect_same(by_number, from_interface);
         if (c.text[0] != ' ') {
             EXPECT_EQ(from_zel.texts[static_cast<size_t>(c.occurrence) - 1], std::string(c.text).substr(0, 12));
         }
