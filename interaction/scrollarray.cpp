@@ -63,13 +63,15 @@ long scrollarray_tm_request(int request, long a, long b, long c, void* pointer) 
 }
 
 // The state byte of a request from an item's flag bytes, and back.
-uint8_t state_of(const ItemRef* item) {
+template <typename Flags>
+uint8_t state_of(const Flags* item) {
     return static_cast<uint8_t>((item->edit & (SCRL_STATE_VALIDED | SCRL_STATE_MDT)) |
                                 (item->protect & (SCRL_STATE_SELECTED | SCRL_STATE_OPROTECT)) |
                                 (item->state & SCRL_STATE_PROTECTION));
 }
 
-void state_to(ItemRef* item, uint8_t state) {
+template <typename Flags>
+void state_to(Flags* item, uint8_t state) {
     constexpr uint8_t kEditBits = SCRL_STATE_VALIDED | SCRL_STATE_MDT;
     constexpr uint8_t kProtectBits = SCRL_STATE_SELECTED | SCRL_STATE_OPROTECT;
     item->edit = static_cast<uint8_t>((item->edit & ~kEditBits) | (state & kEditBits));
@@ -610,17 +612,23 @@ int scrollarray_hook_fetch(ItemRef* ref, FieldRecord*, int occurrence) {
     return scrl_occ_fetch(ref);
 }
 
-// An occurrence's bytes where a memory-based store keeps them, as
-// scrl_occ_fetch would fetch them: none (0, data null) beyond the
-// occurrences in use or where the store holds nothing.
-int hook_peek(FieldRecord* field, int occurrence, const char** data) {
-    ScrollArray* array = field->scroll;
-    if (array == nullptr || array->method != sm_mbscroll) return -1;
+// Where an occurrence lies (see scroll_place): the element showing it, or
+// its bytes where a memory-based store keeps them, as scrl_occ_fetch would
+// fetch them: none (data null) beyond the occurrences in use or where the
+// store holds nothing.
+int hook_place(FieldRecord* field, int occurrence, const char** data, int* length) {
+    const ScrollArray* array = field->scroll;
+    if (array == nullptr || field->elements == nullptr || occurrence < 1 || occurrence > array->maximum ||
+        (field->elements[0].input & INPUT_WRAP) != 0) {
+        return -1;
+    }
+    if (const int index = occurrence - array->first_shown; index >= 0 && index < field->element_count) return index + 1;
+    if (array->method != sm_mbscroll) return -1;
     *data = nullptr;
-    if (occurrence < 1 || occurrence > array->occurrences) return 0;
-    const int length = scrl_mb_peek(array->handle, occurrence, data);
-    if (length >= 0) return length;
-    *data = nullptr;
+    *length = 0;
+    if (occurrence > array->occurrences) return 0;
+    if (const int n = scrl_mb_peek(array->handle, occurrence, data); n >= 0) *length = n;
+    else *data = nullptr;
     return 0;
 }
 
@@ -634,6 +642,44 @@ int hook_stored_again(FieldRecord* field, int occurrence) {
         return -1;
     }
     tell_stored(&field->elements[0], occurrence);
+    last_used_raise(array, occurrence);
+    return 0;
+}
+
+// What the build of an item for a stored occurrence of a memory-based store
+// (as fld_ref_fill_from_element builds one no element shows) and
+// scrl_store_note do when the item is stored with new data (see
+// scroll_put_new): the item's flag bytes and attribute are the first
+// element's, with the occurrence's own state and attribute when the store
+// holds it; a put marks them modified; then the store as scrl_occ_store does
+// it, growing the ring first, and the last-used cache.
+int hook_put_new(FieldRecord* field, int occurrence, const char* data, bool modified) {
+    ScrollArray* array = field->scroll;
+    if (array == nullptr || array->method != sm_mbscroll || field->elements == nullptr || occurrence < 1 ||
+        occurrence > array->maximum) {
+        return -1;
+    }
+    ElementRecord* first = &field->elements[0];
+    struct {
+        uint8_t edit, protect, state;
+    } flags{first->edit, first->protect, first->state};
+    int32_t attribute = static_cast<int32_t>(first->occurrence_attribute);
+    if (occurrence <= array->occurrences) {
+        char none[1];
+        int32_t stored_attribute = 0;
+        uint8_t stored_state = 0;
+        if (scrl_mb_fetch(array->handle, occurrence, none, 0, &stored_attribute, &stored_state) >= 0) {
+            attribute = stored_attribute;
+            state_to(&flags, stored_state);
+        }
+    }
+    if (modified) flags.edit = static_cast<uint8_t>((flags.edit | EDIT_MDT) & ~EDIT_VALIDED);
+    const int length = fld_value_length(field);
+    if (occurrence <= array->occurrences ||
+        (scrl_ring_set_occurrences(array, occurrence) == 0 && occurrence <= array->occurrences)) {
+        tell_stored(first, occurrence);
+        scrl_mb_store(array->handle, occurrence, data, length, attribute, state_of(&flags));
+    }
     last_used_raise(array, occurrence);
     return 0;
 }
@@ -726,8 +772,9 @@ void scrl_hooks_install() {
     static bool installed = false;
     FldItemHooks& items = fld_item_hooks();
     items.scroll_fetch = scrollarray_hook_fetch;
-    items.scroll_peek = hook_peek;
+    items.scroll_place = hook_place;
     items.scroll_stored_again = hook_stored_again;
+    items.scroll_put_new = hook_put_new;
     items.scroll_store = scrl_store_note;
     items.scroll_blank = hook_blank;
     items.scroll_clear = scrollarray_hook_clear;

@@ -177,6 +177,18 @@ bool literal_punctuation(uint8_t edit, char c) {
 }
 
 int put(const char* name, int field, int element, int occurrence, const char* text) {
+    // An occurrence of a field named by its first number that its store keeps
+    // off screen is put without an item where the store can tell.
+    if (name == nullptr && element == 0 && occurrence >= 1 && text != nullptr && text[0] != '\0') {
+        ScreenRecord* screen = scr_current();
+        ElementRecord* e = screen != nullptr && field >= 1 && field <= screen->element_count
+                               ? scr_element_of(screen, field)
+                               : nullptr;
+        if (e != nullptr && e->field != nullptr && e == &e->field->elements[0] &&
+            fld_widget_put_stored(screen, e->field, occurrence, text) == 0) {
+            return 0;
+        }
+    }
     ResolvedRef r(name, field, element, occurrence, REF_WRITE);
     return r.item == nullptr ? -1 : fld_ref_put(r.item, text);
 }
@@ -257,26 +269,37 @@ int fld_ref_put_text(ItemRef* ref, const char* text, int valid) {
     return fieldaccess_store_value(ref, formatted, valid);
 }
 
-int fld_widget_put_same(ScreenRecord* screen, FieldRecord* widget, int occurrence, const char* text) {
+int fld_widget_put_stored(ScreenRecord* screen, FieldRecord* widget, int occurrence, const char* text) {
     FldOccurrencePlace place;
-    if (text == nullptr || text[0] == '\0' || !fld_widget_place(screen, widget, occurrence, &place) || !place.stored ||
-        place.data == nullptr) {
+    if (text == nullptr || text[0] == '\0' || !fld_widget_place(screen, widget, occurrence, &place) || !place.stored) {
         return -1;
     }
-    // The bytes fld_ref_put_text would store, and what store_value does with
-    // bytes the item already holds (an element painted blank is repainted).
+    // The bytes fld_ref_put_text would store.
     const ElementRecord* element = place.element;
     const int length = place.length;
     char formatted[kWorkSize];
     fieldaccess_place_text(formatted, length, text, static_cast<int>(strnlen(text, static_cast<size_t>(length))),
-               fieldaccess_is_centred(element->field), (element->protect & PROT_RTJUST) != 0);
-    if ((element->attribute & kAttrBlank) != 0 || std::memcmp(place.data, formatted, static_cast<size_t>(length)) != 0) {
+                           fieldaccess_is_centred(element->field), (element->protect & PROT_RTJUST) != 0);
+    const FldItemHooks& hooks = fld_item_hooks();
+    if (place.data != nullptr && std::memcmp(place.data, formatted, static_cast<size_t>(length)) == 0) {
+        // What store_value does with bytes the item already holds (an element
+        // painted blank is repainted).
+        if ((element->attribute & kAttrBlank) != 0 || hooks.scroll_stored_again == nullptr) return -1;
+        xml_utf8_data_clear(element->field);
+        return hooks.scroll_stored_again(element->field, occurrence) == 0 ? 0 : -1;
+    }
+    // Another value (an occurrence the store holds no value for is blank to
+    // the item): store_value marks it modified, unless the screen is being
+    // opened, and stores it. A mask's display form and a transaction
+    // manager's notices take the item.
+    if (place.data == nullptr && all_blank(formatted, length)) return -1;
+    if (tm_request_hook != nullptr || (element->edit & EDIT_CHAR_MASK) == EDIT_N_EDMASK ||
+        hooks.scroll_put_new == nullptr) {
         return -1;
     }
-    const auto stored_again = fld_item_hooks().scroll_stored_again;
-    if (stored_again == nullptr) return -1;
     xml_utf8_data_clear(element->field);
-    return stored_again(element->field, occurrence) == 0 ? 0 : -1;
+    const bool modified = (screen->flags & SCR_OPENING) == 0;
+    return hooks.scroll_put_new(element->field, occurrence, formatted, modified) == 0 ? 0 : -1;
 }
 
 int fld_ref_put(ItemRef* ref, const char* text) {

@@ -58,11 +58,13 @@ int fld_ref_put_double(ItemRef* ref, double value, const char* format);
 // PUT_CHANGED, or negative when refused.
 int fld_ref_put_text(ItemRef* ref, const char* text, int valid);
 // The put of text (not empty) into occurrence of a widget whose store, read
-// in place, already holds the bytes the put would store (see
-// fld_widget_place): what fld_ref_put does then, without an item. 0, or -1
-// when the put needs the item (another text there, an element shows the
-// occurrence, nothing found in place; nothing is done then).
-int fld_widget_put_same(ScreenRecord* screen, FieldRecord* widget, int occurrence, const char* text);
+// in place, keeps the occurrence (see fld_widget_place; no element shows it):
+// what fld_ref_put does then, without an item, whether the store already
+// holds the bytes the put would store or others, or holds fewer occurrences.
+// 0, or -1 when the put needs the item (an element shows the occurrence,
+// nothing found in place, an edit mask, a transaction manager told of
+// changes; nothing is done then).
+int fld_widget_put_stored(ScreenRecord* screen, FieldRecord* widget, int occurrence, const char* text);
 // Clears an occurrence from a character offset on into work (at least the item
 // length + 1 bytes) and stores it; see the mode constants. PUT_DATETIME_DEFAULT
 // when a date-time default was put, else as fld_ref_put_text; 0 for

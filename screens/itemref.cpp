@@ -609,19 +609,18 @@ bool fld_widget_place(ScreenRecord* screen, FieldRecord* widget, int occurrence,
     // text, or the store's bytes (whose flag bytes leave the justification
     // as it is on the first element).
     *place = FldOccurrencePlace{first, nullptr, fld_value_length(field), false};
-    if (fld_has_scroll_store(field)) {
-        if (occurrence > fld_max_occurrences(field) || (first->input & INPUT_WRAP) != 0) return false;
-        const int index = occurrence - fld_first_shown_occurrence(field);
-        if (index >= 0 && index < field->element_count) {
-            place->element = &field->elements[index];
+    if (const FldItemHooks& hooks = fld_item_hooks(); field->scroll != nullptr && hooks.scroll_fetch != nullptr) {
+        int stored = 0;
+        const int at = hooks.scroll_place != nullptr ? hooks.scroll_place(field, occurrence, &place->data, &stored) : -1;
+        if (at < 0) return false;
+        if (at > 0) {
+            place->element = &field->elements[at - 1];
             place->data = place->element->text;
             return true;
         }
-        const auto peek = fld_item_hooks().scroll_peek;
-        const int stored = peek != nullptr ? peek(field, occurrence, &place->data) : -1;
         // (A store of another length is padded or cut by the fetch.)
         place->stored = true;
-        return stored >= 0 && (place->data == nullptr || stored == place->length);
+        return place->data == nullptr || stored == place->length;
     }
     if (occurrence > field->element_count) return false;
     place->element = &field->elements[occurrence - 1];

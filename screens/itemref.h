@@ -220,19 +220,29 @@ struct FldItemHooks {
     // occurrence into an owned buffer of ref (REF_OWNED) with its attribute and
     // flag bytes: 0, or -1 when the store holds no such occurrence.
     int (*scroll_fetch)(ItemRef* ref, FieldRecord* field, int occurrence) = nullptr;
-    // The bytes of an occurrence where the store keeps them, as scroll_fetch
-    // would give them: their count with *data pointing at them (valid until
-    // the store next changes), 0 with *data null when the store holds no
-    // value there, or -1 when the store's bytes cannot be read in place (a
-    // method of the application's, which is called for every fetch).
-    int (*scroll_peek)(FieldRecord* field, int occurrence, const char** data) = nullptr;
+    // Where occurrence (1 up) of the field lies for a read or a store in
+    // place: the element that shows it (1 up); or 0 for the bytes where the
+    // store keeps them, as scroll_fetch would give them, *data pointing at
+    // them (valid until the store next changes) and *length their count, or
+    // *data null when the store holds no value there; or -1 when only a
+    // built item tells (past the maximum, word wrap, or a method of the
+    // application's, which is called for every fetch).
+    int (*scroll_place)(FieldRecord* field, int occurrence, const char** data, int* length) = nullptr;
     // Writes ref's value and flag bytes as its occurrence; 0 or -1.
     int (*scroll_store)(ItemRef* ref) = nullptr;
     // What scroll_store does for an occurrence no element shows whose store,
-    // read in place (see scroll_peek), holds the bytes and flag bytes that are
+    // read in place (see scroll_place), holds the bytes and flag bytes that are
     // stored again, beyond writing them: 0, or -1 when the store cannot tell
     // (nothing is done then).
     int (*scroll_stored_again)(FieldRecord* field, int occurrence) = nullptr;
+    // What the build of an item for occurrence (no element shows it, its
+    // store read in place, see scroll_place) and scroll_store do when the item
+    // is stored with data (the store's length) as its new value: the item's
+    // flag bytes as the build gives them (with EDIT_MDT set and EDIT_VALIDED
+    // cleared when modified), the store grown to the occurrence first when it
+    // holds fewer, the stored notice and the last-used cache. 0, or -1 when
+    // the store cannot tell (nothing is done then).
+    int (*scroll_put_new)(FieldRecord* field, int occurrence, const char* data, bool modified) = nullptr;
     // Gives an off-screen occurrence without value a buffer of blanks; 0 or -1.
     int (*scroll_blank)(ItemRef* ref) = nullptr;
     // Clears the store (flags: 1 only this array, plus 4); 0, non-zero failure.

@@ -286,7 +286,11 @@ int calc_store_text(ItemRefParse* target, int occurrence, const char* text) {
 }
 
 int calc_store_string(ItemRefParse* target, int occurrence, const char* text) {
-    if (text[0] != '\0' && calc_ref_put_same(target, text)) return 0;
+    if (text[0] != '\0' && calc_ref_put_stored(target, text)) return 0;
+    return calc_store_string_by_item(target, occurrence, text);
+}
+
+int calc_store_string_by_item(ItemRefParse* target, int occurrence, const char* text) {
     // The string lent to the store, which only reads it.
     CalcValue value{};
     value.v.text = const_cast<char*>(text);

@@ -330,11 +330,11 @@ int calc_ref_text(const ItemRefParse* record, int occurrence, char* text, const 
     return length;
 }
 
-bool calc_ref_put_same(const ItemRefParse* record, const char* text) {
+bool calc_ref_put_stored(const ItemRefParse* record, const char* text) {
     CalcRefSite* site = record->site;
     return site != nullptr && (record->subscript_flags & REF_SUB_PRESENT) != 0 && record->subscript >= 1 &&
            record->substring_start == 0 && site_holds(site, record) && site->widget != nullptr &&
-           fld_widget_put_same(scr_current(), site->widget, record->subscript, text) == 0;
+           fld_widget_put_stored(scr_current(), site->widget, record->subscript, text) == 0;
 }
 
 ItemRefParse* calc_subscripted_record(const char* name, size_t length, int32_t subscript, CalcRefSite* site) {
@@ -376,14 +376,16 @@ FieldRecord* subscripted_widget(const char* name, size_t length, int32_t subscri
 
 int calc_subscripted_store_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site,
                                 int occurrence, const char* text) {
+    // A value that reads as a number is stored as one.
+    if (text[0] == '\0' || calc_number_kind(text, nullptr) != CALC_FIELD_TEXT) return -1;
     if (FieldRecord* widget = subscripted_widget(name, length, subscript, site);
-        widget != nullptr && text[0] != '\0' && calc_number_kind(text, nullptr) == CALC_FIELD_TEXT &&
-        fld_widget_put_same(scr_current(), widget, subscript, text) == 0) {
+        widget != nullptr && fld_widget_put_stored(scr_current(), widget, subscript, text) == 0) {
         return 0;
     }
+    // (The record's put without an item is the one just tried.)
     ItemRefParse* record = calc_subscripted_record(name, length, subscript, site);
     if (record == nullptr) return -1;
-    const int result = calc_store_text(record, occurrence, text);
+    const int result = calc_store_string_by_item(record, occurrence, text);
     calc_ref_record_free(record);
     return result;
 }

@@ -152,10 +152,10 @@ ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrenc
 int calc_ref_text(const ItemRefParse* record, int occurrence, char* text, const unsigned char** amount_edit);
 // The put of a string (not empty) into the occurrence a subscripted record
 // made at a compiled place names, when the place's note leads to a widget
-// whose store already holds what the put would store there: done as the
-// put does it, without an item (see fld_widget_put_same). False when the
-// store needs the item (nothing done then).
-bool calc_ref_put_same(const ItemRefParse* record, const char* text);
+// whose store keeps that occurrence off screen: done as the put does it,
+// without an item (see fld_widget_put_stored). False when the store needs
+// the item (nothing done then).
+bool calc_ref_put_stored(const ItemRefParse* record, const char* text);
 // A record of "name[subscript]" as a compiled place with the note site makes
 // it, from the record pool (freed with calc_ref_record_free); null when
 // memory fails or the name is empty.
@@ -184,5 +184,8 @@ int calc_store_value(CalcContext* context, ItemRefParse* target, CalcOperand* va
 // the value's steps; nothing is stored then).
 int calc_store_text(ItemRefParse* target, int occurrence, const char* text);
 // calc_store_value of a string (any text, empty too, which the store
-// writes as it is): 0, or the error the store records.
+// writes as it is), through the put without an item where it serves (see
+// calc_ref_put_stored): 0, or the error the store records.
 int calc_store_string(ItemRefParse* target, int occurrence, const char* text);
+// calc_store_string once the put without an item was tried and refused.
+int calc_store_string_by_item(ItemRefParse* target, int occurrence, const char* text);

@@ -60,6 +60,7 @@
 #include <vector>
 
 #include "foundation/install.h"
+#include "screens/bits.h"
 #include "sm_field.h"
 #include "sm_install.h"
 #include "sm_window.h"
@@ -111,7 +112,7 @@ const char* const kTextNames[] = {"l2", "g2", "gout"};
 const char* const kNumberTargets[] = {"l1", "l1", "m1", "m2", "g1", "g1", "fa", "bb"};
 const char* const kTextTargets[] = {"l2", "g2"};
 const char* const kShadowed[] = {"g1", "g2", "m1", "m2", "fa", "bb", "fs", "ga"};
-// Subscripts of the window's array "fs" (five occurrences, two shown) and of
+// Subscripts of the window's array "fs" (five occurrences of seven, two shown) and of
 // the global array "ga" (four occurrences).
 const char* const kSubscripts[] = {"1", "2", "3", "4", "5", "1 + 1", "j", "6"};
 const char* const kArithmetic[] = {"+", "-", "*", "+", "-", "/", "&", "|"};
@@ -1439,7 +1440,11 @@ public:
             out += std::string(when) + ": " + value + "\n" + normal_report(shown);
             if (screen_open_) {
                 out += "fa=" + field_text("fa") + " fs=";
-                for (int k = 1; k <= (top_open_ ? 3 : 5); ++k) out += array_text(k) + ",";
+                // The screen's own array with each occurrence's flags and the
+                // occurrences in use (stores past its end grow it).
+                for (int k = 1; k <= (top_open_ ? 3 : kArrayMaximum); ++k)
+                    out += array_text(k) + (top_open_ ? "" : array_flags(k)) + ",";
+                if (!top_open_) out += " in use " + std::to_string(sm_n_num_occurs("fs"));
                 out += "\n";
             }
             if (block_open_) out += "bb=" + field_text("bb") + "\n";
@@ -1496,11 +1501,13 @@ protected:
 
 private:
     // A window with the field "fa" holding "41" and the scrolling array "fs"
-    // of five occurrences holding "3", "x", "", "007" and "-1".
+    // of up to kArrayMaximum occurrences, five holding "3", "x", "", "007"
+    // and "-1".
+    static constexpr int kArrayMaximum = 7;
     void open_array_screen() {
         ost_test::ScreenBuilder b("diffscreen", 8, 80);
         b.field("fa", 1, 1, 20);
-        b.field("fs", 2, 1, 20).array(2).scrolling(5);
+        b.field("fs", 2, 1, 20).array(2).scrolling(kArrayMaximum);
         const std::string path = b.write(dir, "diffscreen.scr");
         ASSERT_EQ(sm_r_window(path.c_str(), 1, 1), 0);
         screen_open_ = true;
@@ -1549,6 +1556,11 @@ private:
         char text[256] = "";
         if (sm_i_getfield(text, "fs", k) < 0) return "(none)";
         return text;
+    }
+    // "/m" and "/v" for the modified and validated bits of occurrence k of "fs".
+    static std::string array_flags(int k) {
+        return std::string(sm_i_bitop("fs", k, BIT_TST, N_MDT) > 0 ? "/m" : "") +
+               (sm_i_bitop("fs", k, BIT_TST, N_VALIDED) > 0 ? "/v" : "");
     }
     static std::string field_text(const char* name) {
         char text[256] = "";

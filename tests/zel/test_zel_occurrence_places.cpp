@@ -5,19 +5,27 @@
 // occurrence twice, from Zel and through the field interface (which always
 // builds the item), on the same screen filled the same way, and expects the
 // same texts, flags, occurrences in use and hook calls from both, and every
-// Zel read to give what the field interface reads.
+// Zel read to give what the field interface reads. Without a transaction
+// manager's hook a changed text is stored without an item too (growing the
+// store where the occurrence lies past it): the same table, and cases of
+// shorter, longer and defaulted texts, shrunk, scrolled and synchronised
+// arrays, expect the same from both again, and from the field interface by
+// number, which puts without an item too.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "interaction/scrollarray.h"
 #include "pi/pihooks.h"
 #include "screens/bits.h"
 #include "screens/fieldaccess.h"
+#include "screens/fieldquery.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
+#include "sm_scroll.h"
 #include "support/screenbuilder.h"
 #include "test_zelrun_support.h"
 
@@ -32,6 +40,7 @@ struct Seen {
     std::vector<int> mdt;
     std::vector<int> valided;
     int in_use = 0;
+    int held = 0;                              // occurrences the array's store holds
     std::vector<int> control;               // control hook operations during the store
     std::vector<std::vector<long>> tm;       // transaction requests during the store
     bool operator==(const Seen&) const = default;
@@ -100,11 +109,11 @@ protected:
 
     // Opens the case's array, stores its text by `store` with the hooks
     // recording, and reads back what the field interface and Zel give.
-    Seen run(const PlaceCase& c, const std::function<void()>& store) {
+    Seen run(const PlaceCase& c, const std::function<void()>& store, bool tm = true) {
         Seen seen;
         open_array(c);
         g_seen = &seen;
-        tm_request_hook = record_tm;
+        tm_request_hook = tm ? record_tm : nullptr;
         previous_control_ = xi_set_control_hook(record_control);
         store();
         g_seen = nullptr;
@@ -119,6 +128,8 @@ protected:
             seen.valided.push_back(sm_i_bitop("code", k, BIT_TST, N_VALIDED));
         }
         seen.in_use = sm_n_num_occurs("code");
+        if (const FieldRecord* field = scr_field_of(scr_current(), 1); field != nullptr && field->scroll != nullptr)
+            seen.held = field->scroll->occurrences;
         sm_close_window();
         open_ = false;
         return seen;
@@ -156,6 +167,39 @@ const PlaceCase kCases[] = {
      nullptr, [] { ASSERT_GE(sm_i_putfield("code", 7, "c7"), 0); }, 7, "c7"},
 };
 
+// Changed texts without the transaction manager's notices, into arrays in
+// other states.
+const PlaceCase kChangeCases[] = {
+    {"a shorter text", nullptr, nullptr, 4, "x"},
+    {"a text longer than the field, cut", nullptr, nullptr, 4, "abcdefghijklmnopq"},
+    {"another text with MDT and VALIDED set on it",
+     nullptr,
+     [] {
+         sm_i_bitop("code", 4, BIT_SET, N_MDT);
+         sm_i_bitop("code", 4, BIT_SET, N_VALIDED);
+     },
+     4, "d4"},
+    {"past the last in use, the occurrences between taking the null text",
+     [](ost_test::ScreenBuilder& b) { b.attr(ATTR_NULLFLD, "-"); }, nullptr, 8, "n8"},
+    {"past the occurrences left after a delete", nullptr, [] { ASSERT_EQ(sm_i_doccur("code", 1, 3), 3); }, 5, "s5"},
+    {"past the occurrences left after a clear", nullptr, [] { ASSERT_EQ(sm_clear_array(1), 0); }, 6, "e6"},
+    {"an occurrence scrolled off above", nullptr, [] { ASSERT_EQ(sm_n_ascroll("code", 4), 4); }, 1, "u1"},
+    {"an occurrence shown after scrolling", nullptr, [] { ASSERT_EQ(sm_n_ascroll("code", 4), 4); }, 5, "v5"},
+    {"past the last in use of an array synchronised with another",
+     [](ost_test::ScreenBuilder& b) { b.field("other", 4, 1, 8).array(2).scrolling(kMaximum).sync_group("", {1, 3}); },
+     nullptr, 7, "r7"},
+};
+
+void expect_same(const Seen& from_zel, const Seen& from_interface) {
+    EXPECT_EQ(from_zel.texts, from_interface.texts);
+    EXPECT_EQ(from_zel.mdt, from_interface.mdt);
+    EXPECT_EQ(from_zel.valided, from_interface.valided);
+    EXPECT_EQ(from_zel.in_use, from_interface.in_use);
+    EXPECT_EQ(from_zel.held, from_interface.held);
+    EXPECT_EQ(from_zel.control, from_interface.control);
+    EXPECT_EQ(from_zel.tm, from_interface.tm);
+}
+
 TEST_F(ZelOccurrencePlaces, AStoreFromZelDoesWhatTheFieldInterfaceDoes) {
     publish(kProgram, "places");
     for (const PlaceCase& c : kCases) {
@@ -166,12 +210,39 @@ TEST_F(ZelOccurrencePlaces, AStoreFromZelDoesWhatTheFieldInterfaceDoes) {
             EXPECT_GE(sm_i_putfield("code", c.occurrence, c.text), 0);
             EXPECT_GE(sm_i_putfield("code", c.occurrence, c.text), 0);
         });
-        EXPECT_EQ(from_zel.texts, from_interface.texts);
-        EXPECT_EQ(from_zel.mdt, from_interface.mdt);
-        EXPECT_EQ(from_zel.valided, from_interface.valided);
-        EXPECT_EQ(from_zel.in_use, from_interface.in_use);
-        EXPECT_EQ(from_zel.control, from_interface.control);
-        EXPECT_EQ(from_zel.tm, from_interface.tm);
+        expect_same(from_zel, from_interface);
+    }
+}
+
+TEST_F(ZelOccurrencePlaces, AChangedTextStoredFromZelDoesWhatTheFieldInterfaceDoes) {
+    publish(kProgram, "places");
+    std::vector<PlaceCase> cases(std::begin(kCases), std::end(kCases));
+    cases.insert(cases.end(), std::begin(kChangeCases), std::end(kChangeCases));
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string call = "put " + std::to_string(c.occurrence) + ", '" + c.text + "'";
+        const Seen from_zel = run(c, [&] { EXPECT_EQ(szel(call), "ok"); }, false);
+        const Seen from_interface = run(
+            c,
+            [&] {
+                EXPECT_GE(sm_i_putfield("code", c.occurrence, c.text), 0);
+                EXPECT_GE(sm_i_putfield("code", c.occurrence, c.text), 0);
+            },
+            false);
+        expect_same(from_zel, from_interface);
+        // The field interface by number puts without an item as Zel does.
+        const Seen by_number = run(
+            c,
+            [&] {
+                EXPECT_EQ(sm_o_putfield(1, c.occurrence, c.text), 0);
+                EXPECT_EQ(sm_o_putfield(1, c.occurrence, c.text), 0);
+            },
+            false);
+        expect_same(by_number, from_interface);
+        if (c.text[0] != ' ') {
+            EXPECT_EQ(from_zel.texts[static_cast<size_t>(c.occurrence) - 1], std::string(c.text).substr(0, 12));
+        }
+        EXPECT_GE(from_zel.held, c.occurrence);
     }
 }
 
