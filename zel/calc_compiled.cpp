@@ -874,9 +874,10 @@ bool concatenation_steps(const CalcCompiled* c) {
     return true;
 }
 
-// Whether an assignment to a name joins, by ## alone, strings, names' texts
-// and subscripted items "name[k]" of a lone name as subscript, one such item
-// at least: see join_reads.
+// Whether an assignment to a name joins, by ## alone, strings, names' texts,
+// subscripted items "name[k]" of a lone name as subscript and substrings
+// "name(start[, length])" of arguments on numbers (see text_operand_end),
+// one such item or substring at least: see join_reads.
 bool joined_reads_steps(const CalcCompiled* c) {
     if (c->target < 0 || !c->target_steps.empty()) return false;
     const std::vector<Step>& steps = c->steps;
@@ -892,6 +893,13 @@ bool joined_reads_steps(const CalcCompiled* c) {
             read = true;
             ++values;
             i += 3;
+        } else if (const size_t end = step.kind == kPushRef && i + 1 < steps.size() && steps[i + 1].kind == kOpen
+                                          ? text_operand_end(c, i)
+                                          : 0;
+                   end != 0) {
+            read = true;
+            ++values;
+            i = end - 1;
         } else if (step.kind == kReduce && step.row == ROW_CONCAT && values >= 2) {
             joined = true;
             --values;
@@ -1640,6 +1648,11 @@ bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurr
             } else {
                 length = zel_var_text(variable, &text);
             }
+        } else if (step.kind == kPushRef && steps[i + 1].kind == kOpen) {
+            // A substring of a Zel variable (see substring_view).
+            const size_t end = substring_view(c, i, variables, &text, &length);
+            if (end == 0) return false;
+            i = end - 1;
         } else if (step.kind == kPushRef) {
             int32_t subscript = 0;
             if (!subscripted_by_name(steps, i, variables, &subscript)) return false;
