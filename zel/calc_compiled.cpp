@@ -793,7 +793,6 @@ inline bool texts_order_holds(int row, const char* const* texts, const size_t* l
     size_t i = 0;
     for (int k = 0; k < 2; ++k) {
         const Step& step = c->steps[i];
-        const size_t end = k == 0 ? c->pair_middle : c->pair_end;
         if (step.kind == kPushString) {
             const std::string& string = c->strings[static_cast<size_t>(step.index)];
             texts[k] = string.data();
@@ -803,6 +802,7 @@ inline bool texts_order_holds(int row, const char* const* texts, const size_t* l
             lengths[k] = zel_var_text(variables[step.index], &texts[k]);
             ++i;
         } else if (c->steps[i + 1].kind == kOpenSubscript) {
+            const size_t end = k == 0 ? c->pair_middle : c->pair_end;
             if (!item_view(c, i, end, variables, &texts[k], &lengths[k])) return -1;
             i = end;
         } else {
