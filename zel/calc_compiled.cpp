@@ -22,6 +22,7 @@
 
 #include "foundation/alloc.h"
 #include "foundation/install.h"
+#include "foundation/textutil.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
@@ -133,6 +134,20 @@ struct CalcCompiled {
     // A comparison of a name's text with a string (or of two strings): a
     // comparison of texts (see text_truth).
     bool text_compare = false;
+    // A comparison of two field texts, each a name's, a substring of a
+    // variable or a subscripted item of one: compared by their bytes where
+    // either reads as no number (see text_truth), else as numbers.
+    bool text_pair = false;
+    // Where its second operand begins and ends (one past its last step).
+    uint16_t pair_middle = 0;
+    uint16_t pair_end = 0;
+    // The last run of such a comparison, or of an assignment of an item's
+    // text into an item (see assign_item_text), compared or stored texts:
+    // the next tries that first, a numeric run after it.
+    mutable bool texts_last = false;
+    // An assignment to a name whose value is one subscripted item with a
+    // subscript on numbers alone (see item_view).
+    bool lone_item = false;
     // An assignment whose value is one substring "name(start[, length])"
     // with arguments of numbers alone (see substring_view): a quick run
     // stores it (see field_text_store).
@@ -666,8 +681,32 @@ bool target_quick(const CalcCompiled* c) {
     return !c->has_real_calls && target_subscript_quick(c) && quick_range(c->steps, 0, c->steps.size());
 }
 
+// Where the subscripted item that begins at step i of steps ends (one past
+// its "]"), when its subscript runs on numbers alone (see quick_range); 0
+// for any other operand.
+size_t item_operand_end(const std::vector<Step>& steps, size_t i) {
+    if (i + 1 >= steps.size() || steps[i].kind != kPushRef || steps[i + 1].kind != kOpenSubscript) return 0;
+    int depth = 0;
+    for (size_t j = i + 1; j < steps.size(); ++j) {
+        if (steps[j].kind == kOpenSubscript) ++depth;
+        if (closes_item(steps[j]) && --depth == 0) {
+            return steps[j].kind == kCloseSubscript && quick_range(steps, i + 2, j) ? j + 1 : 0;
+        }
+    }
+    return 0;
+}
+
+// Whether a name's text is pushed as field text: as such, or as one side of
+// two field texts compared (which a numeric run reads as numbers only when
+// both are plain digits).
+bool pushed_as_text(const Step& step) {
+    return step.kind == kPushName &&
+           (step.use == kAsText || step.use == kPairLeft || step.use == kPairRight || step.use == kPairItem);
+}
+
 // Where a text operand of a comparison that begins at step i ends (one past
-// its last step): a string, a name read as field text, or a bracket after a
+// its last step): a string, a name read as field text, a subscripted item
+// (see item_operand_end), or a bracket after a
 // plain name whose arguments are number literals, names and parts on
 // numbers alone (a substring where the name is a Zel variable, see
 // substring_view); 0 for any other operand.
@@ -675,7 +714,8 @@ size_t text_operand_end(const CalcCompiled* c, size_t i) {
     const std::vector<Step>& steps = c->steps;
     if (i >= steps.size()) return 0;
     const Step& step = steps[i];
-    if (step.kind == kPushString || (step.kind == kPushName && step.use == kAsText)) return i + 1;
+    if (step.kind == kPushString || pushed_as_text(step)) return i + 1;
+    if (const size_t end = item_operand_end(steps, i); end != 0) return end;
     if (step.kind != kPushRef || i + 1 >= steps.size() || steps[i + 1].kind != kOpen ||
         c->refs[static_cast<size_t>(step.index)][0] == '@') {
         return 0;
@@ -706,8 +746,45 @@ bool text_compare(const CalcCompiled* c) {
            steps[last].kind == kReduce && is_comparison(steps[last].row);
 }
 
+// Whether a program is one comparison of two field texts, each a name's, a
+// substring of a variable or a subscripted item, neither a string: the
+// calculator compares them as strings when either reads as no number
+// (calc_match), which text_truth decides.
+bool text_pair(const CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    const size_t middle = text_operand_end(c, 0);
+    const size_t last = middle != 0 ? text_operand_end(c, middle) : 0;
+    return last != 0 && last + 1 == steps.size() && steps[0].kind != kPushString &&
+           steps[middle].kind != kPushString && steps[last].kind == kReduce && is_comparison(steps[last].row);
+}
+
 size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* variables, const char** text,
                       size_t* length);
+bool item_view(const CalcCompiled* c, size_t i, size_t end, ZelVariable* const* variables, const char** text,
+               size_t* length);
+
+// Whether a field text (length bytes) reads as no number, as calc_number_kind
+// classifies the text of a value without an amount edit (a Zel variable's).
+bool reads_as_no_number(const char* text, size_t length) {
+    // A first byte that begins no number (no digit, blank, sign or decimal
+    // character) decides it at once, as the scanner decides it.
+    if (const char first = length != 0 ? text[0] : '\0'; first != '\0' && !calc_lex::is_digit(first) &&
+                                                         !txt_is_space(first) && first != '+' && first != '-' &&
+                                                         !calc_is_decimal_point(first)) {
+        return true;
+    }
+    if (length > REF_VALUE_MAX) return false;
+    char copy[REF_VALUE_MAX + 1];
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return calc_number_kind(copy, nullptr) == CALC_FIELD_TEXT;
+}
+
+// Whether two field texts compared are compared as strings: when either
+// reads as no number (calc_match makes both strings then).
+bool pair_compares_texts(const char* const* texts, const size_t* lengths) {
+    return reads_as_no_number(texts[0], lengths[0]) || reads_as_no_number(texts[1], lengths[1]);
+}
 
 // Whether the comparison of row holds between two texts (lengths bytes
 // each), as its reduce gives it: the bytes compared as unsigned characters
@@ -737,17 +814,24 @@ inline bool texts_order_holds(int row, const char* const* texts, const size_t* l
         } else if (step.kind == kPushName) {
             lengths[k] = zel_var_text(variables[step.index], &texts[k]);
             ++i;
+        } else if (c->steps[i + 1].kind == kOpenSubscript) {
+            const size_t end = k == 0 ? c->pair_middle : c->pair_end;
+            if (!item_view(c, i, end, variables, &texts[k], &lengths[k])) return -1;
+            i = end;
         } else {
             i = substring_view(c, i, variables, &texts[k], &lengths[k]);
             if (i == 0) return -1;
         }
     }
+    if (c->text_pair && !pair_compares_texts(texts, lengths)) return -1;
     return texts_order_holds(c->steps[i].row, texts, lengths) ? 1 : 0;
 }
 
-// The truth value of a comparison of texts (c->text_compare), as the
-// comparison's reduce gives it: 1 or 0; -1 when a substring does not fit
-// substring_view (nothing done: the general steps run it).
+// The truth value of a comparison of texts (c->text_compare, or
+// c->text_pair where either text reads as no number), as the comparison's
+// reduce gives it: 1 or 0; -1 when a substring or an item does not fit
+// substring_view or item_view, or two field texts both read as numbers
+// (nothing done: the numeric run or the general steps run it).
 int text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
     if (c->steps.size() != 3) return text_truth_cut(c, variables);
     const char* texts[2];
@@ -762,6 +846,7 @@ int text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
             lengths[k] = zel_var_text(variables[step.index], &texts[k]);
         }
     }
+    if (c->text_pair && !pair_compares_texts(texts, lengths)) return -1;
     return texts_order_holds(c->steps[2].row, texts, lengths) ? 1 : 0;
 }
 
@@ -802,9 +887,10 @@ bool concatenation_steps(const CalcCompiled* c) {
     return true;
 }
 
-// Whether an assignment to a name joins, by ## alone, strings, names' texts
-// and subscripted items "name[k]" of a lone name as subscript, one such item
-// at least: see join_reads.
+// Whether an assignment to a name joins, by ## alone, strings, names' texts,
+// subscripted items "name[k]" of a lone name as subscript and substrings
+// "name(start[, length])" of arguments on numbers (see text_operand_end),
+// one such item or substring at least: see join_reads.
 bool joined_reads_steps(const CalcCompiled* c) {
     if (c->target < 0 || !c->target_steps.empty()) return false;
     const std::vector<Step>& steps = c->steps;
@@ -820,6 +906,13 @@ bool joined_reads_steps(const CalcCompiled* c) {
             read = true;
             ++values;
             i += 3;
+        } else if (const size_t end = step.kind == kPushRef && i + 1 < steps.size() && steps[i + 1].kind == kOpen
+                                          ? text_operand_end(c, i)
+                                          : 0;
+                   end != 0) {
+            read = true;
+            ++values;
+            i = end - 1;
         } else if (step.kind == kReduce && step.row == ROW_CONCAT && values >= 2) {
             joined = true;
             --values;
@@ -1068,6 +1161,8 @@ void clear_program(CalcCompiled* c) {
     c->target_quick = false;
     c->item_join = false;
     c->text_compare = false;
+    c->text_pair = false;
+    c->lone_item = false;
     c->substring_value = false;
     c->substring_count = 0;
     c->appends = false;
@@ -1130,6 +1225,13 @@ void clear_program(CalcCompiled* c) {
                        item_join_steps(c);
         if (c->item_join) join_pieces_take(c);
         c->text_compare = c->usable && c->target < 0 && c->target_steps.empty() && text_compare(c);
+        c->text_pair = c->usable && c->target < 0 && c->target_steps.empty() && text_pair(c);
+        if (c->text_compare || c->text_pair) {
+            c->pair_middle = static_cast<uint16_t>(text_operand_end(c, 0));
+            c->pair_end = static_cast<uint16_t>(text_operand_end(c, c->pair_middle));
+        }
+        c->lone_item = c->usable && c->target >= 0 && c->target_steps.empty() && !c->steps.empty() &&
+                       item_operand_end(c->steps, 0) == c->steps.size();
         c->calls_on_numbers = c->usable && calls_on_numbers(c);
         c->substring_value = c->calls_on_numbers && c->target >= 0 && substring_steps(c);
         if (c->substring_value) substring_arguments_take(c);
@@ -1392,7 +1494,9 @@ bool quick_value(const Step& step, ZelVariable* const* variables, double* out) {
     return quick_operand(step, variables, out);
 }
 
-inline bool numbers_reduce(int row, double a, double b, Quick* out) { return calc_numbers_reduce(row, a, b, out); }
+[[gnu::always_inline]] inline bool numbers_reduce(int row, double a, double b, Quick* out) {
+    return calc_numbers_reduce(row, a, b, out);
+}
 
 // Runs a numeric program (see numeric_steps) of any shape: the general way of
 // run_quick.
@@ -1455,6 +1559,29 @@ bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariabl
     return run_steps_quick(c, c->steps.data(), begin, end, variables, out);
 }
 
+// The text of the subscripted item from step i to end of c's value (see
+// item_operand_end), as the general steps read it: through *text and
+// *length, when its reference leads to a Zel variable (as the note of its
+// place tells, see site_variable) and its subscript is a whole number of
+// an occurrence the variable has. False otherwise; nothing is changed.
+bool item_view(const CalcCompiled* c, size_t i, size_t end, ZelVariable* const* variables, const char** text,
+               size_t* length) {
+    Quick subscript{};
+    if (end - i == 4) {
+        // One name or literal as the subscript.
+        if (!quick_operand(c->steps[i + 2], variables, &subscript.number)) return false;
+    } else if (!run_steps_quick(c, c->steps.data(), i + 2, end - 1, variables, &subscript) || subscript.is_truth) {
+        return false;
+    }
+    ZelVariable* variable = site_variable(c, static_cast<size_t>(c->steps[i].index));
+    if (variable == nullptr || !(subscript.number >= 1) || !(subscript.number <= variable->occurrences) ||
+        subscript.number != std::trunc(subscript.number)) {
+        return false;
+    }
+    *length = zel_var_occurrence_text(variable, static_cast<int>(subscript.number), text);
+    return true;
+}
+
 // One operator between two operands of which one at least is the
 // built-in's length (`total + @length(s)`), as run_quick computes it.
 [[gnu::noinline]] bool run_length_pair(const Step* steps, ZelVariable* const* variables, Quick* out) {
@@ -1471,7 +1598,8 @@ bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariabl
 // the other way round, a division by zero): nothing has been changed then,
 // and the caller runs the steps the general way. One operator between two
 // names or literals (`i <= count`, `total + i`) is run without the stack.
-inline bool run_quick(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, Quick* out) {
+[[gnu::always_inline]] inline bool run_quick(const CalcCompiled* c, size_t begin, size_t end,
+                                             ZelVariable* const* variables, Quick* out) {
     const Step* steps = c->steps.data() + begin;
     if (end - begin != 3 || steps[2].kind != kReduce) return run_quick_steps(c, begin, end, variables, out);
     double left = 0;
@@ -1599,6 +1727,11 @@ bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurr
             } else {
                 length = zel_var_text(variable, &text);
             }
+        } else if (step.kind == kPushRef && steps[i + 1].kind == kOpen) {
+            // A substring of a Zel variable (see substring_view).
+            const size_t end = substring_view(c, i, variables, &text, &length);
+            if (end == 0) return false;
+            i = end - 1;
         } else if (step.kind == kPushRef) {
             int32_t subscript = 0;
             if (!subscripted_by_name(steps, i, variables, &subscript)) return false;
@@ -2509,6 +2642,14 @@ template <typename Bindings>
             calc_value_free(&value);
         }
     }
+    if (c->text_pair) {
+        // Two field texts of which one reads as no number: compared as strings.
+        ZelVariable* const* variables = bindings(nullptr);
+        if (const int truth = variables != nullptr ? text_truth(c, variables) : -1;
+            truth >= 0 && deliver_number(target, CALC_LOGICAL, truth, result)) {
+            return 1;
+        }
+    }
     if (c->steps.size() == 1 && c->steps[0].kind == kPushName) {
         // A lone name whose text is plain digits: the number its field text
         // reads as, which is what the general path makes of it.
@@ -2561,15 +2702,34 @@ bool substring_store(const CalcCompiled* c, ZelVariable* const* variables) {
     return substring_view(c, 0, variables, &text, &length) != 0 && field_text_store(variables[c->target], text, length);
 }
 
-// The truth value of a numeric program c with its names bound to variables,
-// as calc_compiled_truth answers.
+// The truth value of a comparison of two field texts (c->text_pair) as
+// calc_compiled_truth answers: 0 when they do not compare as strings.
+[[gnu::noinline]] int pair_truth(const CalcCompiled* c, ZelVariable* const* variables, bool* truth) {
+    const int holds = text_truth(c, variables);
+    c->texts_last = holds >= 0;
+    *truth = holds == 1;
+    return holds >= 0 ? 1 : 0;
+}
+
+// The truth value of a numeric program c (or of a comparison of two field
+// texts) with its names bound to variables, as calc_compiled_truth answers.
 inline int truth_of(const CalcCompiled* c, ZelVariable* const* variables, bool* truth) {
+    // Texts first where the last run compared texts.
+    const bool texts_first = c->texts_last;
+    if (texts_first && pair_truth(c, variables, truth) != 0) return 1;
     Quick value{};
     // A number is true when it is not zero, as a condition's number is made
     // a truth value.
-    if (!run_quick(c, 0, c->steps.size(), variables, &value)) return 0;
-    *truth = value.number != 0;
-    return 1;
+    if (c->numeric && run_quick(c, 0, c->steps.size(), variables, &value)) {
+        *truth = value.number != 0;
+        return 1;
+    }
+    return c->text_pair && !texts_first ? pair_truth(c, variables, truth) : 0;
+}
+
+// truth_of out of line, for the quick runs of comparisons of texts.
+[[gnu::noinline]] int texts_truth(const CalcCompiled* c, ZelVariable* const* variables, bool* truth) {
+    return truth_of(c, variables, truth);
 }
 
 }  // namespace
@@ -2609,7 +2769,7 @@ int calc_bound_truth(const CalcCompiled* compiled, ZelVariable* const* variables
         *truth = holds == 1;
         return holds >= 0 ? 1 : 0;
     }
-    if (!compiled->numeric || calc_nesting() >= CALC_NESTING_MAX) return 0;
+    if (!(compiled->numeric || compiled->text_pair) || calc_nesting() >= CALC_NESTING_MAX) return 0;
     return truth_of(compiled, variables, truth);
 }
 
@@ -2627,7 +2787,8 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
     CalcCompiled* c = compiled_for(slot, text, assignment);
     if (c == nullptr ||
         !(c->numeric ||
-          (assignment ? c->concatenation || c->joined_numbers || c->substring_value || c->item_join : c->text_compare)) ||
+          (assignment ? c->concatenation || c->joined_numbers || c->substring_value || c->item_join
+                      : c->text_compare || c->text_pair)) ||
         calc_nesting() >= CALC_NESTING_MAX) {
         return 0;
     }
@@ -2659,7 +2820,7 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
 
 // An operand of a run taken apart: as pair_operand, or the length of its
 // variable's text (the built-in's, as quick_value gives it).
-inline bool pair_side(ZelVariable* variable, bool length, double literal, double* out) {
+[[gnu::always_inline]] inline bool pair_side(ZelVariable* variable, bool length, double literal, double* out) {
     if (length) {
         const char* text = nullptr;
         *out = static_cast<double>(zel_var_text(variable, &text));
@@ -2669,7 +2830,7 @@ inline bool pair_side(ZelVariable* variable, bool length, double literal, double
 }
 
 // The value of a run taken apart, as run_quick computes it.
-inline bool pair_value(const CalcQuickRun* run, Quick* out) {
+[[gnu::always_inline]] inline bool pair_value(const CalcQuickRun* run, Quick* out) {
     double a = 0;
     double b = 0;
     return pair_side(run->left, run->left_length, run->left_number, &a) &&
@@ -2681,15 +2842,17 @@ inline int quick_truth(const CalcQuickRun* run, bool* truth) {
     Quick value{};
     // A number is true when it is not zero (see truth_of).
     if (run->pair) {
-        if (!pair_value(run, &value)) return 0;
+        if (!pair_value(run, &value)) return c->text_pair ? pair_truth(c, run->variables, truth) : 0;
     } else if (c == nullptr) {
         return 0;
     } else if (c->text_compare) {
         const int holds = text_truth(c, run->variables);
         *truth = holds == 1;
         return holds >= 0 ? 1 : 0;
+    } else if (c->texts_last || !c->numeric) {
+        return texts_truth(c, run->variables, truth);
     } else if (!run_quick(c, 0, c->steps.size(), run->variables, &value)) {
-        return 0;
+        return c->text_pair ? pair_truth(c, run->variables, truth) : 0;
     }
     *truth = value.number != 0;
     return 1;
@@ -2886,7 +3049,7 @@ int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
         *truth = holds == 1;
         return holds >= 0 ? 1 : 0;
     }
-    if (c == nullptr || !c->numeric || calc_nesting() >= CALC_NESTING_MAX) return 0;
+    if (c == nullptr || !(c->numeric || c->text_pair) || calc_nesting() >= CALC_NESTING_MAX) return 0;
     ZelVariable* const* variables = bind_in_place(c);
     return variables != nullptr ? truth_of(c, variables, truth) : 0;
 }
@@ -3003,6 +3166,58 @@ int item_join_store_reference(CalcCompiled* c, ZelVariable* const* variables, in
                                          &c->ref_sites[ref], occurrence, joined);
 }
 
+// An assignment "name[subscript] = value" (c->target_quick) whose value is a
+// lone name or a subscripted item (see item_operand_end) holding a text
+// that reads as no number, into an item of a Zel variable: the text stored
+// as the string it is, as calc_store_text stores it (an empty text, which
+// a store may take as a number, is left to the general steps). False when
+// anything does not fit; nothing is stored then.
+// (The caller has found that the target's reference leads to a Zel variable.)
+[[gnu::noinline]] bool assign_item_text(const CalcCompiled* c, ZelVariable* const* variables) {
+    const std::vector<Step>& target = c->target_steps;
+    ZelVariable* array = site_variable(c, static_cast<size_t>(target[0].index));
+    if (array == nullptr) return false;
+    const std::vector<Step>& value = c->steps;
+    const char* text = nullptr;
+    size_t length = 0;
+    if (value.size() == 1 && value[0].kind == kPushName) {
+        length = zel_var_text(variables[value[0].index], &text);
+    } else if (item_operand_end(value, 0) != value.size() ||
+               !item_view(c, 0, value.size(), variables, &text, &length)) {
+        return false;
+    }
+    if (length == 0 || length > REF_VALUE_MAX) return false;
+    // A copy: the item stored into may be the one read.
+    char copy[REF_VALUE_MAX + 1];
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    if (!reads_as_no_number(copy, length)) return false;
+    Quick subscript{};
+    if (!run_steps_quick(c, target.data(), 2, target.size() - 1, variables, &subscript) || subscript.is_truth ||
+        !(subscript.number >= 1) || !(subscript.number <= array->occurrences) ||
+        subscript.number != std::trunc(subscript.number)) {
+        return false;
+    }
+    const int occurrence = static_cast<int>(subscript.number);
+    if (occurrence == 1) {
+        zel_var_put_at(array, 0, copy, length);
+    } else {
+        zel_var_put_occurrence(array, occurrence, copy, length);
+    }
+    c->texts_last = true;
+    return true;
+}
+
+// assign_item_text where the last run of the assignment stored a text
+// (c->texts_last, which it clears when this one does not).
+[[gnu::noinline]] bool assign_texts_first(const CalcCompiled* c, ZelVariable* const* variables) {
+    if (site_variable(c, static_cast<size_t>(c->target_steps[0].index)) != nullptr && assign_item_text(c, variables)) {
+        return true;
+    }
+    c->texts_last = false;
+    return false;
+}
+
 // An assignment to a subscripted target, as calc_math_edit runs it: the
 // target's reference in a context of its own, then the value, then the store
 // through the reference (calc_store_value); a value that is a lone name is
@@ -3013,7 +3228,20 @@ int item_join_store_reference(CalcCompiled* c, ZelVariable* const* variables, in
 int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurrence, int* error, int* error_position) {
     ZelVariable* variables[kNamesMax];
     if (calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return 0;
+    // A text stored the last time is tried first (see CalcCompiled::texts_last).
+    if (c->texts_last) [[unlikely]] {
+        if (assign_texts_first(c, variables)) {
+            *error = 0;
+            return 1;
+        }
+    }
     if ((c->target_quick && assign_subscripted_quick(c, variables)) || (c->item_join && item_join_store(c, variables))) {
+        *error = 0;
+        return 1;
+    }
+    // A text into a Zel variable's item.
+    if (c->target_quick && site_variable(c, static_cast<size_t>(c->target_steps[0].index)) != nullptr &&
+        assign_item_text(c, variables)) {
         *error = 0;
         return 1;
     }
@@ -3305,6 +3533,17 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
     }
     CalcCompiled* c = compiled_for(slot, text, true);
     if (c != nullptr && !c->target_steps.empty()) return assign_subscripted(c, text, field, occurrence, error, error_position);
+    if (c != nullptr && c->lone_item && calc_nesting() < CALC_NESTING_MAX) {
+        // One item's field text, stored as the general steps store it.
+        ZelVariable* variables[kNamesMax];
+        const char* item = nullptr;
+        size_t length = 0;
+        if (bind(c, variables) && item_view(c, 0, c->steps.size(), variables, &item, &length) &&
+            field_text_store(variables[c->target], item, length)) {
+            *error = 0;
+            return 1;
+        }
+    }
     if (c != nullptr && c->joined_reads && calc_nesting() < CALC_NESTING_MAX) {
         // The string the general steps would store, as its store stores it.
         // (Counted as a nested evaluation, as the general steps' run is.)

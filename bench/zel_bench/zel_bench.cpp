@@ -1,7 +1,7 @@
 // The Zel interpreter's speed against Lua 5.4, Python 3 and Tcl on the same
 // programs, in one run.
 //
-// Seventeen workloads: a recursive fib(25) and fib(30) (procedure calls, each with
+// Twenty-five workloads: a recursive fib(25) and fib(30) (procedure calls, each with
 // an evaluated argument, an if and a return expression); a counted loop of one
 // million additions into a variable; a loop of one million calls of a
 // three-argument procedure with the loop variable passed straight (as users
@@ -23,7 +23,14 @@
 // 20,000 numbers in an array; 1M calls f1 -> f2 -> f3, each with a local; a
 // 30-word text built by ## and split character by character, 5,000 times;
 // 10,000 occurrences of a global array written and their lengths read, 10
-// passes. Every language runs the same program, written the way that
+// passes. Eight more of the kinds users write, in the same three languages:
+// a sieve of primes in an array; a procedure that reverses a text by
+// characters and returns it; characters counted in a table of two arrays
+// (keys searched in order); an insertion sort of words compared as texts; a
+// multiplication table joined into texts of numbers padded by substrings; the
+// Collatz steps (& and / on a while loop); a gcd by subtraction in a
+// procedure that changes its parameters; the words of a text counted by
+// substrings and measured with @length. Every language runs the same program, written the way that
 // language writes a counted loop, and gives the same answer (the sums of
 // fractions to nine digits: Zel stores each as fifteen significant digits).
 //
@@ -46,7 +53,9 @@
 //   procedure names (fib, add_up, append_loop, length_loop, fields_loop,
 //   call_loop, call_expr_loop, global_loop, builder_loop, div_loop,
 //   bits_loop, bsearch_loop, shell_sort, chain_loop, split_loop,
-//   global_array_loop, text_call_loop) to run only those.
+//   global_array_loop, text_call_loop, sieve_loop, reverse_loop,
+//   char_count_loop, word_sort, table_loop, collatz_loop, gcd_loop,
+//   word_count_loop) to run only those.
 #include <unistd.h>
 
 #include <time.h>
@@ -99,13 +108,25 @@ const Workload kWorkloads[] = {
      0, 1000, 0},
     {"1M calls of a procedure that joins a text into a local and returns its length", "text_call_loop", 1000000,
      0, 100000, 0},
+    {"a sieve of the primes up to 300,000 in an array", "sieve_loop", 300000, 0, 30000, 0},
+    {"20,000 calls of a procedure that reverses a 36-character text by characters", "reverse_loop", 20000, 0, 2000,
+     0},
+    {"characters of a 59-character text counted in a table of arrays, 3,000 times", "char_count_loop", 3000, 0, 300,
+     0},
+    {"an insertion sort of 3,000 words in an array", "word_sort", 3000, 0, 300, 0},
+    {"a 12 x 12 multiplication table into texts of padded numbers, 2,000 times", "table_loop", 2000, 0, 200, 0},
+    {"the Collatz steps of 1 to 30,000", "collatz_loop", 30000, 0, 3000, 0},
+    {"90,000 calls of a procedure that finds a gcd by subtraction", "gcd_loop", 3000, 0, 300, 0},
+    {"the words of a 72-character text counted by substrings, 20,000 times", "word_count_loop", 20000, 0, 2000, 0},
 };
 
 // The works that only Zel, Lua and Python are written for (Tcl leaves them out).
 bool tcl_has(const char* name) {
     static const char* const kOthers[] = {"div_loop",   "bits_loop",  "bsearch_loop",     "shell_sort",
                                           "chain_loop", "split_loop", "global_array_loop",
-                                          "text_call_loop"};
+                                          "text_call_loop", "sieve_loop", "reverse_loop",
+                                          "char_count_loop", "word_sort", "table_loop", "collatz_loop",
+                                          "gcd_loop", "word_count_loop"};
     for (const char* other : kOthers) {
         if (std::string(other) == name) return false;
     }
@@ -394,6 +415,197 @@ const char kZelModule[] =
     "  total = 0\n"
     "  for i = 1 while i <= count step 1\n"
     "    total = total + name_length(i)\n"
+    "  return total\n"
+    "\n"
+    "double proc sieve_loop(count)\n"
+    "  vars f[300000](1), i, j, primes\n"
+    "  for i = 1 while i <= count step 1\n"
+    "    f[i] = 0\n"
+    "  primes = 0\n"
+    "  for i = 2 while i <= count step 1\n"
+    "  {\n"
+    "    if f[i] == 0\n"
+    "    {\n"
+    "      primes = primes + 1\n"
+    "      for j = i * i while j <= count step i\n"
+    "        f[j] = 1\n"
+    "    }\n"
+    "  }\n"
+    "  return primes\n"
+    "\n"
+    "string proc reversed(s)\n"
+    "  vars i, r\n"
+    "  r = \"\"\n"
+    "  for i = @length(s) while i >= 1 step -1\n"
+    "    r = r ## s(i, 1)\n"
+    "  return r\n"
+    "\n"
+    "double proc reverse_loop(count)\n"
+    "  vars k, line, t, total\n"
+    "  line = \"abcdefghijklmnopqrstuvwxyzabcdefghij\"\n"
+    "  total = 0\n"
+    "  for k = 1 while k <= count step 1\n"
+    "  {\n"
+    "    line = line(2, 35) ## line(1, 1)\n"
+    "    t = reversed(line)\n"
+    "    if t(1, 1) == \"a\"\n"
+    "      total = total + 100\n"
+    "    total = total + @length(t)\n"
+    "  }\n"
+    "  return total\n"
+    "\n"
+    "double proc char_count_loop(count)\n"
+    "  vars r, i, k, c, n, found, keys[64](1), counts[64], text, total\n"
+    "  text = \"thequickbrownfoxjumpsoverthelazydogwhilethesleepycatwatches\"\n"
+    "  total = 0\n"
+    "  for r = 1 while r <= count step 1\n"
+    "  {\n"
+    "    n = 0\n"
+    "    for i = 1 while i <= @length(text) step 1\n"
+    "    {\n"
+    "      c = text(i, 1)\n"
+    "      found = 0\n"
+    "      for k = 1 while k <= n step 1\n"
+    "      {\n"
+    "        if keys[k] == c\n"
+    "        {\n"
+    "          counts[k] = counts[k] + 1\n"
+    "          found = 1\n"
+    "          break\n"
+    "        }\n"
+    "      }\n"
+    "      if found == 0\n"
+    "      {\n"
+    "        n = n + 1\n"
+    "        keys[n] = c\n"
+    "        counts[n] = 1\n"
+    "      }\n"
+    "    }\n"
+    "    for k = 1 while k <= n step 1\n"
+    "      total = total + counts[k] * k\n"
+    "  }\n"
+    "  return total\n"
+    "\n"
+    "double proc word_sort(count)\n"
+    "  vars w[5000](8), alpha, x, i, j, k, size, v, word, total\n"
+    "  alpha = \"etoshrdlucmgwypb\"\n"
+    "  x = 1\n"
+    "  for i = 1 while i <= count step 1\n"
+    "  {\n"
+    "    word = \"\"\n"
+    "    size = 2 + (x & 1536) / 512\n"
+    "    for k = 1 while k <= size step 1\n"
+    "    {\n"
+    "      x = (x * 1103 + 12345) & 32767\n"
+    "      word = word ## alpha((x & 240) / 16 + 1, 1)\n"
+    "    }\n"
+    "    w[i] = word\n"
+    "  }\n"
+    "  for i = 2 while i <= count step 1\n"
+    "  {\n"
+    "    v = w[i]\n"
+    "    j = i - 1\n"
+    "    while j >= 1\n"
+    "    {\n"
+    "      if w[j] <= v\n"
+    "        break\n"
+    "      w[j + 1] = w[j]\n"
+    "      j = j - 1\n"
+    "    }\n"
+    "    w[j + 1] = v\n"
+    "  }\n"
+    "  total = 0\n"
+    "  for i = 1 while i <= count step 1\n"
+    "    total = total + @length(w[i]) * i\n"
+    "  return total\n"
+    "\n"
+    "double proc table_loop(count)\n"
+    "  vars r, i, j, p, row, total\n"
+    "  total = 0\n"
+    "  for r = 1 while r <= count step 1\n"
+    "  {\n"
+    "    for i = 1 while i <= 12 step 1\n"
+    "    {\n"
+    "      row = \"\"\n"
+    "      for j = 1 while j <= 12 step 1\n"
+    "      {\n"
+    "        p = \"00\" ## (i * j)\n"
+    "        row = row ## p(@length(p) - 2, 3) ## \",\"\n"
+    "      }\n"
+    "      if row(1, 4) == \"007,\"\n"
+    "        total = total + 1000\n"
+    "      total = total + @length(row)\n"
+    "    }\n"
+    "  }\n"
+    "  return total\n"
+    "\n"
+    "double proc collatz_loop(count)\n"
+    "  vars n, x, steps, total\n"
+    "  total = 0\n"
+    "  for n = 1 while n <= count step 1\n"
+    "  {\n"
+    "    x = n\n"
+    "    steps = 0\n"
+    "    while x != 1\n"
+    "    {\n"
+    "      if x & 1\n"
+    "        x = 3 * x + 1\n"
+    "      else\n"
+    "        x = x / 2\n"
+    "      steps = steps + 1\n"
+    "    }\n"
+    "    total = total + steps\n"
+    "  }\n"
+    "  return total\n"
+    "\n"
+    "proc gcd(a, b)\n"
+    "  while a != b\n"
+    "  {\n"
+    "    if a > b\n"
+    "      a = a - b\n"
+    "    else\n"
+    "      b = b - a\n"
+    "  }\n"
+    "  return a\n"
+    "\n"
+    "double proc gcd_loop(count)\n"
+    "  vars i, j, total\n"
+    "  total = 0\n"
+    "  for i = 1 while i <= count step 1\n"
+    "    for j = 1 while j <= 30 step 1\n"
+    "      total = total + gcd(i, j * 7)\n"
+    "  return total\n"
+    "\n"
+    "double proc word_count_loop(count)\n"
+    "  vars r, i, start, text, w, words, total\n"
+    "  text = \"the quick brown fox jumps over the lazy dog  and runs far away from home\"\n"
+    "  total = 0\n"
+    "  for r = 1 while r <= count step 1\n"
+    "  {\n"
+    "    words = 0\n"
+    "    start = 0\n"
+    "    for i = 1 while i <= @length(text) step 1\n"
+    "    {\n"
+    "      if text(i, 1) == \" \"\n"
+    "      {\n"
+    "        if start > 0\n"
+    "        {\n"
+    "          w = text(start, i - start)\n"
+    "          words = words + 1\n"
+    "          total = total + @length(w)\n"
+    "          start = 0\n"
+    "        }\n"
+    "      }\n"
+    "      else if start == 0\n"
+    "        start = i\n"
+    "    }\n"
+    "    if start > 0\n"
+    "    {\n"
+    "      words = words + 1\n"
+    "      total = total + @length(text) - start + 1\n"
+    "    }\n"
+    "    total = total + words\n"
+    "  }\n"
     "  return total\n";
 
 const char kLuaScript[] =
@@ -559,12 +771,156 @@ const char kLuaScript[] =
     "  end\n"
     "  return total\n"
     "end\n"
+    "local function sieve_loop(count)\n"
+    "  local f = {}\n"
+    "  for i = 1, count do f[i] = 0 end\n"
+    "  local primes = 0\n"
+    "  for i = 2, count do\n"
+    "    if f[i] == 0 then\n"
+    "      primes = primes + 1\n"
+    "      for j = i * i, count, i do f[j] = 1 end\n"
+    "    end\n"
+    "  end\n"
+    "  return primes\n"
+    "end\n"
+    "local function reversed(s)\n"
+    "  local r = ''\n"
+    "  for i = #s, 1, -1 do r = r .. string.sub(s, i, i) end\n"
+    "  return r\n"
+    "end\n"
+    "local function reverse_loop(count)\n"
+    "  local line, total = 'abcdefghijklmnopqrstuvwxyzabcdefghij', 0\n"
+    "  for k = 1, count do\n"
+    "    line = string.sub(line, 2, 36) .. string.sub(line, 1, 1)\n"
+    "    local t = reversed(line)\n"
+    "    if string.sub(t, 1, 1) == 'a' then total = total + 100 end\n"
+    "    total = total + #t\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
+    "local function char_count_loop(count)\n"
+    "  local text, total = 'thequickbrownfoxjumpsoverthelazydogwhilethesleepycatwatches', 0\n"
+    "  local keys, counts = {}, {}\n"
+    "  for r = 1, count do\n"
+    "    local n = 0\n"
+    "    for i = 1, #text do\n"
+    "      local c = string.sub(text, i, i)\n"
+    "      local found = 0\n"
+    "      for k = 1, n do\n"
+    "        if keys[k] == c then\n"
+    "          counts[k] = counts[k] + 1\n"
+    "          found = 1\n"
+    "          break\n"
+    "        end\n"
+    "      end\n"
+    "      if found == 0 then\n"
+    "        n = n + 1\n"
+    "        keys[n] = c\n"
+    "        counts[n] = 1\n"
+    "      end\n"
+    "    end\n"
+    "    for k = 1, n do total = total + counts[k] * k end\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
+    "local function word_sort(count)\n"
+    "  local w, alpha, x = {}, 'etoshrdlucmgwypb', 1\n"
+    "  for i = 1, count do\n"
+    "    local word = ''\n"
+    "    local size = 2 + (x & 1536) // 512\n"
+    "    for k = 1, size do\n"
+    "      x = (x * 1103 + 12345) & 32767\n"
+    "      local p = (x & 240) // 16 + 1\n"
+    "      word = word .. string.sub(alpha, p, p)\n"
+    "    end\n"
+    "    w[i] = word\n"
+    "  end\n"
+    "  for i = 2, count do\n"
+    "    local v, j = w[i], i - 1\n"
+    "    while j >= 1 do\n"
+    "      if w[j] <= v then break end\n"
+    "      w[j + 1] = w[j]\n"
+    "      j = j - 1\n"
+    "    end\n"
+    "    w[j + 1] = v\n"
+    "  end\n"
+    "  local total = 0\n"
+    "  for i = 1, count do total = total + #w[i] * i end\n"
+    "  return total\n"
+    "end\n"
+    "local function table_loop(count)\n"
+    "  local total = 0\n"
+    "  for r = 1, count do\n"
+    "    for i = 1, 12 do\n"
+    "      local row = ''\n"
+    "      for j = 1, 12 do\n"
+    "        local p = '00' .. (i * j)\n"
+    "        row = row .. string.sub(p, #p - 2, #p) .. ','\n"
+    "      end\n"
+    "      if string.sub(row, 1, 4) == '007,' then total = total + 1000 end\n"
+    "      total = total + #row\n"
+    "    end\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
+    "local function collatz_loop(count)\n"
+    "  local total = 0\n"
+    "  for n = 1, count do\n"
+    "    local x, steps = n, 0\n"
+    "    while x ~= 1 do\n"
+    "      if x & 1 ~= 0 then x = 3 * x + 1 else x = x // 2 end\n"
+    "      steps = steps + 1\n"
+    "    end\n"
+    "    total = total + steps\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
+    "local function gcd(a, b)\n"
+    "  while a ~= b do\n"
+    "    if a > b then a = a - b else b = b - a end\n"
+    "  end\n"
+    "  return a\n"
+    "end\n"
+    "local function gcd_loop(count)\n"
+    "  local total = 0\n"
+    "  for i = 1, count do\n"
+    "    for j = 1, 30 do total = total + gcd(i, j * 7) end\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
+    "local function word_count_loop(count)\n"
+    "  local text = 'the quick brown fox jumps over the lazy dog  and runs far away from home'\n"
+    "  local total = 0\n"
+    "  for r = 1, count do\n"
+    "    local words, start = 0, 0\n"
+    "    for i = 1, #text do\n"
+    "      if string.sub(text, i, i) == ' ' then\n"
+    "        if start > 0 then\n"
+    "          local w = string.sub(text, start, i - 1)\n"
+    "          words = words + 1\n"
+    "          total = total + #w\n"
+    "          start = 0\n"
+    "        end\n"
+    "      elseif start == 0 then\n"
+    "        start = i\n"
+    "      end\n"
+    "    end\n"
+    "    if start > 0 then\n"
+    "      words = words + 1\n"
+    "      total = total + #text - start + 1\n"
+    "    end\n"
+    "    total = total + words\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
     "local works = {fib = fib, add_up = add_up, append_loop = append_loop, length_loop = length_loop,\n"
     "               fields_loop = fields_loop, call_loop = call_loop, call_expr_loop = call_expr_loop,\n"
     "               global_loop = global_loop, builder_loop = builder_loop, div_loop = div_loop,\n"
     "               bits_loop = bits_loop, bsearch_loop = bsearch_loop, shell_sort = shell_sort,\n"
     "               chain_loop = chain_loop, split_loop = split_loop, global_array_loop = global_array_loop,\n"
-    "               text_call_loop = text_call_loop}\n"
+    "               text_call_loop = text_call_loop, sieve_loop = sieve_loop, reverse_loop = reverse_loop,\n"
+    "               char_count_loop = char_count_loop, word_sort = word_sort, table_loop = table_loop,\n"
+    "               collatz_loop = collatz_loop, gcd_loop = gcd_loop, word_count_loop = word_count_loop}\n"
     "local work, count = works[arg[1]], tonumber(arg[2])\n"
     "if arg[1] == 'fields_loop' then\n"
     "  names, codes = {}, {}\n"
@@ -737,6 +1093,128 @@ const char kPythonScript[] =
     "            garr[i] = 'v' + str(i + 1)\n"
     "        for i in range(count):\n"
     "            total = total + len(garr[i])\n"
+    "    return total\n"
+    "def sieve_loop(count):\n"
+    "    f = [0] * (count + 1)\n"
+    "    for i in range(1, count + 1):\n"
+    "        f[i] = 0\n"
+    "    primes = 0\n"
+    "    for i in range(2, count + 1):\n"
+    "        if f[i] == 0:\n"
+    "            primes = primes + 1\n"
+    "            for j in range(i * i, count + 1, i):\n"
+    "                f[j] = 1\n"
+    "    return primes\n"
+    "def reversed_text(s):\n"
+    "    r = ''\n"
+    "    for i in range(len(s) - 1, -1, -1):\n"
+    "        r = r + s[i]\n"
+    "    return r\n"
+    "def reverse_loop(count):\n"
+    "    line, total = 'abcdefghijklmnopqrstuvwxyzabcdefghij', 0\n"
+    "    for k in range(1, count + 1):\n"
+    "        line = line[1:36] + line[0:1]\n"
+    "        t = reversed_text(line)\n"
+    "        if t[0:1] == 'a':\n"
+    "            total = total + 100\n"
+    "        total = total + len(t)\n"
+    "    return total\n"
+    "def char_count_loop(count):\n"
+    "    text, total = 'thequickbrownfoxjumpsoverthelazydogwhilethesleepycatwatches', 0\n"
+    "    keys, counts = [''] * 64, [0] * 64\n"
+    "    for r in range(count):\n"
+    "        n = 0\n"
+    "        for i in range(len(text)):\n"
+    "            c = text[i]\n"
+    "            found = 0\n"
+    "            for k in range(n):\n"
+    "                if keys[k] == c:\n"
+    "                    counts[k] = counts[k] + 1\n"
+    "                    found = 1\n"
+    "                    break\n"
+    "            if found == 0:\n"
+    "                keys[n] = c\n"
+    "                counts[n] = 1\n"
+    "                n = n + 1\n"
+    "        for k in range(n):\n"
+    "            total = total + counts[k] * (k + 1)\n"
+    "    return total\n"
+    "def word_sort(count):\n"
+    "    w, alpha, x = [''] * count, 'etoshrdlucmgwypb', 1\n"
+    "    for i in range(count):\n"
+    "        word = ''\n"
+    "        size = 2 + (x & 1536) // 512\n"
+    "        for k in range(size):\n"
+    "            x = (x * 1103 + 12345) & 32767\n"
+    "            word = word + alpha[(x & 240) // 16]\n"
+    "        w[i] = word\n"
+    "    for i in range(1, count):\n"
+    "        v, j = w[i], i - 1\n"
+    "        while j >= 0:\n"
+    "            if w[j] <= v:\n"
+    "                break\n"
+    "            w[j + 1] = w[j]\n"
+    "            j = j - 1\n"
+    "        w[j + 1] = v\n"
+    "    total = 0\n"
+    "    for i in range(count):\n"
+    "        total = total + len(w[i]) * (i + 1)\n"
+    "    return total\n"
+    "def table_loop(count):\n"
+    "    total = 0\n"
+    "    for r in range(count):\n"
+    "        for i in range(1, 13):\n"
+    "            row = ''\n"
+    "            for j in range(1, 13):\n"
+    "                p = '00' + str(i * j)\n"
+    "                row = row + p[len(p) - 3:] + ','\n"
+    "            if row[0:4] == '007,':\n"
+    "                total = total + 1000\n"
+    "            total = total + len(row)\n"
+    "    return total\n"
+    "def collatz_loop(count):\n"
+    "    total = 0\n"
+    "    for n in range(1, count + 1):\n"
+    "        x, steps = n, 0\n"
+    "        while x != 1:\n"
+    "            if x & 1:\n"
+    "                x = 3 * x + 1\n"
+    "            else:\n"
+    "                x = x // 2\n"
+    "            steps = steps + 1\n"
+    "        total = total + steps\n"
+    "    return total\n"
+    "def gcd(a, b):\n"
+    "    while a != b:\n"
+    "        if a > b:\n"
+    "            a = a - b\n"
+    "        else:\n"
+    "            b = b - a\n"
+    "    return a\n"
+    "def gcd_loop(count):\n"
+    "    total = 0\n"
+    "    for i in range(1, count + 1):\n"
+    "        for j in range(1, 31):\n"
+    "            total = total + gcd(i, j * 7)\n"
+    "    return total\n"
+    "def word_count_loop(count):\n"
+    "    text = 'the quick brown fox jumps over the lazy dog  and runs far away from home'\n"
+    "    total = 0\n"
+    "    for r in range(count):\n"
+    "        words, start = 0, 0\n"
+    "        for i in range(1, len(text) + 1):\n"
+    "            if text[i - 1:i] == ' ':\n"
+    "                if start > 0:\n"
+    "                    w = text[start - 1:i - 1]\n"
+    "                    words = words + 1\n"
+    "                    total = total + len(w)\n"
+    "                    start = 0\n"
+    "            elif start == 0:\n"
+    "                start = i\n"
+    "        if start > 0:\n"
+    "            words = words + 1\n"
+    "            total = total + len(text) - start + 1\n"
+    "        total = total + words\n"
     "    return total\n"
     "work, count = globals()[sys.argv[1]], int(sys.argv[2])\n"
     "if sys.argv[1] == 'fields_loop':\n"
@@ -931,6 +1409,124 @@ double text_call_expected(long count) {
     return static_cast<double>(total);
 }
 
+// The answers of the eight programs of everyday kinds, computed here by the
+// same algorithms.
+double sieve_expected(long count) {
+    std::vector<char> composite(static_cast<size_t>(count) + 1, 0);
+    long primes = 0;
+    for (long i = 2; i <= count; ++i) {
+        if (composite[static_cast<size_t>(i)] != 0) continue;
+        ++primes;
+        for (long j = i * i; j <= count; j += i) composite[static_cast<size_t>(j)] = 1;
+    }
+    return static_cast<double>(primes);
+}
+
+double reverse_expected(long count) {
+    std::string line = "abcdefghijklmnopqrstuvwxyzabcdefghij";
+    long total = 0;
+    for (long k = 1; k <= count; ++k) {
+        line = line.substr(1) + line.substr(0, 1);
+        const std::string t(line.rbegin(), line.rend());
+        if (t[0] == 'a') total += 100;
+        total += static_cast<long>(t.size());
+    }
+    return static_cast<double>(total);
+}
+
+double char_count_expected(long count) {
+    const std::string text = "thequickbrownfoxjumpsoverthelazydogwhilethesleepycatwatches";
+    std::string keys;
+    std::vector<long> counts;
+    for (char c : text) {
+        const size_t at = keys.find(c);
+        if (at == std::string::npos) {
+            keys += c;
+            counts.push_back(1);
+        } else {
+            ++counts[at];
+        }
+    }
+    long per_round = 0;
+    for (size_t k = 0; k < counts.size(); ++k) per_round += counts[k] * static_cast<long>(k + 1);
+    return static_cast<double>(per_round * count);
+}
+
+double word_sort_expected(long count) {
+    const std::string alpha = "etoshrdlucmgwypb";
+    std::vector<std::string> words;
+    long x = 1;
+    for (long i = 0; i < count; ++i) {
+        std::string word;
+        const long size = 2 + (x & 1536) / 512;
+        for (long k = 0; k < size; ++k) {
+            x = (x * 1103 + 12345) & 32767;
+            word += alpha[static_cast<size_t>((x & 240) / 16)];
+        }
+        words.push_back(word);
+    }
+    std::stable_sort(words.begin(), words.end());
+    long total = 0;
+    for (size_t i = 0; i < words.size(); ++i) total += static_cast<long>(words[i].size() * (i + 1));
+    return static_cast<double>(total);
+}
+
+double table_expected(long count) {
+    long per_round = 0;
+    for (int i = 1; i <= 12; ++i) {
+        std::string row;
+        for (int j = 1; j <= 12; ++j) {
+            const std::string p = "00" + std::to_string(i * j);
+            row += p.substr(p.size() - 3) + ",";
+        }
+        if (row.compare(0, 4, "007,") == 0) per_round += 1000;
+        per_round += static_cast<long>(row.size());
+    }
+    return static_cast<double>(per_round * count);
+}
+
+double collatz_expected(long count) {
+    long total = 0;
+    for (long n = 1; n <= count; ++n) {
+        for (long x = n; x != 1; ++total) x = (x & 1) != 0 ? 3 * x + 1 : x / 2;
+    }
+    return static_cast<double>(total);
+}
+
+double gcd_expected(long count) {
+    long total = 0;
+    for (long i = 1; i <= count; ++i) {
+        for (long j = 1; j <= 30; ++j) {
+            long a = i;
+            long b = j * 7;
+            while (a != b) {
+                if (a > b) {
+                    a -= b;
+                } else {
+                    b -= a;
+                }
+            }
+            total += a;
+        }
+    }
+    return static_cast<double>(total);
+}
+
+double word_count_expected(long count) {
+    const std::string text = "the quick brown fox jumps over the lazy dog  and runs far away from home";
+    long per_round = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t begin = text.find_first_not_of(' ', at);
+        if (begin == std::string::npos) break;
+        size_t end = text.find(' ', begin);
+        if (end == std::string::npos) end = text.size();
+        per_round += static_cast<long>(end - begin) + 1;
+        at = end;
+    }
+    return static_cast<double>(per_round * count);
+}
+
 double expected_of(const Workload& w, bool small) {
     const std::string name = w.name;
     const long count = count_of(w, small);
@@ -944,6 +1540,14 @@ double expected_of(const Workload& w, bool small) {
     if (name == "split_loop") return split_expected(count);
     if (name == "global_array_loop") return global_array_expected(count);
     if (name == "text_call_loop") return text_call_expected(count);
+    if (name == "sieve_loop") return sieve_expected(count);
+    if (name == "reverse_loop") return reverse_expected(count);
+    if (name == "char_count_loop") return char_count_expected(count);
+    if (name == "word_sort") return word_sort_expected(count);
+    if (name == "table_loop") return table_expected(count);
+    if (name == "collatz_loop") return collatz_expected(count);
+    if (name == "gcd_loop") return gcd_expected(count);
+    if (name == "word_count_loop") return word_count_expected(count);
     return small ? w.small_expected : w.expected;
 }
 

@@ -44,6 +44,8 @@
 // past their ends,
 // loops whose bodies are numbers alone (expressions of any shape with
 // fractions and the array's items, if / else if / else chains, break),
+// loops over an array of texts that compare items, names and substrings
+// with each other and swap items through a name,
 // and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
@@ -680,7 +682,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(19);
+        const int kind = simple || level > 3 ? pick(4) : pick(20);
         switch (kind) {
             case 0:
             case 1: {
@@ -834,6 +836,10 @@ private:
             case 17:
                 if (loops >= 2) break;
                 item_join_loop(in, loops, lines);
+                return;
+            case 18:
+                if (loops >= 2) break;
+                words_loop(in, lines);
                 return;
             default: break;
         }
@@ -1045,6 +1051,87 @@ private:
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";x\" ## " + t + " ## \"/\" ## c3 ## \"/\" ## " + v + " ## \"/\" ## c1 ## "
                          "\"/\" ## c2[1] ## \"/\" ## c2[2] ## \"/\" ## c2[3] ## \"/\" ## c2[4]");
+    }
+
+    // A loop over a local array of texts (words, texts that read as numbers
+    // or nearly, empty ones, one longer than the items' size) that compares
+    // items with items, names, the global array's items and substrings by
+    // every comparison, swaps items through a name and copies texts between
+    // items and names; subscripts now and then past either end.
+    void words_loop(const std::string& in, std::vector<std::string>* lines) {
+        static const char* const kWords[] = {"\"pear\"", "\"ab\"", "\"b\"",   "\"\"",    "\"9\"",    "\"007\"",
+                                             "\"10\"",   "\" 5\"", "\"5 \"",  "\"-0\"",  "\"1e3\"",  "\"abcdefgh\"",
+                                             "\"x y\"",  "\"Ab\"", "\"0x1f\"", "\".5\"", "\"ab\"",   "\"pear\""};
+        lines->push_back(in + "vars tw[5](6), tv, tk");
+        for (int k = 1; k <= 5; ++k) lines->push_back(in + "tw[" + std::to_string(k) + "] = " + one_of(kWords));
+        lines->push_back(in + "tv = " + one_of(kWords));
+        if (pick(3) == 0) lines->push_back(in + "ga[" + std::to_string(1 + pick(4)) + "] = " + one_of(kWords));
+        auto subscript = [this]() -> std::string {
+            switch (pick(10)) {
+                case 0: return "tk - 1";
+                case 1: return "(tk & 3) + 1";
+                case 2: return pick(4) == 0 ? "6" : std::to_string(1 + pick(5));
+                case 3:
+                case 4: return "tk + 1";
+                default: return "tk";
+            }
+        };
+        auto item = [&]() { return "tw[" + subscript() + "]"; };
+        auto operand = [&]() -> std::string {
+            switch (pick(10)) {
+                case 0: return "tv";
+                case 1: return "ga[" + std::to_string(1 + pick(4)) + "]";
+                case 2: return pick(2) == 0 ? "tv(1, 1)" : "tw[tk](1, 2)";
+                case 3: return "l2";
+                case 4: return one_of(kWords);
+                default: return item();
+            }
+        };
+        const bool counted = pick(2) == 0;
+        if (counted) {
+            lines->push_back(in + "for tk = 1 while tk <= 4 step 1");
+        } else {
+            lines->push_back(in + "tk = 0");
+            lines->push_back(in + "while tk < 4");
+        }
+        lines->push_back(in + "{");
+        if (!counted) lines->push_back(in + "  tk = tk + 1");
+        const int statements = 1 + pick(4);
+        for (int k = 0; k < statements; ++k) {
+            switch (pick(6)) {
+                case 0:
+                case 1: {
+                    // A swap of two neighbours where a comparison holds.
+                    const std::string a = pick(3) == 0 ? item() : "tw[tk]";
+                    const std::string b = pick(3) == 0 ? item() : "tw[tk + 1]";
+                    lines->push_back(in + "  if " + (pick(2) == 0 ? b + " " + one_of(kComparisons) + " " + a
+                                                                   : operand() + " " + one_of(kComparisons) + " " +
+                                                                         operand()));
+                    lines->push_back(in + "  {");
+                    lines->push_back(in + "    tv = " + a);
+                    lines->push_back(in + "    " + a + " = " + b);
+                    lines->push_back(in + "    " + b + " = tv");
+                    lines->push_back(in + "  }");
+                    if (pick(3) == 0) {
+                        lines->push_back(in + "  else if " + operand() + " " + one_of(kComparisons) + " " + operand());
+                        lines->push_back(in + "    tv = " + item());
+                    }
+                    break;
+                }
+                case 2:
+                    lines->push_back(in + "  if " + operand() + " " + one_of(kComparisons) + " " + operand());
+                    lines->push_back(in + "    break");
+                    break;
+                case 3: lines->push_back(in + "  " + item() + " = " + (pick(2) == 0 ? item() : operand())); break;
+                case 4: lines->push_back(in + "  " + (pick(3) == 0 ? "l2" : "tv") + " = " + item()); break;
+                default:
+                    lines->push_back(in + "  ga[" + std::to_string(1 + pick(4)) + "] = " + item());
+                    break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";w\" ## tw[1] ## \"/\" ## tw[2] ## \"/\" ## tw[3] ## \"/\" ## tw[4] ## "
+                         "\"/\" ## tw[5] ## \"/\" ## tv ## \"/\" ## tk");
     }
 
     // A loop that adds into the global g1 (alone in its body, or beside a

@@ -5,8 +5,9 @@
 // calculator's general path: both must give the same value, the same report
 // and leave the same texts, over subscripts that are numbers, names holding
 // texts that are and are not numbers, arithmetic, calls, other subscripted
-// names, and occurrences past the array's end. A second array has an amount
-// edit, so that what a store writes into it is formatted by the edit.
+// names, and occurrences past the array's end; texts of items compared with
+// each other and copied. A second array has an amount edit, so that what a
+// store writes into it is formatted by the edit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -235,6 +236,66 @@ TEST_F(ZelSubscripts, GlobalsInStoresIntoItemsAreReadWhereNothingHidesThem) {
         const std::string got = run(c.statement, c.k, false, ", gt, name");
         EXPECT_EQ(got.substr(0, got.find('|')), c.want);
         EXPECT_EQ(got, run(c.statement, c.k, true, ", gt, name"));
+    }
+}
+
+// Two field texts compared (items with items, names and a field's items)
+// are compared as strings where either reads as no number, else as
+// numbers; an item's text copied into an item or a name is stored as the
+// string it is where it reads as no number, else as the number.
+TEST_F(ZelSubscripts, ComparedTextsAndCopiedItemsAgreeWithTheGeneralPath) {
+    const std::vector<std::string> statements = {
+        "s = arr[k] < arr[i]",
+        "s = arr[k] >= arr[1]",
+        "s = arr[i] != arr[k + 1]",
+        "s = k\ns = s <= arr[k]",
+        "s = arr[k] == name[i]",
+        "arr[4] = \"10\"\ns = arr[4] > arr[k]",
+        "arr[4] = k\ns = arr[1] == arr[4]",
+        "if arr[k] > arr[i]\n  s = \"above\"",
+        "if arr[(k & 3) + 1] < arr[i]\n  s = arr[k]",
+        "s = k\nif s == arr[i]\n  s = \"same\"",
+        "ga[1] = \"b\"\nga[2] = k\nif ga[2] < ga[1]\n  s = ga[2]",
+        "arr[k] = arr[i]\ns = arr[1] ## \",\" ## arr[2] ## \",\" ## arr[3] ## \",\" ## arr[4]",
+        "arr[k + 1] = arr[k]\ns = arr[1] ## \",\" ## arr[2] ## \",\" ## arr[3] ## \",\" ## arr[4]",
+        "arr[1] = arr[k]\ns = arr[1] ## \",\" ## @length(arr[1])",
+        "s = arr[k]\ns = s ## \",\" ## @length(s)",
+        "s = \"x y\" ## k\narr[k] = s\ns = arr[k] ## \",\" ## arr[1]",
+        "ga[k] = arr[2]\nga[1] = ga[k]\ns = ga[1] ## \",\" ## ga[k]",
+        "s = arr[i]\narr[i] = arr[k]\narr[k] = s\ns = arr[1] ## \",\" ## arr[2] ## \",\" ## arr[3] ## \",\" ## arr[4]",
+    };
+    const std::vector<std::string> arguments = {"1", "2", "3", "4", "5", "0", "-1", "abc", "007", "\" 2\"", "1e0",
+                                                "\"\"", "\"3.0\"", "\"x\"", "\"w z\""};
+    for (const std::string& statement : statements) {
+        for (const std::string& k : arguments) {
+            SCOPED_TRACE(statement + " with k = " + k);
+            EXPECT_EQ(run(statement, k, false), run(statement, k, true));
+        }
+    }
+    // What some give, so that both ways cannot agree on a wrong answer:
+    // "10" against "3" is a comparison of numbers, "10a" against "3" of
+    // texts, and so is "" against "x".
+    struct Case {
+        const char* statement;
+        const char* k;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"arr[4] = \"10\"\ns = arr[4] > arr[k]", "1", "1"},
+        {"arr[4] = \"10a\"\ns = arr[4] > arr[k]", "1", "0"},
+        {"arr[4] = \"10\"\ns = arr[4] > arr[k]", "2", "0"},
+        {"arr[1] = \"pear\"\narr[4] = \"apple\"\nif arr[4] < arr[1]\n  s = \"sorted\"", "1", "sorted"},
+        {"s = k\nif s == arr[i]\n  s = \"same\"", "\"x\"", "same"},
+        {"arr[4] = \"007\"\narr[1] = arr[4]\ns = arr[1]", "1", "7"},
+        {"arr[k + 1] = arr[k]\ns = arr[1] ## \",\" ## arr[2] ## \",\" ## arr[3] ## \",\" ## arr[4]", "2",
+         "3,x,x,"},
+        {"s = arr[i]\narr[i] = arr[k]\narr[k] = s\ns = arr[1] ## \",\" ## arr[2] ## \",\" ## arr[3] ## \",\" ## arr[4]",
+         "1", "x,3, 2,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const std::string got = run(c.statement, c.k, false);
+        EXPECT_EQ(got.substr(0, got.find('|')), c.want);
     }
 }
 

@@ -115,6 +115,24 @@ TEST_F(ZelSubstrings, SubstringsOfVariablesAgreeWithTheGeneralPath) {
          "3/5/11|"},
         {"a cut compared with a string from 0", {"vars s, n", "s = \"hello\"", "n = 0", "if s(0, 1) == \"h\"", "n = 1", "return n"},
          nullptr},
+        // Joined with other texts, a cut is its bytes.
+        {"characters joined in reverse",
+         {"vars s, r, i", "s = \"abc12\"", "r = \"\"", "for i = @length(s) while i >= 1 step -1", "r = r ## s(i, 1)",
+          "return r"},
+         "21cba|"},
+        {"cuts joined between strings", {"vars s, r", "s = \"hello\"", "r = \"<\" ## s(2, 3) ## \">\" ## mv(1, 3) ## s(9)", "return r"},
+         "<ell>mod|"},
+        {"a cut of digits joined", {"vars s, r", "s = \"x007 \"", "r = s(2, 4) ## s(1, 1)", "return r"}, "007x|"},
+        {"a global's cut joined", {"vars r", "gv = \"global\"", "r = \"[\" ## gv(2, 2) ## \"]\"", "return r"}, "[lo]|"},
+        {"a procedure's value joined", {"vars r", "r = \"<\" ## w(2, 2)", "return r"}, "<202|"},
+        {"a cut from 0 joined", {"vars s, r", "s = \"hello\"", "r = \"<\" ## s(0, 2)", "return r"}, nullptr},
+        // Two cuts, or a cut and a name, compared: as numbers where both
+        // read as numbers, else as texts.
+        {"cuts compared with cuts and names",
+         {"vars s, t, n", "s = \"b10a\"", "t = \"10\"", "n = 0", "if s(2, 2) == t", "n = n + 1", "if s(1, 1) > s(4, 1)",
+          "n = n + 10", "if s(2, 2) < s(3, 2)", "n = n + 100", "t = \" 10\"", "if t == s(2, 2)", "n = n + 1000",
+          "return n"},
+         "1011|"},
     };
     for (const SubstringCase& c : cases) {
         SCOPED_TRACE(c.name);
