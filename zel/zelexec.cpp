@@ -2879,7 +2879,11 @@ private:
         } else if (n == kStairsMax) [[unlikely]] {
             return false;
         }
-        const bool whole = static_cast<double>(static_cast<long long>(reads_as)) == reads_as;
+        // (The text of a whole number here is at most fifteen bytes: the
+        // sign and the digits before the point of fifteen significant ones,
+        // the point one or more from their right. A fraction's is mostly
+        // sixteen or more.)
+        const bool whole = size <= 15 && static_cast<double>(static_cast<long long>(reads_as)) == reads_as;
         if (whole) [[unlikely]] {
             stairs[n] = Stair{reads_as + 0.0, reads_as + 0.0, size, true};
             numbers_[k] = reads_as + 0.0;
