@@ -261,7 +261,7 @@ inline bool real_parts_round(double real, double magnitude, int k, double scaled
     // needs the error, found exactly with a fused multiply-add.
     constexpr double kTwo52 = 4503599627370496.0;
     double nearest = (scaled + kTwo52) - kTwo52;
-    if (const double off = scaled - nearest; off == 0.5 || off == -0.5) [[unlikely]] {
+    if (const double off = scaled - nearest; std::fabs(off) == 0.5) [[unlikely]] {
         const double floor = off > 0 ? nearest : nearest - 1;
         const double error = real_parts_near_half(magnitude, exact_powers[k], scaled);
         if (error == 0) return false;

@@ -2862,23 +2862,44 @@ private:
             real_reads_as_ = reads_as;
             real_length_ = length;
         }
-        // Fifteen digits that drop the fraction are kept as the whole
-        // number they read as (see zel_var_put_real_pending).
-        // (Its text is then the whole number's digits: of the same length.)
+        int n = stair_count_[k];
+        if (n == 0) [[unlikely]] return store_real_first(k, number, reads_as, length);
+        // Onto the stores kept (there are some, so digits_[k] is set): the
+        // ones it covers, of no longer texts, are dropped. Mostly that is
+        // the last one or two (a sum's fifteen digits after fifteen digits,
+        // or after a shorter text now and then). Fifteen digits that drop
+        // the fraction are kept as the whole number they read as (see
+        // zel_var_put_real_pending; its text is then the whole number's
+        // digits, of the same length).
+        Stair* stairs = stairs_[k];
+        const auto size = static_cast<uint8_t>(length);
+        if (stairs[n - 1].length <= size) {
+            --n;
+            while (n > 0 && stairs[n - 1].length <= size) --n;
+        } else if (n == kStairsMax) [[unlikely]] {
+            return false;
+        }
+        // (The text of a whole number here is at most fifteen bytes: the
+        // sign and the digits before the point of fifteen significant ones,
+        // the point one or more from their right. A fraction's is mostly
+        // sixteen or more.)
+        const bool whole = size <= 15 && static_cast<double>(static_cast<long long>(reads_as)) == reads_as;
+        if (whole) [[unlikely]] {
+            stairs[n] = Stair{reads_as + 0.0, reads_as + 0.0, size, true};
+            numbers_[k] = reads_as + 0.0;
+        } else {
+            stairs[n] = Stair{number, reads_as, size, false};
+            numbers_[k] = reads_as;
+        }
+        stair_count_[k] = n + 1;
+        pending_[k] = whole;
+        return true;
+    }
+    // The register's first store kept (see store_real).
+    [[gnu::noinline]] bool store_real_first(int k, double number, double reads_as, size_t length) {
         const bool whole = static_cast<double>(static_cast<long long>(reads_as)) == reads_as;
         const Stair stair{whole ? reads_as + 0.0 : number, reads_as + 0.0, static_cast<uint8_t>(length), whole};
-        if (stair_count_[k] == 0) [[unlikely]] {
-            flush(k);
-            return stair_push(k, stair);
-        }
-        // The common case: one store kept, of a text no longer than this
-        // one's (a sum's fifteen digits after fifteen digits).
-        if (Stair& top = stairs_[k][0]; stair_count_[k] == 1 && top.length <= stair.length) {
-            top = stair;
-            numbers_[k] = stair.reads_as;
-            pending_[k] = stair.whole;
-            return true;
-        }
+        flush(k);
         return stair_push(k, stair);
     }
     // Puts a store onto register k's stairs: the stores it covers (of no

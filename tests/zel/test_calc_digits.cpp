@@ -134,6 +134,10 @@ void expect_fifteen_digits(double number, size_t* left_to_formatter) {
     bool agree = want.plain ? std::string(out, length) == want.text && same_double(reads_as, want.reads_as)
                             : length == 0 && later == 0;
     agree = agree && measured == later;
+    // A text that reads as a whole number is at most fifteen bytes (a
+    // longer one is taken for a fraction's without a look at the number).
+    const bool reads_whole = static_cast<double>(static_cast<long long>(length_reads_as)) == length_reads_as;
+    agree = agree && (measured == 0 || !reads_whole || measured <= 15);
     // The measure with a guess at the power of ten gives the same whatever
     // the guess (out of range, far off, the neighbours, the right one as the
     // first measure leaves it, which takes the short way).

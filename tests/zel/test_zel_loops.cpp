@@ -359,6 +359,20 @@ const LoopCase kLoops[] = {
      "  n(9,1) = \"y\"\n"
      "  z(16,1) = \"y\"\n"
      "  j(12,1) = \"y\"\n"},
+    {"a name's texts falling in length two and three times a round, wholes and negatives among them",
+     "  z = 0\n"
+     "  for i = 1 while i <= 46{C} step 1\n"
+     "  {\n"
+     "    z = 10000 / (1 + (i & 7)) + 1 / 3\n"
+     "    if i & 8\n"
+     "      z = (40 - i) / 4\n"
+     "    if i & 16\n"
+     "      z = (i & 3) - 1\n"
+     "    t = t + z\n"
+     "    n = n + (i - 20) / 3\n"
+     "  }\n"
+     "  n(17,1) = \"y\"\n"
+     "  z(18,1) = \"y\"\n"},
     {"the same fractions stored again and again, one name's between another's",
      "  z = 0\n"
      "  j = 0\n"
@@ -495,6 +509,8 @@ const LoopValueCase kLoopValues[] = {
     {"fractions added by expressions", "4.2785430389364||41||0|560|"},
     {"numbers whose texts grow shorter, then characters past their ends",
      "37.7595817775351||25|48         y|0|550     y|0.04           y"},
+    {"a name's texts falling in length two and three times a round, wholes and negatives among them",
+     "44421.8928571427||47||0|53.6666666666667y|-1.5             y"},
     {"the same fractions stored again and again, one name's between another's",
      "18.3333333333332||21|0.333333333333333y|0||0.5             y"},
     {"an else if chain on bits", "15|||4|30|8|15"},
@@ -531,6 +547,8 @@ TEST_F(ZelLoops, ExpressionLoopsRunInRegisters) {
     for (const char* what : {"fractions added by expressions", "an else if chain on bits",
                              "numbers whose texts grow shorter, then characters past their ends",
                              "the same fractions stored again and again, one name's between another's",
+                             "a name's texts falling in length two and three times a round, wholes and negatives "
+                             "among them",
                              "a search in an array's items", "a break from a loop over an array's items",
                              "a shell sort of an array's items",
                              "items stored past their size and read back in the same round",
