@@ -1221,9 +1221,12 @@ void places_note(CalcCompiled* c) {
 // or null when a name is no variable there. With calls in the expression
 // every name must be one of the frame's own locals: a procedure called in
 // between may change or declare again a variable of the module table, but
-// never the caller's locals. Subscripts alone call nothing: a text whose only
-// brackets are items' takes globals as one without any. The bindings stay
-// c's: a run that calls procedures takes a copy through bind.
+// never the caller's locals. Subscripts alone call nothing where every item
+// is a Zel variable's (a field's read may run a scroll method's code): such
+// a text takes globals too while its items lead to Zel variables (a screen
+// or entry that comes changes the globals' world, which binds it again).
+// The bindings stay c's: a run that calls procedures takes a copy through
+// bind.
 [[gnu::noinline]] ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame);
 
 inline ZelVariable* const* bind_in_place(CalcCompiled* c) {
@@ -1289,20 +1292,25 @@ ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
         ZelVariable* variable = c->bound ? zel_var_frame_find(name.name.c_str(), name.hash, &local) : nullptr;
         // A global, where no field or entry of the name hides it; not in a
         // text with calls, whose procedures may open a screen in between.
+        bool global = false;
         if (variable == nullptr && c->bound && !c->has_real_calls) {
             CalcNamesWorld world;
             variable = calc_global_bound(name.name.c_str(), name.hash, &world);
             if (variable != nullptr) {
                 c->world = world;
                 c->globals = true;
+                global = true;
             }
         }
         c->variables[k] = variable;
-        if (variable == nullptr || (c->has_real_calls && !local)) c->bound = false;
+        if (variable == nullptr || (c->has_calls && !local && !global)) c->bound = false;
         name.declared = -1;
         for (int d = 0; local && d < frame->declared_count; ++d) {
             if (frame->declared[d] == variable) name.declared = d;
         }
+    }
+    for (size_t k = 0; c->bound && c->globals && c->has_calls && k < c->refs.size(); ++k) {
+        if (calc_site_variable(&c->ref_sites[k], c->refs[k].c_str()) == nullptr) c->bound = false;
     }
     c->in_places = c->bound && places_in_order(c);
     places_note(c);
