@@ -164,6 +164,11 @@ struct CalcCompiled {
     // numbers alone by ##, or is one string: its value's pieces in order
     // too (see item_join_store).
     bool item_join = false;
+    // An assignment to a name whose value joins as item_join's does, items
+    // or substrings among its pieces, and is no join of reads alone (which
+    // join_reads runs, fields' occurrences too): its pieces in order (see
+    // quick_assign).
+    bool joined_items = false;
     std::vector<JoinPiece> pieces;
     // Steps of the built-in "@length" (kLength): they hold while the
     // registered @-functions are those of functions_generation, or while
@@ -1067,6 +1072,7 @@ void clear_program(CalcCompiled* c) {
     c->has_real_calls = false;
     c->target_quick = false;
     c->item_join = false;
+    c->joined_items = false;
     c->text_compare = false;
     c->substring_value = false;
     c->substring_count = 0;
@@ -1137,6 +1143,9 @@ void clear_program(CalcCompiled* c) {
         c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
         if (c->concatenation) append_pieces_take(c);
         c->joined_reads = c->usable && joined_reads_steps(c);
+        c->joined_items = c->usable && c->has_calls && c->target >= 0 && c->target_steps.empty() && !c->numeric &&
+                          !c->joined_reads && !c->calls_on_numbers && !c->concatenation && item_join_steps(c);
+        if (c->joined_items) join_pieces_take(c);
         if (c->usable && !c->has_calls && !c->numeric && !c->concatenation && c->target >= 0 &&
             c->target_steps.empty()) {
             mark_numeric_parts(c);
@@ -2635,7 +2644,8 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
     CalcCompiled* c = compiled_for(slot, text, assignment);
     if (c == nullptr ||
         !(c->numeric ||
-          (assignment ? c->concatenation || c->joined_numbers || c->substring_value || c->item_join : c->text_compare)) ||
+          (assignment ? c->concatenation || c->joined_numbers || c->substring_value || c->item_join || c->joined_items
+                      : c->text_compare)) ||
         calc_nesting() >= CALC_NESTING_MAX) {
         return 0;
     }
@@ -2752,7 +2762,15 @@ inline bool compiled_store_number(ZelVariable* target, double number) {
     }
     // A string, stored as it is (an append written where it goes).
     if (append_in_place(c, variables)) return 1;
-    if (c->item_join) return item_join_store(c, variables) ? 1 : 0;
+    if (c->item_join || c->joined_items) {
+        if (c->item_join) return item_join_store(c, variables) ? 1 : 0;
+        // Items of Zel variables and substrings among the pieces (a field's
+        // occurrence among them takes the general steps).
+        size_t length = 0;
+        if (!join_pieces_from<true>(c, variables, 0, kConcatenationMax, joined, &length)) return 0;
+        zel_var_put(variables[c->target], joined);
+        return 1;
+    }
     if (join_reads(c, variables, 0, joined)) {
         zel_var_put(variables[c->target], joined);
         return 1;
@@ -3306,7 +3324,7 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
     }
     // (A statement compiled before with no quick run goes on at once.)
     if (const CalcCompiled* c = *slot;
-        (c == nullptr || c->numeric || c->concatenation || c->joined_numbers || c->text != text) &&
+        (c == nullptr || c->numeric || c->concatenation || c->joined_numbers || c->joined_items || c->text != text) &&
                                        calc_compiled_assign_quick(slot, text) != 0) {
         *error = 0;
         return 1;
