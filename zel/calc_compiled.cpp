@@ -1678,15 +1678,44 @@ inline void join_copy(char* to, const char* from, size_t length) {
     return array;
 }
 
+// The occurrence of an item that leads to no Zel variable (a widget's or an
+// entry's), read as join_reads reads one: its text into read
+// (REF_VALUE_MAX + 1 bytes), its length returned; -1 when the subscript is no
+// whole number from 1 up or the item cannot be read (the general steps then
+// give the error).
+int join_item_read(const CalcCompiled* c, const JoinPiece& piece, ZelVariable* const* variables, char* read) {
+    const Step* steps = c->steps.data();
+    Quick subscript{};
+    const bool ran = piece.end - piece.begin == 1
+                         ? quick_value(steps[piece.begin], variables, &subscript.number)
+                         : run_steps_quick(c, steps, piece.begin, piece.end, variables, &subscript);
+    if (!ran || subscript.is_truth || !(subscript.number >= 1 && subscript.number < 1e9) ||
+        subscript.number != std::trunc(subscript.number)) {
+        return -1;
+    }
+    const auto ref = static_cast<size_t>(piece.index);
+    const std::string& name = c->refs[ref];
+    return calc_subscripted_text(name.data(), name.size(), static_cast<int32_t>(subscript.number), &c->ref_sites[ref],
+                                 0, read);
+}
+
 // The text of a piece that is an item or a substring (see JoinPiece) into
 // *text, its length returned; false when it does not fit item_of or
-// substring_view. (Out of line: most joins have none.)
+// substring_view. With fields set, an item that leads to no Zel variable is
+// read by join_item_read into read. (Out of line: most joins have none.)
 [[gnu::noinline]] bool join_piece_cut(const CalcCompiled* c, const JoinPiece& piece, ZelVariable* const* variables,
-                                      const char** text, size_t* length) {
+                                      bool fields, char* read, const char** text, size_t* length) {
     if (piece.kind == JoinPiece::kSubstring) return substring_view(c, piece.begin, variables, text, length) != 0;
     int occurrence = 0;
     const ZelVariable* array = item_of(c, c->steps.data(), piece.index, piece.begin, piece.end, variables, &occurrence);
-    if (array == nullptr) return false;
+    if (array == nullptr) {
+        if (!fields || site_variable(c, static_cast<size_t>(piece.index)) != nullptr) return false;
+        const int n = join_item_read(c, piece, variables, read);
+        if (n < 0) return false;
+        *text = read;
+        *length = static_cast<size_t>(n);
+        return true;
+    }
     *length = zel_var_occurrence_text(array, occurrence, text);
     return true;
 }
@@ -1694,10 +1723,12 @@ inline void join_copy(char* to, const char* from, size_t length) {
 // From piece begin on (see JoinPiece), into out, as long as the whole stays
 // within limit bytes: its length into *joined. Items and substrings among
 // the pieces only where cuts is set (a join of an assignment into an item;
-// the others' loop stays without them).
-template <bool cuts>
+// the others' loop stays without them); fields' and entries' occurrences
+// among them where fields is set too (see join_piece_cut).
+template <bool cuts, bool fields = false>
 bool join_pieces_from(const CalcCompiled* c, ZelVariable* const* variables, size_t begin, size_t limit, char* out,
                       size_t* joined) {
+    [[maybe_unused]] char read[fields ? REF_VALUE_MAX + 1 : 1];
     const JoinPiece* pieces = c->pieces.data();
     const size_t count = c->pieces.size();
     size_t used = 0;
@@ -1715,7 +1746,9 @@ bool join_pieces_from(const CalcCompiled* c, ZelVariable* const* variables, size
         } else if (piece.kind == JoinPiece::kName) {
             length = zel_var_text(variables[piece.index], &text);
         } else if constexpr (cuts) {
-            if (piece.kind != JoinPiece::kString && !join_piece_cut(c, piece, variables, &text, &length)) return false;
+            if (piece.kind != JoinPiece::kString && !join_piece_cut(c, piece, variables, fields, read, &text, &length)) {
+                return false;
+            }
         }
         if (length > limit - used) return false;
         join_copy(out + used, text, length);
@@ -2764,10 +2797,10 @@ inline bool compiled_store_number(ZelVariable* target, double number) {
     if (append_in_place(c, variables)) return 1;
     if (c->item_join || c->joined_items) {
         if (c->item_join) return item_join_store(c, variables) ? 1 : 0;
-        // Items of Zel variables and substrings among the pieces (a field's
-        // occurrence among them takes the general steps).
+        // Items and substrings among the pieces; fields' occurrences read
+        // as join_reads reads them.
         size_t length = 0;
-        if (!join_pieces_from<true>(c, variables, 0, kConcatenationMax, joined, &length)) return 0;
+        if (!join_pieces_from<true, true>(c, variables, 0, kConcatenationMax, joined, &length)) return 0;
         zel_var_put(variables[c->target], joined);
         return 1;
     }

@@ -159,6 +159,8 @@ TEST_F(ZelSubscripts, CompiledSubscriptsAgreeWithTheGeneralPath) {
         "s = \"ab\" ## k\ns = s(2) ## arr[1] ## (k - 1) ## s",
         "s = (k / 2) ## arr[k] ## (k < 2)",
         "for i = 1 while i <= 4 step 1\n  s = s ## arr[i] ## (i * 2)",
+        "s = name[k + 5] ## (k * 2) ## name[i]",
+        "for i = 1 while i <= 3 step 1\n  s = s ## name[i] ## (i * 2)",
     };
     const std::vector<std::string> arguments = {"1", "2", "3", "4", "8", "9", "0", "-1", "abc", "007", "\" 2\"", "1e0",
                                                 "\"\"", "2147483648", "\"3.0\"", "\"12345678901\""};
@@ -203,6 +205,8 @@ TEST_F(ZelSubscripts, SubscriptsGiveTheirOccurrences) {
         {"ga[k] = \"w\" ## k\ns = ga[k] ## (k * 2) ## arr[i]", "3", "w36x"},
         {"s = \"ab\" ## k\ns = s(2) ## arr[1] ## (k - 1) ## s", "4", "b433ab4"},
         {"for i = 1 while i <= 4 step 1\n  s = s ## arr[i] ## (i * 2)", "1", "32x4 268"},
+        {"s = name[k + 5] ## (k * 2) ## name[i]", "1", "72bob"},
+        {"for i = 1 while i <= 3 step 1\n  s = s ## name[i] ## (i * 2)", "1", "ann2bob4cy6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
