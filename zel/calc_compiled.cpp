@@ -179,6 +179,11 @@ struct CalcCompiled {
     // numbers alone by ##, or is one string: its value's pieces in order
     // too (see item_join_store).
     bool item_join = false;
+    // An assignment to a name whose value joins as item_join's does, items
+    // or substrings among its pieces, and is no join of reads alone (which
+    // join_reads runs, fields' occurrences too): its pieces in order (see
+    // quick_assign).
+    bool joined_items = false;
     std::vector<JoinPiece> pieces;
     // Steps of the built-in "@length" (kLength): they hold while the
     // registered @-functions are those of functions_generation, or while
@@ -1160,6 +1165,7 @@ void clear_program(CalcCompiled* c) {
     c->has_real_calls = false;
     c->target_quick = false;
     c->item_join = false;
+    c->joined_items = false;
     c->text_compare = false;
     c->text_pair = false;
     c->lone_item = false;
@@ -1239,6 +1245,9 @@ void clear_program(CalcCompiled* c) {
         c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
         if (c->concatenation) append_pieces_take(c);
         c->joined_reads = c->usable && joined_reads_steps(c);
+        c->joined_items = c->usable && c->has_calls && c->target >= 0 && c->target_steps.empty() && !c->numeric &&
+                          !c->joined_reads && !c->calls_on_numbers && !c->concatenation && item_join_steps(c);
+        if (c->joined_items) join_pieces_take(c);
         if (c->usable && !c->has_calls && !c->numeric && !c->concatenation && c->target >= 0 &&
             c->target_steps.empty()) {
             mark_numeric_parts(c);
@@ -1323,9 +1332,12 @@ void places_note(CalcCompiled* c) {
 // or null when a name is no variable there. With calls in the expression
 // every name must be one of the frame's own locals: a procedure called in
 // between may change or declare again a variable of the module table, but
-// never the caller's locals. Subscripts alone call nothing: a text whose only
-// brackets are items' takes globals as one without any. The bindings stay
-// c's: a run that calls procedures takes a copy through bind.
+// never the caller's locals. Subscripts alone call nothing where every item
+// is a Zel variable's (a field's read may run a scroll method's code): such
+// a text takes globals too while its items lead to Zel variables (a screen
+// or entry that comes changes the globals' world, which binds it again).
+// The bindings stay c's: a run that calls procedures takes a copy through
+// bind.
 [[gnu::noinline]] ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame);
 
 inline ZelVariable* const* bind_in_place(CalcCompiled* c) {
@@ -1391,20 +1403,25 @@ ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
         ZelVariable* variable = c->bound ? zel_var_frame_find(name.name.c_str(), name.hash, &local) : nullptr;
         // A global, where no field or entry of the name hides it; not in a
         // text with calls, whose procedures may open a screen in between.
+        bool global = false;
         if (variable == nullptr && c->bound && !c->has_real_calls) {
             CalcNamesWorld world;
             variable = calc_global_bound(name.name.c_str(), name.hash, &world);
             if (variable != nullptr) {
                 c->world = world;
                 c->globals = true;
+                global = true;
             }
         }
         c->variables[k] = variable;
-        if (variable == nullptr || (c->has_real_calls && !local)) c->bound = false;
+        if (variable == nullptr || (c->has_calls && !local && !global)) c->bound = false;
         name.declared = -1;
         for (int d = 0; local && d < frame->declared_count; ++d) {
             if (frame->declared[d] == variable) name.declared = d;
         }
+    }
+    for (size_t k = 0; c->bound && c->globals && c->has_calls && k < c->refs.size(); ++k) {
+        if (calc_site_variable(&c->ref_sites[k], c->refs[k].c_str()) == nullptr) c->bound = false;
     }
     c->in_places = c->bound && places_in_order(c);
     places_note(c);
@@ -1794,15 +1811,44 @@ inline void join_copy(char* to, const char* from, size_t length) {
     return array;
 }
 
+// The occurrence of an item that leads to no Zel variable (a widget's or an
+// entry's), read as join_reads reads one: its text into read
+// (REF_VALUE_MAX + 1 bytes), its length returned; -1 when the subscript is no
+// whole number from 1 up or the item cannot be read (the general steps then
+// give the error).
+int join_item_read(const CalcCompiled* c, const JoinPiece& piece, ZelVariable* const* variables, char* read) {
+    const Step* steps = c->steps.data();
+    Quick subscript{};
+    const bool ran = piece.end - piece.begin == 1
+                         ? quick_value(steps[piece.begin], variables, &subscript.number)
+                         : run_steps_quick(c, steps, piece.begin, piece.end, variables, &subscript);
+    if (!ran || subscript.is_truth || !(subscript.number >= 1 && subscript.number < 1e9) ||
+        subscript.number != std::trunc(subscript.number)) {
+        return -1;
+    }
+    const auto ref = static_cast<size_t>(piece.index);
+    const std::string& name = c->refs[ref];
+    return calc_subscripted_text(name.data(), name.size(), static_cast<int32_t>(subscript.number), &c->ref_sites[ref],
+                                 0, read);
+}
+
 // The text of a piece that is an item or a substring (see JoinPiece) into
 // *text, its length returned; false when it does not fit item_of or
-// substring_view. (Out of line: most joins have none.)
+// substring_view. With fields set, an item that leads to no Zel variable is
+// read by join_item_read into read. (Out of line: most joins have none.)
 [[gnu::noinline]] bool join_piece_cut(const CalcCompiled* c, const JoinPiece& piece, ZelVariable* const* variables,
-                                      const char** text, size_t* length) {
+                                      bool fields, char* read, const char** text, size_t* length) {
     if (piece.kind == JoinPiece::kSubstring) return substring_view(c, piece.begin, variables, text, length) != 0;
     int occurrence = 0;
     const ZelVariable* array = item_of(c, c->steps.data(), piece.index, piece.begin, piece.end, variables, &occurrence);
-    if (array == nullptr) return false;
+    if (array == nullptr) {
+        if (!fields || site_variable(c, static_cast<size_t>(piece.index)) != nullptr) return false;
+        const int n = join_item_read(c, piece, variables, read);
+        if (n < 0) return false;
+        *text = read;
+        *length = static_cast<size_t>(n);
+        return true;
+    }
     *length = zel_var_occurrence_text(array, occurrence, text);
     return true;
 }
@@ -1810,10 +1856,12 @@ inline void join_copy(char* to, const char* from, size_t length) {
 // From piece begin on (see JoinPiece), into out, as long as the whole stays
 // within limit bytes: its length into *joined. Items and substrings among
 // the pieces only where cuts is set (a join of an assignment into an item;
-// the others' loop stays without them).
-template <bool cuts>
+// the others' loop stays without them); fields' and entries' occurrences
+// among them where fields is set too (see join_piece_cut).
+template <bool cuts, bool fields = false>
 bool join_pieces_from(const CalcCompiled* c, ZelVariable* const* variables, size_t begin, size_t limit, char* out,
                       size_t* joined) {
+    [[maybe_unused]] char read[fields ? REF_VALUE_MAX + 1 : 1];
     const JoinPiece* pieces = c->pieces.data();
     const size_t count = c->pieces.size();
     size_t used = 0;
@@ -1831,7 +1879,9 @@ bool join_pieces_from(const CalcCompiled* c, ZelVariable* const* variables, size
         } else if (piece.kind == JoinPiece::kName) {
             length = zel_var_text(variables[piece.index], &text);
         } else if constexpr (cuts) {
-            if (piece.kind != JoinPiece::kString && !join_piece_cut(c, piece, variables, &text, &length)) return false;
+            if (piece.kind != JoinPiece::kString && !join_piece_cut(c, piece, variables, fields, read, &text, &length)) {
+                return false;
+            }
         }
         if (length > limit - used) return false;
         join_copy(out + used, text, length);
@@ -2787,7 +2837,7 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
     CalcCompiled* c = compiled_for(slot, text, assignment);
     if (c == nullptr ||
         !(c->numeric ||
-          (assignment ? c->concatenation || c->joined_numbers || c->substring_value || c->item_join
+          (assignment ? c->concatenation || c->joined_numbers || c->substring_value || c->item_join || c->joined_items
                       : c->text_compare || c->text_pair)) ||
         calc_nesting() >= CALC_NESTING_MAX) {
         return 0;
@@ -2907,7 +2957,15 @@ inline bool compiled_store_number(ZelVariable* target, double number) {
     }
     // A string, stored as it is (an append written where it goes).
     if (append_in_place(c, variables)) return 1;
-    if (c->item_join) return item_join_store(c, variables) ? 1 : 0;
+    if (c->item_join || c->joined_items) {
+        if (c->item_join) return item_join_store(c, variables) ? 1 : 0;
+        // Items and substrings among the pieces; fields' occurrences read
+        // as join_reads reads them.
+        size_t length = 0;
+        if (!join_pieces_from<true, true>(c, variables, 0, kConcatenationMax, joined, &length)) return 0;
+        zel_var_put(variables[c->target], joined);
+        return 1;
+    }
     if (join_reads(c, variables, 0, joined)) {
         zel_var_put(variables[c->target], joined);
         return 1;
@@ -3526,7 +3584,7 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
     }
     // (A statement compiled before with no quick run goes on at once.)
     if (const CalcCompiled* c = *slot;
-        (c == nullptr || c->numeric || c->concatenation || c->joined_numbers || c->text != text) &&
+        (c == nullptr || c->numeric || c->concatenation || c->joined_numbers || c->joined_items || c->text != text) &&
                                        calc_compiled_assign_quick(slot, text) != 0) {
         *error = 0;
         return 1;

@@ -1358,7 +1358,8 @@ private:
     // items of an array (the window's, five occurrences of which two shown;
     // the global one, hidden in part by a window's array of its name at
     // times; a local one of six bytes an item, which cuts longer texts),
-    // under subscripts within and past its bounds, and reads them back;
+    // under subscripts within and past its bounds, and reads them back
+    // (joined with other pieces into names too);
     // now and then a window opened in a round hides the globals g1 and ga
     // from then on.
     void item_join_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
@@ -1395,11 +1396,20 @@ private:
             }
             lines->push_back(in + "  " + array + "[" + subscript() + "] = " + value);
         }
+        if (pick(2) == 0) {
+            // An item joined with other pieces into a name.
+            static const char* const kTargets[] = {"l2", "c6", "g2"};
+            std::string value = array + "[" + subscript() + "]";
+            for (int more = 1 + pick(2); more > 0; --more) {
+                value = pick(2) == 0 ? value + " ## " + join_piece(v, pick(2) == 0) : join_piece(v, false) + " ## " + value;
+            }
+            lines->push_back(in + "  " + one_of(kTargets) + " = " + value);
+        }
         if (pick(2) == 0) lines->push_back(in + "  l1 = l1 + @length(" + array + "[" + subscript() + "])");
         if (pick(3) == 0) lines->push_back(in + "  gout = gout ## \",\" ## " + array + "[" + subscript() + "]");
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";J\" ## " + array + "[1] ## \"/\" ## " + array + "[2] ## \"/\" ## " +
-                         array + "[3] ## \"/\" ## " + array + "[4] ## \"/\" ## l1");
+                         array + "[3] ## \"/\" ## " + array + "[4] ## \"/\" ## l1 ## \"/\" ## c6");
     }
 
     // A loop whose body of assignments of one operator between two operands

@@ -152,6 +152,16 @@ TEST_F(ZelSubscripts, CompiledSubscriptsAgreeWithTheGeneralPath) {
         // Substrings among the pieces, into a local's item and a field's.
         "s = \"abcdef\" ## k\narr[k] = s(2, 3) ## \"-\" ## s(k) ## s(i, k) ## i\ns = arr[k] ## \"/\" ## arr[1]",
         "s = \"xy\" ## k\nname[k] = s(2) ## name[1] ## (k * 2)\ns = name[k]",
+        // Items joined with numbers and substrings into a name: of a local,
+        // of a global, of a field (which the general steps read), numbers
+        // that are no whole numbers, the name itself among the pieces.
+        "ga[k] = \"w\" ## k\ns = ga[k] ## (k * 2) ## arr[i]",
+        "s = arr[k] ## (i * 3) ## name[i]",
+        "s = \"ab\" ## k\ns = s(2) ## arr[1] ## (k - 1) ## s",
+        "s = (k / 2) ## arr[k] ## (k < 2)",
+        "for i = 1 while i <= 4 step 1\n  s = s ## arr[i] ## (i * 2)",
+        "s = name[k + 5] ## (k * 2) ## name[i]",
+        "for i = 1 while i <= 3 step 1\n  s = s ## name[i] ## (i * 2)",
     };
     const std::vector<std::string> arguments = {"1", "2", "3", "4", "8", "9", "0", "-1", "abc", "007", "\" 2\"", "1e0",
                                                 "\"\"", "2147483648", "\"3.0\"", "\"12345678901\""};
@@ -193,6 +203,11 @@ TEST_F(ZelSubscripts, SubscriptsGiveTheirOccurrences) {
         {"for i = 1 while i <= 4 step 1\n  ga[i] = \"v\" ## i ## \"=\" ## (i * k)\n"
          "s = ga[1] ## \"/\" ## ga[2] ## \"/\" ## ga[3] ## \"/\" ## ga[4]",
          "3", "v1=3/v2=6/v3=9/v4=12"},
+        {"ga[k] = \"w\" ## k\ns = ga[k] ## (k * 2) ## arr[i]", "3", "w36x"},
+        {"s = \"ab\" ## k\ns = s(2) ## arr[1] ## (k - 1) ## s", "4", "b433ab4"},
+        {"for i = 1 while i <= 4 step 1\n  s = s ## arr[i] ## (i * 2)", "1", "32x4 268"},
+        {"s = name[k + 5] ## (k * 2) ## name[i]", "1", "72bob"},
+        {"for i = 1 while i <= 3 step 1\n  s = s ## name[i] ## (i * 2)", "1", "ann2bob4cy6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
