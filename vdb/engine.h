@@ -88,6 +88,9 @@ struct VdbEngineState {
     // indexed in memory, 2 pairs with the outer side in memory, 3 pairs
     // through parts in files, 4 the inner side indexed (many pairs a row).
     int last_pair_join = 0;
+    // Outer rows that looked their inner rows up in a join index's hash
+    // table, for tests.
+    long join_index_probes = 0;
 };
 
 extern VdbEngineState vdb_engine;

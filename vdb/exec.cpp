@@ -341,6 +341,10 @@ struct VdbJoinIndex {
     // null when none.
     PairJoin* pairs = nullptr;
     bool entered = false;  // an outer row has reached the entry since the query opened
+    // The entry is read in a grouped query: through its hash table only,
+    // neither merged with nor joined by pairs to an outer scan, whose rows
+    // come group by group.
+    bool grouped = false;
     ~VdbJoinIndex() {
         drop_spill();
         drop_pair_join(pairs);
@@ -1601,7 +1605,7 @@ int enter_indexed(VdbFromEntry* f) {
     VdbJoinIndex* index = f->join;
     const bool first = !index->entered;
     index->entered = true;
-    if (index->state == 0) {
+    if (index->state == 0 && !index->grouped) {
         int rc = 0;
         const bool up = outer_keys_go_up(f, &rc);
         if (rc != 0) return rc;
@@ -1614,7 +1618,9 @@ int enter_indexed(VdbFromEntry* f) {
         index->state = 0;
     }
     // Pairs are made only before any row: they give the rows from the first.
-    if (index->state == 0 && first && pairs_possible(f) && join_by_pairs(f, index) != 0) return vdb_error;
+    if (index->state == 0 && first && !index->grouped && pairs_possible(f) && join_by_pairs(f, index) != 0) {
+        return vdb_error;
+    }
     if (index->pairs != nullptr) return 0;
     if (index->state == 0 && build_join_index(f, index) != 0) return vdb_error;
     if (index->state != 1) return 0;
@@ -1625,6 +1631,7 @@ int enter_indexed(VdbFromEntry* f) {
     uint32_t hash = 0;
     if (vdb_value_hash_as(&v, index->type, &hash) == 0) return 0;
     if (index->spill.stream != nullptr && !index->spill.filter.may_hold(hash)) return 0;
+    ++vdb_engine.join_index_probes;
     uint32_t bucket = hash & index->mask;
     index->probe = hash;
     index->next = index->starts[bucket];
@@ -1734,11 +1741,17 @@ bool row_order_seen(const VdbQuerySpec* q) {
     return false;
 }
 
-// Works out which inner entries of a query are read through an index.
+// Works out which inner entries of a query are read through an index. In a
+// grouped query, an entry with grouping columns is read group by group, in
+// its scan, and so is every entry before it (a new group of a later entry
+// puts them back at the start of their groups). One after the last entry
+// with grouping columns is a single group, read through an index as in any
+// join: the outer entries keep their places, so the groups, their rows and
+// the order of those rows are the nested loops'.
 int plan_joins(VdbQuerySpec* q) {
     VdbQueryBlock* b = q->block;
-    if (vdb_has_grouping(b->from.first)) return 0;
-    if (!row_order_seen(q) && index_smaller_side(q) != 0) return vdb_error;
+    const bool grouped = vdb_has_grouping(b->from.first) != 0;
+    if (!grouped && !row_order_seen(q) && index_smaller_side(q) != 0) return vdb_error;
     for (VdbFromEntry* f = b->from.first; f; f = f->next) {
         if (f->join != nullptr) {
             // Pairs serve one reading of the query.
@@ -1750,12 +1763,15 @@ int plan_joins(VdbQuerySpec* q) {
             }
         }
         if (f->previous == nullptr || f->join != nullptr || f->scan == nullptr || f->scan->key_count > 0) continue;
+        // An entry a later entry's groups restart is read in its scan.
+        if (grouped && vdb_has_grouping(f)) continue;
         auto* index = new (std::nothrow) VdbJoinIndex;
         if (index == nullptr) continue;
         if (!find_join_equality(b, f, q->where, index)) {
             delete index;
             continue;
         }
+        index->grouped = grouped;
         f->join = index;
     }
     return 0;
@@ -1845,7 +1861,7 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
         while (!next_group) {
             int rc = 0;
             bool taken_by_test = false;  // the scan's test found the condition true
-            if (grouped) {
+            if (grouped && !(f->previous != nullptr && uses_index(f))) {
                 rc = vdb_group_fetch(f);
                 if (rc == VDB_E_END_OF_DATA) rc = VDB_END_OF_GROUP;
             } else if (f->scan == nullptr) {

@@ -3368,11 +3368,16 @@ int vdb_group_same(VdbFromEntry* entry) {
     return 1;
 }
 
+int vdb_entry_groups(const VdbFromEntry* entry) {
+    for (const VdbColumnUsage* u = entry->usage.first; u; u = u->next) {
+        if (u->grouping) return 1;
+    }
+    return 0;
+}
+
 int vdb_has_grouping(const VdbFromEntry* first) {
     for (const VdbFromEntry* f = first; f; f = f->next) {
-        for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
-            if (u->grouping) return 1;
-        }
+        if (vdb_entry_groups(f)) return 1;
     }
     return 0;
 }
@@ -3412,6 +3417,10 @@ int vdb_group_fetch(VdbFromEntry* entry) {
 int vdb_next_group(VdbQuerySpec* query) {
     VdbFromEntry* mover = nullptr;
     for (VdbFromEntry* f = query->block->from.last; f; f = f->previous) {
+        // An entry without grouping columns is one group, which has no next:
+        // its rows are not read to their end to find that out (an entry read
+        // through a join index never reads them in its scan's order).
+        if (!vdb_entry_groups(f)) continue;
         while (f->pending == nullptr) {
             int rc = vdb_group_fetch(f);
             if (rc != 0 && rc != VDB_E_END_OF_DATA && rc != VDB_END_OF_GROUP) return rc;

@@ -144,6 +144,8 @@ int vdb_group_save(VdbFromEntry* entry);
 void vdb_group_forget(VdbFromEntry* entry);
 // 1 when any entry from first on has a grouping column.
 int vdb_has_grouping(const VdbFromEntry* first);
+// 1 when the entry itself has a grouping column (else its rows are one group).
+int vdb_entry_groups(const VdbFromEntry* entry);
 // Moves the query on to its next group, innermost table first: 0 with the
 // query's join position at the table whose group moved, 6 when there is no
 // further group, or another code.

@@ -994,6 +994,10 @@ public:
               "SELECT COUNT(*), SUM(u.w) FROM t, u WHERE t.id = u.k + 1");
         query("join of s to t on expressions of both",
               "SELECT COUNT(*), SUM(t.val) FROM s, t WHERE s.k + 1 = t.grp - 1 AND t.val > 10");
+        query("GROUP BY s.label over a join of s to t",
+              "SELECT s.label, COUNT(*), SUM(t.val) FROM s, t WHERE s.k = t.grp GROUP BY s.label");
+        query("GROUP BY t.grp over a join of t to u",
+              "SELECT t.grp, COUNT(*) FROM t, u WHERE t.id = u.k GROUP BY t.grp");
         query("NOT EXISTS correlated, for 20 rows of s",
               "SELECT COUNT(*) FROM s WHERE k < 20 AND NOT EXISTS (SELECT id FROM t WHERE t.grp = s.k AND t.val < 5)");
         change("UPDATE a text column WHERE name LIKE, committed", "UPDATE t SET name = 'renamed' WHERE name LIKE 'b%'",

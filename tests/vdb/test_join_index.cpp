@@ -135,6 +135,68 @@ TEST_F(JoinIndex, JoinsOnNumberExpressionsGiveTheNestedLoopsRowsInOrder) {
     }
 }
 
+// A grouped join reads the entries without grouping columns through their
+// index, each outer row looking its rows up, and gives the nested loops'
+// groups in their order, with each group's rows taken in the same order
+// (sums of doubles come out digit for digit): null keys and null groups,
+// HAVING, aggregates of both tables, DISTINCT aggregates, ORDER BY, three
+// tables and empty sides. Grouping columns on the inner table keep it out of
+// the index.
+TEST_F(JoinIndex, GroupedJoinsReadTheIndexAndGiveTheNestedLoopsGroups) {
+    struct GroupedCase {
+        const char* what;
+        const char* sql;   // {J} stands for the equality
+        const char* join;  // the equality
+        int ncols;
+        size_t want_rows;
+        bool indexed;  // the inner rows are looked up in an index
+    };
+    const GroupedCase kCases[] = {
+        {"grouped by a text of the outer table",
+         "SELECT a.name, COUNT(*), SUM(b.d) FROM a, b WHERE {J} GROUP BY a.name", "a.k = b.k", 3, 3, true},
+        {"grouped by a number, a null group",
+         "SELECT a.s, COUNT(*), SUM(b.d), MAX(b.r) FROM a, b WHERE {J} GROUP BY a.s", "a.k = b.k", 4, 4, true},
+        {"grouped by the join's key", "SELECT a.k, COUNT(*), SUM(b.r), AVG(b.d) FROM a, b WHERE {J} GROUP BY a.k",
+         "a.k = b.k", 4, 3, true},
+        {"HAVING", "SELECT a.s, SUM(b.d) FROM a, b WHERE {J} GROUP BY a.s HAVING COUNT(*) > 1", "a.k = b.k", 2, 2,
+         true},
+        {"aggregates of both tables",
+         "SELECT a.name, MIN(a.s), MAX(b.name), MIN(b.d) FROM a, b WHERE {J} GROUP BY a.name", "a.k = b.k", 4, 3, true},
+        {"a DISTINCT aggregate", "SELECT a.name, COUNT(DISTINCT b.k), SUM(b.r) FROM a, b WHERE {J} GROUP BY a.name",
+         "a.k = b.k", 3, 3, true},
+        {"ORDER BY an aggregate", "SELECT a.name, SUM(b.d) FROM a, b WHERE {J} GROUP BY a.name ORDER BY 2 DESC",
+         "a.k = b.k", 2, 3, true},
+        {"two grouping columns, a further condition",
+         "SELECT a.name, a.s, COUNT(*) FROM a, b WHERE {J} AND b.d > 1.8 GROUP BY a.name, a.s", "a.k = b.k", 3, 3,
+         true},
+        {"three tables",
+         "SELECT a.name, COUNT(*), SUM(c.w), SUM(b.d) FROM a, b, c WHERE {J} AND (c.k = b.k OR 1 = 0) GROUP BY a.name",
+         "a.k = b.k", 4, 2, true},
+        {"a number expression", "SELECT a.name, COUNT(*), SUM(b.d) FROM a, b WHERE {J} GROUP BY a.name",
+         "b.k = a.k + 1", 3, 2, true},
+        {"the smaller table outer", "SELECT c.w, COUNT(*), SUM(b.d) FROM c, b WHERE {J} GROUP BY c.w", "b.k = c.k", 3,
+         3, true},
+        {"no row of the inner table matches",
+         "SELECT a.name, COUNT(*) FROM a, b WHERE {J} AND b.k > 100 GROUP BY a.name", "a.k = b.k", 2, 0, true},
+        {"no row of the outer table is left",
+         "SELECT a.name, COUNT(*) FROM a, b WHERE {J} AND a.s > 100 GROUP BY a.name", "a.k = b.k", 2, 0, true},
+        {"grouping columns of both tables",
+         "SELECT a.name, b.name, COUNT(*) FROM a, b WHERE {J} GROUP BY a.name, b.name", "a.k = b.k", 3, 4, false},
+        {"grouped by a table after the joined one",
+         "SELECT c.w, COUNT(*), SUM(b.d) FROM a, b, c WHERE {J} AND (c.k = b.k OR 1 = 0) GROUP BY c.w", "a.k = b.k", 3,
+         3, false},
+    };
+    for (const GroupedCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        vdb_engine.join_index_probes = 0;
+        const Rows looped = query(with(c.sql, std::string("(") + c.join + " OR 1 = 0)"), c.ncols);
+        EXPECT_EQ(vdb_engine.join_index_probes, 0);
+        EXPECT_EQ(looped.size(), c.want_rows);
+        EXPECT_EQ(query(with(c.sql, c.join), c.ncols), looped);
+        EXPECT_EQ(vdb_engine.join_index_probes > 0, c.indexed);
+    }
+}
+
 // Two tables of different sizes, keys with duplicates and nulls, joined with
 // either one first in FROM: the rows are those a brute-force loop over the
 // inserted values gives, and a statement executed again gives them again.
@@ -363,6 +425,9 @@ TEST_F(JoinIndex, TheIndexCarriesTheFieldsTheQueryReads) {
          0},
         {"a sum of reals and a text minimum", "SELECT COUNT(*), SUM(wide.d), MIN(wide.t) FROM few, wide WHERE {J}",
          "few.k = wide.k", 3, 0},
+        {"grouped by the outer table",
+         "SELECT few.name, COUNT(*), SUM(wide.d), MIN(wide.t) FROM few, wide WHERE {J} GROUP BY few.name",
+         "few.k = wide.k", 4, 0},
         {"a table joined with itself", "SELECT COUNT(*), SUM(b.d), MAX(a.t) FROM wide a, wide b WHERE {J} AND a.k < 5",
          "a.n = b.n", 3, 0},
         {"outer keys mostly without a match (the filter of an index in a file)",
