@@ -777,6 +777,16 @@ private:
                     return;
                 }
                 const std::string v = loops == 0 ? "i" : "j";
+                if (pick(6) == 0) {
+                    // A start of any expression (a text, a call, a division
+                    // by zero): one round, left by break.
+                    lines->push_back(in + "for " + v + " = " + expression(from, 1) + " while 1 step 1");
+                    lines->push_back(in + "{");
+                    lines->push_back(in + "  gout = gout ## \";f\" ## " + v);
+                    lines->push_back(in + "  break");
+                    lines->push_back(in + "}");
+                    return;
+                }
                 // A body of one assignment of calls, in a loop of steps of one.
                 const bool calls = pick(3) == 0;
                 if (pick(4) == 0) {
