@@ -2230,10 +2230,10 @@ size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* varia
             number = step.number;
         } else if (step.kind == kPushName) {
             if (!zel_var_digits_number(variables[step.index], &number)) return 0;
-        } else if (step.kind == kLength) {
-            quick_value(step, variables, &number);
         } else if (step.kind == kReduce && step.row == ROW_COMMA) {
             continue;
+        } else if (step.kind == kLength) {
+            quick_value(step, variables, &number);
         } else {
             return 0;
         }
