@@ -712,9 +712,9 @@ bool pushed_as_text(const Step& step) {
 // Where a text operand of a comparison that begins at step i ends (one past
 // its last step): a string, a name read as field text, a subscripted item
 // (see item_operand_end), or a bracket after a
-// plain name whose arguments are number literals, names and parts on
-// numbers alone (a substring where the name is a Zel variable, see
-// substring_view); 0 for any other operand.
+// plain name whose arguments are number literals, names, the built-in's
+// lengths and parts on numbers alone (a substring where the name is a Zel
+// variable, see substring_view); 0 for any other operand.
 size_t text_operand_end(const CalcCompiled* c, size_t i) {
     const std::vector<Step>& steps = c->steps;
     if (i >= steps.size()) return 0;
@@ -730,7 +730,7 @@ size_t text_operand_end(const CalcCompiled* c, size_t i) {
         if (argument.kind == kClose) return j + 1;
         if (c->numeric_end[j] != 0) {
             j = c->numeric_end[j] - 1;
-        } else if (argument.kind != kPushNumber && argument.kind != kPushName &&
+        } else if (argument.kind != kPushNumber && argument.kind != kPushName && argument.kind != kLength &&
                    !(argument.kind == kReduce && argument.row == ROW_COMMA)) {
             return 0;
         }
@@ -1151,6 +1151,27 @@ void take_pair(CalcCompiled* c) {
 // Any other is compiled again without them.
 bool quick_only_steps(const CalcCompiled* c) { return !c->has_real_calls && numeric_steps(c); }
 
+// Whether every built-in length (kLength) of a program is read before any
+// step that may run a procedure: a call's ")", or an item's "]" (a read
+// through a scrolling store may fetch). No procedure can then register
+// another "@length" between the statement's check of the built-in and a
+// read of a length, so its steps hold in any run ("s(@length(s) - 2, 3)").
+// A length of an item (kCloseLength) is read where the item is: not so.
+bool lengths_before_effects(const CalcCompiled* c) {
+    bool effects = false;
+    for (const Step& step : c->steps) {
+        if (step.kind == kCloseLength || (step.kind == kLength && effects)) return false;
+        if (step.kind == kClose || step.kind == kCloseSubscript) effects = true;
+    }
+    return true;
+}
+
+// Whether a program compiled with the built-in's steps must be compiled
+// again without them: a call in between may make them wrong.
+bool lengths_unsafe(const CalcCompiled* c) {
+    return c->usable && c->has_calls && c->builtin_length && !quick_only_steps(c) && !lengths_before_effects(c);
+}
+
 // Empties c's program for another compilation of its text.
 void clear_program(CalcCompiled* c) {
     c->steps.clear();
@@ -1206,7 +1227,7 @@ void clear_program(CalcCompiled* c) {
                            q[1] != '=') {
                     c->target = name_index(c, std::string(start, length));
                     c->usable = compile_expression(c, q + 1, true);
-                    if (c->usable && c->has_calls && c->builtin_length && !quick_only_steps(c)) {
+                    if (lengths_unsafe(c)) {
                         // A procedure called in between may register another "@length".
                         clear_program(c);
                         c->target = name_index(c, std::string(start, length));
@@ -1216,7 +1237,7 @@ void clear_program(CalcCompiled* c) {
             }
         } else {
             c->usable = compile_expression(c, p, true);
-            if (c->usable && c->has_calls && c->builtin_length && !quick_only_steps(c)) {
+            if (lengths_unsafe(c)) {
                 clear_program(c);
                 c->usable = compile_expression(c, p, false);
             }
@@ -2361,7 +2382,8 @@ inline bool call_site_numeric_noted(const CalcCallSite* site) {
 // "(", its arguments and ")") when the name is a Zel local or module
 // variable, which comes before every other item of the name, so that the
 // bracket is a substring, and the arguments are whole numbers (literals,
-// names holding their digits, parts on numbers alone) of a start from 1 and
+// names holding their digits, the built-in's lengths, parts on numbers
+// alone) of a start from 1 and
 // a length from 0: the variable's text as a reference reads it, from the
 // start (past the text: empty), at most the length, as the substring's
 // reduce and the reference's resolution leave it (field text), through
@@ -2411,6 +2433,8 @@ size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* varia
             if (!zel_var_digits_number(variables[step.index], &number)) return 0;
         } else if (step.kind == kReduce && step.row == ROW_COMMA) {
             continue;
+        } else if (step.kind == kLength) {
+            quick_value(step, variables, &number);
         } else {
             return 0;
         }

@@ -416,15 +416,34 @@ int for_start(ZelExecContext* context, ZelBlock* block) {
     const char* start = context->cursor;
     ItemRefParse parse{};
     int position = 0;
-    int error = calc_eval_item_ref(&parse, &context->cursor, zel_context_field(context),
-                                   zel_context_occurrence(context), 0, &position);
-    if (error != 0) {
-        context->error_position = start + position;
-        return error;
+    int error = 0;
+    // A loop started again (its block kept) whose text still begins with the
+    // plain name it was parsed from, then "=": that parse is the name's, as
+    // the reference parser reads a plain name from its letters alone.
+    ItemRefParse* kept = nullptr;
+    if (block != nullptr && block->variable != nullptr && block->plain) {
+        const char* name = txt_skip_blanks(start);
+        const size_t length = std::strlen(block->variable->name);
+        const char* after = name + length;
+        if (std::strncmp(name, block->variable->name, length) == 0 && (*after == ' ' || *after == '=')) {
+            if (const char* equals = txt_skip_blanks(after); equals[0] == '=' && equals[1] != '=') {
+                kept = block->variable;
+                block->variable = nullptr;
+                context->cursor = after;
+            }
+        }
     }
-    if (parse.substring_start != 0) {
-        context->error_position = start;
-        return ZEL_E_REFERENCE;
+    if (kept == nullptr) {
+        error = calc_eval_item_ref(&parse, &context->cursor, zel_context_field(context),
+                                   zel_context_occurrence(context), 0, &position);
+        if (error != 0) {
+            context->error_position = start + position;
+            return error;
+        }
+        if (parse.substring_start != 0) {
+            context->error_position = start;
+            return ZEL_E_REFERENCE;
+        }
     }
     const char* p = txt_skip_blanks(context->cursor);
     if (*p != '=') {
@@ -438,9 +457,13 @@ int for_start(ZelExecContext* context, ZelBlock* block) {
         sm_ffree(block->variable);
         *block = ZelBlock{nullptr, ZEL_BLOCK_FOR, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0};
     }
-    block->variable = static_cast<ItemRefParse*>(sm_fmalloc(sizeof(ItemRefParse)));
-    if (block->variable == nullptr) return ZEL_E_MEMORY;
-    *block->variable = parse;
+    if (kept != nullptr) {
+        block->variable = kept;
+    } else {
+        block->variable = static_cast<ItemRefParse*>(sm_fmalloc(sizeof(ItemRefParse)));
+        if (block->variable == nullptr) return ZEL_E_MEMORY;
+        *block->variable = parse;
+    }
     block->variable->result = nullptr;
     block->plain = is_plain_name(block->variable);
     p = txt_skip_blanks(p + 1);
@@ -450,8 +473,25 @@ int for_start(ZelExecContext* context, ZelBlock* block) {
     }
     double value = 0;
     context->cursor = p;
-    if ((error = evaluate_double(context, &context->cursor, &value)) != 0) return error;
-    if ((error = zel_text_rest_check(context)) != 0) return error;
+    CalcValue start_value{};
+    start_value.type = CALC_DOUBLE;
+    int result = 0;
+    if (CalcCompiled** slot = compiled_slot(context);
+        slot != nullptr && calc_compiled_value(slot, p, zel_context_field(context), zel_context_occurrence(context),
+                                               &start_value, &result, &position)) {
+        // The start value by the statement's compiled form, which takes the
+        // text to its end, as the general path reads it.
+        value = calc_type(&start_value) == CALC_DOUBLE ? start_value.v.real : 0.0;
+        calc_value_free(&start_value);
+        if (result != 0 && result != 1) {
+            context->error_position = p + position;
+            return result;
+        }
+        context->cursor = p + std::strlen(p);
+    } else {
+        if ((error = evaluate_double(context, &context->cursor, &value)) != 0) return error;
+        if ((error = zel_text_rest_check(context)) != 0) return error;
+    }
     if ((error = loop_variable_store(context, block, value)) != 0) {
         context->error_position = start;
         return error;

@@ -286,13 +286,21 @@ private:
     }
 
     // A substring of a variable's text (past its end, from 0, of a
-    // negative length now and then), or of a field's.
+    // negative length now and then), or of a field's; its start or length
+    // from the built-in's length of the name or of another now and then.
     std::string substring(int from) {
         static const char* const kStarts[] = {"1", "2", "i", "j", "i + 1", "0", "9", "\"2\""};
         static const char* const kLengths[] = {"1", "2", "0", "j", "-1", "300"};
+        static const char* const kFromLength[] = {"", " - 1", " - 2", " + 1", " - 9"};
         const std::string name = pick(2) == 0 ? std::string(one_of(kTextNames)) : number_name(from);
-        if (pick(4) == 0) return name + "(" + one_of(kStarts) + ")";
-        return name + "(" + one_of(kStarts) + ", " + one_of(kLengths) + ")";
+        std::string start = one_of(kStarts);
+        std::string length = one_of(kLengths);
+        if (pick(3) == 0) {
+            const std::string measured = pick(2) == 0 ? name : std::string(one_of(kTextNames));
+            (pick(3) == 0 ? length : start) = "@length(" + measured + ")" + one_of(kFromLength);
+        }
+        if (pick(4) == 0) return name + "(" + start + ")";
+        return name + "(" + start + ", " + length + ")";
     }
 
     std::string number_expression(int from, int depth) {
@@ -773,6 +781,16 @@ private:
                     return;
                 }
                 const std::string v = loops == 0 ? "i" : "j";
+                if (pick(6) == 0) {
+                    // A start of any expression (a text, a call, a division
+                    // by zero): one round, left by break.
+                    lines->push_back(in + "for " + v + " = " + expression(from, 1) + " while 1 step 1");
+                    lines->push_back(in + "{");
+                    lines->push_back(in + "  gout = gout ## \";f\" ## " + v);
+                    lines->push_back(in + "  break");
+                    lines->push_back(in + "}");
+                    return;
+                }
                 // A body of one assignment of calls, in a loop of steps of one.
                 const bool calls = pick(3) == 0;
                 if (pick(4) == 0) {

@@ -667,6 +667,70 @@ TEST_F(ZelLoops, ErrorsAreReportedForTheStatementThatFailed) {
     }
 }
 
+// For loops whose start is an expression, each started many times (the
+// inner loops): run from the code array as written, and statement by
+// statement with every for statement's start colon-expanded ("{S}"), which
+// the general path then reads. Both must give the same value and report.
+TEST_F(ZelLoops, ForStartsGiveWhatTheGeneralPathGives) {
+    struct ForStartCase {
+        const char* what;
+        const char* body;       // "{S}" ends each for statement's start
+        const char* expected;   // the value, or null where only both ways must agree
+    };
+    const ForStartCase cases[] = {
+        {"starts from the outer variable, a sum and a length",
+         "  s = \"abc\"\n"
+         "  for j = 1{S} while j <= 3 step 1\n"
+         "  {\n"
+         "    for i = j * 2 - 1{S} while i <= 6 step 1\n"
+         "      t = t + i\n"
+         "    for k = @length(s) + j{S} while k < 9 step 2\n"
+         "      n = n + k\n"
+         "  }\n",
+         "50|abc|7|4|10|44|"},
+        {"a start that is no whole number, from a name", "  z = 4\n  for i = z + 0.5{S} while i < 7 step 1\n    t = t + i\n",
+         "16.5||7.5||||4"},
+        {"a start from a text that is no number", "  s = \"abc\"\n  for i = s{S} while i < 2 step 1\n    t = t + 1\n",
+         nullptr},
+        {"a start from a procedure's value",
+         "  for j = 1{S} while j <= 2 step 1\n    for i = bump(j){S} while i <= 4 step 1\n      t = t + i\n",
+         "13||5|3|||"},
+        {"a start that divides by zero", "  for i = 1 / t{S} while i < 2 step 1\n    t = t + 1\n", nullptr},
+        {"a loop variable that changes between starts",
+         "  for j = 1{S} while j <= 2 step 1\n  {\n    for i = 5 - j{S} while i <= 4 step 1\n      t = t ## i\n"
+         "    for k = j{S} while k <= 1 step 1\n      n = n + 1\n  }\n",
+         "0434||5|3|2|1|"},
+    };
+    for (const ForStartCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string got[2];
+        for (const bool expanded : {false, true}) {
+            std::string body = c.body;
+            for (size_t at = body.find("{S}"); at != std::string::npos; at = body.find("{S}", at)) {
+                body.replace(at, 3, expanded ? " :e" : "");
+            }
+            const bool saved = zel_exec_code_arrays(!expanded);
+            publish("string proc loop\n"
+                    "  vars i, j, k, n, t, z, e, s(200)\n"
+                    "  t = 0\n" +
+                        body +
+                        "  return t ## \"|\" ## s ## \"|\" ## i ## \"|\" ## j ## \"|\" ## k ## \"|\" ## n ## \"|\" ## z\n"
+                        "proc bump(v)\n"
+                        "  return v * 2\n",
+                    "loops");
+            testing::internal::CaptureStderr();
+            got[expanded] = szel("loop");
+            got[expanded] += "|" + report_without_place(testing::internal::GetCapturedStderr());
+            zel_test::manager_reset();
+            zel_exec_code_arrays(saved);
+        }
+        EXPECT_EQ(got[0], got[1]);
+        if (c.expected != nullptr) {
+            EXPECT_EQ(got[0], std::string(c.expected) + "|");
+        }
+    }
+}
+
 // An append to a variable (s = s ## ...), which is written after the
 // variable's text where it stands, against the same statement read by the
 // general path (colon-expanded): the same text must stand in the variable

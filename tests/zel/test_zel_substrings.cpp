@@ -133,6 +133,29 @@ TEST_F(ZelSubstrings, SubstringsOfVariablesAgreeWithTheGeneralPath) {
           "n = n + 10", "if s(2, 2) < s(3, 2)", "n = n + 100", "t = \" 10\"", "if t == s(2, 2)", "n = n + 1000",
           "return n"},
          "1011|"},
+        // The built-in's length in the arguments, of the variable cut or
+        // another, alone or in a sum; read before any call runs.
+        {"numbers padded by a cut from their length",
+         {"vars i, p, r", "r = \"\"", "for i = 1 while i <= 3 step 1", "{", "p = \"00\" ## (i * i * i * 7 - 4)",
+          "r = r ## p(@length(p) - 2, 3) ## \",\"", "}", "return r"},
+         "003,052,185,|"},
+        {"lengths as a start and a length",
+         {"vars s, t, a, n", "s = \"hello\"", "t = \"ab\"", "a = s(@length(s)) ## s(@length(t), @length(t)) ## s(@length(t) + 9)",
+          "n = 0", "if s(@length(s) - 1, 1) == \"l\"", "n = 1", "if s(@length(t)) > t(@length(t))", "n = n + 10",
+          "return a ## \"/\" ## n ## \"/\" ## s(@length(s) - 3, @length(t))"},
+         "oel/11/el|"},
+        {"a length and a procedure's value joined",
+         {"vars s, a, b", "s = \"hello\"", "a = s(@length(s) - 1) ## w(2, 2)", "b = w(1, 1) ## s(@length(s), 1)",
+          "return a ## \"/\" ## b"},
+         "lo202/101o|"},
+        {"a start of 0 from an empty text's length", {"vars s, a", "s = \"\"", "a = \"<\" ## s(@length(s), 1)", "return a"},
+         nullptr},
+        {"a negative start from a length", {"vars s, a", "s = \"abc\"", "a = \"<\" ## s(@length(s) - 5, 1)", "return a"},
+         nullptr},
+        {"a negative length from a length", {"vars s, a", "s = \"abc\"", "a = s(1, @length(s) - 4) ## \">\"", "return a"},
+         nullptr},
+        {"a cut from a length compared at 0", {"vars s, n", "s = \"\"", "n = 0", "if s(@length(s), 1) == \"\"", "n = 1", "return n"},
+         nullptr},
     };
     for (const SubstringCase& c : cases) {
         SCOPED_TRACE(c.name);
