@@ -3300,6 +3300,17 @@ int item_join_store_reference(CalcCompiled* c, ZelVariable* const* variables, in
     return false;
 }
 
+// The error a store that failed with `failure` reports, in a context of its
+// own made for the report, at the value's first step.
+int store_failure(const CalcCompiled* c, const char* text, int field, int context, int failure, int* error_position) {
+    CalcContext value;
+    calc_context_init(&value, text, field, context, CF_VALUE, CT_TERMINATOR, error_position);
+    calc_fail(&value, failure, c->steps[0].position);
+    const int error = value.error;
+    calc_context_release(&value);
+    return error;
+}
+
 // An assignment to a subscripted target, as calc_math_edit runs it: the
 // target's reference in a context of its own, then the value, then the store
 // through the reference (calc_store_value); a value that is a lone name is
@@ -3336,14 +3347,7 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
         // record as its run would make it, with a context of its own only
         // where the store fails.
         if (const int failure = item_join_store_reference(c, variables, context); failure >= 0) {
-            *error = 0;
-            if (failure > 0) {
-                CalcContext value;
-                calc_context_init(&value, text, field, context, CF_VALUE, CT_TERMINATOR, error_position);
-                calc_fail(&value, failure, c->steps[0].position);
-                *error = value.error;
-                calc_context_release(&value);
-            }
+            *error = failure > 0 ? store_failure(c, text, field, context, failure, error_position) : 0;
             --calc_nesting();
             return 1;
         }
@@ -3364,14 +3368,7 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
                                                                   copy)
                                     : -1;
             failure >= 0) {
-            *error = 0;
-            if (failure > 0) {
-                CalcContext value;
-                calc_context_init(&value, text, field, context, CF_VALUE, CT_TERMINATOR, error_position);
-                calc_fail(&value, failure, c->steps[0].position);
-                *error = value.error;
-                calc_context_release(&value);
-            }
+            *error = failure > 0 ? store_failure(c, text, field, context, failure, error_position) : 0;
             --calc_nesting();
             return 1;
         }
