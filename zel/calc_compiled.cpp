@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,13 @@ struct CalcCompiled {
     std::vector<uint8_t> places;
     // An assignment "x = x + 1" (see take_pair, quick_assign).
     bool counting_up = false;
+    // A condition whose last operator is && or || and that none of the
+    // forms above runs whole (a comparison of texts beside one of numbers):
+    // the operator's row, and its two sides, each compiled as a condition
+    // of its own from its own text (see logical_truth); row -1 when none.
+    int logical_row = -1;
+    std::string side_texts[2];
+    std::unique_ptr<CalcCompiled> sides[2];
     // A program on numbers alone with subscripted items and the built-in's
     // lengths (kLength, kCloseLength) that runs on numbers alone only: the
     // runs on numbers read nothing but Zel variables, so no procedure can
@@ -1199,6 +1207,61 @@ void clear_program(CalcCompiled* c) {
 
 // The compiled form of text in *slot, compiled now when the slot is empty.
 // Null when the text is outside the subset.
+[[gnu::noinline]] CalcCompiled* compiled_make(CalcCompiled** slot, const char* text, bool assignment);
+
+// Whether text from begin to end closes every bracket it opens, outside
+// strings, and opens none it does not close.
+bool brackets_balanced(const char* begin, const char* end) {
+    int depth = 0;
+    for (const char* p = begin; p < end; ++p) {
+        if (*p == '"') {
+            const void* close = std::memchr(p + 1, '"', static_cast<size_t>(end - p - 1));
+            if (close == nullptr) return false;
+            p = static_cast<const char*>(close);
+        } else if (*p == '(' || *p == '[') {
+            ++depth;
+        } else if (*p == ')' || *p == ']') {
+            if (--depth < 0) return false;
+        }
+    }
+    return depth == 0;
+}
+
+// Notes a condition's last && or || with its sides compiled (see
+// CalcCompiled::logical_row) where none of the other forms runs the
+// condition whole. A side before the last must not call procedures on its
+// numbers: when a later side takes the general path, the calculator runs
+// the whole condition again, and a procedure would be called twice.
+void logical_sides_take(CalcCompiled* c, const char* text) {
+    if (!c->usable || c->numeric || c->text_pair || c->text_compare || c->steps.empty() || c->target >= 0 ||
+        !c->target_steps.empty()) {
+        return;
+    }
+    const Step& last = c->steps.back();
+    if (last.kind != kReduce || (last.row != ROW_AND && last.row != ROW_OR) || last.position == nullptr) return;
+    const char* op = last.position;
+    const char* end = text + std::strlen(text);
+    if (op < text || op + 2 > end || !(op[0] == op[1] && (op[0] == '&' || op[0] == '|'))) return;
+    // A condition in one pair of brackets has its operator inside them:
+    // neither side stands alone then.
+    if (!brackets_balanced(text, op) || !brackets_balanced(op + 2, end)) return;
+    c->side_texts[0].assign(text, static_cast<size_t>(op - text));
+    c->side_texts[1].assign(op + 2, static_cast<size_t>(end - op - 2));
+    for (int k = 0; k < 2; ++k) {
+        CalcCompiled* side = nullptr;
+        compiled_make(&side, c->side_texts[k].c_str(), false);
+        c->sides[k].reset(side);
+        const bool runs = side != nullptr && side->usable &&
+                          (side->numeric || side->text_pair || side->text_compare || side->logical_row >= 0);
+        if (!runs || (k == 0 && side->numeric && side->has_real_calls)) {
+            c->sides[0].reset();
+            c->sides[1].reset();
+            return;
+        }
+    }
+    c->logical_row = last.row;
+}
+
 [[gnu::noinline]] CalcCompiled* compiled_make(CalcCompiled** slot, const char* text, bool assignment) {
     CalcCompiled* c = *slot;
     if (c == nullptr) {
@@ -1281,6 +1344,7 @@ void clear_program(CalcCompiled* c) {
         c->ref_sites.assign(c->refs.size(), CalcRefSite{});
         // (The hash of each name, which a note keeps too.)
         for (size_t k = 0; k < c->refs.size(); ++k) c->ref_sites[k].name_hash = zel_name_hash(c->refs[k].c_str());
+        if (!assignment) logical_sides_take(c, calc_lex::skip(text));
         if (!c->usable) clear_program(c);
         c->unchecked = c->usable && !c->builtin_length && !c->comma_after_number && !c->zero_literal;
         *slot = c;
@@ -3122,8 +3186,27 @@ int calc_store_flat(const CalcQuickRun* run, CalcFlatStep* out, int max, CalcFla
 
 int calc_quick_assign(const CalcQuickRun* run) { return quick_assign(run); }
 
+namespace {
+
+// The truth value of a condition of two sides joined by && or || (see
+// CalcCompiled::logical_row): both sides run, the left first, as the
+// calculator runs both before it joins their truth values. 0 when a side
+// does not run compiled (the general path then runs the whole condition).
+int logical_truth(CalcCompiled* c, bool* truth) {
+    bool holds[2] = {false, false};
+    for (int k = 0; k < 2; ++k) {
+        CalcCompiled* side = c->sides[k].get();
+        if (calc_compiled_truth(&side, c->side_texts[k].c_str(), &holds[k]) == 0) return 0;
+    }
+    *truth = c->logical_row == ROW_AND ? holds[0] && holds[1] : holds[0] || holds[1];
+    return 1;
+}
+
+}  // namespace
+
 int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
     CalcCompiled* c = compiled_for(slot, text, false);
+    if (c != nullptr && c->logical_row >= 0) return logical_truth(c, truth);
     if (c != nullptr && c->text_compare) {
         ZelVariable* const* variables = bind_in_place(c);
         if (variables == nullptr) return 0;

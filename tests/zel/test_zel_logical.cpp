@@ -1,0 +1,103 @@
+// Conditions joined by && and || whose sides are of different kinds (a
+// comparison of texts beside one of numbers) run each side compiled. Each
+// program runs as written and with " :e" after every statement (e a global
+// that holds nothing), which makes every statement take the general path:
+// both must give the same value and the same report, and the value expected.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_zelrun_support.h"
+
+namespace {
+
+using namespace zel_run_test;
+
+struct LogicalConditionCase {
+    const char* name;
+    std::vector<std::string> body;   // the statements of "string proc run"
+    const char* expected;            // the value, or null where only both ways must agree
+};
+
+// The module: a global e that holds nothing, a module counter of calls, the
+// procedure run and a procedure that counts its calls.
+std::string logical_condition_module(const std::vector<std::string>& body, bool expanded) {
+    std::string source = "global e\nvars calls\ncalls = 0\nstring proc run\n";
+    for (const std::string& line : body) {
+        const bool brace = line == "{" || line == "}";
+        source += "  " + line + (expanded && !brace ? " :e" : "") + "\n";
+    }
+    source += "proc bump(x)\n  calls = calls + 1\n  return x\n";
+    return source;
+}
+
+class ZelLogicalConditions : public ZelRunScreen {
+protected:
+    // The value and the report of run.
+    std::string outcome(const std::vector<std::string>& body, bool expanded) {
+        publish(logical_condition_module(body, expanded), "logical");
+        testing::internal::CaptureStderr();
+        std::string out = szel("run");
+        std::string shown = testing::internal::GetCapturedStderr();
+        for (size_t at = shown.find(" :e"); at != std::string::npos; at = shown.find(" :e", at)) shown.erase(at, 3);
+        zel_test::manager_reset();
+        return out + "|" + shown;
+    }
+};
+
+TEST_F(ZelLogicalConditions, MixedSidesAgreeWithTheGeneralPath) {
+    const std::vector<LogicalConditionCase> cases = {
+        {"words split by a while loop on a length and a character",
+         {"vars s, i, n, w", "s = \"ab cde  f\"", "i = 1", "n = 0", "w = \"\"", "while i <= @length(s)", "{",
+          "while i <= @length(s) && s(i, 1) != \" \"", "i = i + 1", "n = n + 1", "w = w ## i ## \",\"",
+          "i = i + 1", "}", "return n ## \"/\" ## w"},
+         "4/3,7,8,10,|"},
+        {"brackets found by a chain of ||",
+         {"vars s, c, i, n", "s = \"a(b[c]{d}\"", "n = 0", "for i = 1 while i <= @length(s) step 1", "{",
+          "c = s(i, 1)", "if c == \"(\" || c == \"[\" || c == \"{\"", "n = n + 1", "}", "return n"},
+         "3|"},
+        {"&& binds before ||",
+         {"vars c, i, n", "n = 0", "for i = 1 while i <= 4 step 1", "{", "c = \"b\"", "if i == 3",
+          "c = \"a\"", "if c == \"b\" || i > 3 && c == \"a\"", "n = n + 10", "if c == \"a\" && i == 3 || i == 1",
+          "n = n + 1", "}", "return n"},
+         "32|"},
+        {"sides in brackets",
+         {"vars c, i, n", "n = 0", "c = \"x\"", "for i = 1 while i <= 4 step 1", "{", "if (i < 3 && c == \"x\")",
+          "n = n + 1", "if (i == 1 || c == \"y\") && i < 3", "n = n + 10", "if (c == \"x\") || (i > 100)",
+          "n = n + 100", "}", "return n"},
+         "412|"},
+        {"texts that read as numbers compared beside numbers",
+         {"vars a, b, n", "a = \" 12\"", "b = \"12\"", "n = 0", "if a == b && a > 2", "n = n + 1",
+          "if a == \"12\" || b == \"x\"", "n = n + 10", "if b < \"9\" && 1", "n = n + 100", "return n"},
+         nullptr},
+        {"a procedure called on the right side runs once a condition",
+         {"vars s, i", "s = \"abab\"", "for i = 1 while i <= 4 step 1", "{", "if s(i, 1) == \"a\" && bump(i) > 2",
+          "calls = calls + 100", "}", "return calls"},
+         "104|"},
+        {"a procedure called on the left side runs once a condition",
+         {"vars s, i", "s = \"abab\"", "for i = 1 while i <= 4 step 1", "{", "if bump(i) > 2 || s(i, 1) == \"a\"",
+          "calls = calls + 100", "}", "return calls"},
+         "304|"},
+        {"a cut from 0 on one side", {"vars s, n", "s = \"abc\"", "n = 0", "if n == 0 && s(0, 1) == \"a\"", "n = 1",
+                                      "return n"},
+         nullptr},
+        {"a side of a text that is no number",
+         {"vars t, n", "t = \"abc\"", "n = 0", "if t && n == 0", "n = 1", "return n"}, nullptr},
+        {"items and names compared as texts beside a count",
+         {"vars w[4], i, n", "w[1] = \"pear\"", "w[2] = \"apple\"", "w[3] = \"fig\"", "w[4] = \"apple\"", "n = 0",
+          "for i = 2 while i <= 4 step 1", "{", "if w[i] < w[i - 1] && i != 4 || w[i] == \"apple\" && i == 4",
+          "n = n + i", "}", "return n"},
+         "6|"},
+    };
+    for (const LogicalConditionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string compiled = outcome(c.body, false);
+        EXPECT_EQ(compiled, outcome(c.body, true));
+        if (c.expected != nullptr) {
+            EXPECT_EQ(compiled, c.expected);
+        }
+    }
+}
+
+}  // namespace
