@@ -366,6 +366,18 @@ private:
         if (pick(6) == 0) {
             one += std::string(pick(2) == 0 ? " && " : " || ") + number_expression(from, 1) + " " +
                    one_of(kComparisons) + " " + number_expression(from, 1);
+        } else if (pick(5) == 0) {
+            // Comparisons of texts (names, items, substrings, strings) and
+            // of numbers joined by && and ||, two or three, some in brackets.
+            for (int more = 1 + pick(2); more > 0; --more) {
+                std::string side = pick(2) == 0 ? text_operand(from) + " " + one_of(kComparisons) + " " +
+                                                      text_operand(from)
+                                                : number_expression(from, 1) + " " + one_of(kComparisons) + " " +
+                                                      number_expression(from, 1);
+                if (pick(4) == 0) side = "(" + side + ")";
+                one = pick(4) == 0 ? "(" + one + ")" : one;
+                one += std::string(pick(2) == 0 ? " && " : " || ") + side;
+            }
         }
         return one;
     }
