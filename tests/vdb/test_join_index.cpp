@@ -135,13 +135,14 @@ TEST_F(JoinIndex, JoinsOnNumberExpressionsGiveTheNestedLoopsRowsInOrder) {
     }
 }
 
-// A grouped join reads the entries without grouping columns through their
-// index, each outer row looking its rows up, and gives the nested loops'
-// groups in their order, with each group's rows taken in the same order
-// (sums of doubles come out digit for digit): null keys and null groups,
-// HAVING, aggregates of both tables, DISTINCT aggregates, ORDER BY, three
-// tables and empty sides. Grouping columns on the inner table keep it out of
-// the index.
+// A grouped join reads its inner entries through their index (or joins them
+// by pairs), and gives the nested loops' groups in their order, with each
+// group's rows taken in the same order (sums of doubles come out digit for
+// digit): null keys and null groups, HAVING, aggregates of both tables,
+// DISTINCT aggregates, ORDER BY, three tables and empty sides. Grouped by
+// hashing, an inner table with grouping columns is indexed too; a DISTINCT
+// aggregate keeps the grouping by sorted scans, where only the entries after
+// the last grouped one are indexed.
 TEST_F(JoinIndex, GroupedJoinsReadTheIndexAndGiveTheNestedLoopsGroups) {
     struct GroupedCase {
         const char* what;
@@ -149,7 +150,7 @@ TEST_F(JoinIndex, GroupedJoinsReadTheIndexAndGiveTheNestedLoopsGroups) {
         const char* join;  // the equality
         int ncols;
         size_t want_rows;
-        bool indexed;  // the inner rows are looked up in an index
+        bool indexed;  // the inner rows are looked up in an index or joined by pairs
     };
     const GroupedCase kCases[] = {
         {"grouped by a text of the outer table",
@@ -181,19 +182,24 @@ TEST_F(JoinIndex, GroupedJoinsReadTheIndexAndGiveTheNestedLoopsGroups) {
         {"no row of the outer table is left",
          "SELECT a.name, COUNT(*) FROM a, b WHERE {J} AND a.s > 100 GROUP BY a.name", "a.k = b.k", 2, 0, true},
         {"grouping columns of both tables",
-         "SELECT a.name, b.name, COUNT(*) FROM a, b WHERE {J} GROUP BY a.name, b.name", "a.k = b.k", 3, 4, false},
+         "SELECT a.name, b.name, COUNT(*) FROM a, b WHERE {J} GROUP BY a.name, b.name", "a.k = b.k", 3, 4, true},
         {"grouped by a table after the joined one",
          "SELECT c.w, COUNT(*), SUM(b.d) FROM a, b, c WHERE {J} AND (c.k = b.k OR 1 = 0) GROUP BY c.w", "a.k = b.k", 3,
-         3, false},
+         3, true},
+        {"grouping columns of both tables, a DISTINCT aggregate",
+         "SELECT a.name, b.name, COUNT(DISTINCT b.d) FROM a, b WHERE {J} GROUP BY a.name, b.name", "a.k = b.k", 3, 4,
+         false},
     };
     for (const GroupedCase& c : kCases) {
         SCOPED_TRACE(c.what);
         vdb_engine.join_index_probes = 0;
+        vdb_engine.last_pair_join = 0;
         const Rows looped = query(with(c.sql, std::string("(") + c.join + " OR 1 = 0)"), c.ncols);
         EXPECT_EQ(vdb_engine.join_index_probes, 0);
+        EXPECT_EQ(vdb_engine.last_pair_join, 0);
         EXPECT_EQ(looped.size(), c.want_rows);
         EXPECT_EQ(query(with(c.sql, c.join), c.ncols), looped);
-        EXPECT_EQ(vdb_engine.join_index_probes > 0, c.indexed);
+        EXPECT_EQ(vdb_engine.join_index_probes > 0 || vdb_engine.last_pair_join != 0, c.indexed);
     }
 }
 
