@@ -3112,6 +3112,11 @@ struct VdbSortedGroups {
     std::string next_values;          // that row's grouping values as read
     bool waiting = false;             // that row is in the entry's columns
     bool ended = false;               // no row is left to read
+    // For a join: the columns its sorted rows carry, bound under names of
+    // their own to the entries' value buffers (two tables may have columns
+    // of one name), and those columns, whose indicators follow the bound ones.
+    std::vector<VdbColumn> bound;
+    std::vector<VdbColumn*> real;
 
     VdbSortedGroups() = default;
     VdbSortedGroups(const VdbSortedGroups&) = delete;
@@ -3121,7 +3126,9 @@ struct VdbSortedGroups {
     // Reads the next row into the entry's columns: 1, 0 at the end (ended
     // set), or -1 with the code.
     int read_row() {
-        if (vdb_scan_fetch(rows, f->columns, f->ncols) == 0) {
+        if (bound.empty() ? vdb_scan_fetch(rows, f->columns, f->ncols) == 0
+                          : vdb_scan_fetch(rows, bound.data(), static_cast<int>(bound.size())) == 0) {
+            for (size_t i = 0; i < bound.size(); ++i) real[i]->indicator = bound[i].indicator;
             vdb_error = 0;
             return 1;
         }
@@ -3137,7 +3144,7 @@ struct VdbSortedGroups {
     int next_row(VdbColumn* target) {
         VdbQueryBlock* b = q->block;
         vdb_error = 0;
-        vdb_entry_mark(f, 0);
+        mark_entries(f, 0);
         int rc = VDB_E_END_OF_DATA;
         while (rc == VDB_E_END_OF_DATA && (waiting || !ended)) {
             // The group's first row, read past the group before or now.
@@ -3181,7 +3188,7 @@ struct VdbSortedGroups {
                 waiting = false;
             }
         }
-        vdb_entry_mark(f, 1);
+        mark_entries(f, 1);
         return rc == 0 ? vdb_error = 0 : vdb_fail(rc);
     }
 };
@@ -3191,50 +3198,71 @@ VdbMadeRows::~VdbMadeRows() { close_scan(&more); }
 
 namespace {
 
-// Groups the rows of the query's one entry (its scan opened unsorted, read
-// from its start) by sorting them, as above, and makes the groups' rows into
-// a new sel.made, or, with on_fetch, keeps the sorted rows there for the
-// fetches: 0 (a failure of the making kept for the fetch), kHashGiveUp when
-// reading or sorting the rows failed (the sorted scan meets a failure where
-// its order puts it), or the code. With a sample, the keys of the first
-// sample rows taken are watched as they go into the sort: one that repeats
-// gives the sort up (kHashInstead), to group the rows by hashing.
+// The next row a grouped query's rows come from into its entries' columns,
+// with whether the condition holds: 1, 0 after the last, or -1 with the
+// code. One entry's scan is read and tested; a join (opened with hash_rows)
+// gives the rows its nested loops make, which meet the condition.
+int read_grouped_row(VdbQuerySpec* q, VdbFromEntry* f, int* truth) {
+    if (f->next == nullptr) return fetch_and_test(f->scan, f, q->where, 0, truth);
+    *truth = VDB_TRUE;
+    if (produce_row(q, nullptr) == 0) return 1;
+    if (vdb_error != VDB_E_END_OF_DATA) return -1;
+    vdb_error = 0;
+    return 0;
+}
+
+// Groups the rows of the query (its one entry's scan opened unsorted, or a
+// join opened with hash_rows) by sorting them, as above, from the start, and
+// makes the groups' rows into a new sel.made, or, with on_fetch, keeps the
+// sorted rows there for the fetches: 0 (a failure of the making kept for the
+// fetch), kHashGiveUp when reading or sorting the rows failed (the sorted
+// scans meet a failure where their order puts it), or the code. With a
+// sample (one entry only), the keys of the first sample rows taken are
+// watched as they go into the sort: one that repeats gives the sort up
+// (kHashInstead), to group the rows by hashing.
 int sort_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fetch, size_t sample) {
     auto made = std::unique_ptr<VdbSortedGroups>(new (std::nothrow) VdbSortedGroups);
     if (made == nullptr) return vdb_fail(VDB_E_NOMEM);
+    const bool joined = f->next != nullptr;
     made->q = q;
     made->f = f;
     made->columns = grouping_columns(f);
     // The sort's rows: the grouping columns, its keys in their order, then
     // the other columns the query reads.
+    std::vector<VdbColumn*> carried = made->columns;
+    for (VdbFromEntry* e = f; e; e = e->next) {
+        for (const VdbColumnUsage* u = e->usage.first; u; u = u->next) {
+            if (u->referenced && column_place(e, u->column) >= 0 &&
+                std::find(carried.begin(), carried.end(), u->column) == carried.end()) {
+                carried.push_back(u->column);
+            }
+        }
+    }
     std::vector<VdbColumn> list;
-    std::vector<char> taken(static_cast<size_t>(f->ncols), 0);
-    for (VdbColumn* c : made->columns) {
-        list.push_back(*c);
-        if (const long at = column_place(f, c); at >= 0) taken[static_cast<size_t>(at)] = 1;
+    for (size_t i = 0; i < carried.size(); ++i) {
+        list.push_back(*carried[i]);
+        if (i >= made->columns.size()) list.back().direction = VDB_SORT_NONE;
+        list.back().sortpos = static_cast<int>(i);
+        if (joined) std::snprintf(list.back().name, sizeof list.back().name, "c%zu", i);
     }
-    for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
-        const long at = column_place(f, u->column);
-        if (!u->referenced || at < 0 || taken[static_cast<size_t>(at)] != 0) continue;
-        taken[static_cast<size_t>(at)] = 1;
-        list.push_back(f->columns[at]);
-        list.back().direction = VDB_SORT_NONE;
+    if (joined) {
+        made->bound = list;
+        made->real = carried;
     }
-    for (size_t i = 0; i < list.size(); ++i) list[i].sortpos = static_cast<int>(i);
-    int rc = vdb_scan_rewind(f->scan) != 0 ? vdb_error : 0;
+    int rc = (joined ? vdb_query_open(q) : vdb_scan_rewind(f->scan)) != 0 ? vdb_error : 0;
     if (rc == 0) {
         made->rows = temp_table(list.data(), static_cast<int>(list.size()));
         if (made->rows == nullptr || vdb_scan_sort_begin(made->rows, true) != 0) rc = vdb_error;
     }
     // The keys met while they are watched.
     const size_t key_size = key_size_of(made->columns);
-    std::unique_ptr<KeyTable> seen = sample > 0 ? std::make_unique<KeyTable>(key_size, 0) : nullptr;
+    std::unique_ptr<KeyTable> seen = sample > 0 && !joined ? std::make_unique<KeyTable>(key_size, 0) : nullptr;
     std::string key;
     if (rc == 0) {
-        vdb_entry_mark(f, 0);
+        if (!joined) vdb_entry_mark(f, 0);
         for (;;) {
             int truth = 0;
-            if (int got = fetch_and_test(f->scan, f, q->where, 0, &truth); got <= 0) {
+            if (int got = read_grouped_row(q, f, &truth); got <= 0) {
                 rc = got == 0 ? 0 : vdb_error;
                 break;
             }
@@ -3253,12 +3281,14 @@ int sort_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
                 }
                 if (seen->size() >= sample) seen.reset();
             }
-            if (vdb_scan_sort_add(made->rows, f->columns, f->ncols) != 0) {
+            for (size_t i = 0; i < made->bound.size(); ++i) made->bound[i].indicator = carried[i]->indicator;
+            if (joined ? vdb_scan_sort_add(made->rows, made->bound.data(), static_cast<int>(made->bound.size())) != 0
+                       : vdb_scan_sort_add(made->rows, f->columns, f->ncols) != 0) {
                 rc = vdb_error;
                 break;
             }
         }
-        vdb_entry_mark(f, 1);
+        mark_entries(f, 1);
         seen.reset();
         if (rc != 0) vdb_scan_sort_abandon(made->rows);
         else if (vdb_scan_sort_end(made->rows) != 0) rc = vdb_error;
@@ -3330,21 +3360,11 @@ size_t unrepeated_sample(VdbQuerySpec* q, VdbFromEntry* f) {
 // nested loops make, the inner entries read through their join indexes, and
 // each pass runs the loops again from the start. The rows of a group come in
 // the order the loops give them, as from the sorted scans, so the groups'
-// aggregates take their values in the same order. Where one table's rows
-// would be sorted, a join's are grouped by the sorted scans instead.
+// aggregates take their values in the same order; sorted instead, the rows
+// made by the loops are sorted, never the tables' rows apart.
 int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fetch, bool may_sort) {
     VdbQueryBlock* b = q->block;
     const bool joined = f->next != nullptr;
-    // The next row into the entries' columns, with whether the condition
-    // holds: 1, 0 after the last, or -1 with the code.
-    auto read_row = [&](int* truth) {
-        if (!joined) return fetch_and_test(f->scan, f, q->where, 0, truth);
-        *truth = VDB_TRUE;
-        if (produce_row(q, nullptr) == 0) return 1;
-        if (vdb_error != VDB_E_END_OF_DATA) return -1;
-        vdb_error = 0;
-        return 0;
-    };
     const std::vector<VdbColumn*> columns = grouping_columns(f);
     const size_t key_size = key_size_of(columns);
     const int first_type = columns.empty() ? 0 : columns[0]->type;
@@ -3370,7 +3390,7 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
         int rc = 0;
         for (;;) {
             int truth = 0;
-            if (int got = read_row(&truth); got <= 0) {
+            if (int got = read_grouped_row(q, f, &truth); got <= 0) {
                 rc = got == 0 ? 0 : vdb_error;
                 break;
             }
@@ -3447,7 +3467,7 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
             delete sel.made;
             sel.made = nullptr;
             vdb_error = 0;
-            return rc == kSortInstead && may_sort && !joined ? sort_group_rows(sel, q, f, on_fetch, 0) : kHashGiveUp;
+            return rc == kSortInstead && may_sort ? sort_group_rows(sel, q, f, on_fetch, 0) : kHashGiveUp;
         }
 
         vdb_error = 0;

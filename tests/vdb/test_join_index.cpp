@@ -212,7 +212,7 @@ TEST_F(JoinIndex, GroupedJoinsReadTheIndexAndGiveTheNestedLoopsGroups) {
 // and double keys, null keys and null join keys, grouping columns on the
 // inner table or on both, three tables, HAVING, ORDER BY, a join with no
 // equality, empty sides; and more groups than the sort memory holds (passes
-// over the join, or the sorted scans), a join index past the work memory.
+// over the join, or its rows sorted), a join index past the work memory.
 TEST_F(JoinIndex, GroupedJoinsByHashingGiveTheSortedScansGroups) {
     const char* kSetup[] = {
         "CREATE TABLE t (id INT, grp INT, val DOUBLE, name CHAR(8))",
@@ -268,6 +268,8 @@ TEST_F(JoinIndex, GroupedJoinsByHashingGiveTheSortedScansGroups) {
          "SELECT u.name, COUNT(t.name), SUM(t.val), MIN(t.name) FROM t, u WHERE t.id = u.k GROUP BY u.name", 4},
         {"grouped by both tables",
          "SELECT t.grp, u.name, COUNT(*), SUM(u.w) FROM t, u WHERE t.id = u.k GROUP BY t.grp, u.name", 4},
+        {"a group for nearly every row, columns of one name in both tables",
+         "SELECT u.w, t.name, u.name, COUNT(*), SUM(t.val) FROM t, u WHERE t.id = u.k GROUP BY u.w, t.name, u.name", 5},
         {"a text join, null join keys, grouped by the inner key",
          "SELECT u.k, COUNT(*), SUM(t.val) FROM t, u WHERE t.name = u.name GROUP BY u.k", 3},
         {"three tables",
