@@ -2408,15 +2408,17 @@ int make_rows(VdbSelect& sel, VdbQuerySpec* q) {
 
 // ---- Grouping by hashing ------------------------------------------------------------
 //
-// A grouped query of one table whose grouping columns are numbers or texts
-// and whose aggregates take every value (no DISTINCT) is grouped without
-// sorting the table: its rows are read in the table's order, each group found
-// by the bytes of its grouping values in a hash table and its aggregates kept
-// per group, in a record of a few bytes each. The groups are then ordered as
-// the sort orders them (nulls first, then ascending) and each is finished as
-// the sorted path finishes it, so the rows, their order and a failure's place
-// are the same. When the groups would take more than the sort memory, the
-// query is grouped by sorting instead.
+// A grouped query whose grouping columns are numbers or texts and whose
+// aggregates take every value (no DISTINCT) is grouped without sorting its
+// tables: its rows are read in the table's order (a join's as its nested
+// loops make them, the inner tables read through their join indexes), each
+// group found by the bytes of its grouping values in a hash table and its
+// aggregates kept per group, in a record of a few bytes each. The groups are
+// then ordered as the sorted scans order them (nulls first, then ascending;
+// a join's by the grouping columns of its first table, then of the next) and
+// each is finished as the sorted path finishes it, so the rows, their order
+// and a failure's place are the same. When the groups would take more than
+// the sort memory, the rows are grouped in passes or by sorting instead.
 
 constexpr int kHashGiveUp = -2;
 // Too many groups for hashing: the rows are grouped by sorting them.
