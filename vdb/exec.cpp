@@ -1750,8 +1750,10 @@ bool row_order_seen(const VdbQuerySpec* q) {
 // the order of those rows are the nested loops'.
 int plan_joins(VdbQuerySpec* q) {
     VdbQueryBlock* b = q->block;
-    const bool grouped = vdb_has_grouping(b->from.first) != 0;
-    if (!grouped && !row_order_seen(q) && index_smaller_side(q) != 0) return vdb_error;
+    // Rows grouped by hashing come as an ungrouped query's (but the entries
+    // keep their places: the groups' order follows them).
+    const bool grouped = q->grouped != 0;
+    if (vdb_has_grouping(b->from.first) == 0 && !row_order_seen(q) && index_smaller_side(q) != 0) return vdb_error;
     for (VdbFromEntry* f = b->from.first; f; f = f->next) {
         if (f->join != nullptr) {
             // Pairs serve one reading of the query.
@@ -1844,17 +1846,20 @@ private:
 };
 
 // Produces the next row of a query into target by nested loops over its
-// FROM entries: 0, 6 at the end, or another code.
+// FROM entries: 0, 6 at the end, or another code. A query whose rows are
+// grouped by hashing (hash_rows) gives each row the loops make in its
+// entries' columns, target untouched.
 int produce_row(VdbQuerySpec* q, VdbColumn* target) {
     const InReadAhead read_ahead(q);
     VdbQueryBlock* b = q->block;
     const bool grouped = q->grouped != 0;
-    const bool aggregates = b->aggregates.count > 0;
+    const bool each_row = q->hash_rows != 0;
+    const bool aggregates = !each_row && b->aggregates.count > 0;
     vdb_error = 0;
     for (;;) {
         VdbFromEntry* f = q->join_position;
         if (f == nullptr) return vdb_fail(VDB_E_END_OF_DATA);
-        if (vdb_agg_reset_all(b) != 0) return vdb_error;
+        if (!each_row && vdb_agg_reset_all(b) != 0) return vdb_error;
         vdb_entry_mark(f, 0);
         int taken = 0;  // rows of the current group that met the condition
         bool next_group = false;
@@ -1925,6 +1930,7 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
             if (truth != VDB_TRUE) continue;
             if (vdb_scan_deliver_later(f->scan) != 0) return vdb_error;
             ++taken;
+            if (each_row) return 0;
             if (aggregates) {
                 if (vdb_agg_accumulate_all(b) != 0) return vdb_error;
                 continue;
@@ -2402,15 +2408,17 @@ int make_rows(VdbSelect& sel, VdbQuerySpec* q) {
 
 // ---- Grouping by hashing ------------------------------------------------------------
 //
-// A grouped query of one table whose grouping columns are numbers or texts
-// and whose aggregates take every value (no DISTINCT) is grouped without
-// sorting the table: its rows are read in the table's order, each group found
-// by the bytes of its grouping values in a hash table and its aggregates kept
-// per group, in a record of a few bytes each. The groups are then ordered as
-// the sort orders them (nulls first, then ascending) and each is finished as
-// the sorted path finishes it, so the rows, their order and a failure's place
-// are the same. When the groups would take more than the sort memory, the
-// query is grouped by sorting instead.
+// A grouped query whose grouping columns are numbers or texts and whose
+// aggregates take every value (no DISTINCT) is grouped without sorting its
+// tables: its rows are read in the table's order (a join's as its nested
+// loops make them, the inner tables read through their join indexes), each
+// group found by the bytes of its grouping values in a hash table and its
+// aggregates kept per group, in a record of a few bytes each. The groups are
+// then ordered as the sorted scans order them (nulls first, then ascending;
+// a join's by the grouping columns of its first table, then of the next) and
+// each is finished as the sorted path finishes it, so the rows, their order
+// and a failure's place are the same. When the groups would take more than
+// the sort memory, the rows are grouped in passes or by sorting instead.
 
 constexpr int kHashGiveUp = -2;
 // Too many groups for hashing: the rows are grouped by sorting them.
@@ -2428,18 +2436,24 @@ bool kept_per_group(int function) {
            function == VDB_FN_AVG || function == VDB_FN_MIN || function == VDB_FN_MAX;
 }
 
-// The single FROM entry a query can be grouped by hashing over, or null.
+// The first FROM entry of a query that can be grouped by hashing, or null.
 VdbFromEntry* hash_group_entry(VdbQuerySpec* q) {
     VdbQueryBlock* b = q->block;
-    if (q->distinct || b->from.count != 1 || vdb_has_grouping(b->from.first) == 0) return nullptr;
+    if (q->distinct || b->from.first == nullptr || vdb_has_grouping(b->from.first) == 0) return nullptr;
     for (const VdbAggregate* a = b->aggregates.first; a; a = a->next) {
         if (a->distinct || !kept_per_group(a->function)) return nullptr;
     }
-    VdbFromEntry* f = b->from.first;
-    for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
-        if (u->grouping && !hash_group_type(u->column->type)) return nullptr;
+    for (const VdbFromEntry* f = b->from.first; f; f = f->next) {
+        for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
+            if (u->grouping && !hash_group_type(u->column->type)) return nullptr;
+        }
     }
-    return f;
+    return b->from.first;
+}
+
+// Marks the columns of the entries from first on as having values or not.
+void mark_entries(VdbFromEntry* first, int novalue) {
+    for (VdbFromEntry* f = first; f; f = f->next) vdb_entry_mark(f, novalue);
 }
 
 // A hash of a key's bytes.
@@ -2617,13 +2631,19 @@ private:
     size_t count_ = 0;
 };
 
-// The grouping columns of the entry, in the order of their sort keys.
-std::vector<VdbColumn*> grouping_columns(VdbFromEntry* f) {
+// The grouping columns of the entries from first on: the entries in FROM
+// order (a later entry's groups nest in an earlier one's), each entry's in
+// the order of its sort keys.
+std::vector<VdbColumn*> grouping_columns(VdbFromEntry* first) {
     std::vector<VdbColumn*> out;
-    for (VdbColumnUsage* u = f->usage.first; u; u = u->next) {
-        if (u->grouping) out.push_back(u->column);
+    for (VdbFromEntry* f = first; f; f = f->next) {
+        const size_t from = out.size();
+        for (VdbColumnUsage* u = f->usage.first; u; u = u->next) {
+            if (u->grouping) out.push_back(u->column);
+        }
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
+                  [](const VdbColumn* a, const VdbColumn* b) { return a->sortpos < b->sortpos; });
     }
-    std::sort(out.begin(), out.end(), [](const VdbColumn* a, const VdbColumn* b) { return a->sortpos < b->sortpos; });
     return out;
 }
 
@@ -3004,7 +3024,7 @@ uint64_t split_rank(const KeyTable& groups, int type) {
 // finished into a row when its turn comes.
 struct VdbHashedGroups {
     VdbQuerySpec* q;
-    VdbFromEntry* f;
+    VdbFromEntry* f;  // the first of the entries grouped
     std::vector<VdbColumn*> columns;  // the grouping columns, as the keys hold them
     std::unique_ptr<KeyTable> groups;
     std::unique_ptr<GroupStates> states;
@@ -3017,7 +3037,7 @@ struct VdbHashedGroups {
     int next_row(VdbColumn* target) {
         VdbQueryBlock* b = q->block;
         const size_t key_size = groups->key_size();
-        vdb_entry_mark(f, 0);
+        mark_entries(f, 0);
         int rc = VDB_E_END_OF_DATA;
         while (rc == VDB_E_END_OF_DATA && next < order.size()) {
             // The records are read in the groups' order, not as they lie: the
@@ -3036,7 +3056,7 @@ struct VdbHashedGroups {
             if (rc != 0) next = order.size();
             else if (!row) rc = VDB_E_END_OF_DATA;
         }
-        vdb_entry_mark(f, 1);
+        mark_entries(f, 1);
         return rc == 0 ? vdb_error = 0 : vdb_fail(rc);
     }
 };
@@ -3094,6 +3114,11 @@ struct VdbSortedGroups {
     std::string next_values;          // that row's grouping values as read
     bool waiting = false;             // that row is in the entry's columns
     bool ended = false;               // no row is left to read
+    // For a join: the columns its sorted rows carry, bound under names of
+    // their own to the entries' value buffers (two tables may have columns
+    // of one name), and those columns, whose indicators follow the bound ones.
+    std::vector<VdbColumn> bound;
+    std::vector<VdbColumn*> real;
 
     VdbSortedGroups() = default;
     VdbSortedGroups(const VdbSortedGroups&) = delete;
@@ -3103,7 +3128,9 @@ struct VdbSortedGroups {
     // Reads the next row into the entry's columns: 1, 0 at the end (ended
     // set), or -1 with the code.
     int read_row() {
-        if (vdb_scan_fetch(rows, f->columns, f->ncols) == 0) {
+        if (bound.empty() ? vdb_scan_fetch(rows, f->columns, f->ncols) == 0
+                          : vdb_scan_fetch(rows, bound.data(), static_cast<int>(bound.size())) == 0) {
+            for (size_t i = 0; i < bound.size(); ++i) real[i]->indicator = bound[i].indicator;
             vdb_error = 0;
             return 1;
         }
@@ -3119,7 +3146,7 @@ struct VdbSortedGroups {
     int next_row(VdbColumn* target) {
         VdbQueryBlock* b = q->block;
         vdb_error = 0;
-        vdb_entry_mark(f, 0);
+        mark_entries(f, 0);
         int rc = VDB_E_END_OF_DATA;
         while (rc == VDB_E_END_OF_DATA && (waiting || !ended)) {
             // The group's first row, read past the group before or now.
@@ -3163,7 +3190,7 @@ struct VdbSortedGroups {
                 waiting = false;
             }
         }
-        vdb_entry_mark(f, 1);
+        mark_entries(f, 1);
         return rc == 0 ? vdb_error = 0 : vdb_fail(rc);
     }
 };
@@ -3173,50 +3200,71 @@ VdbMadeRows::~VdbMadeRows() { close_scan(&more); }
 
 namespace {
 
-// Groups the rows of the query's one entry (its scan opened unsorted, read
-// from its start) by sorting them, as above, and makes the groups' rows into
-// a new sel.made, or, with on_fetch, keeps the sorted rows there for the
-// fetches: 0 (a failure of the making kept for the fetch), kHashGiveUp when
-// reading or sorting the rows failed (the sorted scan meets a failure where
-// its order puts it), or the code. With a sample, the keys of the first
-// sample rows taken are watched as they go into the sort: one that repeats
-// gives the sort up (kHashInstead), to group the rows by hashing.
+// The next row a grouped query's rows come from into its entries' columns,
+// with whether the condition holds: 1, 0 after the last, or -1 with the
+// code. One entry's scan is read and tested; a join (opened with hash_rows)
+// gives the rows its nested loops make, which meet the condition.
+int read_grouped_row(VdbQuerySpec* q, VdbFromEntry* f, int* truth) {
+    if (f->next == nullptr) return fetch_and_test(f->scan, f, q->where, 0, truth);
+    *truth = VDB_TRUE;
+    if (produce_row(q, nullptr) == 0) return 1;
+    if (vdb_error != VDB_E_END_OF_DATA) return -1;
+    vdb_error = 0;
+    return 0;
+}
+
+// Groups the rows of the query (its one entry's scan opened unsorted, or a
+// join opened with hash_rows) by sorting them, as above, from the start, and
+// makes the groups' rows into a new sel.made, or, with on_fetch, keeps the
+// sorted rows there for the fetches: 0 (a failure of the making kept for the
+// fetch), kHashGiveUp when reading or sorting the rows failed (the sorted
+// scans meet a failure where their order puts it), or the code. With a
+// sample (one entry only), the keys of the first sample rows taken are
+// watched as they go into the sort: one that repeats gives the sort up
+// (kHashInstead), to group the rows by hashing.
 int sort_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fetch, size_t sample) {
     auto made = std::unique_ptr<VdbSortedGroups>(new (std::nothrow) VdbSortedGroups);
     if (made == nullptr) return vdb_fail(VDB_E_NOMEM);
+    const bool joined = f->next != nullptr;
     made->q = q;
     made->f = f;
     made->columns = grouping_columns(f);
     // The sort's rows: the grouping columns, its keys in their order, then
     // the other columns the query reads.
+    std::vector<VdbColumn*> carried = made->columns;
+    for (VdbFromEntry* e = f; e; e = e->next) {
+        for (const VdbColumnUsage* u = e->usage.first; u; u = u->next) {
+            if (u->referenced && column_place(e, u->column) >= 0 &&
+                std::find(carried.begin(), carried.end(), u->column) == carried.end()) {
+                carried.push_back(u->column);
+            }
+        }
+    }
     std::vector<VdbColumn> list;
-    std::vector<char> taken(static_cast<size_t>(f->ncols), 0);
-    for (VdbColumn* c : made->columns) {
-        list.push_back(*c);
-        if (const long at = column_place(f, c); at >= 0) taken[static_cast<size_t>(at)] = 1;
+    for (size_t i = 0; i < carried.size(); ++i) {
+        list.push_back(*carried[i]);
+        if (i >= made->columns.size()) list.back().direction = VDB_SORT_NONE;
+        list.back().sortpos = static_cast<int>(i);
+        if (joined) std::snprintf(list.back().name, sizeof list.back().name, "c%zu", i);
     }
-    for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
-        const long at = column_place(f, u->column);
-        if (!u->referenced || at < 0 || taken[static_cast<size_t>(at)] != 0) continue;
-        taken[static_cast<size_t>(at)] = 1;
-        list.push_back(f->columns[at]);
-        list.back().direction = VDB_SORT_NONE;
+    if (joined) {
+        made->bound = list;
+        made->real = carried;
     }
-    for (size_t i = 0; i < list.size(); ++i) list[i].sortpos = static_cast<int>(i);
-    int rc = vdb_scan_rewind(f->scan) != 0 ? vdb_error : 0;
+    int rc = (joined ? vdb_query_open(q) : vdb_scan_rewind(f->scan)) != 0 ? vdb_error : 0;
     if (rc == 0) {
         made->rows = temp_table(list.data(), static_cast<int>(list.size()));
         if (made->rows == nullptr || vdb_scan_sort_begin(made->rows, true) != 0) rc = vdb_error;
     }
     // The keys met while they are watched.
     const size_t key_size = key_size_of(made->columns);
-    std::unique_ptr<KeyTable> seen = sample > 0 ? std::make_unique<KeyTable>(key_size, 0) : nullptr;
+    std::unique_ptr<KeyTable> seen = sample > 0 && !joined ? std::make_unique<KeyTable>(key_size, 0) : nullptr;
     std::string key;
     if (rc == 0) {
-        vdb_entry_mark(f, 0);
+        if (!joined) vdb_entry_mark(f, 0);
         for (;;) {
             int truth = 0;
-            if (int got = fetch_and_test(f->scan, f, q->where, 0, &truth); got <= 0) {
+            if (int got = read_grouped_row(q, f, &truth); got <= 0) {
                 rc = got == 0 ? 0 : vdb_error;
                 break;
             }
@@ -3235,12 +3283,14 @@ int sort_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
                 }
                 if (seen->size() >= sample) seen.reset();
             }
-            if (vdb_scan_sort_add(made->rows, f->columns, f->ncols) != 0) {
+            for (size_t i = 0; i < made->bound.size(); ++i) made->bound[i].indicator = carried[i]->indicator;
+            if (joined ? vdb_scan_sort_add(made->rows, made->bound.data(), static_cast<int>(made->bound.size())) != 0
+                       : vdb_scan_sort_add(made->rows, f->columns, f->ncols) != 0) {
                 rc = vdb_error;
                 break;
             }
         }
-        vdb_entry_mark(f, 1);
+        mark_entries(f, 1);
         seen.reset();
         if (rc != 0) vdb_scan_sort_abandon(made->rows);
         else if (vdb_scan_sort_end(made->rows) != 0) rc = vdb_error;
@@ -3307,8 +3357,16 @@ size_t unrepeated_sample(VdbQuerySpec* q, VdbFromEntry* f) {
 // of half a table each): the rows are then grouped by sorting them
 // (sort_group_rows) when may_sort (no other query of the statement sorts
 // while they are read), else by a sorted scan.
+//
+// A query of several entries (opened with hash_rows) groups the rows its
+// nested loops make, the inner entries read through their join indexes, and
+// each pass runs the loops again from the start. The rows of a group come in
+// the order the loops give them, as from the sorted scans, so the groups'
+// aggregates take their values in the same order; sorted instead, the rows
+// made by the loops are sorted, never the tables' rows apart.
 int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fetch, bool may_sort) {
     VdbQueryBlock* b = q->block;
+    const bool joined = f->next != nullptr;
     const std::vector<VdbColumn*> columns = grouping_columns(f);
     const size_t key_size = key_size_of(columns);
     const int first_type = columns.empty() ? 0 : columns[0]->type;
@@ -3321,20 +3379,20 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
     uint64_t high = kNoRank;
     std::string key;
     for (bool first_pass = true;; first_pass = false) {
-        if (!first_pass && vdb_scan_rewind(f->scan) != 0) {
+        if (!first_pass && (joined ? vdb_query_open(q) : vdb_scan_rewind(f->scan)) != 0) {
             delete sel.made;
             sel.made = nullptr;
-            vdb_entry_mark(f, 1);
+            mark_entries(f, 1);
             vdb_error = 0;
             return kHashGiveUp;
         }
         auto states = std::make_unique<GroupStates>(b);
         auto groups = std::make_unique<KeyTable>(key_size, states->size());
-        vdb_entry_mark(f, 0);
+        if (!joined) vdb_entry_mark(f, 0);
         int rc = 0;
         for (;;) {
             int truth = 0;
-            if (int got = fetch_and_test(f->scan, f, q->where, 0, &truth); got <= 0) {
+            if (int got = read_grouped_row(q, f, &truth); got <= 0) {
                 rc = got == 0 ? 0 : vdb_error;
                 break;
             }
@@ -3400,7 +3458,7 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
                 break;
             }
         }
-        vdb_entry_mark(f, 1);
+        mark_entries(f, 1);
         if (rc != 0) {
             // Too many groups: the rows are sorted, the groups and rows made
             // so far given up first. A failure: the sorted scan meets it
@@ -3732,7 +3790,7 @@ int vdb_query_open(VdbQuerySpec* q) {
     vdb_error = 0;
     VdbQueryBlock* b = q->block;
     q->rows = 0;
-    q->grouped = vdb_has_grouping(b->from.first);
+    q->grouped = q->hash_rows != 0 ? 0 : vdb_has_grouping(b->from.first);
     q->join_position = b->from.first;
     for (VdbFromEntry* f = b->from.first; f; f = f->next) {
         vdb_entry_mark(f, 1);
@@ -3868,18 +3926,21 @@ int vdb_exec_select(VdbStatement* st) {
         q != nullptr && (vdb_has_grouping(q->block->from.first) != 0 || q->block->aggregates.count > 0);
     const bool grouped_here = grouped && !ordered_here;
     const VdbFromEntry* direct = ordered_here || grouped_here ? q->block->from.first : nullptr;
-    // A query grouped by hashing reads its table unsorted; with ORDER BY,
+    // A query grouped by hashing reads its tables unsorted; with ORDER BY,
     // its rows are all made first and then sorted.
     VdbFromEntry* hashed = grouped_here || (grouped && sel.sort != nullptr) ? hash_group_entry(q) : nullptr;
     std::vector<int> directions;
-    if (hashed != nullptr) {
-        for (int i = 0; i < hashed->ncols; ++i) {
-            directions.push_back(hashed->columns[i].direction);
-            hashed->columns[i].direction = VDB_SORT_NONE;
+    for (VdbFromEntry* f = hashed; f; f = f->next) {
+        for (int i = 0; i < f->ncols; ++i) {
+            directions.push_back(f->columns[i].direction);
+            f->columns[i].direction = VDB_SORT_NONE;
         }
     }
     int opened = vdb_open_scans(st, direct);
-    for (size_t i = 0; i < directions.size(); ++i) hashed->columns[i].direction = directions[i];
+    size_t put_back = 0;
+    for (VdbFromEntry* f = hashed; f; f = f->next) {
+        for (int i = 0; i < f->ncols; ++i) f->columns[i].direction = directions[put_back++];
+    }
     if (opened != 0) {
         vdb_close_scans(st);
         return vdb_error;
@@ -3890,6 +3951,8 @@ int vdb_exec_select(VdbStatement* st) {
     }
     // A DISTINCT whose making sorts nothing else sorts its rows as they are made.
     q->sort_as_made = q->distinct && makes_rows_sorting_nothing(st, q);
+    // A join grouped by hashing opens as an ungrouped one.
+    q->hash_rows = hashed != nullptr && hashed->next != nullptr ? 1 : 0;
     int rc = vdb_query_open(q);
     if (rc == 0) rc = split_delivery(q);
     if (rc == 0 && hashed != nullptr) {
@@ -3899,11 +3962,12 @@ int vdb_exec_select(VdbStatement* st) {
         // the fetches.
         const bool on_fetch = sel.sort == nullptr && only_query(st, q);
         const bool may_sort = others_sort_nothing(st, q);
-        const size_t sample = may_sort ? unrepeated_sample(q, hashed) : 0;
+        const size_t sample = may_sort && hashed->next == nullptr ? unrepeated_sample(q, hashed) : 0;
         rc = sample > 0 ? sort_group_rows(sel, q, hashed, on_fetch, sample) : kHashInstead;
         if (rc == kHashInstead) {
             rc = vdb_scan_rewind(hashed->scan) != 0 ? kHashGiveUp : hash_group_rows(sel, q, hashed, on_fetch, may_sort);
         }
+        q->hash_rows = 0;
         if (rc == kHashGiveUp) {
             // Grouped by sorting after all, from a sorted scan.
             vdb_close_result(st);
@@ -3913,6 +3977,7 @@ int vdb_exec_select(VdbStatement* st) {
             if (rc == 0) rc = vdb_query_open(q);
         }
     }
+    q->hash_rows = 0;
     if (rc == 0 && sel.sort != nullptr) {
         VdbScan* ordered = temp_table(sel.first_columns, sel.nfirst);
         if (ordered == nullptr) {

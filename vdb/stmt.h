@@ -244,6 +244,11 @@ struct VdbQuerySpec {
     // the sort of its result as they are made (set for each execution).
     int sort_as_made;
     int grouped;  // a FROM entry has grouping columns (set when the query opens)
+    // Set while a grouped query's rows are grouped by hashing: the query
+    // opens as if ungrouped (grouped stays 0, every inner entry may be read
+    // through a join index) and produce_row gives each row the nested loops
+    // make, neither grouped nor aggregated.
+    int hash_rows;
     // A subquery that refers to no column outside it delivers the same rows
     // for every outer row: its first run in an execution keeps the values of
     // its column, and later runs replay them. outer_refs is 0 until worked

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -135,13 +137,14 @@ TEST_F(JoinIndex, JoinsOnNumberExpressionsGiveTheNestedLoopsRowsInOrder) {
     }
 }
 
-// A grouped join reads the entries without grouping columns through their
-// index, each outer row looking its rows up, and gives the nested loops'
-// groups in their order, with each group's rows taken in the same order
-// (sums of doubles come out digit for digit): null keys and null groups,
-// HAVING, aggregates of both tables, DISTINCT aggregates, ORDER BY, three
-// tables and empty sides. Grouping columns on the inner table keep it out of
-// the index.
+// A grouped join reads its inner entries through their index (or joins them
+// by pairs), and gives the nested loops' groups in their order, with each
+// group's rows taken in the same order (sums of doubles come out digit for
+// digit): null keys and null groups, HAVING, aggregates of both tables,
+// DISTINCT aggregates, ORDER BY, three tables and empty sides. Grouped by
+// hashing, an inner table with grouping columns is indexed too; a DISTINCT
+// aggregate keeps the grouping by sorted scans, where only the entries after
+// the last grouped one are indexed.
 TEST_F(JoinIndex, GroupedJoinsReadTheIndexAndGiveTheNestedLoopsGroups) {
     struct GroupedCase {
         const char* what;
@@ -149,7 +152,7 @@ TEST_F(JoinIndex, GroupedJoinsReadTheIndexAndGiveTheNestedLoopsGroups) {
         const char* join;  // the equality
         int ncols;
         size_t want_rows;
-        bool indexed;  // the inner rows are looked up in an index
+        bool indexed;  // the inner rows are looked up in an index or joined by pairs
     };
     const GroupedCase kCases[] = {
         {"grouped by a text of the outer table",
@@ -181,19 +184,140 @@ TEST_F(JoinIndex, GroupedJoinsReadTheIndexAndGiveTheNestedLoopsGroups) {
         {"no row of the outer table is left",
          "SELECT a.name, COUNT(*) FROM a, b WHERE {J} AND a.s > 100 GROUP BY a.name", "a.k = b.k", 2, 0, true},
         {"grouping columns of both tables",
-         "SELECT a.name, b.name, COUNT(*) FROM a, b WHERE {J} GROUP BY a.name, b.name", "a.k = b.k", 3, 4, false},
+         "SELECT a.name, b.name, COUNT(*) FROM a, b WHERE {J} GROUP BY a.name, b.name", "a.k = b.k", 3, 4, true},
         {"grouped by a table after the joined one",
          "SELECT c.w, COUNT(*), SUM(b.d) FROM a, b, c WHERE {J} AND (c.k = b.k OR 1 = 0) GROUP BY c.w", "a.k = b.k", 3,
-         3, false},
+         3, true},
+        {"grouping columns of both tables, a DISTINCT aggregate",
+         "SELECT a.name, b.name, COUNT(DISTINCT b.d) FROM a, b WHERE {J} GROUP BY a.name, b.name", "a.k = b.k", 3, 4,
+         false},
     };
     for (const GroupedCase& c : kCases) {
         SCOPED_TRACE(c.what);
         vdb_engine.join_index_probes = 0;
+        vdb_engine.last_pair_join = 0;
         const Rows looped = query(with(c.sql, std::string("(") + c.join + " OR 1 = 0)"), c.ncols);
         EXPECT_EQ(vdb_engine.join_index_probes, 0);
+        EXPECT_EQ(vdb_engine.last_pair_join, 0);
         EXPECT_EQ(looped.size(), c.want_rows);
         EXPECT_EQ(query(with(c.sql, c.join), c.ncols), looped);
-        EXPECT_EQ(vdb_engine.join_index_probes > 0, c.indexed);
+        EXPECT_EQ(vdb_engine.join_index_probes > 0 || vdb_engine.last_pair_join != 0, c.indexed);
+    }
+}
+
+// A grouped join grouped by hashing the rows its loops make gives what the
+// grouping by sorted scans gives (a DISTINCT aggregate keeps a query there):
+// the same groups in the same order, each group's values taken in the same
+// order, so sums and averages of doubles agree to the digit. Number, text
+// and double keys, null keys and null join keys, grouping columns on the
+// inner table or on both, three tables, HAVING, ORDER BY, a join with no
+// equality, empty sides; and more groups than the sort memory holds (passes
+// over the join, or its rows sorted), a join index past the work memory.
+TEST_F(JoinIndex, GroupedJoinsByHashingGiveTheSortedScansGroups) {
+    const char* kSetup[] = {
+        "CREATE TABLE t (id INT, grp INT, val DOUBLE, name CHAR(8))",
+        "CREATE TABLE u (k INT, w DOUBLE, name CHAR(8))",
+        "CREATE TABLE s (k INT, label CHAR(6))",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    auto insert_rows = [this](const char* sql, int count, const std::function<std::vector<Host>(int)>& row) {
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, sql), 0);
+        for (int i = 0; i < count; ++i) {
+            std::vector<Host> hosts = row(i);
+            Array binds(hosts);
+            ASSERT_EQ(vdb_execute(st, &binds.array), 0) << i;
+        }
+        free_statement(st);
+    };
+    auto real = [](double v) {
+        Host h(VDB_TYPE_DOUBLE, 8);
+        std::memcpy(h.buffer.data(), &v, sizeof v);
+        return h;
+    };
+    // t: ids with duplicates and nulls, 400 groups and a null one, doubles
+    // whose sums depend on their order, names with nulls.
+    insert_rows("INSERT INTO t VALUES (:i, :g, :v, :n)", 1200, [&](int i) {
+        return std::vector<Host>{i % 97 == 0 ? null_value() : int_value(i % 1150),
+                                 i % 11 == 0 ? null_value() : int_value(i % 400), real((i * 37 % 1000) / 7.0 + 1e-9 * i),
+                                 i % 13 == 0 ? null_value() : text_value("n" + std::to_string(i % 150))};
+    });
+    // u: join keys with duplicates, nulls and keys no row of t has.
+    insert_rows("INSERT INTO u VALUES (:k, :w, :n)", 500, [&](int i) {
+        return std::vector<Host>{i % 17 == 0 ? null_value() : int_value(i * 7 % 1400), real(i / 3.0 + 0.1),
+                                 i % 19 == 0 ? null_value() : text_value("n" + std::to_string(i % 40))};
+    });
+    insert_rows("INSERT INTO s VALUES (:k, :l)", 50, [&](int i) {
+        return std::vector<Host>{i == 7 ? null_value() : int_value(i * 12), text_value("l" + std::to_string(i % 7))};
+    });
+    ASSERT_EQ(vdb_commit(db_), 0);
+
+    struct Case {
+        const char* what;
+        const char* sql;
+        int ncols;
+    };
+    const Case kCases[] = {
+        {"a number key, every aggregate",
+         "SELECT t.grp, COUNT(*), COUNT(t.name), SUM(u.w), MIN(u.w), MAX(t.name), AVG(t.val) FROM t, u WHERE t.id = u.k "
+         "GROUP BY t.grp",
+         7},
+        {"a text key", "SELECT t.name, COUNT(*), SUM(u.w), AVG(u.w) FROM t, u WHERE t.id = u.k GROUP BY t.name", 4},
+        {"a double key", "SELECT t.val, COUNT(*), SUM(u.w) FROM t, u WHERE t.id = u.k GROUP BY t.val", 3},
+        {"grouped by the inner table",
+         "SELECT u.name, COUNT(t.name), SUM(t.val), MIN(t.name) FROM t, u WHERE t.id = u.k GROUP BY u.name", 4},
+        {"grouped by both tables",
+         "SELECT t.grp, u.name, COUNT(*), SUM(u.w) FROM t, u WHERE t.id = u.k GROUP BY t.grp, u.name", 4},
+        {"a group for nearly every row, columns of one name in both tables",
+         "SELECT u.w, t.name, u.name, COUNT(*), SUM(t.val) FROM t, u WHERE t.id = u.k GROUP BY u.w, t.name, u.name", 5},
+        {"a text join, null join keys, grouped by the inner key",
+         "SELECT u.k, COUNT(*), SUM(t.val) FROM t, u WHERE t.name = u.name GROUP BY u.k", 3},
+        {"three tables",
+         "SELECT s.label, t.grp, COUNT(*), SUM(u.w) FROM s, t, u WHERE s.k = t.grp AND t.id = u.k "
+         "GROUP BY s.label, t.grp",
+         4},
+        {"HAVING", "SELECT t.grp, SUM(u.w) FROM t, u WHERE t.id = u.k GROUP BY t.grp HAVING COUNT(*) > 2", 2},
+        {"ORDER BY an aggregate",
+         "SELECT t.grp, SUM(u.w) FROM t, u WHERE t.id = u.k GROUP BY t.grp ORDER BY 2 DESC", 2},
+        {"no aggregate", "SELECT t.grp FROM t, u WHERE t.id = u.k GROUP BY t.grp", 1},
+        {"no equality to index", "SELECT s.label, COUNT(*), SUM(u.w) FROM s, u WHERE s.k * 60 > u.k GROUP BY s.label",
+         3},
+        {"an empty inner side", "SELECT t.grp, COUNT(*) FROM t, u WHERE t.id = u.k AND u.w < 0 GROUP BY t.grp", 2},
+        {"an empty outer side", "SELECT t.grp, COUNT(*) FROM t, u WHERE t.id = u.k AND t.val < 0 GROUP BY t.grp", 2},
+    };
+    // The same query with a DISTINCT aggregate as its last column, grouped by
+    // sorted scans; that column left out of its rows.
+    auto by_sorted_scans = [this](const std::string& sql, int ncols) {
+        std::string sorted_sql = sql;
+        sorted_sql.insert(sorted_sql.find(" FROM "), ", COUNT(DISTINCT u.w)");
+        Rows rows;
+        for (const std::string& row : query(sorted_sql, ncols + 1)) rows.push_back(row.substr(0, row.rfind('|')));
+        return rows;
+    };
+    struct Memory {
+        const char* what;
+        const char* sort;
+        const char* work;
+    };
+    const Memory kMemories[] = {
+        {"the default memory", nullptr, nullptr},
+        {"groups past the sort memory", "4096", nullptr},
+        {"a join index past the work memory", nullptr, "65536"},
+        {"both", "4096", "65536"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const Rows want = by_sorted_scans(c.sql, c.ncols);
+        if (std::string(c.what).find("empty") == std::string::npos) {
+            EXPECT_GT(want.size(), 1u);
+        }
+        for (const Memory& m : kMemories) {
+            SCOPED_TRACE(m.what);
+            std::optional<ost_test::ScopedEnv> sort, work;
+            if (m.sort != nullptr) sort.emplace("VDB_SORT_MEMORY", m.sort);
+            if (m.work != nullptr) work.emplace("VDB_WORK_MEMORY", m.work);
+            EXPECT_EQ(query(c.sql, c.ncols), want);
+        }
     }
 }
 
