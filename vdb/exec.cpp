@@ -997,7 +997,9 @@ void sort_pairs_in_memory(PairSorter* s) {
         starts.assign(s->ranks + 1, 0);
         for (size_t i = 0; i < s->count; ++i) ++starts[get_u32(s->mem.at(i * s->record)) + 1];
         for (size_t r = 0; r < s->ranks; ++r) starts[r + 1] += starts[r];
-        for (size_t i = 0; i < s->count; ++i) s->order[starts[get_u32(s->mem.at(i * s->record))]++] = static_cast<uint32_t>(i);
+        for (size_t i = 0; i < s->count; ++i) {
+            s->order[starts[get_u32(s->mem.at(i * s->record))]++] = static_cast<uint32_t>(i);
+        }
         return;
     }
     for (size_t i = 0; i < s->count; ++i) s->order[i] = static_cast<uint32_t>(i);
