@@ -345,6 +345,9 @@ struct VdbJoinIndex {
     // neither merged with nor joined by pairs to an outer scan, whose rows
     // come group by group.
     bool grouped = false;
+    // The block's condition: a join by pairs tests it on the outer side's
+    // rows (the inner side's columns unknown) before it keeps them.
+    VdbExpr* where = nullptr;
     ~VdbJoinIndex() {
         drop_spill();
         drop_pair_join(pairs);
@@ -847,9 +850,14 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
 //   fit, and the inner side is read once in its order through them, each
 //   meeting a pair (the two places, the two positions, both rows' fields).
 //   An outer side that meets many inner rows a row (more than
-//   kPairsPerOuterRow) is better read through an index of the inner side:
-//   the pairs are dropped and that index is built (in a file when past the
-//   join memory: one read of it an outer row).
+//   kPairsPerOuterRow) may be better read through an index of the inner
+//   side: the pairs are dropped and that index is built when the inner
+//   side's index fits the join memory (probing it costs less than sorting
+//   the pairs), or when the pairs outnumber the inner rows read
+//   kPairsPerInnerRow times (an index in a file sorts the inner rows once,
+//   the pairs would sort every meeting). Otherwise the pairs stay: an index
+//   in a file would sort about as many entries as there are pairs, and
+//   takes the whole join memory where the pairs' sort takes a quarter.
 // - Otherwise both sides go to files, each in kJoinPartitions parts by a hash
 //   of their keys, the inner first, read along with the outer until one
 //   ends; that side leaves a filter of its hashes, and the other side's rows
@@ -871,6 +879,7 @@ constexpr int kPartitionShift = 58;      // 64 parts: the top six bits of a mixe
 constexpr int kJoinPartitions = 64;
 constexpr size_t kPartBuffer = 4096;     // bytes buffered for each part's file
 constexpr size_t kPairsPerOuterRow = 8;
+constexpr size_t kPairsPerInnerRow = 2;
 
 uint32_t get_u32(const uint8_t* at) {
     uint32_t v;
@@ -958,6 +967,11 @@ struct PairSorter {
     size_t count = 0;  // records in memory
     EntryFile file;    // the runs, then the merged pairs
     std::vector<uint32_t> order;  // the records in memory in order, when no file
+    // When not 0: each record's outer place is a rank below it, and the
+    // records of one rank come in the order of their inner places, so
+    // counting the ranks sorts them.
+    size_t ranks = 0;
+    std::vector<uint32_t> rank_starts;
     size_t next = 0;
     size_t total = 0;
     std::vector<uint8_t> window;
@@ -978,6 +992,16 @@ int pair_compare(const void* a, const void* b) {
 // The records in memory in order.
 void sort_pairs_in_memory(PairSorter* s) {
     s->order.resize(s->count);
+    if (s->ranks > 0) {
+        std::vector<uint32_t>& starts = s->rank_starts;
+        starts.assign(s->ranks + 1, 0);
+        for (size_t i = 0; i < s->count; ++i) ++starts[get_u32(s->mem.at(i * s->record)) + 1];
+        for (size_t r = 0; r < s->ranks; ++r) starts[r + 1] += starts[r];
+        for (size_t i = 0; i < s->count; ++i) {
+            s->order[starts[get_u32(s->mem.at(i * s->record))]++] = static_cast<uint32_t>(i);
+        }
+        return;
+    }
     for (size_t i = 0; i < s->count; ++i) s->order[i] = static_cast<uint32_t>(i);
     const uint8_t* base = s->mem.begin();
     const size_t rec = s->record;
@@ -1005,6 +1029,10 @@ struct PairJoin {
     PairSorter pairs;
     size_t budget = 0;
     bool done = false;
+    // The outer row the last pair held (by its place): the pairs of one
+    // outer row come together, and it is held once for them.
+    bool outer_held = false;
+    uint32_t outer_place = 0;
 };
 
 void drop_pair_join(PairJoin* p) { delete p; }
@@ -1249,34 +1277,79 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
         if (vdb_scan_rewind(o.f->scan) != 0 || partition_side(pj, &o) != 0) return vdb_error;
     }
     // The outer side, from its start: filtered by the inner side's hashes
-    // when they are all known.
+    // when they are all known, and by the condition as the nested loop
+    // tests an outer row before it reads the inner side (a test that fails
+    // keeps the row: the pair's full test meets the failure).
     const bool filtered = in.ended;
+    if (index->where != nullptr && deliver_referenced(o.f, o.f->scan) != 0) return vdb_error;
+    vdb_entry_mark(in.f, 1);
     for (;;) {
         const int got = read_side(&o, index->type, entry.data());
         if (got < 0) return vdb_error;
         if (o.ended) break;
         if (got == 0 || (filtered && !in.filter.may_hold(get_u32(entry.data() + 4)))) continue;
+        if (index->where != nullptr) {
+            const int truth = vdb_eval_condition(index->where, 1);
+            const bool failed = vdb_error != 0;
+            vdb_error = 0;
+            if (truth == VDB_FALSE && !failed) continue;
+        }
         if (keep_entry(pj, &o, entry.data(), share) != 0) return vdb_error;
     }
+    vdb_entry_mark(in.f, 0);
     if (!o.partitioned) {
         // The outer side in memory: the inner side read through it.
         vdb_engine.last_pair_join = 2;
+        // The outer entries' places become their ranks (the same order):
+        // the inner side is read in its order, so the pairs of each come in
+        // order of their inner places and are sorted by counting.
+        for (size_t k = 0; k < o.in_memory(); ++k) put_u32(o.mem.begin() + k * o.entry, static_cast<uint32_t>(k));
+        s.ranks = o.in_memory();
         EntryTable table;
         table.build(o.mem.begin(), o.in_memory(), o.entry);
         const size_t most = kPairsPerOuterRow * std::max<size_t>(o.kept, 1);
+        // What an index of the inner side in memory takes a row (as
+        // build_join_index counts it).
+        const size_t index_row = sizeof(VdbJoinIndex::Row) + in.carry + sizeof(uint32_t);
+        size_t keyed = 0;     // inner rows read with a key
+        size_t counted = 0;   // meetings counted, not made into pairs
+        // Past `most` pairs while the inner side's index still fits the
+        // join memory: the meetings are only counted until the inner side
+        // ends (its index serves) or passes the memory (the pairs are made
+        // after all, from its start).
+        bool counting = false;
+        bool settled = false;  // the pairs serve unless they outnumber the inner rows
         while (!in.ended) {
             const int got = read_side(&in, index->type, entry.data());
             if (got < 0) return vdb_error;
             if (got == 0) continue;
+            ++keyed;
             const uint8_t* e = entry.data();
-            if (table.probe(get_u32(e + 4), [&](const uint8_t* h) { return add_pair(pj, h, e); }) != 0) {
-                return vdb_error;
-            }
-            if (s.total > most) {
+            const int rc = counting ? table.probe(get_u32(e + 4), [&](const uint8_t*) { return ++counted, 0; })
+                                    : table.probe(get_u32(e + 4), [&](const uint8_t* h) { return add_pair(pj, h, e); });
+            if (rc != 0) return vdb_error;
+            const size_t meetings = s.total + counted;
+            if (meetings > most && meetings > kPairsPerInnerRow * keyed) {
                 *outcome = kIndexWanted;
                 vdb_engine.last_pair_join = 4;
                 return 0;
             }
+            if (!settled && !counting && meetings > most) counting = true;
+            if (counting && keyed * index_row > share) {
+                counting = false;
+                settled = true;
+                if (vdb_scan_rewind(in.f->scan) != 0) return vdb_error;
+                in.seq = 0;
+                keyed = counted = 0;
+                s.file.drop();
+                s.mem.empty_out();
+                s.count = s.total = 0;
+            }
+        }
+        if (counting) {
+            *outcome = kIndexWanted;
+            vdb_engine.last_pair_join = 4;
+            return 0;
         }
         o.mem.clear();
         return finish_pairs(pj);
@@ -1363,7 +1436,12 @@ int fetch_pair(VdbFromEntry* f) {
     }
     PairSide& o = pj->outer;
     PairSide& in = pj->inner;
-    if (hold_fields(o.f, o.stretches, &o.image, p + 16, static_cast<int32_t>(get_u32(p + 8))) != 0) return -1;
+    if (!pj->outer_held || pj->outer_place != get_u32(p)) {
+        pj->outer_held = false;
+        if (hold_fields(o.f, o.stretches, &o.image, p + 16, static_cast<int32_t>(get_u32(p + 8))) != 0) return -1;
+        pj->outer_held = true;
+        pj->outer_place = get_u32(p);
+    }
     return hold_fields(f, in.stretches, &in.image, p + 16 + o.carry, static_cast<int32_t>(get_u32(p + 12)));
 }
 
@@ -1774,6 +1852,7 @@ int plan_joins(VdbQuerySpec* q) {
             continue;
         }
         index->grouped = grouped;
+        index->where = q->where;
         f->join = index;
     }
     return 0;

@@ -2038,6 +2038,7 @@ struct VdbSetSpill {
     char* name = nullptr;
     long end = 0;  // bytes written
     long records = 0;  // records put into the partitions
+    long partition_records[kSetPartitions] = {};
     std::vector<uint8_t> pending[kSetPartitions];
     std::vector<Chunk> chunks[kSetPartitions];
 
@@ -2159,6 +2160,7 @@ int spill_put(VdbSetSpill* spill, const VdbValue* v, int level) {
     }
     const int partition = spill_partition(v, level);
     ++spill->records;
+    ++spill->partition_records[partition];
     std::vector<uint8_t>& out = spill->pending[partition];
     if (!out.empty() && out.size() + 5 + payload > kPartitionChunk && spill_write_chunk(spill, partition) != 0) return -1;
     if (out.capacity() == 0) out.reserve(kPartitionChunk);
@@ -3226,9 +3228,49 @@ int agg_take(VdbAggregate* a, const VdbValue& v) {
     return vdb_error;
 }
 
+// Readies an empty set for a partition of records, taking bytes on file:
+// when slots and values for all of them (whatever number are distinct) and
+// their texts fit the sort memory at once, the set gets them now and never
+// grows while it is filled: true, and the partition needs no look at the
+// set's size (which counts with the doubling a growing set goes through).
+// False when they do not fit (or memory runs out): the set grows as usual.
+bool value_set_ready_for(VdbValueSet* set, long records, size_t bytes) {
+    if (set->borrowed != 0 || set->count != 0 || records <= 0 || records >= (1L << 28)) return false;
+    const int before = vdb_error;
+    const size_t n = static_cast<size_t>(records);
+    const size_t slots = std::bit_ceil(std::max<size_t>(2 * n + 2, kFirstSetCapacity));
+    // A text's copy takes no more than its record; a chunk of the arena
+    // may be left part empty.
+    const size_t need = slots * sizeof(uint32_t) + n * sizeof(VdbValue) + bytes + kArenaChunk;
+    if (need > vdb_sort_memory()) return false;
+    if (static_cast<size_t>(set->capacity) >= slots && static_cast<size_t>(set->values_capacity) >= n) return true;
+    // The arrays too small are given back before larger ones are taken.
+    if (set->slots != nullptr) vdb_mem_free(set->slots);
+    if (set->values != nullptr) vdb_mem_free(set->values);
+    set->slots = nullptr;
+    set->values = nullptr;
+    set->capacity = set->values_capacity = 0;
+    auto* new_slots = static_cast<uint32_t*>(vdb_mem_alloc(sizeof(uint32_t) * slots));
+    auto* new_values = static_cast<VdbValue*>(vdb_mem_alloc(sizeof(VdbValue) * n));
+    if (new_slots == nullptr || new_values == nullptr) {
+        if (new_slots != nullptr) vdb_mem_free(new_slots);
+        if (new_values != nullptr) vdb_mem_free(new_values);
+        vdb_error = before;
+        return false;
+    }
+    vdb_error = before;
+    std::memset(new_slots, 0, sizeof(uint32_t) * slots);
+    set->slots = new_slots;
+    set->capacity = static_cast<int>(slots);
+    set->values = new_values;
+    set->values_capacity = static_cast<int>(n);
+    return true;
+}
+
 // Takes each distinct value of a set that moved to file into its aggregate,
 // one partition at a time, each made distinct in the set's own memory (a
-// partition that outgrows it is split again, one level down). The set ends
+// partition that outgrows it is split again, one level down; one whose
+// records fit the memory at once is read without looking). The set ends
 // empty. Returns vdb_error.
 int agg_take_spilled(VdbAggregate* a, VdbValueSet* set) {
     if (value_set_spill(set) != 0 || spill_finish_writing(set->spill) != 0) return vdb_error;
@@ -3237,10 +3279,13 @@ int agg_take_spilled(VdbAggregate* a, VdbValueSet* set) {
     set->spill = nullptr;
     for (int p = 0; p < kSetPartitions && vdb_error == 0; ++p) {
         set->level = level + 1;
+        size_t bytes = 0;
+        for (const VdbSetSpill::Chunk& chunk : spill->chunks[p]) bytes += chunk.length;
+        const bool fits = value_set_ready_for(set, spill->partition_records[p], bytes);
         int rc = spill_read_partition(spill, p, [&](const VdbValue* v, const uint8_t*, size_t) {
             const int added = value_set_add(set, v);
             if (added < 0) return -1;
-            if (added == 1 && value_set_outgrown(set) && value_set_spill(set) != 0) return -1;
+            if (!fits && added == 1 && value_set_outgrown(set) && value_set_spill(set) != 0) return -1;
             return 0;
         });
         if (rc == 0) {

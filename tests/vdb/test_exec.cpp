@@ -435,9 +435,11 @@ TEST_F(ExecTest, DistinctAggregatesPastTheSortMemoryGiveTheSameAnswers) {
         {"SELECT COUNT(DISTINCT name), COUNT(*) FROM big WHERE g > 5", 2, {"0|0"}},
     };
     // The sort memory as it is; so small that a partition is split again;
-    // and one where the set grows to many times the slots a partition needs
-    // before it moves to file (its slots are emptied one by one).
-    for (const char* memory : {"", "4096", "262144"}) {
+    // one where a partition's records fit only in a set made for them at
+    // once (grown by doubling, it would have been split again); and one
+    // where the set grows to many times the slots a partition needs before
+    // it moves to file (its slots are emptied one by one).
+    for (const char* memory : {"", "4096", "131072", "262144"}) {
         SCOPED_TRACE(std::string("sort memory ") + memory);
         std::optional<ost_test::ScopedEnv> env;
         if (*memory != 0) env.emplace("VDB_SORT_MEMORY", memory);

@@ -665,6 +665,7 @@ protected:
 
 TEST_F(JoinPairs, EveryWayGivesTheNestedLoopsRowsInItsOrder) {
     fill("tiny", 10, 4, 1, 1000, 7, 3, 0.5);
+    fill("few", 10, 1000, 1, 1000, 7, 1000, 0.5);  // n distinct: each big row meets one
     fill("small", 60, 100, 7, 11, 50, 40, 0.37);
     fill("mid", 300, 150, 1, 13, 90, 5, 0.71);
     fill("big", 600, 200, 1, 9, 250, 5, 1.13);
@@ -706,6 +707,16 @@ TEST_F(JoinPairs, EveryWayGivesTheNestedLoopsRowsInItsOrder) {
          "big.k = small.k", 3, "65536", "4096", 1},
         {"many rows a row: the inner side indexed", "SELECT tiny.d, big.d FROM tiny, big WHERE {J}", "tiny.n = big.n", 2,
          "65536", "4096", 4},
+        {"many pairs a row of a small outer side, one an inner row: the pairs, made again from the inner start",
+         "SELECT few.d, big.d, big.name FROM few, big WHERE {J}", "few.n = big.n", 3, "65536", "4096", 2},
+        {"the same with keys worked out and a sum of reals",
+         "SELECT COUNT(*), SUM(big.d) FROM few, big WHERE {J} AND big.d > 10", "few.n + 1 = big.n + 1", 2, "65536",
+         "4096", 2},
+        {"the same with a condition on the outer side alone, tested before its rows are kept",
+         "SELECT few.d, big.d, big.name FROM few, big WHERE {J} AND few.d < 2 AND few.name > 'n2'", "few.n = big.n", 3,
+         "65536", "4096", 2},
+        {"the same where the inner side's index fits the memory: indexed",
+         "SELECT few.d, big.d, big.name FROM few, big WHERE {J}", "few.n = big.n", 3, nullptr, nullptr, 4},
         {"the default memory, a small outer side", "SELECT COUNT(*), SUM(big.d) FROM small, big WHERE {J}",
          "small.k = big.k", 2, nullptr, nullptr, 2},
         {"the default memory, a small inner side", "SELECT big.d, small.d FROM big, small WHERE {J}", "big.k = small.k",
