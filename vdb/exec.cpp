@@ -2099,6 +2099,9 @@ int deliver_for_condition(VdbFromEntry* f, const VdbExpr* where, VdbScan* scan) 
 int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     VdbScan* source = vdb_scan_open(db, f->table->name, nullptr, 0);
     if (source == nullptr) return vdb_error;
+    // Made before the copy, which may start a sort: the test may run a
+    // subquery.
+    vdb_scan_test_stored_rows(source, q->where, f);
     // An unsorted copy holds only the columns the statement reads (the rows
     // are stored and delivered by the columns' names), so that reading it
     // again, as a subquery run for each outer row does, reads fewer pages.
@@ -2124,7 +2127,6 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     const bool same_layout = vdb_same_row_layout(copy, source);
     // Only the condition reads the fetched columns then: the rest need not be delivered.
     int rc = same_layout ? deliver_for_condition(f, q->where, source) : 0;
-    vdb_scan_test_stored_rows(source, q->where, f);
     while (rc == 0) {
         int truth = 0;
         if (int got = fetch_and_test(source, f, q->where, 1, &truth); got <= 0) {
@@ -3690,7 +3692,13 @@ int vdb_open_scans(VdbStatement* st, const VdbFromEntry* direct) {
         for (VdbFromEntry* f = b->from.first; f; f = f->next) vdb_entry_mark(f, 1);
         if (vdb_agg_reset_all(b) != 0) return vdb_error;
     }
-    for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
+    // The blocks of subqueries (which follow the blocks enclosing them) are
+    // opened first: a stored test of an enclosing block's table may run a
+    // subquery it compares with before reading the table.
+    std::vector<VdbQueryBlock*> blocks;
+    for (VdbQueryBlock* b = st->first_block; b; b = b->next) blocks.push_back(b);
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+        VdbQueryBlock* b = *it;
         VdbQuerySpec* q = b->qblock;
         if (q == nullptr) continue;
         q->join_position = b->from.first;
