@@ -3684,6 +3684,36 @@ namespace {
 // of the table, which writes every page and reads it back.
 bool reads_directly(const VdbFromEntry* direct) { return direct != nullptr; }
 
+// A subquery that refers to no outer column and gives one row (it aggregates
+// without grouping), with no subquery inside it, is run while the statement
+// opens, reading its tables themselves: its row is then fixed as a copy of
+// them would fix it, and no copy is written. Its scans close again. False
+// (nothing open) when it is not of that kind or its run failed or warned:
+// it reads copies then, and runs where it is used.
+bool run_at_open(VdbStatement* st, VdbQuerySpec* q) {
+    VdbQueryBlock* b = q->block;
+    if (b == nullptr || b->enclosing == nullptr || b->aggregates.count == 0 || b->from.first == nullptr ||
+        vdb_has_grouping(b->from.first) != 0) {
+        return false;
+    }
+    for (const VdbQueryBlock* other = st->first_block; other; other = other->next) {
+        if (other->enclosing == b) return false;
+    }
+    std::vector<VdbColumnSpec*> outer;
+    if (!vdb_subquery_outer_columns(q, &outer) || !outer.empty()) return false;
+    int rc = 0;
+    for (VdbFromEntry* f = b->from.first; f && rc == 0; f = f->next) rc = open_direct(st->database, q, f);
+    const bool ran = rc == 0 && vdb_subquery_run_now(q);
+    for (VdbFromEntry* f = b->from.first; f; f = f->next) {
+        vdb_entry_mark(f, 1);
+        close_scan(&f->scan);
+        forget_join(f);
+        f->fresh = 0;
+    }
+    vdb_error = 0;
+    return ran;
+}
+
 }  // namespace
 
 int vdb_open_scans(VdbStatement* st, const VdbFromEntry* direct) {
@@ -3703,6 +3733,7 @@ int vdb_open_scans(VdbStatement* st, const VdbFromEntry* direct) {
         if (q == nullptr) continue;
         q->join_position = b->from.first;
         q->rows = 0;
+        if (!reads_directly(direct) && run_at_open(st, q)) continue;
         for (VdbFromEntry* f = b->from.first; f; f = f->next) {
             int rc = reads_directly(direct) ? open_direct(st->database, q, f) : copy_entry(st->database, q, f);
             if (rc != 0) return vdb_error;

@@ -1596,8 +1596,9 @@ bool quiet_comparison(const VdbExpr* e) {
 
 // Adds the conjuncts the condition begins with to the test, in the order it
 // takes them, passing over quiet comparisons it cannot judge (which leave
-// the test short of the whole condition); false once a conjunct of another
-// kind (or one too many) is met.
+// the test short of the whole condition) unless the test reads columns of an
+// enclosing query; false once a conjunct of another kind (or one too many)
+// is met.
 bool add_stored_tops(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, bool outer, StoredTestMaking* making) {
     if (e == nullptr) return false;
     if (e->kind == VDB_NODE_OPERATOR && e->op == VDB_OP_AND && e->nops == 2) {
@@ -1608,7 +1609,9 @@ bool add_stored_tops(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, b
     if (test->ntops == kStoredTops) return false;
     const int k = add_stored_term(e, f, t, outer, making);
     if (k < 0) {
-        if (!quiet_comparison(e)) return false;
+        // Not in a test that reads an enclosing query's columns: a join's
+        // rows may be kept for later enclosing rows.
+        if (outer || !quiet_comparison(e)) return false;
         making->passed_over = true;
         return true;
     }
@@ -3783,6 +3786,26 @@ int vdb_next_group(VdbQuerySpec* query) {
         vdb_entry_mark(f, 0);
     }
     return vdb_error = 0;
+}
+
+bool vdb_subquery_run_now(VdbQuerySpec* query) {
+    if (query->outer_refs == 0) query->outer_refs = refers_outside(query) ? 1 : 2;
+    if (query->outer_refs != 2 || query->kept_open) return false;
+    const int kept_error = vdb_error, kept_warning = vdb_warning;
+    vdb_error = 0;
+    vdb_warning = 0;
+    int rc = 0;
+    {
+        SubqueryRows rows(query);
+        rc = rows.open_code();
+        VdbValue v;
+        while (rc == 0) rc = rows.next(&v);
+    }
+    const bool clean = rc == VDB_E_END_OF_DATA && vdb_warning == 0;
+    if (!clean) vdb_subquery_forget(query);
+    vdb_error = kept_error;
+    vdb_warning = kept_warning;
+    return clean;
 }
 
 void vdb_subquery_forget(VdbQuerySpec* query) {

@@ -157,6 +157,11 @@ void vdb_entry_mark(VdbFromEntry* entry, int novalue);
 // Drops the rows a subquery kept from its first run (see the subquery
 // evaluation), so that the next execution runs it again.
 void vdb_subquery_forget(VdbQuerySpec* query);
+// Runs a subquery that refers to no outer column to its end now, keeping its
+// rows for the execution as its first run would: true when it ended without
+// an error or warning, else false with what it kept forgotten. Leaves
+// vdb_error and vdb_warning as they were.
+bool vdb_subquery_run_now(VdbQuerySpec* query);
 // The column entries of a subquery (and the blocks inside it) that read a
 // column outside it; false when one of them is not resolved.
 bool vdb_subquery_outer_columns(VdbQuerySpec* q, std::vector<VdbColumnSpec*>* out);
