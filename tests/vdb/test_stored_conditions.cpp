@@ -178,4 +178,42 @@ TEST_F(StoredConditions, ASubqueryOfSeveralRowsFailsOnlyWhenARowReachesIt) {
     EXPECT_EQ(query("SELECT COUNT(*) FROM one", 1), Rows{"1"});
 }
 
+TEST_F(StoredConditions, ASubqueryRunOnceGivesItsValueAndWarningAsAtItsFirstUse) {
+    // The value is the one of the tables as the statement was executed,
+    // whatever changes before the rows are fetched.
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT id FROM t WHERE d = (SELECT MAX(d) FROM t)"), 0);
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (8, 8, 9.5, 9.5, 'x')"), 0);
+    EXPECT_EQ(rows(st, 1), Rows{"7"});
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    EXPECT_EQ(rows(st, 1), Rows{"8"});
+    free_statement(st);
+
+    // A text read as a number warns when the first row reaches the
+    // subquery: as rows are fetched, or as the statement is executed for one
+    // whose rows are all made then (the warning stays for the fetch).
+    struct Case {
+        const char* sql;
+        int on_execute;
+        int on_fetch;
+    };
+    const Case kWarning[] = {
+        {"SELECT id FROM t WHERE d > (SELECT MAX(name + 0) FROM one)", 0, VDB_W_NOT_A_NUMBER},
+        {"SELECT COUNT(*) FROM t WHERE d > (SELECT MAX(name + 0) FROM one)", VDB_W_NOT_A_NUMBER, VDB_W_NOT_A_NUMBER},
+    };
+    for (const Case& c : kWarning) {
+        SCOPED_TRACE(c.sql);
+        VdbStatement* w = statement();
+        ASSERT_EQ(vdb_prepare(w, c.sql), 0);
+        ASSERT_EQ(vdb_execute(w, nullptr), 0);
+        EXPECT_EQ(vdb_warning, c.on_execute);
+        std::vector<Host> hosts{Host(VDB_TYPE_CHAR, 40)};
+        Array a(hosts);
+        ASSERT_EQ(vdb_fetch(w, &a.array), 0);
+        EXPECT_EQ(vdb_warning, c.on_fetch);
+        free_statement(w);
+    }
+}
+
 }  // namespace
