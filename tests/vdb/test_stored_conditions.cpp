@@ -121,6 +121,13 @@ TEST_F(StoredConditions, GiveTheRowsTheConditionTakes) {
         {"n = (SELECT COUNT(*) FROM s)", ""},
         {"n >= (SELECT MIN(k) FROM s) AND n <= (SELECT MAX(k) FROM s)", "2,4,6"},
         {"name = (SELECT k FROM one)", ""},
+        // An aggregating subquery, run as the statement opens, read by the
+        // other tests of subqueries.
+        {"n IN (SELECT MAX(k) FROM s)", "4"},
+        {"n NOT IN (SELECT MIN(k) FROM e)", ""},
+        {"n < ALL (SELECT MAX(k) FROM s)", "1,2,5,6"},
+        {"EXISTS (SELECT MAX(k) FROM e) AND id < 3", "1,2"},
+        {"name > ANY (SELECT MIN(name) FROM one)", "2,5,7"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.condition);
