@@ -3685,11 +3685,11 @@ namespace {
 bool reads_directly(const VdbFromEntry* direct) { return direct != nullptr; }
 
 // A subquery that refers to no outer column and gives one row (it aggregates
-// without grouping), with no subquery inside it, is run while the statement
-// opens, reading its tables themselves: its row is then fixed as a copy of
-// them would fix it, and no copy is written. Its scans close again. False
-// (nothing open) when it is not of that kind or its run failed or warned:
-// it reads copies then, and runs where it is used.
+// without grouping or DISTINCT), with no subquery inside it, is run while
+// the statement opens, reading its tables themselves: its row is then fixed
+// as a copy of them would fix it, and no copy is written. Its scans close
+// again. False (nothing open) when it is not of that kind or its run failed
+// or warned: it reads copies then, and runs where it is used.
 bool run_at_open(VdbStatement* st, VdbQuerySpec* q) {
     VdbQueryBlock* b = q->block;
     if (b == nullptr || b->enclosing == nullptr || b->aggregates.count == 0 || b->from.first == nullptr ||
@@ -3698,6 +3698,10 @@ bool run_at_open(VdbStatement* st, VdbQuerySpec* q) {
     }
     for (const VdbQueryBlock* other = st->first_block; other; other = other->next) {
         if (other->enclosing == b) return false;
+    }
+    // A DISTINCT aggregate may sort; it runs where it is used, as ever.
+    for (const VdbAggregate* a = b->aggregates.first; a; a = a->next) {
+        if (a->distinct) return false;
     }
     std::vector<VdbColumnSpec*> outer;
     if (!vdb_subquery_outer_columns(q, &outer) || !outer.empty()) return false;
