@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -51,11 +52,26 @@ constexpr OperatorInfo kOperators[] = {
     {VDB_OP_EXISTS, 1, OpResult::truth},
 };
 
-const OperatorInfo* find_operator(int code) {
-    for (const OperatorInfo& op : kOperators) {
-        if (op.code == code) return &op;
+// The table by code, so that each evaluation finds its operator at once:
+// the place of the operator in kOperators + 1, 0 for a code that is none.
+constexpr int kLowestOperator = VDB_OP_ADD;
+constexpr int kHighestOperator = VDB_OP_PLUS;
+struct OperatorPlaces {
+    unsigned char place[kHighestOperator - kLowestOperator + 1];
+};
+constexpr OperatorPlaces operator_places() {
+    OperatorPlaces places{};
+    for (size_t i = 0; i < std::size(kOperators); ++i) {
+        places.place[kOperators[i].code - kLowestOperator] = static_cast<unsigned char>(i + 1);
     }
-    return nullptr;
+    return places;
+}
+constexpr OperatorPlaces kOperatorPlaces = operator_places();
+
+const OperatorInfo* find_operator(int code) {
+    if (code < kLowestOperator || code > kHighestOperator) return nullptr;
+    const int place = kOperatorPlaces.place[code - kLowestOperator];
+    return place == 0 ? nullptr : &kOperators[place - 1];
 }
 
 int internal(int subcode) {
