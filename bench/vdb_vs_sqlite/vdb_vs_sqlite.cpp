@@ -1008,7 +1008,7 @@ public:
         query("join of t to s with a condition on t", "SELECT t.name, s.label FROM t, s WHERE t.grp = s.k AND t.val < 1");
         query("a condition and an OR of a number and a LIKE",
               "SELECT COUNT(*) FROM t WHERE val > 500 AND (grp < 100 OR name LIKE 'a%')");
-        query("MAX - MIN, SUM of an expression", "SELECT MAX(val) - MIN(val), SUM(grp * 2 + 1) FROM t");
+        query("MAX - MIN, SUM of an expression", "SELECT MAX(val) - MIN(val), SUM(grp * 2 + 0.5) FROM t");
         query("> (SELECT AVG(val) ...) of the same table", "SELECT COUNT(*) FROM t WHERE val > (SELECT AVG(val) FROM t)");
         query("join of u to t with name LIKE '%9%'", "SELECT COUNT(*) FROM u, t WHERE u.k = t.id AND t.name LIKE '%9%'");
         query("GROUP BY name, ORDER BY the count DESC, name",
