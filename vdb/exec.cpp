@@ -2184,6 +2184,9 @@ int deliver_for_condition(VdbFromEntry* f, const VdbExpr* where, VdbScan* scan) 
 int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     VdbScan* source = vdb_scan_open(db, f->table->name, nullptr, 0);
     if (source == nullptr) return vdb_error;
+    // Made before the copy, which may start a sort: the test may run a
+    // subquery.
+    vdb_scan_test_stored_rows(source, q->where, f);
     // An unsorted copy holds only the columns the statement reads (the rows
     // are stored and delivered by the columns' names), so that reading it
     // again, as a subquery run for each outer row does, reads fewer pages.
@@ -2209,7 +2212,6 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     const bool same_layout = vdb_same_row_layout(copy, source);
     // Only the condition reads the fetched columns then: the rest need not be delivered.
     int rc = same_layout ? deliver_for_condition(f, q->where, source) : 0;
-    vdb_scan_test_stored_rows(source, q->where, f);
     while (rc == 0) {
         int truth = 0;
         if (int got = fetch_and_test(source, f, q->where, 1, &truth); got <= 0) {
@@ -3819,6 +3821,40 @@ namespace {
 // of the table, which writes every page and reads it back.
 bool reads_directly(const VdbFromEntry* direct) { return direct != nullptr; }
 
+// A subquery that refers to no outer column and gives one row (it aggregates
+// without grouping or DISTINCT), with no subquery inside it, is run while
+// the statement opens, reading its tables themselves: its row is then fixed
+// as a copy of them would fix it, and no copy is written. Its scans close
+// again. False (nothing open) when it is not of that kind or its run failed
+// or warned: it reads copies then, and runs where it is used.
+bool run_at_open(VdbStatement* st, VdbQuerySpec* q) {
+    VdbQueryBlock* b = q->block;
+    if (b == nullptr || b->enclosing == nullptr || b->aggregates.count == 0 || b->from.first == nullptr ||
+        vdb_has_grouping(b->from.first) != 0) {
+        return false;
+    }
+    for (const VdbQueryBlock* other = st->first_block; other; other = other->next) {
+        if (other->enclosing == b) return false;
+    }
+    // A DISTINCT aggregate may sort; it runs where it is used, as ever.
+    for (const VdbAggregate* a = b->aggregates.first; a; a = a->next) {
+        if (a->distinct) return false;
+    }
+    std::vector<VdbColumnSpec*> outer;
+    if (!vdb_subquery_outer_columns(q, &outer) || !outer.empty()) return false;
+    int rc = 0;
+    for (VdbFromEntry* f = b->from.first; f && rc == 0; f = f->next) rc = open_direct(st->database, q, f);
+    const bool ran = rc == 0 && vdb_subquery_run_now(q);
+    for (VdbFromEntry* f = b->from.first; f; f = f->next) {
+        vdb_entry_mark(f, 1);
+        close_scan(&f->scan);
+        forget_join(f);
+        f->fresh = 0;
+    }
+    vdb_error = 0;
+    return ran;
+}
+
 }  // namespace
 
 int vdb_open_scans(VdbStatement* st, const VdbFromEntry* direct) {
@@ -3827,11 +3863,18 @@ int vdb_open_scans(VdbStatement* st, const VdbFromEntry* direct) {
         for (VdbFromEntry* f = b->from.first; f; f = f->next) vdb_entry_mark(f, 1);
         if (vdb_agg_reset_all(b) != 0) return vdb_error;
     }
-    for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
+    // The blocks of subqueries (which follow the blocks enclosing them) are
+    // opened first: a stored test of an enclosing block's table may run a
+    // subquery it compares with before reading the table.
+    std::vector<VdbQueryBlock*> blocks;
+    for (VdbQueryBlock* b = st->first_block; b; b = b->next) blocks.push_back(b);
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+        VdbQueryBlock* b = *it;
         VdbQuerySpec* q = b->qblock;
         if (q == nullptr) continue;
         q->join_position = b->from.first;
         q->rows = 0;
+        if (!reads_directly(direct) && run_at_open(st, q)) continue;
         for (VdbFromEntry* f = b->from.first; f; f = f->next) {
             int rc = reads_directly(direct) ? open_direct(st->database, q, f) : copy_entry(st->database, q, f);
             if (rc != 0) return vdb_error;

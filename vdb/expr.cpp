@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -51,11 +52,26 @@ constexpr OperatorInfo kOperators[] = {
     {VDB_OP_EXISTS, 1, OpResult::truth},
 };
 
-const OperatorInfo* find_operator(int code) {
-    for (const OperatorInfo& op : kOperators) {
-        if (op.code == code) return &op;
+// The table by code, so that each evaluation finds its operator at once:
+// the place of the operator in kOperators + 1, 0 for a code that is none.
+constexpr int kLowestOperator = VDB_OP_ADD;
+constexpr int kHighestOperator = VDB_OP_PLUS;
+struct OperatorPlaces {
+    unsigned char place[kHighestOperator - kLowestOperator + 1];
+};
+constexpr OperatorPlaces operator_places() {
+    OperatorPlaces places{};
+    for (size_t i = 0; i < std::size(kOperators); ++i) {
+        places.place[kOperators[i].code - kLowestOperator] = static_cast<unsigned char>(i + 1);
     }
-    return nullptr;
+    return places;
+}
+constexpr OperatorPlaces kOperatorPlaces = operator_places();
+
+const OperatorInfo* find_operator(int code) {
+    if (code < kLowestOperator || code > kHighestOperator) return nullptr;
+    const int place = kOperatorPlaces.place[code - kLowestOperator];
+    return place == 0 ? nullptr : &kOperators[place - 1];
 }
 
 int internal(int subcode) {
@@ -212,8 +228,24 @@ void arith_binary(int op, int type, const VdbValue* a, const VdbValue* b, VdbVal
         vdb_value_set_null(out);
         return;
     }
-    convert_into(&x, a, type, &ra);
-    convert_into(&y, b, type, &rb);
+    if (type == VDB_TYPE_INTEGER && is_integer(a->type) && is_integer(b->type)) {
+        // Integers of either width are INTEGERs as they are.
+        x.type = y.type = type;
+        x.u.i = a->u.i;
+        y.u.i = b->u.i;
+    } else if (type == VDB_TYPE_DOUBLE && is_number(a->type) && is_number(b->type)) {
+        // Any number widens to a DOUBLE exactly.
+        const auto widen = [](const VdbValue* v) {
+            return is_integer(v->type) ? double{static_cast<double>(v->u.i)}
+                                       : (v->type == VDB_TYPE_REAL ? static_cast<double>(v->u.f) : v->u.d);
+        };
+        x.type = y.type = type;
+        x.u.d = widen(a);
+        y.u.d = widen(b);
+    } else {
+        convert_into(&x, a, type, &ra);
+        convert_into(&y, b, type, &rb);
+    }
     if (x.type != y.type) {
         vdb_error = VDB_E_TYPE_MISMATCH;
         vdb_value_set_null(out);
@@ -840,6 +872,21 @@ private:
     bool dropping_ = false;                // the run is let go at the next row
 };
 
+// The value of a subquery that refers to no outer column and has been read
+// to its end in this execution, giving at most one row: true with *out set
+// (null when it gave none), which every later evaluation of it as a scalar
+// gives. False when it has not been run or read to its end yet, or ended in
+// an error: the evaluation then runs or replays it.
+bool finished_scalar(VdbQuerySpec* q, VdbValue* out) {
+    if (q->outer_refs != 2 || !q->kept_open || q->kept_end != VDB_E_END_OF_DATA || q->kept_as_set ||
+        q->kept_in_set || q->kept_count > 1 || q->nselect != 1 || q->select_columns == nullptr) {
+        return false;
+    }
+    if (q->kept_count == 0) vdb_value_set_null(out);
+    else *out = kept_value(q, 0);
+    return true;
+}
+
 int eval_scalar_subquery(VdbQuerySpec* q, VdbValue* out, int describe) {
     vdb_value_set_null(out);
     if (single_column(q) == nullptr) return vdb_error;
@@ -847,6 +894,8 @@ int eval_scalar_subquery(VdbQuerySpec* q, VdbValue* out, int describe) {
         if (q->select == nullptr || q->select->first == nullptr) return vdb_error = VDB_E_COLUMN_COUNT;
         return vdb_eval_value(q->select->first, out, 1, nullptr);
     }
+    // Run once, its value is taken as it was kept.
+    if (finished_scalar(q, out)) return vdb_error = 0;
     SubqueryRows rows(q);
     if (rows.open_code() != 0) return vdb_error;
     VdbValue first;
@@ -888,9 +937,10 @@ int compare_as_they_are(int op, const VdbValue* c) {
     return apply_comparison(op, r);
 }
 
-// An operand that is a column, a bind value or a constant holding a number
+// An operand that is a column, a bind value, a constant or a subquery read
+// once (outside prefilter mode, which runs no subquery) holding a number
 // (not null), as vdb_eval_value would give it; false for anything else.
-inline bool plain_number(const VdbExpr* e, VdbValue* out) {
+inline bool plain_number(const VdbExpr* e, VdbValue* out, int prefilter) {
     if (e == nullptr) return false;
     switch (e->kind) {
     case VDB_NODE_COLUMN: {
@@ -911,10 +961,14 @@ inline bool plain_number(const VdbExpr* e, VdbValue* out) {
     case VDB_NODE_CONSTANT:
         *out = e->value;
         return is_number(out->type);
+    case VDB_NODE_SUBQUERY:
+        return prefilter == 0 && e->subquery != nullptr && finished_scalar(e->subquery, out) && is_number(out->type);
     default:
         return false;
     }
 }
+
+void to_common_number_type(VdbValue* n, int count);
 
 int eval_comparison(VdbExpr* e, int prefilter) {
     // Numbers of one type (a column against bind values or constants of its
@@ -923,8 +977,17 @@ int eval_comparison(VdbExpr* e, int prefilter) {
     if (e->op != VDB_OP_LIKE && vdb_error == 0) {
         VdbValue n[3];
         int i = 0;
-        while (i < e->nops && plain_number(e->operands[i], &n[i]) && n[i].type == n[0].type) ++i;
-        if (i == e->nops) return compare_as_they_are(e->op, n);
+        bool one_type = true;
+        while (i < e->nops && plain_number(e->operands[i], &n[i], prefilter)) {
+            one_type = one_type && n[i].type == n[0].type;
+            ++i;
+        }
+        if (i == e->nops) {
+            // Numbers of different types meet in their common type, as
+            // convert_into would make them.
+            if (!one_type) to_common_number_type(n, e->nops);
+            return compare_as_they_are(e->op, n);
+        }
     }
     VdbValue v[3]{};
     for (int i = 0; i < e->nops; ++i) {
@@ -982,33 +1045,67 @@ int eval_comparison(VdbExpr* e, int prefilter) {
 // comparisons, all true, takes the row without being evaluated again.
 // A scan read again for each row of an enclosing query (a subquery's) may
 // also compare with a number column of that query, whose value is taken
-// afresh for each stored row.
+// afresh for each stored row. A subquery that refers to no outer column is
+// an operand too, once the condition has run it (on the first row that
+// reaches it): its kept value is taken for every later row. A field IN a
+// list of constants is judged against the list's values sorted, and OR, AND
+// and NOT of such tests inside a conjunct as the condition combines them.
 
 struct StoredOperand {
     int offset;             // the field's offset in the stored row; -1 for *value
-    int type;               // the field's type
+    int type;               // the field's type; a subquery's described type
     int length;             // the field's stored width (its indicator follows)
     const VdbValue* value;  // a bind value or constant, or held
     bool constant;          // *value is a constant: it cannot change during the scan
     double real;            // a number constant as a DOUBLE, converted once
     VdbExpr* outer;         // a column of an enclosing query, its value in held; else null
     VdbValue held;
+    VdbQuerySpec* scalar;   // a subquery run once, its value in held (no value before); else null
 };
 
+// The kinds of the terms of a stored test besides comparisons (which keep
+// their operator in op).
+enum : int { kStoredInList = -1, kStoredOr = -2, kStoredAnd = -3, kStoredNot = -4 };
+
 struct StoredTerm {
-    int op;
+    int op;     // a comparison operator, BETWEEN, LIKE or one of the kinds above
     int nops;
     StoredOperand operands[3];
     bool text;  // character operands: the term is judged by stored_text_comparison
+    // An IN list: its values sorted without repeats (list_count of them from
+    // list_at in the test's list).
+    int list_at;
+    int list_count;
+    // OR and AND: the terms of the two sides; NOT: the term negated (left).
+    int left;
+    int right;
 };
 
-constexpr int kStoredTerms = 8;
+// A value of an IN list: a number as a DOUBLE (which holds every number
+// type's values exactly), or a text.
+struct StoredListItem {
+    double number;
+    const char* text;
+};
+
+constexpr int kStoredTerms = 16;
+constexpr int kStoredTops = 8;
 
 struct StoredRowTest {
-    int count;
-    bool whole;  // the terms are the whole condition: an unknown one refuses the row
-    bool outer;  // an operand is a column of an enclosing query
+    int count;                // terms
+    int ntops;                // the conjuncts the condition begins with: terms tops[0 .. ntops)
+    bool whole;               // the terms are the whole condition: an unknown one refuses the row
+    bool changing;            // an operand is a column of an enclosing query or a subquery
+    const StoredListItem* list;  // the IN lists' values, after the test in its block
+    int tops[kStoredTops];
     StoredTerm terms[kStoredTerms];
+};
+
+// A test being made, with the values of its IN lists.
+struct StoredTestMaking {
+    StoredRowTest test{};
+    std::vector<StoredListItem> items;
+    bool passed_over = false;  // a conjunct is left to the condition
 };
 
 // The value of a stored number field; false when it is null.
@@ -1133,6 +1230,8 @@ inline int stored_text_comparison(const StoredTerm& term, const uint8_t* row) {
             text[i] = field;
             limit[i] = static_cast<size_t>(o.length);
         } else {
+            // A subquery that gave no row makes the comparison unknown.
+            if (o.scalar != nullptr && o.value->type == VDB_TYPE_NULL) return VDB_UNKNOWN;
             if (o.value->type != VDB_TYPE_CHAR || o.value->u.text == nullptr) return -1;
             text[i] = reinterpret_cast<const uint8_t*>(o.value->u.text);
             limit[i] = SIZE_MAX;
@@ -1162,56 +1261,106 @@ inline void outer_column_value(const VdbColumnUsage* u, VdbValue* out) {
     out->type = VDB_TYPE_NOVALUE;
 }
 
+// The truth of a field IN a list of constants, as eval_in_list gives it:
+// equal to one of the values (compared as their common type, which for
+// numbers judges as DOUBLEs do, a NaN equal to every number), else false;
+// unknown for a null field.
+inline int stored_in_list(const StoredRowTest& test, const StoredTerm& term, const uint8_t* row) {
+    const StoredOperand& o = term.operands[0];
+    const StoredListItem* first = test.list + term.list_at;
+    const StoredListItem* end = first + term.list_count;
+    if (term.text) {
+        const uint8_t* field = row + o.offset;
+        if (vdb_get_i16(field + o.length) == -1) return VDB_UNKNOWN;
+        const auto n = static_cast<size_t>(o.length);
+        const StoredListItem* at = std::lower_bound(first, end, field, [n](const StoredListItem& item, const uint8_t* f) {
+            return limited_text_compare(reinterpret_cast<const uint8_t*>(item.text), SIZE_MAX, f, n) < 0;
+        });
+        const bool found =
+            at != end && limited_text_compare(reinterpret_cast<const uint8_t*>(at->text), SIZE_MAX, field, n) == 0;
+        return found ? VDB_TRUE : VDB_FALSE;
+    }
+    VdbValue stored;
+    if (!stored_number(o, row, &stored)) return VDB_UNKNOWN;
+    const double x = number_as_double(stored);
+    if (std::isnan(x)) return first != end ? VDB_TRUE : VDB_FALSE;
+    const StoredListItem* at =
+        std::lower_bound(first, end, x, [](const StoredListItem& item, double v) { return item.number < v; });
+    return at != end && at->number == x ? VDB_TRUE : VDB_FALSE;
+}
+
+// The truth of a comparison, BETWEEN or LIKE term; -1 when the row is for
+// the condition to judge.
+int stored_comparison(const StoredTerm& term, const uint8_t* row) {
+    if (term.text) return stored_text_comparison(term, row);
+    int truth = stored_integer_comparison(term, row);
+    if (truth == -1) truth = stored_real_comparison(term, row);
+    if (truth != -1) return truth;
+    VdbValue n[3];
+    bool null = false;
+    for (int i = 0; i < term.nops; ++i) {
+        const StoredOperand& o = term.operands[i];
+        if (o.offset < 0) {
+            n[i] = *o.value;
+            if (n[i].type == VDB_TYPE_NULL && o.scalar != nullptr) null = true;
+            else if (!is_number(n[i].type)) return -1;
+        } else if (!stored_number(o, row, &n[i])) {
+            null = true;
+        }
+    }
+    if (null) return VDB_UNKNOWN;
+    for (int i = 1; i < term.nops; ++i) {
+        if (n[i].type != n[0].type) {
+            to_common_number_type(n, term.nops);
+            break;
+        }
+    }
+    return compare_as_they_are(term.op, n);
+}
+
+// The truth of term k of a test, as the condition gives it; -1 when the row
+// is for the condition to judge.
+int stored_term_truth(const StoredRowTest& test, int k, const uint8_t* row) {
+    const StoredTerm& term = test.terms[k];
+    switch (term.op) {
+    case kStoredInList: return stored_in_list(test, term, row);
+    case kStoredNot: {
+        const int truth = stored_term_truth(test, term.left, row);
+        if (truth == -1 || truth == VDB_UNKNOWN) return truth;
+        return truth == VDB_TRUE ? VDB_FALSE : VDB_TRUE;
+    }
+    case kStoredOr:
+    case kStoredAnd: {
+        // The left side first, the right only when it may change the
+        // outcome, as the condition takes them.
+        const int decisive = term.op == kStoredOr ? VDB_TRUE : VDB_FALSE;
+        const int left = stored_term_truth(test, term.left, row);
+        if (left == -1 || left == decisive) return left;
+        const int right = stored_term_truth(test, term.right, row);
+        if (right == -1) return -1;
+        return term.op == kStoredOr ? truth_or(left, right) : truth_and(left, right);
+    }
+    default: return stored_comparison(term, row);
+    }
+}
+
 int judge_stored_row(const void* data, const uint8_t* row) {
     const auto* test = static_cast<const StoredRowTest*>(data);
-    if (test->outer) {
+    if (test->changing) {
         // The test's own data (allocated for it): the enclosing query's
-        // columns as they are now.
+        // columns as they are now, and the subqueries' values once run.
         auto* changing = const_cast<StoredRowTest*>(test);
         for (int k = 0; k < test->count; ++k) {
             for (StoredOperand& o : changing->terms[k].operands) {
                 if (o.outer != nullptr) outer_column_value(o.outer->column->usage, &o.held);
+                if (o.scalar != nullptr && !finished_scalar(o.scalar, &o.held)) o.held.type = VDB_TYPE_NOVALUE;
             }
         }
     }
     bool unknown = false;
-    for (int k = 0; k < test->count; ++k) {
-        const StoredTerm& term = test->terms[k];
-        if (term.text) {
-            const int truth = stored_text_comparison(term, row);
-            if (truth == -1) return VDB_ROW_UNTOLD;
-            if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
-            if (truth == VDB_UNKNOWN) unknown = true;
-            continue;
-        }
-        int truth = stored_integer_comparison(term, row);
-        if (truth == -1) truth = stored_real_comparison(term, row);
-        if (truth != -1) {
-            if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
-            if (truth == VDB_UNKNOWN) unknown = true;
-            continue;
-        }
-        VdbValue n[3];
-        bool null = false;
-        for (int i = 0; i < term.nops; ++i) {
-            const StoredOperand& o = term.operands[i];
-            if (o.offset < 0) {
-                n[i] = *o.value;
-                if (!is_number(n[i].type)) return VDB_ROW_UNTOLD;
-            } else if (!stored_number(o, row, &n[i])) {
-                null = true;
-            }
-        }
-        truth = VDB_UNKNOWN;
-        if (!null) {
-            for (int i = 1; i < term.nops; ++i) {
-                if (n[i].type != n[0].type) {
-                    to_common_number_type(n, term.nops);
-                    break;
-                }
-            }
-            truth = compare_as_they_are(term.op, n);
-        }
+    for (int t = 0; t < test->ntops; ++t) {
+        const int truth = stored_term_truth(*test, test->tops[t], row);
+        if (truth == -1) return VDB_ROW_UNTOLD;
         // The conjuncts are judged in the order the condition takes them,
         // which stops at the first false one.
         if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
@@ -1222,11 +1371,11 @@ int judge_stored_row(const void* data, const uint8_t* row) {
 }
 
 // An operand of a stored comparison: a number or character column of entry f
-// (read from the scan's table) or a bind value or constant. False for
-// anything else.
+// (read from the scan's table), a bind value or constant, or a subquery that
+// refers to no outer column. False for anything else.
 bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, bool outer, StoredOperand* out) {
     if (e == nullptr) return false;
-    *out = StoredOperand{-1, 0, 0, nullptr, false, 0, nullptr, VdbValue{}};
+    *out = StoredOperand{-1, 0, 0, nullptr, false, 0, nullptr, VdbValue{}, nullptr};
     switch (e->kind) {
     case VDB_NODE_BIND:
         if (e->bind == nullptr) return false;
@@ -1237,6 +1386,26 @@ bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, bo
         out->constant = true;
         if (is_number(e->value.type)) out->real = number_as_double(e->value);
         return true;
+    case VDB_NODE_SUBQUERY: {
+        VdbQuerySpec* q = e->subquery;
+        if (q == nullptr || q->nselect != 1 || q->select_columns == nullptr || q->select == nullptr ||
+            q->select->first == nullptr) {
+            return false;
+        }
+        if (q->outer_refs == 0) q->outer_refs = refers_outside(q) ? 1 : 2;
+        if (q->outer_refs != 2) return false;
+        // Its type as described (nothing is read): a text makes a term of
+        // texts. The value itself is taken as each row is tested.
+        const int kept = vdb_error;
+        vdb_error = 0;
+        VdbValue described;
+        const bool ok = vdb_eval_value(q->select->first, &described, 1, nullptr) == 0;
+        vdb_error = kept;
+        if (!ok) return false;
+        out->type = described.type;
+        out->scalar = q;
+        return true;
+    }
     case VDB_NODE_COLUMN: {
         const VdbColumnUsage* u = e->column != nullptr ? e->column->usage : nullptr;
         if (outer && u != nullptr && u->column != nullptr && !e->column->same_block) {
@@ -1253,7 +1422,7 @@ bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, bo
                 // its buffer is as long.
                 const bool text = column.type == VDB_TYPE_CHAR && column.length == u->column->length;
                 if ((!is_number(column.type) && !text) || column.type != u->column->type) return false;
-                *out = StoredOperand{offset, column.type, column.length, nullptr, false, 0, nullptr, VdbValue{}};
+                *out = StoredOperand{offset, column.type, column.length, nullptr, false, 0, nullptr, VdbValue{}, nullptr};
                 return true;
             }
             offset += column.length + VDB_INDICATOR_WIDTH;
@@ -1265,54 +1434,204 @@ bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, bo
     }
 }
 
-// Adds the comparisons the condition begins with to the test, in the order
-// it takes them; false once a conjunct of another kind (or one too many) is
-// met.
-bool add_stored_terms(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, bool outer, StoredRowTest* test) {
-    if (e == nullptr || e->kind != VDB_NODE_OPERATOR) return false;
-    if (e->op == VDB_OP_AND && e->nops == 2) {
-        return add_stored_terms(e->operands[0], f, t, outer, test) &&
-               add_stored_terms(e->operands[1], f, t, outer, test);
+// Runs a subquery a stored test compares with, so that the test judges rows
+// by its value from the first row on (a scan copying its table refuses them
+// before they are copied). Its rows are fixed for the execution (its tables
+// are copies made with the statement's, or nothing changes them before the
+// statement returns), so an early run gives the value a later one would.
+// A run that fails or raises a warning is forgotten, with those of the
+// subqueries inside it: the condition runs it where it did, and it fails or
+// warns there. Only when the subquery's tables are open and it has not run.
+void run_scalar_early(VdbQuerySpec* q) {
+    if (q->kept_open || q->block == nullptr) return;
+    for (const VdbFromEntry* entry = q->block->from.first; entry != nullptr; entry = entry->next) {
+        if (entry->scan == nullptr) return;
+    }
+    const int kept_error = vdb_error, kept_warning = vdb_warning;
+    vdb_error = 0;
+    vdb_warning = 0;
+    VdbValue value;
+    eval_scalar_subquery(q, &value, 0);
+    if (vdb_error != 0 || vdb_warning != 0 || !finished_scalar(q, &value)) {
+        for (VdbQueryBlock* b = q->block; b != nullptr; b = b->next) {
+            bool inside = false;
+            for (const VdbQueryBlock* up = b; up != nullptr && !inside; up = up->enclosing) inside = up == q->block;
+            if (inside && b->qblock != nullptr) vdb_subquery_forget(b->qblock);
+        }
+    }
+    vdb_error = kept_error;
+    vdb_warning = kept_warning;
+}
+
+// Makes a term for a field IN a list of constants: numbers for a number
+// field, texts for a character field. False for any other list.
+bool add_stored_in_list(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, StoredTestMaking* making,
+                        StoredTerm* term) {
+    if (e->list == nullptr || !stored_operand(e->left, f, t, false, &term->operands[0])) return false;
+    const StoredOperand& field = term->operands[0];
+    if (field.offset < 0) return false;
+    term->op = kStoredInList;
+    term->nops = 1;
+    term->text = field.type == VDB_TYPE_CHAR;
+    term->list_at = static_cast<int>(making->items.size());
+    for (const VdbExpr* item = e->list->first; item != nullptr; item = item->next) {
+        if (item->kind != VDB_NODE_CONSTANT) return false;
+        const VdbValue& v = item->value;
+        if (term->text ? v.type == VDB_TYPE_CHAR && v.u.text != nullptr : is_number(v.type)) {
+            const double number = term->text ? 0.0 : number_as_double(v);
+            if (std::isnan(number)) return false;
+            making->items.push_back(StoredListItem{number, term->text ? v.u.text : nullptr});
+        } else {
+            return false;
+        }
+    }
+    auto first = making->items.begin() + term->list_at;
+    if (term->text) {
+        const auto before = [](const StoredListItem& a, const StoredListItem& b) { return std::strcmp(a.text, b.text) < 0; };
+        const auto same = [](const StoredListItem& a, const StoredListItem& b) { return std::strcmp(a.text, b.text) == 0; };
+        std::sort(first, making->items.end(), before);
+        making->items.erase(std::unique(first, making->items.end(), same), making->items.end());
+    } else {
+        const auto before = [](const StoredListItem& a, const StoredListItem& b) { return a.number < b.number; };
+        const auto same = [](const StoredListItem& a, const StoredListItem& b) { return a.number == b.number; };
+        std::sort(first, making->items.end(), before);
+        making->items.erase(std::unique(first, making->items.end(), same), making->items.end());
+    }
+    term->list_count = static_cast<int>(making->items.size()) - term->list_at;
+    return true;
+}
+
+// Makes the term of a condition that is a comparison, BETWEEN, LIKE or IN
+// list a stored test can judge, or an OR, AND or NOT of such; its index in
+// the test, or -1 when the condition is of another kind or the test is full.
+int add_stored_term(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, bool outer, StoredTestMaking* making) {
+    StoredRowTest* test = &making->test;
+    if (e == nullptr || test->count == kStoredTerms) return -1;
+    StoredTerm term{};
+    term.left = term.right = -1;
+    if (e->kind == VDB_NODE_IN_LIST) {
+        const size_t items = making->items.size();
+        if (!add_stored_in_list(e, f, t, making, &term)) {
+            making->items.resize(items);
+            return -1;
+        }
+        test->terms[test->count] = term;
+        return test->count++;
+    }
+    if (e->kind != VDB_NODE_OPERATOR) return -1;
+    if ((e->op == VDB_OP_OR || e->op == VDB_OP_AND) && e->nops == 2) {
+        // The sides' terms come first; a side of another kind leaves them
+        // unused.
+        const int left = add_stored_term(e->operands[0], f, t, outer, making);
+        const int right = left < 0 ? -1 : add_stored_term(e->operands[1], f, t, outer, making);
+        if (right < 0 || test->count == kStoredTerms) return -1;
+        term.op = e->op == VDB_OP_OR ? kStoredOr : kStoredAnd;
+        term.left = left;
+        term.right = right;
+        test->terms[test->count] = term;
+        return test->count++;
+    }
+    if (e->op == VDB_OP_NOT && e->nops == 1) {
+        const int negated = add_stored_term(e->operands[0], f, t, outer, making);
+        if (negated < 0 || test->count == kStoredTerms) return -1;
+        term.op = kStoredNot;
+        term.left = negated;
+        test->terms[test->count] = term;
+        return test->count++;
     }
     const bool comparison = e->nops == 2 && (e->op == VDB_OP_EQ || e->op == VDB_OP_NE || e->op == VDB_OP_LT ||
                                              e->op == VDB_OP_GT || e->op == VDB_OP_LE || e->op == VDB_OP_GE);
     const bool between = e->nops == 3 && e->op == VDB_OP_BETWEEN;
     const bool like = e->nops == 3 && e->op == VDB_OP_LIKE;
-    if ((!comparison && !between && !like) || test->count == kStoredTerms) return false;
-    StoredTerm term{e->op, e->nops, {}, false};
+    if (!comparison && !between && !like) return -1;
+    term.op = e->op;
+    term.nops = e->nops;
     if (like) {
         // A character field matched with a pattern and escape that are bind
         // values or constants.
         for (int i = 0; i < 3; ++i) {
-            if (!stored_operand(e->operands[i], f, t, false, &term.operands[i])) return false;
+            if (!stored_operand(e->operands[i], f, t, false, &term.operands[i])) return -1;
         }
         const StoredOperand& field = term.operands[0];
         if (field.offset < 0 || field.type != VDB_TYPE_CHAR || term.operands[1].offset >= 0 ||
-            term.operands[2].offset >= 0) {
-            return false;
+            term.operands[2].offset >= 0 || term.operands[1].scalar != nullptr || term.operands[2].scalar != nullptr) {
+            return -1;
         }
         term.text = true;
-        test->terms[test->count++] = term;
-        return true;
+        test->terms[test->count] = term;
+        return test->count++;
     }
     int fields = 0, texts = 0;
     for (int i = 0; i < e->nops; ++i) {
         StoredOperand& o = term.operands[i];
-        if (!stored_operand(e->operands[i], f, t, outer, &o)) return false;
+        if (!stored_operand(e->operands[i], f, t, outer, &o)) return -1;
         if (o.offset >= 0) ++fields;
         // A column of an enclosing query is taken as a number (its value is
-        // read for each row, a text leaving the row to the condition).
-        if (o.offset >= 0 ? o.type == VDB_TYPE_CHAR : o.outer == nullptr && o.value->type == VDB_TYPE_CHAR) ++texts;
+        // read for each row, a text leaving the row to the condition); a
+        // subquery as the type it is described as.
+        if (o.offset >= 0 || o.scalar != nullptr ? o.type == VDB_TYPE_CHAR
+                                                 : o.outer == nullptr && o.value->type == VDB_TYPE_CHAR) {
+            ++texts;
+        }
     }
     // A term of texts (one field at least), or of numbers with no character
     // field: a text compared with a number goes to the condition.
     term.text = texts == e->nops && fields > 0;
     if (!term.text) {
         for (int i = 0; i < e->nops; ++i) {
-            if (term.operands[i].offset >= 0 && term.operands[i].type == VDB_TYPE_CHAR) return false;
+            if (term.operands[i].offset >= 0 && term.operands[i].type == VDB_TYPE_CHAR) return -1;
         }
     }
-    test->terms[test->count++] = term;
+    test->terms[test->count] = term;
+    return test->count++;
+}
+
+// The type of a column or number constant operand; -1 for anything else.
+int plain_operand_type(const VdbExpr* e) {
+    if (e == nullptr) return -1;
+    if (e->kind == VDB_NODE_CONSTANT) return is_number(e->value.type) ? e->value.type : -1;
+    if (e->kind != VDB_NODE_COLUMN || e->column == nullptr || e->column->usage == nullptr) return -1;
+    const VdbColumn* c = e->column->usage->column;
+    return c != nullptr ? c->type : -1;
+}
+
+// Whether a conjunct is a comparison the condition judges without any error
+// or warning whatever the row: of two number columns or constants, or of
+// two character columns (a column of another table, unpositioned, makes it
+// unknown). A test may pass over it to the conjuncts after it, which decide
+// the rows they refuse.
+bool quiet_comparison(const VdbExpr* e) {
+    if (e == nullptr || e->kind != VDB_NODE_OPERATOR || e->nops != 2) return false;
+    if (e->op != VDB_OP_EQ && e->op != VDB_OP_NE && e->op != VDB_OP_LT && e->op != VDB_OP_GT && e->op != VDB_OP_LE &&
+        e->op != VDB_OP_GE) {
+        return false;
+    }
+    const int a = plain_operand_type(e->operands[0]), b = plain_operand_type(e->operands[1]);
+    return (is_number(a) && is_number(b)) || (a == VDB_TYPE_CHAR && b == VDB_TYPE_CHAR);
+}
+
+// Adds the conjuncts the condition begins with to the test, in the order it
+// takes them, passing over quiet comparisons it cannot judge (which leave
+// the test short of the whole condition) unless the test reads columns of an
+// enclosing query; false once a conjunct of another kind (or one too many)
+// is met.
+bool add_stored_tops(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, bool outer, StoredTestMaking* making) {
+    if (e == nullptr) return false;
+    if (e->kind == VDB_NODE_OPERATOR && e->op == VDB_OP_AND && e->nops == 2) {
+        return add_stored_tops(e->operands[0], f, t, outer, making) &&
+               add_stored_tops(e->operands[1], f, t, outer, making);
+    }
+    StoredRowTest* test = &making->test;
+    if (test->ntops == kStoredTops) return false;
+    const int k = add_stored_term(e, f, t, outer, making);
+    if (k < 0) {
+        // Not in a test that reads an enclosing query's columns: a join's
+        // rows may be kept for later enclosing rows.
+        if (outer || !quiet_comparison(e)) return false;
+        making->passed_over = true;
+        return true;
+    }
+    test->tops[test->ntops++] = k;
     return true;
 }
 
@@ -1320,17 +1639,25 @@ bool add_stored_terms(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, 
 
 void vdb_scan_test_stored_rows(VdbScan* scan, const VdbExpr* where, VdbFromEntry* f, bool outer) {
     if (scan == nullptr || scan->table == nullptr || where == nullptr || f == nullptr) return;
-    StoredRowTest test{};
-    test.whole = add_stored_terms(where, f, scan->table, outer, &test);
-    if (test.count == 0) return;
-    auto* data = static_cast<StoredRowTest*>(sm_fmalloc(sizeof(StoredRowTest)));
-    if (data == nullptr) return;
-    *data = test;
+    StoredTestMaking making;
+    making.test.whole = add_stored_tops(where, f, scan->table, outer, &making) && !making.passed_over;
+    if (making.test.ntops == 0) return;
+    // The IN lists' values follow the test in its block.
+    const size_t list_bytes = making.items.size() * sizeof(StoredListItem);
+    void* block = sm_fmalloc(sizeof(StoredRowTest) + list_bytes);
+    if (block == nullptr) return;
+    auto* data = static_cast<StoredRowTest*>(block);
+    *data = making.test;
+    auto* list = reinterpret_cast<StoredListItem*>(data + 1);
+    if (list_bytes > 0) std::memcpy(list, making.items.data(), list_bytes);
+    data->list = list;
     for (int k = 0; k < data->count; ++k) {
         for (StoredOperand& o : data->terms[k].operands) {
-            if (o.outer == nullptr) continue;
+            if (o.outer == nullptr && o.scalar == nullptr) continue;
+            if (o.scalar != nullptr) run_scalar_early(o.scalar);
             o.value = &o.held;
-            data->outer = true;
+            o.held.type = VDB_TYPE_NOVALUE;
+            data->changing = true;
         }
     }
     vdb_scan_set_row_test(scan, judge_stored_row, data);
@@ -1369,8 +1696,17 @@ int eval_in_list(VdbExpr* e) {
     VdbValue left;
     if (vdb_eval_value(e->left, &left, 0, nullptr) != 0) return VDB_UNKNOWN;
     if (vdb_value_is_null(&left)) return VDB_UNKNOWN;
+    // A number meets a number constant as compare_values compares them: as
+    // INTEGERs or DOUBLEs, which for these types judges as DOUBLEs do.
+    const bool number = is_number(left.type);
+    const double x = number ? number_as_double(left) : 0.0;
     int result = VDB_FALSE;
     for (VdbExpr* item = e->list ? e->list->first : nullptr; item; item = item->next) {
+        if (number && item->kind == VDB_NODE_CONSTANT && is_number(item->value.type)) {
+            const double y = number_as_double(item->value);
+            if (!(x < y) && !(x > y)) return VDB_TRUE;
+            continue;
+        }
         VdbValue v;
         if (vdb_eval_value(item, &v, 0, nullptr) != 0) return VDB_UNKNOWN;
         int t = vdb_value_is_null(&v) ? VDB_UNKNOWN : compare_values(VDB_OP_EQ, &left, &v);
@@ -3511,6 +3847,26 @@ int vdb_next_group(VdbQuerySpec* query) {
         vdb_entry_mark(f, 0);
     }
     return vdb_error = 0;
+}
+
+bool vdb_subquery_run_now(VdbQuerySpec* query) {
+    if (query->outer_refs == 0) query->outer_refs = refers_outside(query) ? 1 : 2;
+    if (query->outer_refs != 2 || query->kept_open) return false;
+    const int kept_error = vdb_error, kept_warning = vdb_warning;
+    vdb_error = 0;
+    vdb_warning = 0;
+    int rc = 0;
+    {
+        SubqueryRows rows(query);
+        rc = rows.open_code();
+        VdbValue v;
+        while (rc == 0) rc = rows.next(&v);
+    }
+    const bool clean = rc == VDB_E_END_OF_DATA && vdb_warning == 0;
+    if (!clean) vdb_subquery_forget(query);
+    vdb_error = kept_error;
+    vdb_warning = kept_warning;
+    return clean;
 }
 
 void vdb_subquery_forget(VdbQuerySpec* query) {

@@ -157,20 +157,29 @@ void vdb_entry_mark(VdbFromEntry* entry, int novalue);
 // Drops the rows a subquery kept from its first run (see the subquery
 // evaluation), so that the next execution runs it again.
 void vdb_subquery_forget(VdbQuerySpec* query);
+// Runs a subquery that refers to no outer column to its end now, keeping its
+// rows for the execution as its first run would: true when it ended without
+// an error or warning, else false with what it kept forgotten. Leaves
+// vdb_error and vdb_warning as they were.
+bool vdb_subquery_run_now(VdbQuerySpec* query);
 // The column entries of a subquery (and the blocks inside it) that read a
 // column outside it; false when one of them is not resolved.
 bool vdb_subquery_outer_columns(VdbQuerySpec* q, std::vector<VdbColumnSpec*>* out);
 
 // Gives the unsorted scan of FROM entry f a test of its stored rows that
 // passes over those the condition where certainly refuses without an error:
-// a row on which one of the comparisons of numbers the condition begins with
-// (its first conjuncts, up to the first of another kind) is false, or, when
-// the condition is nothing but such comparisons, unknown. A row the test
-// lets through is still for the condition to judge, unless the condition is
-// nothing but such comparisons (vdb_scan_row_taken tells). Nothing when the
-// condition begins otherwise (or memory runs out). With outer, a comparison
-// may take the other side from a column of an enclosing query, read as each
-// row is tested: only for a scan whose rows are read for the enclosing row
-// they are tested for (not for a copy kept for later rows).
+// a row on which one of the tests the condition begins with (its first
+// conjuncts, up to the first of another kind: comparisons, BETWEEN and LIKE
+// of the entry's number and text columns with constants, bind values or a
+// subquery run once, a column IN a list of constants, and OR, AND and NOT of
+// those; a comparison of two number or two text columns of other entries is
+// passed over) is false, or, when the condition is nothing but such tests,
+// unknown. A row the test lets through is still for the condition to judge,
+// unless the condition is nothing but such tests (vdb_scan_row_taken tells).
+// Nothing when the condition begins otherwise (or memory runs out). With
+// outer, a comparison may take the other side from a column of an enclosing
+// query, read as each row is tested: only for a scan whose rows are read for
+// the enclosing row they are tested for (not for a copy kept for later rows);
+// no conjunct is passed over then.
 struct VdbScan;
 void vdb_scan_test_stored_rows(VdbScan* scan, const VdbExpr* where, VdbFromEntry* f, bool outer = false);

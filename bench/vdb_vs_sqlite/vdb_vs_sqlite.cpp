@@ -1000,6 +1000,19 @@ public:
               "SELECT t.grp, COUNT(*) FROM t, u WHERE t.id = u.k GROUP BY t.grp");
         query("NOT EXISTS correlated, for 20 rows of s",
               "SELECT COUNT(*) FROM s WHERE k < 20 AND NOT EXISTS (SELECT id FROM t WHERE t.grp = s.k AND t.val < 5)");
+        query("= (SELECT MAX(val) ...), a scalar subquery read once",
+              "SELECT id FROM t WHERE val = (SELECT MAX(val) FROM t)");
+        query("grp IN a list of six numbers", "SELECT COUNT(*) FROM t WHERE grp IN (1, 5, 7, 99, 500, 777)");
+        query("= (SELECT MIN(k) FROM s), a scalar subquery of another table",
+              "SELECT COUNT(*) FROM t WHERE grp = (SELECT MIN(k) FROM s)");
+        query("join of t to s with a condition on t", "SELECT t.name, s.label FROM t, s WHERE t.grp = s.k AND t.val < 1");
+        query("a condition and an OR of a number and a LIKE",
+              "SELECT COUNT(*) FROM t WHERE val > 500 AND (grp < 100 OR name LIKE 'a%')");
+        query("MAX - MIN, SUM of an expression", "SELECT MAX(val) - MIN(val), SUM(grp * 2 + 0.5) FROM t");
+        query("> (SELECT AVG(val) ...) of the same table", "SELECT COUNT(*) FROM t WHERE val > (SELECT AVG(val) FROM t)");
+        query("join of u to t with name LIKE '%9%'", "SELECT COUNT(*) FROM u, t WHERE u.k = t.id AND t.name LIKE '%9%'");
+        query("GROUP BY name, ORDER BY the count DESC, name",
+              "SELECT name, COUNT(*) FROM t GROUP BY name ORDER BY 2 DESC, 1", true);
         change("UPDATE a text column WHERE name LIKE, committed", "UPDATE t SET name = 'renamed' WHERE name LIKE 'b%'",
                true);
         change("DELETE WHERE grp IN (SELECT k FROM s ...), committed",

@@ -2,7 +2,8 @@
 // comparisons of its number columns with the enclosing row's columns are
 // judged on the stored rows as they are read, with the values that row has
 // then. Each case gives the rows of the same query whose comparison is hidden
-// in an OR (evaluated row by row) and the count of rows worked out by hand:
+// in an OR with an IS NULL (evaluated row by row) and the count of rows
+// worked out by hand:
 // outer values that change from row to row and repeat, nulls on either side,
 // numbers of different types, further conditions before and after, the
 // subquery's table read itself or through a copy, and an enclosing query's
@@ -80,7 +81,9 @@ TEST_F(CorrelatedScan, StoredRowsAreJudgedWithTheEnclosingRowsValues) {
         SCOPED_TRACE(c.what);
         std::string stored = c.sql, evaluated = c.sql;
         stored.replace(stored.find("{C}"), 3, c.comparison);
-        evaluated.replace(evaluated.find("{C}"), 3, std::string("(") + c.comparison + " OR 1 = 0)");
+        // A column that holds no null, of the subquery's table.
+        const char* never = std::string(c.sql).find("FROM s WHERE") != std::string::npos ? "s.label" : "t.id";
+        evaluated.replace(evaluated.find("{C}"), 3, std::string("(") + c.comparison + " OR " + never + " IS NULL)");
         const Rows want = query(evaluated, c.ncols);
         EXPECT_EQ(query(stored, c.ncols), want);
         EXPECT_EQ(want.size(), c.want_rows);
