@@ -930,6 +930,17 @@ struct ZelCode {
     // The header's parameters were noted as plain names (they stay so while
     // the statement does): the frame of each run is fixed once it has run.
     mutable bool header_plain = false;
+    // The value slots a direct call's run puts the header's parameters and
+    // the locals of the vars statements after it into, laid out on the
+    // first such run (see zel_var_slot_plan_make); slot_plan_state 0 before,
+    // 1 with the plan, -1 when there is none.
+    mutable ZelSlotPlan* slot_plan = nullptr;
+    mutable int8_t slot_plan_state = 0;
+
+    ZelCode() = default;
+    ZelCode(const ZelCode&) = delete;
+    ZelCode& operator=(const ZelCode&) = delete;
+    ~ZelCode() { zel_var_slot_plan_free(slot_plan); }
 };
 
 namespace {
@@ -3279,17 +3290,18 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
 
 // code_run for a code array without loops: its instructions run at most
 // once, in order or forward by jumps, each a condition, a jump or a
-// statement. With slots_taken the header (the first instruction) has put
-// its parameters into the frame's value slots already.
+// statement. taken: the first instructions that have put their names into
+// the frame's value slots already (the header and vars statements after
+// it), 0 for none.
 [[gnu::always_inline]] inline void code_run_straight_in(ZelExecContext* context, const ZelCode* code,
-                                                         const ZelStatementHandler* handlers, bool slots_taken) {
+                                                         const ZelStatementHandler* handlers, size_t taken) {
     const ZelOp* const ops = code->ops.data();
     const size_t count = code->ops.size();
     LastRun last = kNoneRun;
     size_t pc = 0;
-    if (slots_taken || (count > 0 && header_slots(context, code, ops[0]))) {
-        last = 0;
-        pc = 1;
+    if (taken > 0 || (count > 0 && header_slots(context, code, ops[0]))) {
+        pc = taken > 0 ? taken : 1;
+        last = static_cast<LastRun>(pc - 1);
         // vars statements of plain names straight after it put their locals
         // into the slots after the parameters.
         while (pc < count && ops[pc].kind == kOpStatement && ops[pc].statement->type == ZS_VARS &&
@@ -3317,7 +3329,7 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
 // call's run takes it inline).
 [[gnu::noinline]] void code_run_straight(ZelExecContext* context, const ZelCode* code,
                                          const ZelStatementHandler* handlers) {
-    code_run_straight_in(context, code, handlers, false);
+    code_run_straight_in(context, code, handlers, 0);
 }
 
 // An assignment whose value calls procedures with numbers (see
@@ -3579,6 +3591,34 @@ int zel_exec_statements(int, CalcValue* value) {
     return 0;
 }
 
+namespace {
+
+// The slot plan of a code array (see ZelCode::slot_plan), made on its first
+// direct run once the header is noted with slots; null when it has none.
+[[gnu::noinline]] const ZelSlotPlan* slot_plan_of(const ZelCode* code) {
+    if (code->slot_plan_state != 0) return code->slot_plan;
+    const ZelOp* ops = code->ops.data();
+    const size_t count = code->ops.size();
+    if (count == 0 || ops[0].kind != kOpStatement || ops[0].statement->type != ZS_PARMS_DEREF) {
+        code->slot_plan_state = -1;
+        return nullptr;
+    }
+    std::vector<const ZelStatement*> following;
+    for (size_t pc = 1; pc < count && ops[pc].kind == kOpStatement && ops[pc].statement->type == ZS_VARS; ++pc) {
+        following.push_back(ops[pc].statement);
+    }
+    // A header not noted yet is noted by its first run: the plan waits.
+    code->slot_plan = zel_var_slot_plan_make(ops[0].statement, following.data(), following.size());
+    if (code->slot_plan != nullptr) {
+        code->slot_plan_state = 1;
+    } else if (ops[0].statement->parameters != nullptr) {
+        code->slot_plan_state = -1;
+    }
+    return code->slot_plan;
+}
+
+}  // namespace
+
 int zel_exec_straight(CalcValue* value) {
     ZelFrame* frame = zel_current_frame;
     const ZelProcedure* procedure = frame->procedure;
@@ -3592,11 +3632,16 @@ int zel_exec_straight(CalcValue* value) {
     current_context = &context;
     // The frame is the direct call's (a fresh frame of the caller's module
     // with its arguments pending as numbers): a header noted with slots
-    // fills them without the checks of a frame that may have declared.
-    const ZelOp* first = code->ops.empty() ? nullptr : code->ops.data();
-    const bool taken = first != nullptr && first->kind == kOpStatement && first->statement->type == ZS_PARMS_DEREF &&
-                       zel_var_slots_fill(&context, first->statement);
-    if (taken) header_slots_noted(&context, code, *first);
+    // fills them, and the vars statements after it add their locals, as
+    // the procedure's slot plan lays them out, without the checks of a
+    // frame that may have declared.
+    size_t taken = 0;
+    if (const ZelSlotPlan* plan = code->slot_plan_state > 0 ? code->slot_plan : slot_plan_of(code);
+        plan != nullptr && zel_var_slot_plan_fill(&context, plan)) {
+        header_slots_noted(&context, code, code->ops[0]);
+        taken = 1 + zel_var_slot_plan_statements(plan);
+        frame->statement = code->ops[taken - 1].statement;
+    }
     code_run_straight_in(&context, code, handler_table().handlers, taken);
     frame->statement = nullptr;
     run_end(frame, value, &context);
