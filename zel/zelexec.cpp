@@ -78,7 +78,7 @@ ZelBlock* block_push(ZelFrame* frame, int type) {
         block = static_cast<ZelBlock*>(sm_fmalloc(sizeof(ZelBlock)));
         if (block == nullptr) return nullptr;
     }
-    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0};
+    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0, 0, 0};
     frame->open_blocks = block;
     return block;
 }
@@ -281,6 +281,17 @@ ZelVariable* loop_variable_resolve(const ItemRefParse* p) {
     return found ? global : nullptr;
 }
 
+// Whether a for loop's variable, bound in the current frame, needs no look
+// again: the binding generation is the one it was bound in, or moved since
+// by calls alone (pushed and popped, no shared move, nothing declared into
+// the frame: see ZelBlock::bound_shared_moves), which leave the frame's
+// variables declared.
+inline bool loop_binding_holds(const ZelBlock* block, const ZelFrame* frame) {
+    return block->bound_frame == frame &&
+           (block->bound_generation == zel_binding_generation ||
+            (block->bound_shared_moves == zel_binding_shared_moves && block->bound_stamp == frame->binding_stamp));
+}
+
 // The Zel variable that a for loop's plain name stands for, resolved once,
 // when the for statement stores the first value: a local of the same name
 // declared later (in the body), or a field of a window opened since, does
@@ -298,13 +309,14 @@ ZelVariable* loop_variable_bound(ZelBlock* block) {
     if (block->bound_frame != frame) {
         block->bound = loop_variable_resolve(p);
         block->bound_frame = frame;
-        block->bound_generation = zel_binding_generation;
-    } else if (block->bound_generation != zel_binding_generation) {
+    } else if (!loop_binding_holds(block, frame)) {
         if (block->bound != nullptr && !zel_var_declared(block->bound, p->name, zel_name_hash(p->name))) {
             block->bound = loop_variable_resolve(p);
         }
-        block->bound_generation = zel_binding_generation;
     }
+    block->bound_generation = zel_binding_generation;
+    block->bound_shared_moves = zel_binding_shared_moves;
+    block->bound_stamp = frame->binding_stamp;
     return block->bound;
 }
 
@@ -455,7 +467,7 @@ int for_start(ZelExecContext* context, ZelBlock* block) {
         if (block == nullptr) return ZEL_E_MEMORY;
     } else {
         sm_ffree(block->variable);
-        *block = ZelBlock{nullptr, ZEL_BLOCK_FOR, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0};
+        *block = ZelBlock{nullptr, ZEL_BLOCK_FOR, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0, 0, 0};
     }
     if (kept != nullptr) {
         block->variable = kept;
@@ -3393,7 +3405,7 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
         loops = many.data();
     }
     for (int k = 0; k < code->loops; ++k) {
-        loops[k] = ZelBlock{nullptr, ZEL_BLOCK_FOR, 0, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0};
+        loops[k] = ZelBlock{nullptr, ZEL_BLOCK_FOR, 0, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0, 0, 0};
     }
     std::vector<ReadyRun> ready_runs;
     if (code->repeats) ready_runs.resize(count);
@@ -3457,12 +3469,12 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
                 continue;
             }
         } else if (op.kind == kOpLoopEnd) {
-            // A for loop's step of one on the variable it bound in this
-            // binding generation counts its digits up where they stand (as
-            // loop_step does once it has the binding).
+            // A for loop's step of one on the variable it bound, while that
+            // binding holds (see loop_binding_holds), counts its digits up
+            // where they stand (as loop_step does once it has the binding).
             const ZelBlock* loop = op.loop >= 0 ? &loops[op.loop] : nullptr;
             const bool counted = loop != nullptr && loop->step == 1.0 && loop->bound != nullptr &&
-                                 loop->bound_generation == zel_binding_generation && loop->bound_frame == context->frame &&
+                                 loop_binding_holds(loop, context->frame) &&
                                  zel_var_count_up(loop->bound);
             if (!counted && !loop_end(context, ops, pc, loops, last)) break;
             pc = static_cast<size_t>(op.target);
