@@ -306,6 +306,7 @@ ZelVariable* loop_variable_bound(ZelBlock* block) {
     if (!block->plain || frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0 || !zel_var_hooks_installed()) {
         return nullptr;
     }
+    if (block->bound_frame == frame && block->bound_generation == zel_binding_generation) return block->bound;
     if (block->bound_frame != frame) {
         block->bound = loop_variable_resolve(p);
         block->bound_frame = frame;
