@@ -285,11 +285,14 @@ ZelVariable* loop_variable_resolve(const ItemRefParse* p) {
 // again: the binding generation is the one it was bound in, or moved since
 // by calls alone (pushed and popped, no shared move, nothing declared into
 // the frame: see ZelBlock::bound_shared_moves), which leave the frame's
-// variables declared.
-inline bool loop_binding_holds(const ZelBlock* block, const ZelFrame* frame) {
-    return block->bound_frame == frame &&
-           (block->bound_generation == zel_binding_generation ||
-            (block->bound_shared_moves == zel_binding_shared_moves && block->bound_stamp == frame->binding_stamp));
+// variables declared; the binding is then noted as of this generation, as
+// the rounds that count the variable in registers take it.
+inline bool loop_binding_holds(ZelBlock* block, const ZelFrame* frame) {
+    if (block->bound_frame != frame) return false;
+    if (block->bound_generation == zel_binding_generation) return true;
+    if (block->bound_shared_moves != zel_binding_shared_moves || block->bound_stamp != frame->binding_stamp) return false;
+    block->bound_generation = zel_binding_generation;
+    return true;
 }
 
 // The Zel variable that a for loop's plain name stands for, resolved once,
@@ -3473,7 +3476,7 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
             // A for loop's step of one on the variable it bound, while that
             // binding holds (see loop_binding_holds), counts its digits up
             // where they stand (as loop_step does once it has the binding).
-            const ZelBlock* loop = op.loop >= 0 ? &loops[op.loop] : nullptr;
+            ZelBlock* loop = op.loop >= 0 ? &loops[op.loop] : nullptr;
             const bool counted = loop != nullptr && loop->step == 1.0 && loop->bound != nullptr &&
                                  loop_binding_holds(loop, context->frame) &&
                                  zel_var_count_up(loop->bound);
