@@ -78,7 +78,7 @@ ZelBlock* block_push(ZelFrame* frame, int type) {
         block = static_cast<ZelBlock*>(sm_fmalloc(sizeof(ZelBlock)));
         if (block == nullptr) return nullptr;
     }
-    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0};
+    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0, 0, 0};
     frame->open_blocks = block;
     return block;
 }
@@ -281,6 +281,20 @@ ZelVariable* loop_variable_resolve(const ItemRefParse* p) {
     return found ? global : nullptr;
 }
 
+// Whether a for loop's variable, bound in the current frame, needs no look
+// again: the binding generation is the one it was bound in, or moved since
+// by calls alone (pushed and popped, no shared move, nothing declared into
+// the frame: see ZelBlock::bound_shared_moves), which leave the frame's
+// variables declared; the binding is then noted as of this generation, as
+// the rounds that count the variable in registers take it.
+inline bool loop_binding_holds(ZelBlock* block, const ZelFrame* frame) {
+    if (block->bound_frame != frame) return false;
+    if (block->bound_generation == zel_binding_generation) return true;
+    if (block->bound_shared_moves != zel_binding_shared_moves || block->bound_stamp != frame->binding_stamp) return false;
+    block->bound_generation = zel_binding_generation;
+    return true;
+}
+
 // The Zel variable that a for loop's plain name stands for, resolved once,
 // when the for statement stores the first value: a local of the same name
 // declared later (in the body), or a field of a window opened since, does
@@ -295,16 +309,18 @@ ZelVariable* loop_variable_bound(ZelBlock* block) {
     if (!block->plain || frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0 || !zel_var_hooks_installed()) {
         return nullptr;
     }
+    if (block->bound_frame == frame && block->bound_generation == zel_binding_generation) return block->bound;
     if (block->bound_frame != frame) {
         block->bound = loop_variable_resolve(p);
         block->bound_frame = frame;
-        block->bound_generation = zel_binding_generation;
-    } else if (block->bound_generation != zel_binding_generation) {
+    } else if (!loop_binding_holds(block, frame)) {
         if (block->bound != nullptr && !zel_var_declared(block->bound, p->name, zel_name_hash(p->name))) {
             block->bound = loop_variable_resolve(p);
         }
-        block->bound_generation = zel_binding_generation;
     }
+    block->bound_generation = zel_binding_generation;
+    block->bound_shared_moves = zel_binding_shared_moves;
+    block->bound_stamp = frame->binding_stamp;
     return block->bound;
 }
 
@@ -455,7 +471,7 @@ int for_start(ZelExecContext* context, ZelBlock* block) {
         if (block == nullptr) return ZEL_E_MEMORY;
     } else {
         sm_ffree(block->variable);
-        *block = ZelBlock{nullptr, ZEL_BLOCK_FOR, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0};
+        *block = ZelBlock{nullptr, ZEL_BLOCK_FOR, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0, 0, 0};
     }
     if (kept != nullptr) {
         block->variable = kept;
@@ -930,6 +946,17 @@ struct ZelCode {
     // The header's parameters were noted as plain names (they stay so while
     // the statement does): the frame of each run is fixed once it has run.
     mutable bool header_plain = false;
+    // The value slots a direct call's run puts the header's parameters and
+    // the locals of the vars statements after it into, laid out on the
+    // first such run (see zel_var_slot_plan_make); slot_plan_state 0 before,
+    // 1 with the plan, -1 when there is none.
+    mutable ZelSlotPlan* slot_plan = nullptr;
+    mutable int8_t slot_plan_state = 0;
+
+    ZelCode() = default;
+    ZelCode(const ZelCode&) = delete;
+    ZelCode& operator=(const ZelCode&) = delete;
+    ~ZelCode() { zel_var_slot_plan_free(slot_plan); }
 };
 
 namespace {
@@ -3279,17 +3306,18 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
 
 // code_run for a code array without loops: its instructions run at most
 // once, in order or forward by jumps, each a condition, a jump or a
-// statement. With slots_taken the header (the first instruction) has put
-// its parameters into the frame's value slots already.
+// statement. taken: the first instructions that have put their names into
+// the frame's value slots already (the header and vars statements after
+// it), 0 for none.
 [[gnu::always_inline]] inline void code_run_straight_in(ZelExecContext* context, const ZelCode* code,
-                                                         const ZelStatementHandler* handlers, bool slots_taken) {
+                                                         const ZelStatementHandler* handlers, size_t taken) {
     const ZelOp* const ops = code->ops.data();
     const size_t count = code->ops.size();
     LastRun last = kNoneRun;
     size_t pc = 0;
-    if (slots_taken || (count > 0 && header_slots(context, code, ops[0]))) {
-        last = 0;
-        pc = 1;
+    if (taken > 0 || (count > 0 && header_slots(context, code, ops[0]))) {
+        pc = taken > 0 ? taken : 1;
+        last = static_cast<LastRun>(pc - 1);
         // vars statements of plain names straight after it put their locals
         // into the slots after the parameters.
         while (pc < count && ops[pc].kind == kOpStatement && ops[pc].statement->type == ZS_VARS &&
@@ -3317,7 +3345,7 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
 // call's run takes it inline).
 [[gnu::noinline]] void code_run_straight(ZelExecContext* context, const ZelCode* code,
                                          const ZelStatementHandler* handlers) {
-    code_run_straight_in(context, code, handlers, false);
+    code_run_straight_in(context, code, handlers, 0);
 }
 
 // An assignment whose value calls procedures with numbers (see
@@ -3381,7 +3409,7 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
         loops = many.data();
     }
     for (int k = 0; k < code->loops; ++k) {
-        loops[k] = ZelBlock{nullptr, ZEL_BLOCK_FOR, 0, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0};
+        loops[k] = ZelBlock{nullptr, ZEL_BLOCK_FOR, 0, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0, 0, 0};
     }
     std::vector<ReadyRun> ready_runs;
     if (code->repeats) ready_runs.resize(count);
@@ -3445,12 +3473,12 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
                 continue;
             }
         } else if (op.kind == kOpLoopEnd) {
-            // A for loop's step of one on the variable it bound in this
-            // binding generation counts its digits up where they stand (as
-            // loop_step does once it has the binding).
-            const ZelBlock* loop = op.loop >= 0 ? &loops[op.loop] : nullptr;
+            // A for loop's step of one on the variable it bound, while that
+            // binding holds (see loop_binding_holds), counts its digits up
+            // where they stand (as loop_step does once it has the binding).
+            ZelBlock* loop = op.loop >= 0 ? &loops[op.loop] : nullptr;
             const bool counted = loop != nullptr && loop->step == 1.0 && loop->bound != nullptr &&
-                                 loop->bound_generation == zel_binding_generation && loop->bound_frame == context->frame &&
+                                 loop_binding_holds(loop, context->frame) &&
                                  zel_var_count_up(loop->bound);
             if (!counted && !loop_end(context, ops, pc, loops, last)) break;
             pc = static_cast<size_t>(op.target);
@@ -3579,6 +3607,34 @@ int zel_exec_statements(int, CalcValue* value) {
     return 0;
 }
 
+namespace {
+
+// The slot plan of a code array (see ZelCode::slot_plan), made on its first
+// direct run once the header is noted with slots; null when it has none.
+[[gnu::noinline]] const ZelSlotPlan* slot_plan_of(const ZelCode* code) {
+    if (code->slot_plan_state != 0) return code->slot_plan;
+    const ZelOp* ops = code->ops.data();
+    const size_t count = code->ops.size();
+    if (count == 0 || ops[0].kind != kOpStatement || ops[0].statement->type != ZS_PARMS_DEREF) {
+        code->slot_plan_state = -1;
+        return nullptr;
+    }
+    std::vector<const ZelStatement*> following;
+    for (size_t pc = 1; pc < count && ops[pc].kind == kOpStatement && ops[pc].statement->type == ZS_VARS; ++pc) {
+        following.push_back(ops[pc].statement);
+    }
+    // A header not noted yet is noted by its first run: the plan waits.
+    code->slot_plan = zel_var_slot_plan_make(ops[0].statement, following.data(), following.size());
+    if (code->slot_plan != nullptr) {
+        code->slot_plan_state = 1;
+    } else if (ops[0].statement->parameters != nullptr) {
+        code->slot_plan_state = -1;
+    }
+    return code->slot_plan;
+}
+
+}  // namespace
+
 int zel_exec_straight(CalcValue* value) {
     ZelFrame* frame = zel_current_frame;
     const ZelProcedure* procedure = frame->procedure;
@@ -3592,11 +3648,16 @@ int zel_exec_straight(CalcValue* value) {
     current_context = &context;
     // The frame is the direct call's (a fresh frame of the caller's module
     // with its arguments pending as numbers): a header noted with slots
-    // fills them without the checks of a frame that may have declared.
-    const ZelOp* first = code->ops.empty() ? nullptr : code->ops.data();
-    const bool taken = first != nullptr && first->kind == kOpStatement && first->statement->type == ZS_PARMS_DEREF &&
-                       zel_var_slots_fill(&context, first->statement);
-    if (taken) header_slots_noted(&context, code, *first);
+    // fills them, and the vars statements after it add their locals, as
+    // the procedure's slot plan lays them out, without the checks of a
+    // frame that may have declared.
+    size_t taken = 0;
+    if (const ZelSlotPlan* plan = code->slot_plan_state > 0 ? code->slot_plan : slot_plan_of(code);
+        plan != nullptr && zel_var_slot_plan_fill(&context, plan)) {
+        header_slots_noted(&context, code, code->ops[0]);
+        taken = 1 + zel_var_slot_plan_statements(plan);
+        frame->statement = code->ops[taken - 1].statement;
+    }
     code_run_straight_in(&context, code, handler_table().handlers, taken);
     frame->statement = nullptr;
     run_end(frame, value, &context);

@@ -125,6 +125,11 @@ struct ZelBlock {
     ElementRecord* field_element;
     int32_t field_occurrence;
     uint32_t field_window;
+    // With bound_generation: zel_binding_shared_moves and bound_frame's
+    // binding stamp then. While both stand the frame's names stand for what
+    // they did, however many calls ran and returned since.
+    uint64_t bound_shared_moves;
+    uint64_t bound_stamp;
 };
 
 // A statement handler: 0 or a message number (-1: an error already dealt with).

@@ -1347,7 +1347,7 @@ int zel_header_slot_of(const ZelStatement* header, const char* name) {
 
 namespace {
 
-// zel_var_slots_fill for arguments that are numbers alone (numbers) or texts.
+// zel_var_slots_take for arguments that are numbers alone (numbers) or texts.
 template <bool numbers>
 [[gnu::always_inline]] inline bool slots_fill(ZelExecContext* context, const ZelStatement* header) {
     ZelFrame* frame = context->frame;
@@ -1391,10 +1391,6 @@ template <bool numbers>
 
 }  // namespace
 
-bool zel_var_slots_fill(ZelExecContext* context, const ZelStatement* header) {
-    return slots_fill<true>(context, header);
-}
-
 bool zel_var_slots_add(ZelExecContext* context, const ZelStatement* statement) {
     ZelFrame* frame = context->frame;
     const ZelParameterList* list = statement->parameters;
@@ -1427,6 +1423,83 @@ bool zel_var_slots_add(ZelExecContext* context, const ZelStatement* statement) {
     }
     frame->slot_count = static_cast<uint8_t>(first + count);
     frame->declared_count = static_cast<uint8_t>(first + count);
+    frame->binding_stamp = ++zel_binding_generation;
+    return true;
+}
+
+// The value slots of a direct call's frame laid out once for a procedure:
+// the header's parameters, then the locals of the plain vars statements
+// straight after it, each name with its hash, in the places that the
+// header and those statements, run one by one, give them.
+struct ZelSlotPlan {
+    const ZelParameterList* header = nullptr;
+    uint8_t parameters = 0;
+    uint8_t count = 0;
+    uint8_t statements = 0;
+    uint64_t hashes = 0;
+    const ZelParameterList::Parameter* names[ZEL_FRAME_DECLARED_MAX] = {};
+};
+
+ZelSlotPlan* zel_var_slot_plan_make(const ZelStatement* header, const ZelStatement* const* following, size_t count) {
+    const ZelParameterList* list = header->parameters;
+    if (list == nullptr || !list->slots) return nullptr;
+    auto plan = std::make_unique<ZelSlotPlan>();
+    plan->header = list;
+    for (const ZelParameterList::Parameter& parameter : list->parameters) plan->names[plan->count++] = &parameter;
+    plan->parameters = plan->count;
+    plan->hashes = list->slot_hashes;
+    // A statement takes its slots as zel_var_slots_add would in the frame
+    // the ones before it left: plain names, none there already, all in
+    // the slots; the first that does not fit ends the plan.
+    for (size_t s = 0; s < count; ++s) {
+        const ZelStatement* statement = following[s];
+        const ZelParameterList* names = statement->parameters;
+        if (names == nullptr || !names->plain || statement->type != ZS_VARS || statement->colons != 0 ||
+            plan->count + names->parameters.size() > ZEL_FRAME_DECLARED_MAX) {
+            break;
+        }
+        const size_t first = plan->count;
+        bool fits = true;
+        for (size_t k = 0; fits && k < names->parameters.size(); ++k) {
+            const ZelParameterList::Parameter& name = names->parameters[k];
+            for (size_t j = 0; fits && j < first + k; ++j) {
+                const ZelParameterList::Parameter& before = j < first ? *plan->names[j] : names->parameters[j - first];
+                fits = before.hash != name.hash || std::strcmp(before.name, name.name) != 0;
+            }
+        }
+        if (!fits) break;
+        for (const ZelParameterList::Parameter& name : names->parameters) {
+            plan->names[plan->count++] = &name;
+            plan->hashes |= uint64_t{1} << (name.hash & 63);
+        }
+        ++plan->statements;
+    }
+    return plan.release();
+}
+
+size_t zel_var_slot_plan_statements(const ZelSlotPlan* plan) { return plan->statements; }
+
+void zel_var_slot_plan_free(ZelSlotPlan* plan) { delete plan; }
+
+bool zel_var_slot_plan_fill(ZelExecContext* context, const ZelSlotPlan* plan) {
+    ZelFrame* frame = context->frame;
+    if (plan->header->parameters.size() != plan->parameters || plan->parameters > frame->argument_count) return false;
+    for (size_t k = 0; k < plan->count; ++k) {
+        const ZelParameterList::Parameter& name = *plan->names[k];
+        ZelVariable& variable = slot_record(frame, k, name.name, name.hash, ZEL_VAR_SIZE_MAX);
+        if (k < plan->parameters) {
+            // As zel_var_put_number keeps an argument passed as the number.
+            variable.number = frame->argument_numbers[k];
+            variable.text_pending = true;
+        }
+        frame->declared[k] = &variable;
+    }
+    frame->slot_hashes = plan->hashes;
+    frame->declared_count = plan->count;
+    frame->slot_count = plan->count;
+    frame->slots_linked = 0;
+    frame->slots_unlinked = true;
+    context->next_argument += plan->parameters;
     frame->binding_stamp = ++zel_binding_generation;
     return true;
 }

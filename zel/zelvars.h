@@ -78,12 +78,6 @@ int zel_header_slot_names(const ZelStatement* header, const char** names);
 // module table, too many parameters, fewer numbers): nothing has changed
 // then, and the header runs by its handler.
 bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header);
-// zel_var_slots_take for the frame of a run just begun by the direct call
-// (zel_exec_straight): a fresh frame of the caller's module, its arguments
-// pending as numbers, nothing declared, so only the header's list (noted
-// with slots) and the count of arguments are left to check. False, with
-// nothing changed, when they do not fit.
-bool zel_var_slots_fill(ZelExecContext* context, const ZelStatement* header);
 // Runs a vars statement of plain names noted (see zel_vars_plain) that
 // follows a header whose parameters went into the value slots, by putting
 // its names, empty, into the slots after them: what its handler would
@@ -91,6 +85,25 @@ bool zel_var_slots_fill(ZelExecContext* context, const ZelStatement* header);
 // noted, the frame holds more than the slots, a name is there already or
 // the slots do not take them all; the statement then runs by its handler.
 bool zel_var_slots_add(ZelExecContext* context, const ZelStatement* statement);
+
+// The value slots of the frame of a run just begun by the direct call
+// (zel_exec_straight: a fresh frame of the caller's module, its arguments
+// pending as numbers, nothing declared) laid out once for a procedure: its header's parameters, then the locals of the
+// vars statements following[0..count) (those straight after the header),
+// each as zel_var_slots_add would add it in the frame the ones before left;
+// the first statement that would not be so added ends the plan. Null when
+// the header is not noted with slots (yet). Owned by the caller
+// (zel_var_slot_plan_free); valid while the statements are.
+struct ZelSlotPlan;
+ZelSlotPlan* zel_var_slot_plan_make(const ZelStatement* header, const ZelStatement* const* following, size_t count);
+// How many of the following statements the plan takes.
+size_t zel_var_slot_plan_statements(const ZelSlotPlan* plan);
+void zel_var_slot_plan_free(ZelSlotPlan* plan);
+// zel_var_slots_take followed by zel_var_slots_add for each statement the
+// plan takes, in one go, for the frame of a run just begun by the direct
+// call, where only the count of arguments is left to check: false, with
+// nothing changed, when the arguments are fewer than the parameters.
+bool zel_var_slot_plan_fill(ZelExecContext* context, const ZelSlotPlan* plan);
 
 // The value slot (the parameter's place in the list) a header noted with
 // value slots (see zel_var_slots_take) puts the parameter of that name

@@ -41,7 +41,10 @@
 // shadowing a parameter or a global, more of them than a frame's eight
 // places), called in loops and nested in each other, whose locals take
 // fractions and then shorter texts, whole numbers and characters stored
-// past their ends,
+// past their ends, procedures that take numbers and texts, declare locals,
+// join and cut substrings, change their parameters, recurse and give back
+// numbers or texts, called with loop counters, nested in each other's
+// arguments and compared in conditions,
 // loops whose bodies are numbers alone (expressions of any shape with
 // fractions and the array's items, if / else if / else chains, break),
 // loops over an array of texts that compare items, names and substrings
@@ -153,6 +156,7 @@ public:
         numeric_procedures(&lines);
         straight_procedure(&lines);
         leading_vars_procedures(&lines);
+        text_procedures(&lines);
         lines.push_back("proc leaf(x)");
         lines.push_back("  return x + 1");
         lines.push_back("proc rec(n)");
@@ -487,6 +491,95 @@ private:
         lines->push_back("  return " + text);
     }
 
+    // Procedures that handle texts, called with numbers from loops (each
+    // call of a direct frame with its locals set up anew): tx(x), which
+    // joins its parameter into locals, cuts substrings, changes its
+    // parameter and gives back a number, a text of digits or another text;
+    // tt(n, t), which takes a number and a text and may recurse on a
+    // shorter text; tr(n), which recurses down to 0 joining as it goes.
+    void text_procedures(std::vector<std::string>* lines) {
+        static const char* const kKinds[] = {"proc", "double proc", "string proc"};
+        lines->push_back(std::string(one_of(kKinds)) + " tx(x)");
+        lines->push_back(pick(4) == 0 ? "  vars s, x" : pick(3) == 0 ? "  vars s, n, s" : "  vars s, n");
+        if (pick(3) == 0) lines->push_back("  vars q");
+        static const char* const kJoined[] = {"\"n\" ## x", "x ## \"-\" ## x", "s ## x", "x ## g2", "\"\" ## x",
+                                              "x ## \".5\"", "\"0\" ## x"};
+        lines->push_back(std::string("  s = ") + one_of(kJoined));
+        static const char* const kMiddle[] = {"x = x + 1",          "x = x ## \"7\"",      "n = @length(s)",
+                                              "s = s(2, 3)",        "s = s ## s(1, 1)",      "x = s",
+                                              "n = s(1, 2) + x",    "s(3, 1) = \"9\"",     "x = x / 4",
+                                              "gout = gout ## s"};
+        for (int k = pick(3); k > 0; --k) lines->push_back(std::string("  ") + one_of(kMiddle));
+        static const char* const kReturned[] = {"@length(s)", "s",        "x",          "n + x",      "s(1, 3)",
+                                                "@length(s) + x", "s ## x", "n",        "x * 2"};
+        lines->push_back(std::string("  return ") + one_of(kReturned));
+
+        lines->push_back(std::string(one_of(kKinds)) + " tt(n, t)");
+        lines->push_back("  vars r");
+        static const char* const kBodies[] = {"r = t ## n", "r = t(2, 5) ## n", "t = t ## n", "r = n * 2",
+                                              "n = n - 1", "r = @length(t) + n"};
+        for (int k = 1 + pick(2); k > 0; --k) lines->push_back(std::string("  ") + one_of(kBodies));
+        if (pick(2) == 0) {
+            lines->push_back("  if @length(t) > " + std::to_string(2 + pick(4)));
+            lines->push_back("    return tt(n - 1, t(2, 20))");
+        }
+        static const char* const kGiven[] = {"r", "t", "n", "@length(r)", "r ## t", "n + @length(t)"};
+        lines->push_back(std::string("  return ") + one_of(kGiven));
+
+        lines->push_back(std::string(one_of(kKinds)) + " tr(n)");
+        lines->push_back("  vars u");
+        lines->push_back("  if n < 1");
+        lines->push_back(std::string("    return ") + (pick(2) == 0 ? "\"z\"" : "0"));
+        lines->push_back(pick(2) == 0 ? "  u = tr(n - 1) ## n" : "  u = tr(n - 1) + n");
+        lines->push_back(pick(2) == 0 ? "  return u" : "  return @length(u)");
+    }
+
+    // A loop that calls the text procedures with its counter, numbers and
+    // texts, adding their values into a number or joining them into gout.
+    void text_call_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        const std::string total = pick(3) == 0 ? "m2" : "l1";
+        lines->push_back(in + total + " = " + (pick(4) == 0 ? one_of(kNumberTexts) : std::to_string(pick(5))));
+        lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v + " <= " +
+                         std::to_string(2 + pick(10)) + " step 1");
+        static const char* const kArguments[] = {"i", "j", "l1", "l2", "7", "-3", "0", "2147483648", "i + 1"};
+        auto argument = [&]() { return pick(3) == 0 ? std::string(one_of(kArguments)) : v; };
+        std::string called;
+        switch (pick(5)) {
+            case 0: called = "tt(" + argument() + ", " + (pick(2) == 0 ? one_of(kTexts) : one_of(kTextNames)) + ")"; break;
+            case 1: called = "tr(" + v + " & 3)"; break;
+            default: called = "tx(" + argument() + ")"; break;
+        }
+        if (pick(3) == 0) {
+            lines->push_back(in + "  gout = gout ## \",\" ## " + called);
+        } else {
+            lines->push_back(in + "  " + total + " = " + total + " + " + called);
+        }
+        lines->push_back(in + "gout = gout ## \";t\" ## " + total);
+    }
+
+    // A loop that passes the text procedures' values on: a text into a
+    // local and on into another call, calls nested in arguments and
+    // compared in conditions.
+    void text_call_nested(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "for " + v + " = " + std::to_string(pick(2)) + " while " + v + " <= " +
+                         std::to_string(1 + pick(6)) + " step 1");
+        lines->push_back(in + "{");
+        const std::string inner = pick(2) == 0 ? v : "l1";
+        switch (pick(5)) {
+            case 0: lines->push_back(in + "  l2 = tt(" + v + ", tx(" + inner + "))"); break;
+            case 1: lines->push_back(in + "  l2 = tx(tx(" + inner + ")) ## tr(" + v + " & 1)"); break;
+            case 2: lines->push_back(in + "  l1 = tx(" + v + ") + tt(" + v + ", l2) + " + v); break;
+            case 3: lines->push_back(in + "  l2 = tt(tx(" + inner + "), l2)"); break;
+            default: lines->push_back(in + "  l2 = tr(tx(" + inner + ") & 3)"); break;
+        }
+        lines->push_back(in + "  if tx(" + v + ") " + one_of(kComparisons) + " " + (pick(2) == 0 ? "l2" : "tr(2)"));
+        lines->push_back(in + "    gout = gout ## \"!\" ## " + v);
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";u\" ## l1 ## l2");
+    }
+
     // An operand of lv: its parameters and locals, numbers, a call of lv2.
     std::string leading_operand(int depth) {
         static const char* const kNames[] = {"a", "b", "y", "z", "y", "z"};
@@ -702,7 +795,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(20);
+        const int kind = simple || level > 3 ? pick(4) : pick(27);
         switch (kind) {
             case 0:
             case 1: {
@@ -870,6 +963,14 @@ private:
             case 18:
                 if (loops >= 2) break;
                 words_loop(in, lines);
+                return;
+            case 25:
+                if (loops >= 2) break;
+                text_call_loop(in, loops, lines);
+                return;
+            case 26:
+                if (loops >= 2) break;
+                text_call_nested(in, loops, lines);
                 return;
             default: break;
         }

@@ -214,4 +214,62 @@ TEST_F(ZelSlots, LocalsDeclaredByVarsReadAndWrittenByName) {
     }
 }
 
+
+// A call made again and again from one place of a loop runs its procedure
+// in a fresh frame each time, the header's parameters and the locals of the
+// vars statements after it put into the value slots in one go, laid out
+// once for the procedure; the loop's counter stays bound across the calls
+// (a callee's local or global of its name is another variable). Each
+// pinned value is what the statement loop gives.
+TEST_F(ZelSlots, CallsFromALoopAgreeWithTheStatementLoop) {
+    struct Case {
+        const char* what;
+        const char* header;   // h's parameter list
+        const char* body;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"a local joined, its length", "(x)", "  vars s\n  s = \"n\" ## x\n  return @length(s)\n", "2222|5"},
+        {"two vars statements", "(x, y)", "  vars s, t\n  vars u\n  s = x ## y\n  u = s ## t\n  return u\n",
+         "12233445|5"},
+        {"a name of a later statement taken already", "(x, y)",
+         "  vars s, t\n  vars t\n  t = t ## x\n  return s ## t ## y\n", "12233445|5"},
+        {"a name repeated in one statement", "(x, y)", "  vars s, s\n  s = s ## x\n  return s ## y\n",
+         "12233445|5"},
+        {"a parameter's name declared again", "(x, y)", "  vars s, y\n  s = x\n  return s ## \"[\" ## y ## \"]\"\n",
+         "1[]2[]3[]4[]|5"},
+        {"more names than places", "(x)", "  vars c, d, f, j, k, m, q, p\n  q = x ## q\n  j = q ## j\n  return j\n",
+         "1234|5"},
+        {"fewer arguments than parameters", "(x, y, z)", "  vars s\n  s = x ## \"[\" ## z ## \"]\"\n  return s\n",
+         "1[]2[]3[]4[]|5"},
+        {"the parameter changed, a substring", "(x)",
+         "  vars s\n  x = x * 11\n  s = x ## \"abc\"\n  return s(2, 3)\n", "1ab2ab3ab4ab|5"},
+        {"a local that keeps a fraction", "(x)", "  vars s\n  s = x / 4\n  return s ## \",\"\n",
+         "0.25,0.5,0.75,1,|5"},
+        {"a local of the counter's name", "(x)", "  vars s, n\n  n = 99\n  s = x ## n\n  return s\n",
+         "199299399499|5"},
+        {"a global of the counter's name", "(x)", "  vars s\n  global n\n  n = n ## x\n  s = n\n  return s\n",
+         "1234|5"},
+        {"recursion", "(x)", "  vars s\n  if x < 1\n    return \"\"\n  s = h(x - 1) ## x\n  return s\n",
+         "1121231234|5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = std::string("string proc main(k)\n"
+                                               "  vars t, r, n\n"
+                                               "  t = \"\"\n"
+                                               "  for n = 1 while n <= 4 step 1\n"
+                                               "  {\n"
+                                               "    r = h(n, n + 1)\n"
+                                               "    t = t ## r\n"
+                                               "  }\n"
+                                               "  return t ## \"|\" ## n\n"
+                                               "string proc h") +
+                                   c.header + "\n" + c.body;
+        const std::string general = run_main(source, false);
+        EXPECT_EQ(run_main(source, true), general);
+        EXPECT_EQ(general, std::string(c.value) + "|");
+    }
+}
+
 }  // namespace
