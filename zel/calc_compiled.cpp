@@ -3005,6 +3005,18 @@ int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, C
 
 int calc_quick_truth(const CalcQuickRun* run, bool* truth) { return quick_truth(run, truth); }
 
+int calc_quick_number(const CalcQuickRun* run, double* number) {
+    const CalcCompiled* c = run->compiled;
+    if (c == nullptr || !c->numeric) return 0;
+    Quick value{};
+    if (!(run->pair ? pair_value(run, &value) : run_quick(c, 0, c->steps.size(), run->variables, &value)) ||
+        value.is_truth) {
+        return 0;
+    }
+    *number = value.number;
+    return 1;
+}
+
 namespace {
 
 // The flat steps of steps[begin, end) on numbers into out (room for max of

@@ -249,4 +249,9 @@ int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, C
 // calc_compiled_truth and calc_compiled_assign_quick on a ready run (0 for
 // one that is not ready).
 int calc_quick_truth(const CalcQuickRun* run, bool* truth);
+// The number of a ready run on numbers (made with assignment false): 1 with
+// *number set to what calc_compiled_value gives as a double, or 0 when it
+// cannot be had so (a truth value, a name that reads as no number, a run
+// not ready), for the caller's other ways.
+int calc_quick_number(const CalcQuickRun* run, double* number);
 int calc_quick_assign(const CalcQuickRun* run);
