@@ -3609,6 +3609,38 @@ bool calc_compiled_has_calls_on_numbers(const CalcCompiled* compiled) {
     return compiled != nullptr && compiled->calls_on_numbers;
 }
 
+int calc_item_store_prepare(CalcCompiled** slot, const char* text, CalcQuickRun* run) {
+    *run = CalcQuickRun{};
+    CalcCompiled* c = compiled_for(slot, text, true);
+    if (c == nullptr || c->calls_on_numbers || c->target_steps.empty() || !(c->target_quick || c->item_join) ||
+        calc_nesting() >= CALC_NESTING_MAX) {
+        return 0;
+    }
+    ZelVariable* const* variables = bind_in_place(c);
+    if (variables == nullptr) return 0;
+    run->compiled = c;
+    run->variables = variables;
+    run->globals = c->globals;
+    run->world = c->world;
+    return 1;
+}
+
+int calc_item_store(const CalcQuickRun* run) {
+    const CalcCompiled* c = run->compiled;
+    if (c == nullptr) return 0;
+    ZelVariable* const* variables = run->variables;
+    // The ways of assign_subscripted that store into a Zel variable's item
+    // alone, in its order.
+    if (c->texts_last && assign_texts_first(c, variables)) return 1;
+    if ((c->target_quick && assign_subscripted_quick(c, variables)) || (c->item_join && item_join_store(c, variables))) {
+        return 1;
+    }
+    return c->target_quick && site_variable(c, static_cast<size_t>(c->target_steps[0].index)) != nullptr &&
+                   assign_item_text(c, variables)
+               ? 1
+               : 0;
+}
+
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
                          int* error_position) {
     // Calls on numbers have no quick run: straight to theirs.

@@ -946,6 +946,48 @@ struct ZelOp {
     mutable CalcCompiled* plan = nullptr;
 };
 
+// An assignment's or condition's compiled form made ready for the quick runs
+// of one run of a code array, while the binding generation stands.
+class RegisterRounds;
+struct RegisterRoundsFree {
+    void operator()(RegisterRounds* rounds) const;
+};
+
+struct ReadyRun {
+    CalcQuickRun run{};
+    // An assignment without a quick run that the register rounds store
+    // (into an item, or a lone name's or item's text): see calc_store_prepare.
+    CalcQuickRun store{};
+    // An assignment without a quick run into a Zel variable's item that
+    // code_run stores straight (see calc_item_store_prepare).
+    CalcQuickRun item{};
+    uint64_t generation = 0;   // 0: not made (the generation starts at 1)
+    // What the runs stand on besides the generation, so that they hold
+    // across calls that returned (see ready_holds): the frame, its stamp,
+    // zel_binding_shared_moves and the bindings of both compiled forms.
+    const ZelFrame* frame = nullptr;
+    uint64_t frame_stamp = 0;
+    uint64_t shared_moves = 0;
+    uint64_t run_bound = 0;
+    uint64_t store_bound = 0;
+    uint64_t item_bound = 0;
+    bool calls = false;        // no quick run: an assignment of calls on numbers (see calls_assign)
+    // kOpFor and kOpStep: the text of the start or step value the run is
+    // made for, null before it was looked for (see loop_restart).
+    const char* value_text = nullptr;
+    // A loop's head: how the set-up of its register rounds failed last (see
+    // rounds_run), and the passes that take the quick runs before it is
+    // tried again.
+    uint8_t rounds_failures = 0;
+    long rounds_wait = 0;
+    // A loop's head: an instruction of its body had neither a quick run nor
+    // calls when its rounds were last tried (see rounds_run).
+    bool rounds_none = false;
+    // A loop's head: its register rounds, set up once and loaded again on
+    // each entry into the loop while what they took apart holds.
+    std::unique_ptr<RegisterRounds, RegisterRoundsFree> rounds;
+};
+
 }  // namespace
 
 struct ZelCode {
@@ -961,6 +1003,12 @@ struct ZelCode {
     // The header's parameters were noted as plain names (they stay so while
     // the statement does): the frame of each run is fixed once it has run.
     mutable bool header_plain = false;
+    // The quick runs of a run of the code (one per instruction), kept for
+    // the next run while no run of it is in progress: each holds only while
+    // what it was made on stands (see ready_holds); a run that starts while
+    // another is in progress (a recursive call) makes its own.
+    mutable std::vector<ReadyRun> ready;
+    mutable bool ready_in_use = false;
 };
 
 namespace {
@@ -1259,44 +1307,6 @@ int statement_prepare(ZelExecContext* context, ZelStatement* statement, char** c
     return 0;
 }
 
-// An assignment's or condition's compiled form made ready for the quick runs
-// of one run of a code array, while the binding generation stands.
-class RegisterRounds;
-struct RegisterRoundsFree {
-    void operator()(RegisterRounds* rounds) const;
-};
-
-struct ReadyRun {
-    CalcQuickRun run{};
-    // An assignment without a quick run that the register rounds store
-    // (into an item, or a lone name's or item's text): see calc_store_prepare.
-    CalcQuickRun store{};
-    uint64_t generation = 0;   // 0: not made (the generation starts at 1)
-    // What the runs stand on besides the generation, so that they hold
-    // across calls that returned (see ready_holds): the frame, its stamp,
-    // zel_binding_shared_moves and the bindings of both compiled forms.
-    const ZelFrame* frame = nullptr;
-    uint64_t frame_stamp = 0;
-    uint64_t shared_moves = 0;
-    uint64_t run_bound = 0;
-    uint64_t store_bound = 0;
-    bool calls = false;        // no quick run: an assignment of calls on numbers (see calls_assign)
-    // kOpFor and kOpStep: the text of the start or step value the run is
-    // made for, null before it was looked for (see loop_restart).
-    const char* value_text = nullptr;
-    // A loop's head: how the set-up of its register rounds failed last (see
-    // rounds_run), and the passes that take the quick runs before it is
-    // tried again.
-    uint8_t rounds_failures = 0;
-    long rounds_wait = 0;
-    // A loop's head: an instruction of its body had neither a quick run nor
-    // calls when its rounds were last tried (see rounds_run).
-    bool rounds_none = false;
-    // A loop's head: its register rounds, set up once and loaded again on
-    // each entry into the loop while what they took apart holds.
-    std::unique_ptr<RegisterRounds, RegisterRoundsFree> rounds;
-};
-
 // Whether a quick run made ready holds: made in this binding generation,
 // and a global it names still the name's (no field of the name came since).
 // The generation may have moved by calls alone, pushed and popped since:
@@ -1308,9 +1318,11 @@ inline bool ready_holds(const ReadyRun& r) {
                        (r.shared_moves == zel_binding_shared_moves && r.frame == zel_current_frame &&
                         r.frame != nullptr && r.frame_stamp == r.frame->binding_stamp &&
                         r.run_bound == calc_compiled_bound_at(r.run.compiled) &&
-                        r.store_bound == calc_compiled_bound_at(r.store.compiled));
+                        r.store_bound == calc_compiled_bound_at(r.store.compiled) &&
+                        r.item_bound == calc_compiled_bound_at(r.item.compiled));
     return bound && (!r.run.globals || calc_names_world_holds(r.run.world)) &&
-           (!r.store.globals || calc_names_world_holds(r.store.world));
+           (!r.store.globals || calc_names_world_holds(r.store.world)) &&
+           (!r.item.globals || calc_names_world_holds(r.item.world));
 }
 
 // Makes instruction op's quick run ready in the binding generation, for the
@@ -1320,8 +1332,10 @@ void ready_make_at(ReadyRun* r, const ZelOp& op, const char* text) {
     calc_quick_prepare(&statement->compiled, text, op.kind == kOpStatement, &r->run);
     r->calls = op.kind == kOpStatement && calc_compiled_has_calls_on_numbers(statement->compiled);
     r->store = CalcQuickRun{};
+    r->item = CalcQuickRun{};
     if (op.kind == kOpStatement && r->run.compiled == nullptr && !r->calls) {
         calc_store_prepare(&statement->compiled, text, &r->store);
+        calc_item_store_prepare(&statement->compiled, text, &r->item);
     }
     r->generation = zel_binding_generation;
     r->frame = zel_current_frame;
@@ -1329,6 +1343,7 @@ void ready_make_at(ReadyRun* r, const ZelOp& op, const char* text) {
     r->shared_moves = zel_binding_shared_moves;
     r->run_bound = calc_compiled_bound_at(r->run.compiled);
     r->store_bound = calc_compiled_bound_at(r->store.compiled);
+    r->item_bound = calc_compiled_bound_at(r->item.compiled);
     // A set-up that the binding decided is tried again in the new binding;
     // one that failed on the values of the moment keeps waiting its passes
     // (a loop whose body calls a procedure moves the binding on every pass,
@@ -1477,6 +1492,17 @@ inline bool loop_step_quick(const ZelBlock* loop, const ZelFrame* frame) {
         return false;
     }
     if (loop->step == 1.0 && zel_var_count_up(bound)) return true;
+    // Pending digits (see ZelVariable::text_pending) whose sum keeps their
+    // many characters take it as their number, as zel_var_put_number keeps
+    // it (nothing to write first).
+    if (bound->text_pending) {
+        const double sum = bound->number + loop->step;
+        if (std::trunc(sum) == sum && std::fabs(sum) < 1e15 &&
+            calc_whole_length_quick(sum) == calc_whole_length_quick(bound->number)) {
+            bound->number = sum + 0.0;
+            return true;
+        }
+    }
     double value = 0;
     if (!zel_var_number(bound, &value)) return false;
     value += loop->step;
@@ -3138,11 +3164,11 @@ unsigned long register_rounds_entered = 0;
             ready_make(&r, ops[p]);
             remade = true;
         }
-        if (r.run.compiled == nullptr && !r.calls && r.store.compiled == nullptr) {
+        if (r.run.compiled == nullptr && !r.calls && r.store.compiled == nullptr && r.item.compiled == nullptr) {
             ready[head].rounds_none = true;
             return kRoundsNone;
         }
-        calls = calls || (r.run.compiled == nullptr && r.store.compiled == nullptr);
+        calls = calls || (r.run.compiled == nullptr && r.store.compiled == nullptr && r.item.compiled == nullptr);
     }
     ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
     // A set-up that failed is tried again only after passes that double
@@ -3196,7 +3222,11 @@ unsigned long register_rounds_entered = 0;
             for (size_t p = head + 1; p < end;) {
                 const ZelOp& op = ops[p];
                 if (op.kind == kOpStatement) {
-                    if (calc_quick_assign(&ready[p].run) == 0) return static_cast<long>(p);
+                    // A quick run, else a store into a Zel variable's item.
+                    if (const ReadyRun& r = ready[p];
+                        calc_quick_assign(&r.run) == 0 && (r.item.compiled == nullptr || calc_item_store(&r.item) == 0)) {
+                        return static_cast<long>(p);
+                    }
                     *last = static_cast<LastRun>(p);
                     ++p;
                     continue;
@@ -3478,8 +3508,14 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
         loops[k] = ZelBlock{nullptr, ZEL_BLOCK_FOR, 0, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0};
     }
     std::vector<ReadyRun> ready_runs;
-    if (code->repeats) ready_runs.resize(count);
-    ReadyRun* const ready = ready_runs.data();
+    const bool kept_ready = code->repeats && !code->ready_in_use;
+    if (kept_ready) {
+        code->ready_in_use = true;
+        if (code->ready.size() != count) code->ready.resize(count);
+    } else if (code->repeats) {
+        ready_runs.resize(count);
+    }
+    ReadyRun* const ready = kept_ready ? code->ready.data() : ready_runs.data();
     LastRun last = kNoneRun;
 
     size_t pc = 0;
@@ -3529,8 +3565,14 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
                 ++pc;
                 continue;
             } else if (op.kind == kOpStatement && !r.calls) {
-                // An assignment of another kind (items read or stored, texts
-                // joined), straight to its compiled form.
+                // A store into a Zel variable's item, else an assignment of
+                // another kind (items read or stored, texts joined),
+                // straight to its compiled form.
+                if (r.item.compiled != nullptr && calc_item_store(&r.item) != 0) {
+                    last = static_cast<LastRun>(pc);
+                    ++pc;
+                    continue;
+                }
                 bool ended = false;
                 math_assign(context, op.statement, &ended);
                 if (ended) break;
@@ -3568,6 +3610,7 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
         pc = static_cast<size_t>(next);
     }
     for (int k = 0; k < code->loops; ++k) sm_ffree(loops[k].variable);
+    if (kept_ready) code->ready_in_use = false;
 }
 
 // Runs the frame's statements one by one from its current statement: the
