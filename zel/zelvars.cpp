@@ -1219,15 +1219,6 @@ bool zel_var_count_up_made(ZelVariable* variable) {
         variable->number = number + 1;
         return true;
     }
-    // A frame's own local whose text is the kept digits of a whole number
-    // of at least 1 keeps the sum as its number, its digits written when
-    // they are read (a counter read as text now and then counts on its
-    // number in between).
-    if (double number = 0; variable->frame_local && !variable->real_pending && zel_var_number_kept(variable, &number) &&
-                           number >= 1 && number < 1e15 - 1 && std::trunc(number) == number &&
-                           zel_var_put_number(variable, number + 1)) {
-        return true;
-    }
     const size_t length = variable->number_length;
     const size_t size = static_cast<size_t>(variable->size);
     char* kept = variable->number_text;
