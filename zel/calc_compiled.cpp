@@ -3627,7 +3627,9 @@ int calc_item_store_prepare(CalcCompiled** slot, const char* text, CalcQuickRun*
 
 int calc_item_store(const CalcQuickRun* run) {
     const CalcCompiled* c = run->compiled;
-    if (c == nullptr) return 0;
+    // (A target that led to no Zel variable, such as a field's occurrence,
+    // goes to calc_compiled_assign at once.)
+    if (c == nullptr || site_variable(c, static_cast<size_t>(c->target_steps[0].index)) == nullptr) return 0;
     ZelVariable* const* variables = run->variables;
     // The ways of assign_subscripted that store into a Zel variable's item
     // alone, in its order.
