@@ -3069,6 +3069,18 @@ int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, C
 
 int calc_quick_truth(const CalcQuickRun* run, bool* truth) { return quick_truth(run, truth); }
 
+int calc_quick_number(const CalcQuickRun* run, double* number) {
+    const CalcCompiled* c = run->compiled;
+    if (c == nullptr || !c->numeric) return 0;
+    Quick value{};
+    if (!(run->pair ? pair_value(run, &value) : run_quick(c, 0, c->steps.size(), run->variables, &value)) ||
+        value.is_truth) {
+        return 0;
+    }
+    *number = value.number;
+    return 1;
+}
+
 namespace {
 
 // The flat steps of steps[begin, end) on numbers into out (room for max of
@@ -3678,6 +3690,40 @@ uint64_t calc_compiled_bound_at(const CalcCompiled* compiled) {
 
 bool calc_compiled_has_calls_on_numbers(const CalcCompiled* compiled) {
     return compiled != nullptr && compiled->calls_on_numbers;
+}
+
+int calc_item_store_prepare(CalcCompiled** slot, const char* text, CalcQuickRun* run) {
+    *run = CalcQuickRun{};
+    CalcCompiled* c = compiled_for(slot, text, true);
+    if (c == nullptr || c->calls_on_numbers || c->target_steps.empty() || !(c->target_quick || c->item_join) ||
+        calc_nesting() >= CALC_NESTING_MAX) {
+        return 0;
+    }
+    ZelVariable* const* variables = bind_in_place(c);
+    if (variables == nullptr) return 0;
+    run->compiled = c;
+    run->variables = variables;
+    run->globals = c->globals;
+    run->world = c->world;
+    return 1;
+}
+
+int calc_item_store(const CalcQuickRun* run) {
+    const CalcCompiled* c = run->compiled;
+    // (A target that led to no Zel variable, such as a field's occurrence,
+    // goes to calc_compiled_assign at once.)
+    if (c == nullptr || site_variable(c, static_cast<size_t>(c->target_steps[0].index)) == nullptr) return 0;
+    ZelVariable* const* variables = run->variables;
+    // The ways of assign_subscripted that store into a Zel variable's item
+    // alone, in its order.
+    if (c->texts_last && assign_texts_first(c, variables)) return 1;
+    if ((c->target_quick && assign_subscripted_quick(c, variables)) || (c->item_join && item_join_store(c, variables))) {
+        return 1;
+    }
+    return c->target_quick && site_variable(c, static_cast<size_t>(c->target_steps[0].index)) != nullptr &&
+                   assign_item_text(c, variables)
+               ? 1
+               : 0;
 }
 
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,

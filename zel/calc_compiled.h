@@ -249,4 +249,19 @@ int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, C
 // calc_compiled_truth and calc_compiled_assign_quick on a ready run (0 for
 // one that is not ready).
 int calc_quick_truth(const CalcQuickRun* run, bool* truth);
+// Makes *run ready for an assignment into "name[subscript]" (in *slot,
+// compiled when empty) that may be stored into a Zel variable's item
+// without the general steps (numbers, joins, the texts of names and items):
+// 1, or 0 when it takes the other ways (run->compiled is null then). Such a
+// run is for calc_item_store alone.
+int calc_item_store_prepare(CalcCompiled** slot, const char* text, CalcQuickRun* run);
+// The store of a run calc_item_store_prepare made ready, as
+// calc_compiled_assign stores it into a Zel variable's item: 1, or 0 when
+// it does not fit (nothing is stored then; calc_compiled_assign takes it).
+int calc_item_store(const CalcQuickRun* run);
+// The number of a ready run on numbers (made with assignment false): 1 with
+// *number set to what calc_compiled_value gives as a double, or 0 when it
+// cannot be had so (a truth value, a name that reads as no number, a run
+// not ready), for the caller's other ways.
+int calc_quick_number(const CalcQuickRun* run, double* number);
 int calc_quick_assign(const CalcQuickRun* run);

@@ -424,6 +424,54 @@ int block_end(ZelExecContext* context) {
 
 // ---- Control statements ----------------------------------------------------------------------
 
+// Where the plain name of a for loop's variable ends in the for statement's
+// text (from start), when the text begins with that name followed by "="
+// (not "=="): the reference parser reads a plain name from its letters
+// alone, so the parse of the name is variable's. Null otherwise.
+const char* for_name_end(const ItemRefParse* variable, const char* start) {
+    const char* name = txt_skip_blanks(start);
+    const size_t length = std::strlen(variable->name);
+    const char* after = name + length;
+    if (std::strncmp(name, variable->name, length) != 0 || (*after != ' ' && *after != '=')) return nullptr;
+    const char* equals = txt_skip_blanks(after);
+    return equals[0] == '=' && equals[1] != '=' ? after : nullptr;
+}
+
+// Whether a for loop's binding (see loop_variable_bound) is a frame's own
+// local bound for the current frame in this binding generation: the name
+// resolves to it again, since a local comes before everything else.
+inline bool loop_local_binding_holds(const ZelBlock* block) {
+    return block->bound != nullptr && block->bound->frame_local && block->bound_frame == zel_current_frame &&
+           block->bound_generation == zel_binding_generation;
+}
+
+// The number of a for loop's start or step, the statement's text from p to
+// its end: by the statement's compiled form, which takes the text to its
+// end as the general path reads it, else by the calculator with the rest of
+// the text checked. 0 with *out set and the cursor at the text's end, or a
+// message number with the error position set.
+int loop_number(ZelExecContext* context, const char* p, double* out) {
+    context->cursor = p;
+    CalcValue value{};
+    value.type = CALC_DOUBLE;
+    int result = 0;
+    int position = 0;
+    if (CalcCompiled** slot = compiled_slot(context);
+        slot != nullptr && calc_compiled_value(slot, p, zel_context_field(context), zel_context_occurrence(context),
+                                               &value, &result, &position)) {
+        *out = calc_type(&value) == CALC_DOUBLE ? value.v.real : 0.0;
+        calc_value_free(&value);
+        if (result != 0 && result != 1) {
+            context->error_position = p + position;
+            return result;
+        }
+        context->cursor = p + std::strlen(p);
+        return 0;
+    }
+    if (const int error = evaluate_double(context, &context->cursor, out); error != 0) return error;
+    return zel_text_rest_check(context);
+}
+
 // Starts a for loop: its variable and first value. The loop's state is
 // `block` (the code array's own record for the loop, made empty first), or a
 // block pushed on the frame when null.
@@ -438,15 +486,10 @@ int for_start(ZelExecContext* context, ZelBlock* block) {
     // the reference parser reads a plain name from its letters alone.
     ItemRefParse* kept = nullptr;
     if (block != nullptr && block->variable != nullptr && block->plain) {
-        const char* name = txt_skip_blanks(start);
-        const size_t length = std::strlen(block->variable->name);
-        const char* after = name + length;
-        if (std::strncmp(name, block->variable->name, length) == 0 && (*after == ' ' || *after == '=')) {
-            if (const char* equals = txt_skip_blanks(after); equals[0] == '=' && equals[1] != '=') {
-                kept = block->variable;
-                block->variable = nullptr;
-                context->cursor = after;
-            }
+        if (const char* after = for_name_end(block->variable, start); after != nullptr) {
+            kept = block->variable;
+            block->variable = nullptr;
+            context->cursor = after;
         }
     }
     if (kept == nullptr) {
@@ -471,7 +514,17 @@ int for_start(ZelExecContext* context, ZelBlock* block) {
         if (block == nullptr) return ZEL_E_MEMORY;
     } else {
         sm_ffree(block->variable);
+        const ZelBlock before = *block;
         *block = ZelBlock{nullptr, ZEL_BLOCK_FOR, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0, 0, 0};
+        // The same name bound to a frame's own local while nothing was
+        // declared or bound since: resolving it again finds that local.
+        if (kept != nullptr && loop_local_binding_holds(&before)) {
+            block->bound = before.bound;
+            block->bound_frame = before.bound_frame;
+            block->bound_generation = before.bound_generation;
+            block->bound_shared_moves = before.bound_shared_moves;
+            block->bound_stamp = before.bound_stamp;
+        }
     }
     if (kept != nullptr) {
         block->variable = kept;
@@ -488,26 +541,7 @@ int for_start(ZelExecContext* context, ZelBlock* block) {
         return ZEL_E_FOR;
     }
     double value = 0;
-    context->cursor = p;
-    CalcValue start_value{};
-    start_value.type = CALC_DOUBLE;
-    int result = 0;
-    if (CalcCompiled** slot = compiled_slot(context);
-        slot != nullptr && calc_compiled_value(slot, p, zel_context_field(context), zel_context_occurrence(context),
-                                               &start_value, &result, &position)) {
-        // The start value by the statement's compiled form, which takes the
-        // text to its end, as the general path reads it.
-        value = calc_type(&start_value) == CALC_DOUBLE ? start_value.v.real : 0.0;
-        calc_value_free(&start_value);
-        if (result != 0 && result != 1) {
-            context->error_position = p + position;
-            return result;
-        }
-        context->cursor = p + std::strlen(p);
-    } else {
-        if ((error = evaluate_double(context, &context->cursor, &value)) != 0) return error;
-        if ((error = zel_text_rest_check(context)) != 0) return error;
-    }
+    if ((error = loop_number(context, p, &value)) != 0) return error;
     if ((error = loop_variable_store(context, block, value)) != 0) {
         context->error_position = start;
         return error;
@@ -522,8 +556,7 @@ int h_for(ZelExecContext* context) { return for_start(context, nullptr); }
 int step_start(ZelExecContext* context, ZelBlock* block) {
     double step = 1;
     if (*context->cursor != '\0') {
-        if (const int error = evaluate_double(context, &context->cursor, &step); error != 0) return error;
-        if (const int error = zel_text_rest_check(context); error != 0) return error;
+        if (const int error = loop_number(context, context->cursor, &step); error != 0) return error;
     }
     block->step = step;
     block->head = context->frame->statement->next;
@@ -931,6 +964,48 @@ struct ZelOp {
     mutable CalcCompiled* plan = nullptr;
 };
 
+// An assignment's or condition's compiled form made ready for the quick runs
+// of one run of a code array, while the binding generation stands.
+class RegisterRounds;
+struct RegisterRoundsFree {
+    void operator()(RegisterRounds* rounds) const;
+};
+
+struct ReadyRun {
+    CalcQuickRun run{};
+    // An assignment without a quick run that the register rounds store
+    // (into an item, or a lone name's or item's text): see calc_store_prepare.
+    CalcQuickRun store{};
+    // An assignment without a quick run into a Zel variable's item that
+    // code_run stores straight (see calc_item_store_prepare).
+    CalcQuickRun item{};
+    uint64_t generation = 0;   // 0: not made (the generation starts at 1)
+    // What the runs stand on besides the generation, so that they hold
+    // across calls that returned (see ready_holds): the frame, its stamp,
+    // zel_binding_shared_moves and the bindings of both compiled forms.
+    const ZelFrame* frame = nullptr;
+    uint64_t frame_stamp = 0;
+    uint64_t shared_moves = 0;
+    uint64_t run_bound = 0;
+    uint64_t store_bound = 0;
+    uint64_t item_bound = 0;
+    bool calls = false;        // no quick run: an assignment of calls on numbers (see calls_assign)
+    // kOpFor and kOpStep: the text of the start or step value the run is
+    // made for, null before it was looked for (see loop_restart).
+    const char* value_text = nullptr;
+    // A loop's head: how the set-up of its register rounds failed last (see
+    // rounds_run), and the passes that take the quick runs before it is
+    // tried again.
+    uint8_t rounds_failures = 0;
+    long rounds_wait = 0;
+    // A loop's head: an instruction of its body had neither a quick run nor
+    // calls when its rounds were last tried (see rounds_run).
+    bool rounds_none = false;
+    // A loop's head: its register rounds, set up once and loaded again on
+    // each entry into the loop while what they took apart holds.
+    std::unique_ptr<RegisterRounds, RegisterRoundsFree> rounds;
+};
+
 }  // namespace
 
 struct ZelCode {
@@ -952,6 +1027,13 @@ struct ZelCode {
     // 1 with the plan, -1 when there is none.
     mutable ZelSlotPlan* slot_plan = nullptr;
     mutable int8_t slot_plan_state = 0;
+
+    // The quick runs of a run of the code (one per instruction), kept for
+    // the next run while no run of it is in progress: each holds only while
+    // what it was made on stands (see ready_holds); a run that starts while
+    // another is in progress (a recursive call) makes its own.
+    mutable std::vector<ReadyRun> ready;
+    mutable bool ready_in_use = false;
 
     ZelCode() = default;
     ZelCode(const ZelCode&) = delete;
@@ -1255,41 +1337,6 @@ int statement_prepare(ZelExecContext* context, ZelStatement* statement, char** c
     return 0;
 }
 
-// An assignment's or condition's compiled form made ready for the quick runs
-// of one run of a code array, while the binding generation stands.
-class RegisterRounds;
-struct RegisterRoundsFree {
-    void operator()(RegisterRounds* rounds) const;
-};
-
-struct ReadyRun {
-    CalcQuickRun run{};
-    // An assignment without a quick run that the register rounds store
-    // (into an item, or a lone name's or item's text): see calc_store_prepare.
-    CalcQuickRun store{};
-    uint64_t generation = 0;   // 0: not made (the generation starts at 1)
-    // What the runs stand on besides the generation, so that they hold
-    // across calls that returned (see ready_holds): the frame, its stamp,
-    // zel_binding_shared_moves and the bindings of both compiled forms.
-    const ZelFrame* frame = nullptr;
-    uint64_t frame_stamp = 0;
-    uint64_t shared_moves = 0;
-    uint64_t run_bound = 0;
-    uint64_t store_bound = 0;
-    bool calls = false;        // no quick run: an assignment of calls on numbers (see calls_assign)
-    // A loop's head: how the set-up of its register rounds failed last (see
-    // rounds_run), and the passes that take the quick runs before it is
-    // tried again.
-    uint8_t rounds_failures = 0;
-    long rounds_wait = 0;
-    // A loop's head: an instruction of its body had neither a quick run nor
-    // calls when its rounds were last tried (see rounds_run).
-    bool rounds_none = false;
-    // A loop's head: its register rounds, set up once and loaded again on
-    // each entry into the loop while what they took apart holds.
-    std::unique_ptr<RegisterRounds, RegisterRoundsFree> rounds;
-};
-
 // Whether a quick run made ready holds: made in this binding generation,
 // and a global it names still the name's (no field of the name came since).
 // The generation may have moved by calls alone, pushed and popped since:
@@ -1301,19 +1348,24 @@ inline bool ready_holds(const ReadyRun& r) {
                        (r.shared_moves == zel_binding_shared_moves && r.frame == zel_current_frame &&
                         r.frame != nullptr && r.frame_stamp == r.frame->binding_stamp &&
                         r.run_bound == calc_compiled_bound_at(r.run.compiled) &&
-                        r.store_bound == calc_compiled_bound_at(r.store.compiled));
+                        r.store_bound == calc_compiled_bound_at(r.store.compiled) &&
+                        r.item_bound == calc_compiled_bound_at(r.item.compiled));
     return bound && (!r.run.globals || calc_names_world_holds(r.run.world)) &&
-           (!r.store.globals || calc_names_world_holds(r.store.world));
+           (!r.store.globals || calc_names_world_holds(r.store.world)) &&
+           (!r.item.globals || calc_names_world_holds(r.item.world));
 }
 
-// Makes instruction op's quick run ready in the binding generation.
-void ready_make(ReadyRun* r, const ZelOp& op) {
+// Makes instruction op's quick run ready in the binding generation, for the
+// statement's text from text on.
+void ready_make_at(ReadyRun* r, const ZelOp& op, const char* text) {
     ZelStatement* statement = op.statement;
-    calc_quick_prepare(&statement->compiled, statement_cursor(statement->text), op.kind == kOpStatement, &r->run);
+    calc_quick_prepare(&statement->compiled, text, op.kind == kOpStatement, &r->run);
     r->calls = op.kind == kOpStatement && calc_compiled_has_calls_on_numbers(statement->compiled);
     r->store = CalcQuickRun{};
+    r->item = CalcQuickRun{};
     if (op.kind == kOpStatement && r->run.compiled == nullptr && !r->calls) {
-        calc_store_prepare(&statement->compiled, statement_cursor(statement->text), &r->store);
+        calc_store_prepare(&statement->compiled, text, &r->store);
+        calc_item_store_prepare(&statement->compiled, text, &r->item);
     }
     r->generation = zel_binding_generation;
     r->frame = zel_current_frame;
@@ -1321,6 +1373,7 @@ void ready_make(ReadyRun* r, const ZelOp& op) {
     r->shared_moves = zel_binding_shared_moves;
     r->run_bound = calc_compiled_bound_at(r->run.compiled);
     r->store_bound = calc_compiled_bound_at(r->store.compiled);
+    r->item_bound = calc_compiled_bound_at(r->item.compiled);
     // A set-up that the binding decided is tried again in the new binding;
     // one that failed on the values of the moment keeps waiting its passes
     // (a loop whose body calls a procedure moves the binding on every pass,
@@ -1331,6 +1384,9 @@ void ready_make(ReadyRun* r, const ZelOp& op) {
     }
     r->rounds_none = false;
 }
+
+// Makes instruction op's quick run ready in the binding generation.
+void ready_make(ReadyRun* r, const ZelOp& op) { ready_make_at(r, op, statement_cursor(op.statement->text)); }
 
 // Where the statement loop would stand when a body ends, as the instruction
 // that ran last: its statement when it ran through (an instruction index),
@@ -1452,6 +1508,84 @@ bool loop_end(ZelExecContext* context, const ZelOp* ops, size_t pc, ZelBlock* lo
     context->error_position = nullptr;
     fail(context, error);
     return false;
+}
+
+// A for loop's step on the number of the variable it bound in this binding
+// generation for frame, as loop_step takes it once it has the binding: a
+// step of one counts the digits up where they stand, any other whole sum
+// below 1e15 is stored as the local's number (its digits written when they
+// are read). False when the step is to take loop_end (nothing has changed
+// then).
+inline bool loop_step_quick(const ZelBlock* loop, const ZelFrame* frame) {
+    ZelVariable* bound = loop->bound;
+    if (bound == nullptr || loop->bound_generation != zel_binding_generation || loop->bound_frame != frame) {
+        return false;
+    }
+    if (loop->step == 1.0 && zel_var_count_up(bound)) return true;
+    // Pending digits (see ZelVariable::text_pending) whose sum keeps their
+    // many characters take it as their number, as zel_var_put_number keeps
+    // it (nothing to write first).
+    if (bound->text_pending) {
+        const double sum = bound->number + loop->step;
+        if (std::trunc(sum) == sum && std::fabs(sum) < 1e15 &&
+            calc_whole_length_quick(sum) == calc_whole_length_quick(bound->number)) {
+            bound->number = sum + 0.0;
+            return true;
+        }
+    }
+    double value = 0;
+    if (!zel_var_number(bound, &value)) return false;
+    value += loop->step;
+    return std::fabs(value) < 1e15 && std::trunc(value) == value && zel_var_put_number(bound, value);
+}
+
+// A for loop's start (kOpFor) or step (kOpStep) when it runs again in a run
+// of a code array, by the quick run of its value: what for_start and
+// step_start do, where the statement has no colons and, for the start, the
+// loop's variable is the plain name it was parsed from, bound to a frame's
+// own local (loop_local_binding_holds), and the value a whole number below 1e15
+// that the local keeps as its number. False when op_run is to run it
+// (nothing has been done then).
+bool loop_restart(const ZelOp& op, ZelBlock* block, ReadyRun* r, ZelFrame* frame) {
+    ZelStatement* statement = op.statement;
+    const bool start = op.kind == kOpFor;
+    if (statement->colons != 0 ||
+        (start && (block->variable == nullptr || !block->plain || !loop_local_binding_holds(block)))) {
+        return false;
+    }
+    if (r->value_text == nullptr) {
+        const char* text = statement_cursor(statement->text);
+        if (start) {
+            const char* after = for_name_end(block->variable, text);
+            if (after == nullptr) return false;
+            text = txt_skip_blanks(txt_skip_blanks(after) + 1);
+            // A start without a value: for_start reports it.
+            if (*text == '\0') return false;
+        }
+        r->value_text = text;
+    }
+    // A step without a value is one.
+    double value = 1;
+    if (*r->value_text != '\0') {
+        if (!ready_holds(*r)) ready_make_at(r, op, r->value_text);
+        if (calc_quick_number(&r->run, &value) == 0) return false;
+    }
+    if (start) {
+        if (!(std::fabs(value) < 1e15 && std::trunc(value) == value) || !zel_var_put_number(block->bound, value)) {
+            return false;
+        }
+        // What for_start leaves of the loop's state besides its variable.
+        block->step = 0.0;
+        block->head = nullptr;
+        block->field_element = nullptr;
+        block->field_occurrence = 0;
+        block->field_window = 0;
+    } else {
+        block->step = value;
+        block->head = statement->next;
+    }
+    frame->statement = statement;
+    return true;
 }
 
 // Runs the rounds of the loop whose head (a quick while, ops[head]) is tight:
@@ -3060,26 +3194,17 @@ unsigned long register_rounds_entered = 0;
             ready_make(&r, ops[p]);
             remade = true;
         }
-        if (r.run.compiled == nullptr && !r.calls && r.store.compiled == nullptr) {
+        if (r.run.compiled == nullptr && !r.calls && r.store.compiled == nullptr && r.item.compiled == nullptr) {
             ready[head].rounds_none = true;
             return kRoundsNone;
         }
-        calls = calls || (r.run.compiled == nullptr && r.store.compiled == nullptr);
+        calls = calls || (r.run.compiled == nullptr && r.store.compiled == nullptr && r.item.compiled == nullptr);
     }
     ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
     // A set-up that failed is tried again only after passes that double
     // with each failure in a row (up to kRoundsWaitMax), or not at all in
     // this binding generation when the binding decided it.
     ReadyRun& at_head = ready[head];
-    // The loop variable a round's end counts up by zel_var_count_up alone,
-    // or null: looked at again only after loop_end, which may bind it anew
-    // (the rounds' quick runs change neither the loop nor the frame).
-    const auto count_target = [&]() -> ZelVariable* {
-        return loop != nullptr && loop->step == 1.0 && loop->bound_generation == generation &&
-                       loop->bound_frame == context->frame
-                   ? loop->bound
-                   : nullptr;
-    };
     // Each pass by the quick runs counts as one the set-up waits (a loop
     // entered once, whose variables read as numbers only after its first
     // rounds, takes the registers from then on).
@@ -3116,7 +3241,6 @@ unsigned long register_rounds_entered = 0;
         }
         // An assignment of calls runs by its statement (see calls_assign).
         if (calls) return kRoundsNone;
-        ZelVariable* counter = count_target();
         for (;;) {
             bool truth = false;
             if (calc_quick_truth(&ready[head].run, &truth) == 0) return kRoundsHead;
@@ -3128,7 +3252,11 @@ unsigned long register_rounds_entered = 0;
             for (size_t p = head + 1; p < end;) {
                 const ZelOp& op = ops[p];
                 if (op.kind == kOpStatement) {
-                    if (calc_quick_assign(&ready[p].run) == 0) return static_cast<long>(p);
+                    // A quick run, else a store into a Zel variable's item.
+                    if (const ReadyRun& r = ready[p];
+                        calc_quick_assign(&r.run) == 0 && (r.item.compiled == nullptr || calc_item_store(&r.item) == 0)) {
+                        return static_cast<long>(p);
+                    }
                     *last = static_cast<LastRun>(p);
                     ++p;
                     continue;
@@ -3155,9 +3283,8 @@ unsigned long register_rounds_entered = 0;
                     p = static_cast<size_t>(op.target);
                 }
             }
-            if (counter == nullptr || !zel_var_count_up(counter)) {
+            if (loop == nullptr || !loop_step_quick(loop, context->frame)) {
                 if (!loop_end(context, ops, end, loops, *last)) return -1;
-                counter = count_target();
             }
             if (zel_binding_generation != generation) return kRoundsHead;
             // The set-up is tried again once its wait is over.
@@ -3412,8 +3539,14 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
         loops[k] = ZelBlock{nullptr, ZEL_BLOCK_FOR, 0, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0, 0, 0};
     }
     std::vector<ReadyRun> ready_runs;
-    if (code->repeats) ready_runs.resize(count);
-    ReadyRun* const ready = ready_runs.data();
+    const bool kept_ready = code->repeats && !code->ready_in_use;
+    if (kept_ready) {
+        code->ready_in_use = true;
+        if (code->ready.size() != count) code->ready.resize(count);
+    } else if (code->repeats) {
+        ready_runs.resize(count);
+    }
+    ReadyRun* const ready = kept_ready ? code->ready.data() : ready_runs.data();
     LastRun last = kNoneRun;
 
     size_t pc = 0;
@@ -3463,8 +3596,14 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
                 ++pc;
                 continue;
             } else if (op.kind == kOpStatement && !r.calls) {
-                // An assignment of another kind (items read or stored, texts
-                // joined), straight to its compiled form.
+                // A store into a Zel variable's item, else an assignment of
+                // another kind (items read or stored, texts joined),
+                // straight to its compiled form.
+                if (r.item.compiled != nullptr && calc_item_store(&r.item) != 0) {
+                    last = static_cast<LastRun>(pc);
+                    ++pc;
+                    continue;
+                }
                 bool ended = false;
                 math_assign(context, op.statement, &ended);
                 if (ended) break;
@@ -3473,19 +3612,23 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
                 continue;
             }
         } else if (op.kind == kOpLoopEnd) {
-            // A for loop's step of one on the variable it bound, while that
-            // binding holds (see loop_binding_holds), counts its digits up
-            // where they stand (as loop_step does once it has the binding).
+            // A for loop's step on the variable it bound, while that binding
+            // holds (see loop_binding_holds), on its number (see
+            // loop_step_quick), as loop_step takes it once it has the binding.
             ZelBlock* loop = op.loop >= 0 ? &loops[op.loop] : nullptr;
-            const bool counted = loop != nullptr && loop->step == 1.0 && loop->bound != nullptr &&
-                                 loop_binding_holds(loop, context->frame) &&
-                                 zel_var_count_up(loop->bound);
+            const bool counted = loop != nullptr && loop->bound != nullptr &&
+                                 loop_binding_holds(loop, context->frame) && loop_step_quick(loop, context->frame);
             if (!counted && !loop_end(context, ops, pc, loops, last)) break;
             pc = static_cast<size_t>(op.target);
             continue;
         } else if (op.kind == kOpJump) {
             last = ~static_cast<LastRun>(pc);
             pc = static_cast<size_t>(op.target);
+            continue;
+        } else if ((op.kind == kOpFor || op.kind == kOpStep) &&
+                   loop_restart(op, &loops[op.loop], &ready[pc], context->frame)) {
+            last = static_cast<LastRun>(pc);
+            ++pc;
             continue;
         }
         // (No instruction is direct here: code with loops has none.)
@@ -3500,6 +3643,7 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
         pc = static_cast<size_t>(next);
     }
     for (int k = 0; k < code->loops; ++k) sm_ffree(loops[k].variable);
+    if (kept_ready) code->ready_in_use = false;
 }
 
 // Runs the frame's statements one by one from its current statement: the

@@ -964,6 +964,14 @@ private:
                 if (loops >= 2) break;
                 words_loop(in, lines);
                 return;
+            case 23:
+                if (loops >= 2) break;
+                mixed_loop(in, loops, lines);
+                return;
+            case 24:
+                if (loops >= 2) break;
+                restarted_loop(in, loops, lines);
+                return;
             case 25:
                 if (loops >= 2) break;
                 text_call_loop(in, loops, lines);
@@ -1263,6 +1271,162 @@ private:
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";w\" ## tw[1] ## \"/\" ## tw[2] ## \"/\" ## tw[3] ## \"/\" ## tw[4] ## "
                          "\"/\" ## tw[5] ## \"/\" ## tv ## \"/\" ## tk");
+    }
+
+    // The start of an inner for loop of mixed_loop and restarted_loop: whole
+    // numbers, the outer counter, lengths, texts that read as numbers or not,
+    // fractions and sums past 10^15.
+    std::string inner_start(const std::string& v) {
+        static const char* const kStarts[] = {"1",      "0",          "-2",     "9",      "\"3\"",          "\" 2\"",
+                                              "\"x\"",  "1 / 2",      "mn",     "mn - 1", "999999999999998", "@length(ms)",
+                                              "98",     "2147483647", "\"007\""};
+        if (pick(5) == 0) return v;
+        if (pick(6) == 0) return v + " * 2 - 3";
+        return one_of(kStarts);
+    }
+
+    // A loop of text statements and numbers: a for loop (or a while loop
+    // that counts itself) whose body takes characters of a text by the
+    // counter, compares them, joins them and the counters into texts,
+    // restarts an inner for loop on every round (its start, step and end of
+    // any kind, the counter read as text inside it and after it, break and
+    // next in it), and counts into numbers; the counters and texts written
+    // into gout after each loop.
+    void mixed_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kTexts[] = {"\"abcab c\"", "\"the cat\"", "\"12 34\"", "\"\"", "\"a\"", "\"9x9 \""};
+        lines->push_back(in + "vars mk, mn, mg, ms(40), mt(12), mc");
+        lines->push_back(in + "mt = " + one_of(kTexts));
+        lines->push_back(in + "ms = \"\"");
+        lines->push_back(in + "mn = " + std::to_string(pick(4)));
+        lines->push_back(in + "mg = 0");
+        const bool counted = pick(3) != 0;
+        if (counted) {
+            lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v +
+                             (pick(2) == 0 ? " <= @length(mt)" : " < " + std::to_string(2 + pick(5))) + " step 1");
+        } else {
+            lines->push_back(in + v + " = 0");
+            lines->push_back(in + "while " + v + " < " + std::to_string(1 + pick(5)));
+        }
+        lines->push_back(in + "{");
+        if (!counted) lines->push_back(in + "  " + v + " = " + v + " + 1");
+        const int statements = 2 + pick(4);
+        for (int k = 0; k < statements; ++k) {
+            switch (pick(9)) {
+                case 0: lines->push_back(in + "  mc = mt(" + v + ", 1)"); break;
+                case 1:
+                    lines->push_back(in + "  if mt(" + v + ", 1) " + one_of(kComparisons) + " " +
+                                     (pick(2) == 0 ? "\" \"" : "mc"));
+                    lines->push_back(in + "    mn = mn + 1");
+                    if (pick(2) == 0) {
+                        lines->push_back(in + "  else");
+                        lines->push_back(in + "    ms = ms ## mc");
+                    }
+                    break;
+                case 2: lines->push_back(in + "  ms = ms ## " + (pick(2) == 0 ? v : "mt(" + v + ", 2)")); break;
+                case 3: lines->push_back(in + "  mn = mn + @length(ms) " + (pick(2) == 0 ? "- " : "+ ") + v); break;
+                case 4:
+                    if (loops == 0 && pick(2) == 0) {
+                        lines->push_back(in + "  if mn > " + std::to_string(2 + pick(6)));
+                        lines->push_back(in + "    " + (pick(2) == 0 ? "break" : "next"));
+                    } else {
+                        lines->push_back(in + "  mc = " + v);
+                    }
+                    break;
+                default: inner_for(in + "  ", v, lines); break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";x\" ## " + v + " ## \"/\" ## mk ## \"/\" ## mn ## \"/\" ## ms ## \"/\" ## mc");
+    }
+
+    // An inner for loop over mk restarted on every round of the loop around
+    // it (counted by v): a start, a step and an end of every kind, the
+    // counter read as a number and as text in its body, stored into, and
+    // left by break or next; the rounds kept few by mg.
+    void inner_for(const std::string& in, const std::string& v, std::vector<std::string>* lines) {
+        static const char* const kSteps[] = {"1", "1", "1", "-1", "2", "-3", "1 / 2", "\"1\"", "mn + 1", "0.25", "(1)"};
+        const std::string step = one_of(kSteps);
+        const bool down = step[0] == '-';
+        std::string head = down ? "mk >= " + std::string(pick(2) == 0 ? "-2" : v) : "mk <= " + std::to_string(2 + pick(6));
+        if (pick(4) == 0) head = down ? "mk > 10 - " + v : "mk < @length(mt) + " + v;
+        std::vector<std::string> statements;
+        bool stored = false;
+        for (int k = 1 + pick(3); k > 0; --k) {
+            switch (pick(8)) {
+                case 0: statements.push_back(in + "  ms = ms ## mk"); break;
+                case 1: statements.push_back(in + "  mc = mk"); break;
+                case 2: statements.push_back(in + "  mn = mn + mk"); break;
+                case 3:
+                    statements.push_back(in + "  if mt(mk, 1) == " + (pick(2) == 0 ? "mc" : "\"a\""));
+                    statements.push_back(in + "    " + (pick(2) == 0 ? "break" : "next"));
+                    break;
+                case 4: statements.push_back(in + "  mc = mk(1, 1) ## mt(" + v + ", 1)"); break;
+                case 5:
+                    if (pick(3) == 0) {
+                        // The counter stored into: its number and its text.
+                        statements.push_back(in + "  mk = mk " + (pick(2) == 0 ? "+ 1" : "## \"\""));
+                        stored = true;
+                    } else {
+                        statements.push_back(in + "  mn = mn + @length(mk)");
+                    }
+                    break;
+                case 6:
+                    statements.push_back(in + "  if mk & 1");
+                    statements.push_back(in + "    ms = mk ## ms");
+                    break;
+                default: statements.push_back(in + "  mn = mn * 2 - mk"); break;
+            }
+        }
+        // A guard where the rounds may not end by the head alone.
+        const bool guard = stored || down || (step != "1" && step != "2" && step != "(1)") || pick(3) == 0;
+        if (guard) head += " && mg < " + std::to_string(40 + pick(20));
+        lines->push_back(in + "for mk = " + inner_start(v) + " while " + head + " step " + step);
+        lines->push_back(in + "{");
+        if (guard) lines->push_back(in + "  mg = mg + 1");
+        lines->insert(lines->end(), statements.begin(), statements.end());
+        lines->push_back(in + "}");
+        if (pick(2) == 0) lines->push_back(in + "gout = gout ## \",k\" ## mk");
+    }
+
+    // A for loop restarted in every round of a loop around it, its counter a
+    // frame's local, a module variable, a global or a local declared anew in
+    // the outer body (which binds names anew), its digits read as text
+    // between restarts and changed where they stand (cat, a substring
+    // store); the step read from a name that changes.
+    void restarted_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kCounters[] = {"mk", "mk", "mk", "m1", "g1"};
+        const std::string c = one_of(kCounters);
+        lines->push_back(in + "vars mk, mn, mg, ms(40), mt(12), mc");
+        lines->push_back(in + "mt = \"ab1 d\"");
+        lines->push_back(in + "ms = \"\"");
+        lines->push_back(in + "mn = 1");
+        lines->push_back(in + "mg = 0");
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(1 + pick(4)) + " step 1");
+        lines->push_back(in + "{");
+        switch (pick(6)) {
+            case 0: lines->push_back(in + "  vars mk"); break;
+            case 1: lines->push_back(in + "  cat " + c + " \"" + std::to_string(pick(10)) + "\""); break;
+            case 2: lines->push_back(in + "  " + c + "(1, 1) = \"" + std::to_string(pick(10)) + "\""); break;
+            case 3: lines->push_back(in + "  mn = " + (pick(2) == 0 ? "mn + 1" : "\"2\"")); break;
+            default: break;
+        }
+        static const char* const kStarts[] = {"1", "9", "99", "-1", "mn", "\"8\"", "999999999999999"};
+        lines->push_back(in + "  for " + c + " = " + (pick(6) == 0 ? v : std::string(one_of(kStarts))) + " while " + c + " <= " +
+                         std::to_string(3 + pick(9)) + " && mg < 30 step " + (pick(3) == 0 ? "mn" : "1"));
+        lines->push_back(in + "  {");
+        lines->push_back(in + "    mg = mg + 1");
+        if (pick(2) == 0) lines->push_back(in + "    ms = " + c + " ## \",\" ## ms");
+        if (pick(3) == 0) lines->push_back(in + "    mn = mn + " + c);
+        if (pick(3) == 0) {
+            lines->push_back(in + "    if " + c + " == " + std::to_string(pick(12)));
+            lines->push_back(in + "      break");
+        }
+        lines->push_back(in + "  }");
+        lines->push_back(in + "  ms = ms ## \"|\" ## " + c);
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";r\" ## " + c + " ## \"/\" ## ms ## \"/\" ## mn");
     }
 
     // A loop that adds into the global g1 (alone in its body, or beside a

@@ -700,6 +700,23 @@ TEST_F(ZelLoops, ForStartsGiveWhatTheGeneralPathGives) {
          "  for j = 1{S} while j <= 2 step 1\n  {\n    for i = 5 - j{S} while i <= 4 step 1\n      t = t ## i\n"
          "    for k = j{S} while k <= 1 step 1\n      n = n + 1\n  }\n",
          "0434||5|3|2|1|"},
+        {"a counter counted down over a power of ten, read as text after each start",
+         "  for j = 1{S} while j <= 2 step 1{S}\n  {\n    for i = 11{S} while i >= 9 step -1{S}\n      t = t ## i\n"
+         "    s = s ## i ## \";\"\n  }\n",
+         "01110911109|8;8;|8|3|||"},
+        {"steps of a restarted loop: a fraction, a name that changes, a text",
+         "  for j = 1{S} while j <= 3 step 1{S}\n  {\n    z = j\n    for k = 1{S} while k <= 2 step 0.5{S}\n"
+         "      n = n + k\n    for i = 9{S} while i < 12 step z{S}\n      s = s ## i ## \",\"\n"
+         "    for i = j{S} while i <= 3 step \"1\"{S}\n      t = t + i\n  }\n",
+         nullptr},
+        {"a counter read as text now and then and stored into",
+         "  for j = 1{S} while j <= 2 step 1{S}\n    for i = 8{S} while i <= 12 step 1{S}\n    {\n"
+         "      if i == 10\n        s = s ## i\n      t = t + i\n      if i == 11\n        i = i ## \"0\"\n    }\n",
+         nullptr},
+        {"a counter restarted near 10^15",
+         "  for j = 1{S} while j <= 2 step 1{S}\n    for i = 999999999999998{S} while i <= 1000000000000001 step 1{S}\n"
+         "      s = s ## \";\" ## i\n",
+         nullptr},
     };
     for (const ForStartCase& c : cases) {
         SCOPED_TRACE(c.what);
