@@ -3096,6 +3096,16 @@ int calc_store_prepare(CalcCompiled** slot, const char* text, CalcQuickRun* run)
     return 1;
 }
 
+ZelVariable* calc_lone_name(CalcCompiled** slot, const char* text) {
+    CalcCompiled* c = compiled_for(slot, text, false);
+    if (c == nullptr || !c->usable || c->target >= 0 || !c->target_steps.empty() || c->steps.size() != 1 ||
+        c->steps[0].kind != kPushName || calc_nesting() >= CALC_NESTING_MAX) {
+        return nullptr;
+    }
+    ZelVariable* const* variables = bind_in_place(c);
+    return variables != nullptr && !c->globals ? variables[c->steps[0].index] : nullptr;
+}
+
 int calc_store_flat(const CalcQuickRun* run, CalcFlatStep* out, int max, CalcFlatStore* store) {
     *store = CalcFlatStore{};
     const CalcCompiled* c = run->compiled;
