@@ -2961,8 +2961,13 @@ inline bool compiled_store_number(ZelVariable* target, double number) {
             // x = x + 1 on the digits of a positive whole number: they are
             // counted up where they stand when the sum is stored as digits.
             // (Every whole number below 1e15 is stored as digits unless
-            // decimal places are set, which the test of 1 tells.)
-            if (calc_real_is_digits(1.0) && zel_var_count_up(variables[c->target])) return 1;
+            // decimal places are set, which the test of 1 tells; a for
+            // loop's step writes the digits of larger ones, whose sum is
+            // stored otherwise.)
+            if (ZelVariable* target = variables[c->target];
+                calc_real_is_digits(1.0) && target->number < 1e15 - 1 && zel_var_count_up(target)) {
+                return 1;
+            }
         }
         // A number stored as its digits: the store cannot fail.
         Quick value{};
