@@ -3217,9 +3217,11 @@ unsigned long register_rounds_entered = 0;
     if (ready[head].rounds_none && ready_holds(ready[head])) return kRoundsNone;
     bool calls = false;
     bool remade = false;
+    bool fors = false;
     for (size_t p = head; p < end; ++p) {
         if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd || ops[p].kind == kOpFor ||
             ops[p].kind == kOpStep) {
+            fors = fors || ops[p].kind == kOpFor;
             continue;
         }
         ReadyRun& r = ready[p];
@@ -3255,6 +3257,12 @@ unsigned long register_rounds_entered = 0;
             --at_head.rounds_wait;
         } else if (!RegisterRounds::shape_fits(head, end, ready)) {
             at_head.rounds_wait = LONG_MAX;
+            // The quick runs below would stop at the for loop of the body in
+            // every round: the statement loop takes the loop's rounds.
+            if (fors) {
+                at_head.rounds_none = true;
+                return kRoundsNone;
+            }
         } else {
             if (at_head.rounds == nullptr) at_head.rounds.reset(new (std::nothrow) RegisterRounds());
             RegisterRounds* rounds = at_head.rounds.get();
@@ -3275,6 +3283,10 @@ unsigned long register_rounds_entered = 0;
             }
             if (setup == RegisterRounds::kFailsForBinding) {
                 at_head.rounds_wait = LONG_MAX;
+                if (fors) {
+                    at_head.rounds_none = true;
+                    return kRoundsNone;
+                }
             } else {
                 if (at_head.rounds_failures < kRoundsFailuresMax) ++at_head.rounds_failures;
                 at_head.rounds_wait = (1L << at_head.rounds_failures) - 1;
