@@ -3025,8 +3025,13 @@ inline bool compiled_store_number(ZelVariable* target, double number) {
             // x = x + 1 on the digits of a positive whole number: they are
             // counted up where they stand when the sum is stored as digits.
             // (Every whole number below 1e15 is stored as digits unless
-            // decimal places are set, which the test of 1 tells.)
-            if (calc_real_is_digits(1.0) && zel_var_count_up(variables[c->target])) return 1;
+            // decimal places are set, which the test of 1 tells; a for
+            // loop's step writes the digits of larger ones, whose sum is
+            // stored otherwise.)
+            if (ZelVariable* target = variables[c->target];
+                calc_real_is_digits(1.0) && target->number < 1e15 - 1 && zel_var_count_up(target)) {
+                return 1;
+            }
         }
         // A number stored as its digits: the store cannot fail.
         Quick value{};
@@ -3170,6 +3175,16 @@ int calc_store_prepare(CalcCompiled** slot, const char* text, CalcQuickRun* run)
     run->globals = c->globals;
     run->world = c->world;
     return 1;
+}
+
+ZelVariable* calc_lone_name(CalcCompiled** slot, const char* text) {
+    CalcCompiled* c = compiled_for(slot, text, false);
+    if (c == nullptr || !c->usable || c->target >= 0 || !c->target_steps.empty() || c->steps.size() != 1 ||
+        c->steps[0].kind != kPushName || calc_nesting() >= CALC_NESTING_MAX) {
+        return nullptr;
+    }
+    ZelVariable* const* variables = bind_in_place(c);
+    return variables != nullptr && !c->globals ? variables[c->steps[0].index] : nullptr;
 }
 
 int calc_store_flat(const CalcQuickRun* run, CalcFlatStep* out, int max, CalcFlatStore* store) {

@@ -200,6 +200,10 @@ struct CalcFlatStore {
 // text into a name or "name[subscript]": 1, or 0 when it is none of these
 // (run->compiled is null then). Such a run is for calc_store_flat alone.
 int calc_store_prepare(CalcCompiled** slot, const char* text, CalcQuickRun* run);
+// The variable a text that is one name alone (a value, not an assignment)
+// stands for, bound to a frame's or module's variable while the binding
+// generation stands; null for any other text or a global.
+ZelVariable* calc_lone_name(CalcCompiled** slot, const char* text);
 // Fills out (room for max steps) from a run calc_store_prepare made ready,
 // as calc_quick_flat fills a program's steps: the count, *store set; 0 when
 // it does not fit; -1 when an item's reference has led to no Zel variable

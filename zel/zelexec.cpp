@@ -1270,11 +1270,23 @@ ZelCode* code_compile(ZelStatement* statements) {
                     tight = body.statement->colons == 0 && body.target > static_cast<int>(p);
                     continue;
                 }
-                // A while loop within the body: its head a condition whose
-                // false goes past its end, its end back to its head.
+                // A loop within the body: its head a condition whose false
+                // goes past its end, its end back to its head (a for loop's
+                // after its step).
                 if (body.kind == kOpLoopEnd) {
-                    tight = body.loop < 0 && body.target > static_cast<int>(head) && body.target < static_cast<int>(p) &&
-                            code->ops[static_cast<size_t>(body.target)].kind == kOpWhile;
+                    const int first = body.loop < 0 ? body.target : body.target - 2;
+                    tight = first > static_cast<int>(head) && body.target < static_cast<int>(p) &&
+                            code->ops[static_cast<size_t>(body.target)].kind == kOpWhile &&
+                            code->ops[static_cast<size_t>(body.target)].loop == body.loop &&
+                            (body.loop < 0 || code->ops[static_cast<size_t>(first)].kind == kOpFor);
+                    continue;
+                }
+                // A for loop's variable and first value, and its step, each
+                // without colons (its head follows them).
+                if (body.kind == kOpFor || body.kind == kOpStep) {
+                    tight = body.statement->colons == 0 && p + 2 < end && body.loop >= 0 &&
+                            code->ops[body.kind == kOpFor ? p + 2 : p + 1].kind == kOpWhile &&
+                            code->ops[body.kind == kOpFor ? p + 2 : p + 1].loop == body.loop;
                     continue;
                 }
                 tight = body.quick && (body.kind == kOpStatement || body.kind == kOpIf || body.kind == kOpWhile) &&
@@ -1651,7 +1663,7 @@ public:
     }
 
     // Takes the loop's instructions apart into the registers.
-    Setup setup(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end, const ZelBlock* loop,
+    Setup setup(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end, ZelBlock* loops,
                 const ReadyRun* ready) {
         kept_ = false;
         count_ = 0;
@@ -1661,14 +1673,20 @@ public:
         literals_count_ = 0;
         lengths_count_ = 0;
         arrays_count_ = 0;
+        fors_count_ = 0;
         failure_ = kFailsNow;
         if (end - head > kOpsMax) return kFailsForBinding;
+        const ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
         bool calls = false;
         for (size_t p = head; p < end; ++p) {
             const CalcQuickRun& r = ready[p].run;
             Op& op = ops_[p - head];
             op = Op{};
             op.to = ops[p].target;
+            if (ops[p].kind == kOpFor || ops[p].kind == kOpStep || (ops[p].kind == kOpLoopEnd && ops[p].loop >= 0)) {
+                if (const Setup inner = for_op(context, ops, p, &loops[ops[p].loop], &op); inner != kReady) return inner;
+                continue;
+            }
             if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd) {
                 // A break out of a loop of the body goes on in the body.
                 op.form = ops[p].kind == kOpLoopEnd                                        ? kFormLoop
@@ -1705,6 +1723,9 @@ public:
             if (!counter_fits(context, loop)) return kFailsNow;
             counter_ = of(loop->bound);
             if (counter_ == kNone) return failure_;
+            // A step of another size is stored as the loop's end stores it
+            // into a frame's own local (see step_up).
+            if (!local_[counter_] && loop->step != 1.0) return kFailsForBinding;
         }
         // A length read is a literal: no round may change the text it is of.
         for (int n = 0; n < lengths_count_; ++n) {
@@ -1768,10 +1789,22 @@ public:
             const char* text = nullptr;
             *length_slots_[n] = static_cast<double>(zel_var_text(lengths_[n], &text));
         }
+        step_ = 1.0;
         if (loop != nullptr) {
-            // The step by zel_var_count_up alone (see rounds_run).
+            // A step of one by zel_var_count_up (see rounds_run); of another
+            // whole number, by the store of the sum (see step_up).
             if (!counter_fits(context, loop) || variables_[counter_] != loop->bound) return fail_now();
-            if (!(pending_[counter_] || counter_pend(counter_))) return kFailsNow;
+            step_ = loop->step;
+            if (step_ != 1.0 && !(local_[counter_] && whole_below(step_))) return kFailsNow;
+            if (step_ == 1.0 && !(pending_[counter_] || counter_pend(counter_))) return kFailsNow;
+        }
+        // The for loops of the body: the statement loop's state of each as
+        // the for statement left it when the set-up took it apart.
+        for (int n = 0; n < fors_count_; ++n) {
+            ForLoop& f = fors_[n];
+            if (f.block->variable != f.parse || !f.block->plain) return fail_now();
+            f.fresh = ZelBlock{nullptr, ZEL_BLOCK_FOR, context->frame->block_level, 0.0, f.parse, f.head, f.variable,
+                               context->frame, zel_binding_generation, true, nullptr, 0, 0};
         }
         // Nothing the rounds run changes the number settings.
         places_digits_ = calc_real_is_digits(1.0);
@@ -1786,9 +1819,10 @@ public:
         return kReady;
     }
 
-    // Whether a for loop steps by zel_var_count_up alone (see rounds_run).
+    // Whether a for loop's variable is one the rounds step (see step_up):
+    // the variable it bound in this binding generation.
     static bool counter_fits(const ZelExecContext* context, const ZelBlock* loop) {
-        return loop->step == 1.0 && loop->bound != nullptr && loop->bound_generation == zel_binding_generation &&
+        return loop->bound != nullptr && loop->bound_generation == zel_binding_generation &&
                loop->bound_frame == context->frame;
     }
     // A load that found what the set-up took apart no longer fits: the
@@ -1814,7 +1848,7 @@ public:
         if (single_row_ != 0) {
             for (;;) {
                 if (!counted_rounds(ops, head, &now, &next)) break;
-                if (!count_up(counter_)) {
+                if (!step_up()) {
                     next = static_cast<long>(end);
                     break;
                 }
@@ -1837,7 +1871,10 @@ private:
     // right), an expression of any shape (its nodes, see tree_op), an
     // else's jump past its chain, a break, the end of a while loop of the
     // body (back to its head).
-    enum Form : uint8_t { kFormPair, kFormTree, kFormJump, kFormBreak, kFormLoop };
+    // A for loop of the body (see ForLoop): its first value's nodes and the
+    // store into its variable, its step's nodes, its end (the step added,
+    // back to its head).
+    enum Form : uint8_t { kFormPair, kFormTree, kFormJump, kFormBreak, kFormLoop, kFormFor, kFormForStep, kFormForEnd };
     // Rows of nodes that are no operator: an item read (of array, a the
     // subscript), a copy of a lone operand.
     static constexpr int kRowItem = -1;
@@ -1884,6 +1921,7 @@ private:
         const double* subscript = nullptr;
         int numbers = -1;   // the array's numbers (see item_number)
         bool calls = false;   // an operand is a call: its pair (see call_op)
+        int fors = -1;        // kFormFor, kFormForStep, kFormForEnd: its loop among fors_
         // Without calls: where each operand's number is (its register or the
         // literal above), and whether the operator gives a whole number
         // (+ - * of whole numbers) whatever the registers hold then.
@@ -1905,6 +1943,21 @@ private:
         ZelNumericStraight program;
     };
     Op ops_[kOpsMax];
+    // A for loop of the body: its state in the statement loop (block), the
+    // name it was parsed from and the variable that name stands for (a
+    // frame's own local, register k), and the block as the for statement
+    // and its step leave it (fresh, made by load; the step aside).
+    struct ForLoop {
+        ZelBlock* block;
+        ItemRefParse* parse;
+        ZelVariable* variable;
+        int k;
+        ZelStatement* head;   // the statement after the step
+        ZelBlock fresh;
+    };
+    static constexpr int kForsMax = 4;
+    ForLoop fors_[kForsMax];
+    int fors_count_ = 0;
     // A pair is made only for an operator that has calls (see call_op):
     // it is large, and the rounds are set up again on each pass of a loop
     // whose body calls a procedure that does not run here, so its slot is
@@ -1942,6 +1995,7 @@ private:
     bool real_plain_ = false;      // calc_real_text_plain
     int count_ = 0;
     int counter_ = kLiteral;
+    double step_ = 1.0;   // the counter's step (a whole number, see load)
     // The head as a comparison of the counter with bound_ (see
     // counted_head_take), 0 when it is none.
     int counted_row_ = 0;
@@ -2002,7 +2056,7 @@ private:
     enum End : uint8_t { kToTemp, kToTest, kToStore, kToHead };
     enum Code : uint8_t {
         kCodeStop = kOperators * 4, kCodeCountedHead, kCodeCallsStore, kCodeItemStore, kCodeJump, kCodeLoop,
-        kCodeBreak, kCodeRoundEnd
+        kCodeBreak, kCodeRoundEnd, kCodeForStart, kCodeForStep, kCodeForEnd
     };
     struct Insn {
         uint8_t code;
@@ -2189,7 +2243,7 @@ private:
         head_equal_ = row == ROW_EQ || row == ROW_LE || row == ROW_GE;
         // A body of one assignment (see single_rounds).
         const Op& only = ops_[1];
-        if (ops_count == 2 && only.form == kFormPair && only.target >= 0 && only.target != counter_ && only.whole && local_[only.target] &&
+        if (ops_count == 2 && step_ == 1.0 && only.form == kFormPair && only.target >= 0 && only.target != counter_ && only.whole && local_[only.target] &&
             places_digits_ && (only.row == ROW_ADD || only.row == ROW_SUB || only.row == ROW_MUL)) {
             single_row_ = only.row;
             single_calls_ = only.calls;
@@ -2261,6 +2315,28 @@ private:
                 body_pc_ = code_count_;
                 continue;
             }
+            if (op.form == kFormFor || op.form == kFormForStep || op.form == kFormForEnd) {
+                // A for loop's first value or step: its nodes' value into
+                // the last one's temporary.
+                const double* value = nullptr;
+                for (int n = op.first; n < op.first + op.nodes; ++n) {
+                    const Node& node = nodes_[n];
+                    if ((in = emit(operator_code(row_operator(node.row), kToTemp), at, stop)) == nullptr) return false;
+                    in->a = node.a;
+                    in->b = node.b;
+                    in->c = node.c;
+                    in->n = node.k;
+                    in->array = node.array;
+                    value = node.c;
+                }
+                const Code code = op.form == kFormFor ? kCodeForStart : op.form == kFormForStep ? kCodeForStep : kCodeForEnd;
+                if ((code != kCodeForEnd && value == nullptr) || (in = emit(code, at, stop)) == nullptr) return false;
+                in->a = value;
+                in->k = op.target;
+                in->n = op.fors;
+                in->jump = op.to;
+                continue;
+            }
             if (op.calls) {
                 // An assignment (see call_op).
                 if (i == 0 || (in = emit(kCodeCallsStore, at, stop)) == nullptr) return false;
@@ -2324,7 +2400,7 @@ private:
         // to its head, within the body.
         for (int pc = 0; pc < code_count_; ++pc) {
             Insn& in = code_[pc];
-            if (in.code == kCodeLoop) {
+            if (in.code == kCodeLoop || in.code == kCodeForEnd) {
                 if (!(in.jump > static_cast<long>(head_) && in.jump < in.at)) return false;
                 in.jump = starts[in.jump - static_cast<long>(head_)];
                 continue;
@@ -2423,6 +2499,30 @@ private:
                     // (Where the statement loop stands does not move.)
                     ip = &code_[in.jump];
                     continue;
+                case kCodeForStart:
+                    // A whole number below 1e15 into a frame's own local, as
+                    // the for statement stores it (any other by its
+                    // statement); the loop's state as the statement leaves it.
+                    if (!whole_below(*in.a) || !store(in.k, *in.a, true)) goto refused;
+                    *fors_[in.n].block = fors_[in.n].fresh;
+                    now = in.at;
+                    ++ip;
+                    continue;
+                case kCodeForStep:
+                    fors_[in.n].block->step = *in.a;
+                    now = in.at;
+                    ++ip;
+                    continue;
+                case kCodeForEnd:
+                    // The step as the loop's end adds it: a step of one counts
+                    // pending digits up; any other sum stored as the for
+                    // statement stores its first value.
+                    if (const double step = fors_[in.n].block->step; !(step == 1.0 && count_up(in.k))) {
+                        const double value = numbers_[in.k] + step;
+                        if (!whole_below(value) || !store(in.k, value, true)) goto refused;
+                    }
+                    ip = &code_[in.jump];
+                    continue;
                 case kCodeBreak:
                     now = ~in.at;
                     next = in.jump;
@@ -2432,7 +2532,7 @@ private:
                         next = kRoundDone;
                         goto done;
                     }
-                    if (counter_ >= 0 && !count_up(counter_)) {
+                    if (counter_ >= 0 && !step_up()) {
                         next = in.jump;
                         goto done;
                     }
@@ -2503,6 +2603,81 @@ private:
         return false;
     }
 
+    // An instruction of a for loop of the body (p, its state block) into
+    // op: the for statement's first value (a value on numbers, stored into
+    // the variable the statement bound when it last ran, a frame's own
+    // local), its step's value (one where the statement has none), its end.
+    Setup for_op(const ZelExecContext* context, const ZelOp* ops, size_t p, ZelBlock* block, Op* op) {
+        const ZelOp& at = ops[p];
+        if (at.kind == kOpFor) {
+            // A loop that has not run yet is taken once it has.
+            if (block->variable == nullptr) return kFailsNow;
+            const ZelFrame* frame = context->frame;
+            if (!block->plain || (frame->kind & ZEL_FRAME_OUTSIDE) != 0 || !zel_var_hooks_installed() ||
+                fors_count_ == kForsMax) {
+                return kFailsForBinding;
+            }
+            ZelVariable* variable = loop_variable_resolve(block->variable);
+            if (variable == nullptr) return kFailsForBinding;
+            const int k = of(variable);
+            if (k == kNone) return failure_;
+            if (!local_[k] || !storable(k)) return kFailsForBinding;
+            const char* after = for_name_end(block->variable, statement_cursor(at.statement->text));
+            if (after == nullptr) return kFailsForBinding;
+            const char* start = txt_skip_blanks(txt_skip_blanks(after) + 1);
+            if (*start == '\0') return kFailsForBinding;
+            if (const Setup value = value_op(&at.statement->compiled, start, op); value != kReady) return value;
+            fors_[fors_count_] = ForLoop{block, block->variable, variable, k, ops[p + 1].statement->next, ZelBlock{}};
+            op->form = kFormFor;
+            op->target = k;
+            op->fors = fors_count_++;
+            return kReady;
+        }
+        int n = fors_count_ - 1;
+        while (n >= 0 && fors_[n].block != block) --n;
+        if (n < 0) return kFailsForBinding;
+        op->fors = n;
+        if (at.kind != kOpStep) {
+            op->form = kFormForEnd;
+            op->target = fors_[n].k;
+            return kReady;
+        }
+        if (const char* step = statement_cursor(at.statement->text); *step != '\0') {
+            if (const Setup value = value_op(&at.statement->compiled, step, op); value != kReady) return value;
+        } else {
+            // (No step: one.)
+            const double* one = literal(1.0);
+            op->first = nodes_count_;
+            if (one == nullptr || node(kRowCopy, Value{one, false, false, kFromLiteral}, nullptr, nullptr) == nullptr) {
+                return kFailsForBinding;
+            }
+            op->nodes = 1;
+        }
+        op->form = kFormForStep;
+        return kReady;
+    }
+    // A for statement's first value or a step (text, compiled in slot) as
+    // nodes into op: a value on numbers (no truth value), or a lone name
+    // read as its number where its text is what a store of that number
+    // writes (as an operator reads it then).
+    Setup value_op(CalcCompiled** slot, const char* text, Op* op) {
+        CalcQuickRun run;
+        if (calc_quick_prepare(slot, text, false, &run) != 0) {
+            if (run.globals) return kFailsForBinding;
+            if (const Setup tree = tree_op(run, false, op); tree != kReady) return tree;
+            return op->truth ? kFailsForBinding : kReady;
+        }
+        ZelVariable* variable = calc_lone_name(slot, text);
+        if (variable == nullptr) return kFailsForBinding;
+        const int k = of(variable);
+        if (k == kNone) return failure_;
+        copied_[k] = true;
+        op->first = nodes_count_;
+        if (node(kRowText, Value{&numbers_[k], false, false, k}, nullptr, nullptr) == nullptr) return kFailsForBinding;
+        nodes_[nodes_count_ - 1].k = k;
+        op->nodes = 1;
+        return kReady;
+    }
     // A quick run of any shape on numbers (calc_quick_flat) as nodes into
     // op: each operand a register, a literal, a length (see length_of) or a
     // node's temporary, each node an operator of the quick run's (the kinds
@@ -3159,6 +3334,15 @@ private:
         counted_[k] = true;
         return true;
     }
+    // The loop's step at the round's end, as loop_step adds it: a step of
+    // one counts pending digits up; any other sum (or a count to a power of
+    // ten) is stored into the frame's own local as the loop's store writes
+    // a whole number below 1e15. False when the loop's end is to do it.
+    bool step_up() {
+        if (step_ == 1.0 && count_up(counter_)) return true;
+        const double value = numbers_[counter_] + step_;
+        return local_[counter_] && whole_below(value) && store(counter_, value, true);
+    }
     // Writes the registers into their variables: a store's number as
     // zel_var_put_number keeps it, a count up's as zel_var_count_up does;
     // answers next.
@@ -3187,8 +3371,13 @@ unsigned long register_rounds_entered = 0;
     if (ready[head].rounds_none && ready_holds(ready[head])) return kRoundsNone;
     bool calls = false;
     bool remade = false;
+    bool fors = false;
     for (size_t p = head; p < end; ++p) {
-        if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd) continue;
+        if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd || ops[p].kind == kOpFor ||
+            ops[p].kind == kOpStep) {
+            fors = fors || ops[p].kind == kOpFor;
+            continue;
+        }
         ReadyRun& r = ready[p];
         if (!ready_holds(r)) {
             ready_make(&r, ops[p]);
@@ -3213,13 +3402,19 @@ unsigned long register_rounds_entered = 0;
             --at_head.rounds_wait;
         } else if (!RegisterRounds::shape_fits(head, end, ready)) {
             at_head.rounds_wait = LONG_MAX;
+            // The quick runs below would stop at the for loop of the body in
+            // every round: the statement loop takes the loop's rounds.
+            if (fors) {
+                at_head.rounds_none = true;
+                return kRoundsNone;
+            }
         } else {
             if (at_head.rounds == nullptr) at_head.rounds.reset(new (std::nothrow) RegisterRounds());
             RegisterRounds* rounds = at_head.rounds.get();
             RegisterRounds::Setup setup = RegisterRounds::kFailsNow;
             if (rounds != nullptr) {
                 setup = !remade && rounds->kept() ? rounds->load(context, loop, end - head)
-                                                  : rounds->setup(context, ops, head, end, loop, ready);
+                                                  : rounds->setup(context, ops, head, end, loops, ready);
             }
             if (setup == RegisterRounds::kReady) {
                 ++register_rounds_entered;
@@ -3233,6 +3428,10 @@ unsigned long register_rounds_entered = 0;
             }
             if (setup == RegisterRounds::kFailsForBinding) {
                 at_head.rounds_wait = LONG_MAX;
+                if (fors) {
+                    at_head.rounds_none = true;
+                    return kRoundsNone;
+                }
             } else {
                 if (at_head.rounds_failures < kRoundsFailuresMax) ++at_head.rounds_failures;
                 at_head.rounds_wait = (1L << at_head.rounds_failures) - 1;
@@ -3262,6 +3461,10 @@ unsigned long register_rounds_entered = 0;
                     continue;
                 }
                 if (op.kind != kOpIf && op.kind != kOpWhile) [[unlikely]] {
+                    // A for loop of the body starts by its statements.
+                    if (op.kind == kOpFor || op.kind == kOpStep || (op.kind == kOpLoopEnd && op.loop >= 0)) {
+                        return static_cast<long>(p);
+                    }
                     if (op.kind == kOpLoopEnd) {
                         // The end of a while loop of the body: back to its head.
                         p = static_cast<size_t>(op.target);

@@ -38,6 +38,9 @@ enum Code : uint8_t {
     kAdd, kSub, kMul, kDiv, kEq, kEq2, kNe, kLt, kLe, kGt, kGe,
     // c = a op b on truth values, as calc_reduce_quick computes it.
     kAnd, kOr,
+    // Parameter or local c = a op b (+ - * /): the operator's value stored
+    // as kStore stores it.
+    kAddStore, kSubStore, kMulStore, kDivStore,
     // A comparison of a and b: false goes to c.
     kIfNotEq, kIfNotEq2, kIfNotNe, kIfNotLt, kIfNotLe, kIfNotGt, kIfNotGe,
     kIfFalse,     // the truth value a false: go to c
@@ -177,6 +180,7 @@ public:
             if (!ok_) return false;
         }
         emit(kReturnZero);
+        jumps_threaded();
         return registers();
     }
 
@@ -210,6 +214,20 @@ private:
         return static_cast<int>(program_->code.size()) - 1;
     }
     int here() const { return static_cast<int>(program_->code.size()); }
+
+    // Parameter or local k = the value in register reg: an arithmetic
+    // operator computed last into that value stores it itself.
+    void store(int reg, int k) {
+        if (reg >= kValue && reg < kHeld && !program_->code.empty()) {
+            Instruction& last = program_->code.back();
+            if (last.c == reg && last.code >= kAdd && last.code <= kDiv) {
+                last.code = static_cast<Code>(kAddStore + (last.code - kAdd));
+                last.c = k;
+                return;
+            }
+        }
+        emit(kStore, reg, 0, k);
+    }
 
     // The register of a parameter or of a local declared so far, or -1.
     int parameter(const char* name, size_t length) const {
@@ -274,6 +292,22 @@ private:
     bool fail() {
         ok_ = false;
         return false;
+    }
+
+    // A jump or a branch to a jump goes where that one goes (a branch taken
+    // past an else, onto the end of a loop's body, goes to its head).
+    void jumps_threaded() {
+        std::vector<Instruction>& code = program_->code;
+        const auto count = static_cast<int>(code.size());
+        for (Instruction& in : code) {
+            if (in.code != kJump && in.code != kIfFalse && !(in.code >= kIfNotEq && in.code <= kIfNotGe)) continue;
+            // (Each hop goes to a jump: a chain longer than the code is a
+            // loop of jumps, left as it is.)
+            for (int hops = 0; hops < count && in.c >= 0 && in.c < count && code[static_cast<size_t>(in.c)].code == kJump;
+                 ++hops) {
+                in.c = code[static_cast<size_t>(in.c)].c;
+            }
+        }
     }
 
     // Numbers the registers: the parameters and locals, the literals, the
@@ -390,7 +424,7 @@ private:
                     fail();
                     return nullptr;
                 }
-                emit(kStore, value.reg, 0, k);
+                store(value.reg, k);
                 assigned_ |= 1u << k;
                 return s->next;
             }
@@ -839,6 +873,17 @@ bool numeric_run(const ZelNumeric* program, double* r, int level, int room, doub
         in = value.number != 0 ? in + 1 : code + in->c;                       \
         break;                                                                \
     }
+#define ZEL_NUMERIC_STORE(CODE, ROW)                                          \
+    case CODE: {                                                              \
+        CalcQuick value{};                                                    \
+        if (!calc_numbers_reduce(ROW, r[in->a], r[in->b], &value) ||          \
+            !calc_real_is_digits(value.number)) {                            \
+            return false;                                                     \
+        }                                                                     \
+        r[in->c] = value.number + 0.0;                                        \
+        ++in;                                                                 \
+        break;                                                                \
+    }
 #define ZEL_NUMERIC_LOGICAL(CODE, ROW)                                        \
     case CODE: {                                                              \
         CalcQuick left{r[in->a], true};                                       \
@@ -862,6 +907,10 @@ bool numeric_run(const ZelNumeric* program, double* r, int level, int room, doub
             ZEL_NUMERIC_OPERATOR(kGe, ROW_GE)
             ZEL_NUMERIC_LOGICAL(kAnd, ROW_AND)
             ZEL_NUMERIC_LOGICAL(kOr, ROW_OR)
+            ZEL_NUMERIC_STORE(kAddStore, ROW_ADD)
+            ZEL_NUMERIC_STORE(kSubStore, ROW_SUB)
+            ZEL_NUMERIC_STORE(kMulStore, ROW_MUL)
+            ZEL_NUMERIC_STORE(kDivStore, ROW_DIV)
             ZEL_NUMERIC_BRANCH(kIfNotEq, ROW_EQ)
             ZEL_NUMERIC_BRANCH(kIfNotEq2, ROW_EQ2)
             ZEL_NUMERIC_BRANCH(kIfNotNe, ROW_NE)
@@ -917,6 +966,7 @@ bool numeric_run(const ZelNumeric* program, double* r, int level, int room, doub
 #undef ZEL_NUMERIC_OPERATOR
 #undef ZEL_NUMERIC_BRANCH
 #undef ZEL_NUMERIC_LOGICAL
+#undef ZEL_NUMERIC_STORE
 }
 
 }  // namespace

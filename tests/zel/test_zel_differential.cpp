@@ -964,6 +964,14 @@ private:
                 if (loops >= 2) break;
                 words_loop(in, lines);
                 return;
+            case 21:
+                if (loops >= 2) break;
+                nested_for_loop(in, loops, lines);
+                return;
+            case 22:
+                if (loops >= 2) break;
+                sieve_like_loop(in, loops, lines);
+                return;
             case 23:
                 if (loops >= 2) break;
                 mixed_loop(in, loops, lines);
@@ -1190,6 +1198,168 @@ private:
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";x\" ## " + t + " ## \"/\" ## c3 ## \"/\" ## " + v + " ## \"/\" ## c1 ## "
                          "\"/\" ## c2[1] ## \"/\" ## c2[2] ## \"/\" ## c2[3] ## \"/\" ## c2[4]");
+    }
+
+    // A for loop's start, step and head inside a loop of numbers (counter v,
+    // zero or more): starts of literals, names, items and expressions, over
+    // 2^31 or near 10^15, fractions now and then; steps of one, of names,
+    // of expressions, fractions, negative ones (the head then compares the
+    // other way, *down set). Every head ends.
+    std::string inner_for(const std::string& c, const std::string& v, bool* down) {
+        *down = pick(4) == 0;
+        if (!*down && pick(6) == 0) {
+            // Counting over 2^31 or over 10^15.
+            const bool large = pick(2) == 0;
+            return "for " + c + (large ? " = 999999999999998 while " + c + " <= 1000000000000001"
+                                       : " = 2147483646 while " + c + " <= 2147483649") +
+                   " step " + (pick(2) == 0 ? "1" : v + " + 1");
+        }
+        static const char* const kStarts[] = {"0", "1", "-2", "c3", "c6", "c2[2]", "(c3 & 7)", "1 / 2", "c3 / 2"};
+        // (Down from small numbers only: an item may hold a large one.)
+        static const char* const kSmall[] = {"0", "1", "c3", "c6", "(c3 & 7)", "1 / 2"};
+        const std::string start = pick(2) == 0 ? (pick(2) == 0 ? v : v + " * " + v) : *down ? one_of(kSmall) : one_of(kStarts);
+        if (*down) {
+            static const char* const kSteps[] = {"-1", "-2", "0 - 1 - c6", "-0.5"};
+            const std::string bound = pick(2) == 0 ? "-3" : v + " - 4";
+            return "for " + c + " = " + start + " while " + c + (pick(2) == 0 ? " >= " : " > ") + bound + " step " +
+                   (pick(3) == 0 ? "0 - 1 - " + v : std::string(one_of(kSteps)));
+        }
+        static const char* const kSteps[] = {"1", "1", "2", "c6", "c6 + 1", "(c3 & 1) + 1", "0.5", "3 / 2"};
+        const std::string step = pick(3) == 0 ? v + " + 1" : one_of(kSteps);
+        static const char* const kBounds[] = {"7", "c6 * 3", "c3 + 5", "2.5"};
+        const std::string bound = pick(2) == 0 ? v + " * 2 + 3" : one_of(kBounds);
+        return "for " + c + " = " + start + " while " + c + (pick(2) == 0 ? " <= " : " < ") + bound + " step " + step;
+    }
+
+    // A loop of numbers (a for loop of any step, or a while loop that
+    // counts itself) with for loops inside: their counters stored into
+    // and read in the body and after the loop (their final values and
+    // texts), items stored by them, breaks out of the inner loop and out
+    // of both, a second for loop nested in the first.
+    void nested_for_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "vars c1, c3, c2[6], c4, c5, c6");
+        static const char* const kSixes[] = {"1", "2", "3", "\"2\"", "\"02\"", "0.5", "\"3 \""};
+        lines->push_back(in + "c6 = " + one_of(kSixes));
+        static const char* const kThrees[] = {"0", "5", "-3", "0.25", "\"7\"", "99"};
+        lines->push_back(in + "c3 = " + one_of(kThrees));
+        lines->push_back(in + "c1 = 0");
+        static const char* const kItems[] = {"1", "2", "-1", "\"007\"", "0.5", "3", "\"x\""};
+        for (int k = 1; k <= 6; ++k) {
+            lines->push_back(in + "c2[" + std::to_string(k) + "] = " + (pick(4) == 0 ? one_of(kItems) : "1"));
+        }
+        // The inner counter: a local mostly, now and then a module variable,
+        // a global or a local of the frame's first vars.
+        static const char* const kCounters[] = {"c4", "c4", "c4", "c4", "m1", "g1", "l1"};
+        const std::string c = one_of(kCounters);
+        switch (pick(4)) {
+            case 0:
+                lines->push_back(in + v + " = 0");
+                lines->push_back(in + "while " + v + " < " + std::to_string(1 + pick(5)));
+                lines->push_back(in + "{");
+                lines->push_back(in + "  " + v + " = " + v + " + 1");
+                break;
+            case 1:
+                lines->push_back(in + "for " + v + " = " + std::to_string(2 + pick(4)) + " while " + v + " >= 0 step " +
+                                 (pick(2) == 0 ? "-1" : "-2"));
+                lines->push_back(in + "{");
+                break;
+            default:
+                lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v + " <= " +
+                                 std::to_string(2 + pick(4)) + " step " + (pick(3) == 0 ? "2" : "1"));
+                lines->push_back(in + "{");
+                break;
+        }
+        if (pick(2) == 0) lines->push_back(in + "  c3 = c3 + " + v);
+        if (pick(3) == 0) {
+            lines->push_back(in + "  if " + v + " == " + std::to_string(pick(3)));
+            lines->push_back(in + "    next");
+        }
+        bool down = false;
+        lines->push_back(in + "  " + inner_for(c, v, &down));
+        lines->push_back(in + "  {");
+        const int statements = 1 + pick(3);
+        for (int k = 0; k < statements; ++k) {
+            switch (pick(7)) {
+                case 0: lines->push_back(in + "    c1 = c1 + " + c + " * " + v); break;
+                case 1:
+                    lines->push_back(in + "    c2[(" + c + " & 3) + " + (pick(4) == 0 ? "3" : "1") + "] = " + c +
+                                     (pick(2) == 0 ? " + " + v : ""));
+                    break;
+                case 2:
+                    lines->push_back(in + "    if " + c + " * " + v + " > " + std::to_string(3 + pick(8)));
+                    lines->push_back(in + "      break" + (pick(4) == 0 ? " 2" : ""));
+                    break;
+                case 3:
+                    // The counter stored into by the body.
+                    lines->push_back(in + "    " + c + " = " + c + (down ? " - " : " + ") + (pick(3) == 0 ? "0.5" : "1"));
+                    break;
+                case 4:
+                    lines->push_back(in + "    for c5 = " + c + " while c5 <= " + c + " + 2 step " +
+                                     (pick(2) == 0 ? "1" : "c6"));
+                    lines->push_back(in + "      c1 = c1 + c5 - c2[(c5 & 3) + 1]");
+                    break;
+                case 5: lines->push_back(in + "    c5 = " + c); break;
+                default: lines->push_back(in + "    c1 = c1 + c2[(" + c + " & 3) + 1] / 3"); break;
+            }
+        }
+        lines->push_back(in + "  }");
+        if (pick(2) == 0) lines->push_back(in + "  c1 = c1 + " + c);
+        if (pick(3) == 0) lines->push_back(in + "  gout = gout ## \",\" ## " + c);
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";n\" ## c1 ## \"/\" ## c3 ## \"/\" ## " + c + " ## \"/\" ## c5 ## \"/\" ## " +
+                         v + " ## \"/\" ## c2[1] ## \"/\" ## c2[2] ## \"/\" ## c2[3] ## \"/\" ## c2[4] ## \"/\" ## "
+                         "c2[5] ## \"/\" ## c2[6]");
+    }
+
+    // A sieve, a sort and a table over a local array by nested for loops
+    // of steps of names and expressions.
+    void sieve_like_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        const int n = 8 + pick(20);
+        lines->push_back(in + "vars c1, c2[30](" + (pick(4) == 0 ? "2" : "16") + "), c4, c5");
+        lines->push_back(in + "c1 = 0");
+        for (int k = 1; k <= n; ++k) {
+            lines->push_back(in + "c2[" + std::to_string(k) + "] = " + std::to_string(pick(50) - 10));
+        }
+        switch (pick(3)) {
+            case 0:
+                lines->push_back(in + "for " + v + " = 2 while " + v + " <= " + std::to_string(n) + " step 1");
+                lines->push_back(in + "{");
+                lines->push_back(in + "  if c2[" + v + "] " + (pick(2) == 0 ? "!= 1" : "< 20"));
+                lines->push_back(in + "  {");
+                lines->push_back(in + "    c1 = c1 + 1");
+                lines->push_back(in + "    for c4 = " + v + " * " + v + " while c4 <= " + std::to_string(n) + " step " + v);
+                lines->push_back(in + "      c2[c4] = 1");
+                lines->push_back(in + "  }");
+                lines->push_back(in + "}");
+                break;
+            case 1:
+                // An insertion of each item among those before it.
+                lines->push_back(in + "for " + v + " = 2 while " + v + " <= " + std::to_string(n) + " step 1");
+                lines->push_back(in + "{");
+                lines->push_back(in + "  c5 = c2[" + v + "]");
+                lines->push_back(in + "  for c4 = " + v + " - 1 while c4 >= 1 step -1");
+                lines->push_back(in + "  {");
+                lines->push_back(in + "    if c2[c4] <= c5");
+                lines->push_back(in + "      break");
+                lines->push_back(in + "    c2[c4 + 1] = c2[c4]");
+                lines->push_back(in + "  }");
+                lines->push_back(in + "  c2[c4 + 1] = c5");
+                lines->push_back(in + "}");
+                break;
+            default:
+                lines->push_back(in + "for " + v + " = 1 while " + v + " <= 5 step 1");
+                lines->push_back(in + "  for c4 = 1 while c4 <= 5 step 1");
+                lines->push_back(in + "  {");
+                lines->push_back(in + "    c2[(" + v + " - 1) * 5 + c4] = " + v + " * c4 " + (pick(2) == 0 ? "/ 4" : "- 7"));
+                lines->push_back(in + "    c1 = c1 + c2[(" + v + " - 1) * 5 + c4]");
+                lines->push_back(in + "  }");
+                break;
+        }
+        std::string text = in + "gout = gout ## \";s\" ## c1 ## \"/\" ## c4 ## \"/\" ## " + v;
+        for (int k = 1; k <= n; k += 3) text += " ## \"/\" ## c2[" + std::to_string(k) + "]";
+        lines->push_back(text);
     }
 
     // A loop over a local array of texts (words, texts that read as numbers

@@ -238,6 +238,63 @@ const LoopCase kLoops[] = {
      "  s = \"ab  \"\n"
      "  for i = 1 while i <= 40{C} step 1\n"
      "    s = s ## \"k\" ## i ## \"=\" ## (i * 2) ## \";\"\n"},
+    {"a sieve by for loops inside a loop, of steps of the counter",
+     "  vars f[40](1)\n"
+     "  n = 0\n"
+     "  for i = 1 while i <= 40 step 1\n"
+     "    f[i] = 0\n"
+     "  for i = 2 while i <= 40{C} step 1\n"
+     "  {\n"
+     "    if f[i] == 0\n"
+     "    {\n"
+     "      k = k + 1\n"
+     "      for j = i * i while j <= 40 step i\n"
+     "        f[j] = 1\n"
+     "      n = n + j\n"
+     "    }\n"
+     "  }\n"
+     "  t = j\n"},
+    {"for loops inside counting down by expressions, left by a break, read after",
+     "  n = 0\n"
+     "  z = 0\n"
+     "  for i = 1 while i <= 4{C} step 1\n"
+     "  {\n"
+     "    for j = i * 3 while j >= 0 - i step 0 - i\n"
+     "    {\n"
+     "      if j == 2\n"
+     "        break\n"
+     "      n = n + j\n"
+     "    }\n"
+     "    z = z + j\n"
+     "    for k = 1 while k < 10 step i + 1\n"
+     "      t = t + k\n"
+     "  }\n"},
+    {"loops of steps of 25 and -7 over powers of ten and below zero",
+     "  n = 0\n"
+     "  z = 0\n"
+     "  for i = 95 while i <= 1020{C} step 25\n"
+     "  {\n"
+     "    n = n + 1\n"
+     "    if i > 1000\n"
+     "      t = t + i / 4\n"
+     "  }\n"
+     "  for j = 12 while j > -30 step -7\n"
+     "    z = z + j\n"
+     "  k = i\n"},
+    {"a for loop inside of steps that are no whole number",
+     "  z = 0\n"
+     "  for i = 1 while i <= 3{C} step 1\n"
+     "  {\n"
+     "    for j = i / 2 while j < 3 step 0.75\n"
+     "      z = z + j\n"
+     "    s = s ## j ## \",\"\n"
+     "  }\n"},
+    {"a count of one past 10^15 in a loop whose step wrote the digits",
+     "  for j = 999999999999998 while j <= 1000000000000001{C} step 2\n"
+     "  {\n"
+     "    j = j + 1\n"
+     "    s = \"x\"\n"
+     "  }\n"},
     {"a shell sort of an array's items",
      "  vars a[12](4), v, g\n"
      "  z = 5\n"
@@ -517,6 +574,11 @@ const LoopValueCase kLoopValues[] = {
     {"a search in an array's items", "27||17|4|0|9|0.5"},
     {"a break from a loop over an array's items", "203||7|4|0||"},
     {"a shell sort of an array's items", "0|-3,7,13,39,41,49,68,70,90,95,99,9876,|13|6|0||49"},
+    {"a sieve by for loops inside a loop, of steps of the counter", "1369||41|1369|12|4818|"},
+    {"a count of one past 10^15 in a loop whose step wrote the digits", "0|x||1000000000000002|0||"},
+    {"for loops inside counting down by expressions, left by a break, read after", "59||5|-8|11|48|-10"},
+    {"loops of steps of 25 and -7 over powers of ten and below zero", "255||1045|-30|1045|38|-33"},
+    {"a for loop inside of steps that are no whole number", "0|3.5,3.25,3,|4|3|0||15.5"},
     {"texts of names and items copied", "11.25|9000,8,8,9000,8|10||11.25|8|11.25"},
     {"items stored past their size and read back in the same round", "232|,37,37,0|13||0|0|37"},
     {"a text appended onto itself with numbers",
@@ -541,8 +603,8 @@ TEST_F(ZelLoops, LoopsGiveTheirValues) {
 }
 
 // Loops whose bodies are expressions of any shape on numbers, fractions,
-// items read and stored, texts copied, else if chains, breaks and while
-// loops inside run in registers.
+// items read and stored, texts copied, else if chains, breaks, while loops
+// and for loops inside run in registers, and so do loops of any whole step.
 TEST_F(ZelLoops, ExpressionLoopsRunInRegisters) {
     for (const char* what : {"fractions added by expressions", "an else if chain on bits",
                              "numbers whose texts grow shorter, then characters past their ends",
@@ -551,6 +613,9 @@ TEST_F(ZelLoops, ExpressionLoopsRunInRegisters) {
                              "among them",
                              "a search in an array's items", "a break from a loop over an array's items",
                              "a shell sort of an array's items",
+                             "a sieve by for loops inside a loop, of steps of the counter",
+                             "for loops inside counting down by expressions, left by a break, read after",
+                             "loops of steps of 25 and -7 over powers of ten and below zero",
                              "items stored past their size and read back in the same round",
                              "texts that grow shorter copied into names and items, an inner loop left by a break"}) {
         SCOPED_TRACE(what);
