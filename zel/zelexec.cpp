@@ -1804,7 +1804,8 @@ public:
             ForLoop& f = fors_[n];
             if (f.block->variable != f.parse || !f.block->plain) return fail_now();
             f.fresh = ZelBlock{nullptr, ZEL_BLOCK_FOR, context->frame->block_level, 0.0, f.parse, f.head, f.variable,
-                               context->frame, zel_binding_generation, true, nullptr, 0, 0};
+                               context->frame, zel_binding_generation, true, nullptr, 0, 0,
+                               zel_binding_shared_moves, context->frame->binding_stamp};
         }
         // Nothing the rounds run changes the number settings.
         places_digits_ = calc_real_is_digits(1.0);
