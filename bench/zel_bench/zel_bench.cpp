@@ -1,7 +1,7 @@
 // The Zel interpreter's speed against Lua 5.4, Python 3 and Tcl on the same
 // programs, in one run.
 //
-// Twenty-five workloads: a recursive fib(25) and fib(30) (procedure calls, each with
+// Thirty-three workloads: a recursive fib(25) and fib(30) (procedure calls, each with
 // an evaluated argument, an if and a return expression); a counted loop of one
 // million additions into a variable; a loop of one million calls of a
 // three-argument procedure with the loop variable passed straight (as users
@@ -30,9 +30,19 @@
 // multiplication table joined into texts of numbers padded by substrings; the
 // Collatz steps (& and / on a while loop); a gcd by subtraction in a
 // procedure that changes its parameters; the words of a text counted by
-// substrings and measured with @length. Every language runs the same program, written the way that
-// language writes a counted loop, and gives the same answer (the sums of
-// fractions to nine digits: Zel stores each as fifteen significant digits).
+// substrings and measured with @length. Eight more of everyday kinds that
+// none of the loops above was written for: amounts with fractions formatted
+// with two decimals ("%10.2 cell = amount") and joined into a line of
+// columns; a running average compared with each new number; a bubble sort of
+// a global array whose items a procedure swaps; words searched in a text by
+// substrings; a matrix multiplied in arrays by i * n + j subscripts; brackets
+// matched by push and pop procedures that update a global stack, its top and
+// its depth; words split off a text by while loops with text conditions and
+// counted in a table keyed by text (a linear search); the digits of numbers
+// read from their texts, summed and spelled out by an array of names. Every
+// language runs the same program, written the way that language writes a
+// counted loop, and gives the same answer (the sums of fractions to nine
+// digits: Zel stores each as fifteen significant digits).
 //
 // Every figure is the CPU time of the work alone, taken the same way in each
 // language: Zel runs in this process through sm_dzelcall, after its module
@@ -55,7 +65,8 @@
 //   bits_loop, bsearch_loop, shell_sort, chain_loop, split_loop,
 //   global_array_loop, text_call_loop, sieve_loop, reverse_loop,
 //   char_count_loop, word_sort, table_loop, collatz_loop, gcd_loop,
-//   word_count_loop) to run only those.
+//   word_count_loop, column_loop, average_loop, bubble_sort, find_loop,
+//   matrix_loop, stack_loop, word_table_loop, spell_loop) to run only those.
 #include <unistd.h>
 
 #include <time.h>
@@ -64,8 +75,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -118,6 +131,16 @@ const Workload kWorkloads[] = {
     {"the Collatz steps of 1 to 30,000", "collatz_loop", 30000, 0, 3000, 0},
     {"90,000 calls of a procedure that finds a gcd by subtraction", "gcd_loop", 3000, 0, 300, 0},
     {"the words of a 72-character text counted by substrings, 20,000 times", "word_count_loop", 20000, 0, 2000, 0},
+    {"8 amounts formatted with two decimals into columns of a line, 20,000 times", "column_loop", 20000, 0, 2000, 0},
+    {"a running average of 1M numbers, each compared with it", "average_loop", 1000000, 0, 100000, 0},
+    {"a bubble sort of 1,500 numbers in a global array, items swapped by a procedure", "bubble_sort", 1500, 0, 150, 0},
+    {"4 words searched by substrings in a 62-character text, 5,000 times", "find_loop", 5000, 0, 500, 0},
+    {"a 12 x 12 matrix multiplied in arrays by i * n + j subscripts, 500 times", "matrix_loop", 500, 0, 50, 0},
+    {"brackets of a 40-character text matched by push and pop procedures on a global stack, 10,000 times",
+     "stack_loop", 10000, 0, 1000, 0},
+    {"17 words split off by while loops and counted in a table of texts, 5,000 times", "word_table_loop", 5000, 0,
+     500, 0},
+    {"the digits of 50,000 numbers read from their texts, summed and spelled out", "spell_loop", 50000, 0, 5000, 0},
 };
 
 // The works that only Zel, Lua and Python are written for (Tcl leaves them out).
@@ -126,7 +149,9 @@ bool tcl_has(const char* name) {
                                           "chain_loop", "split_loop", "global_array_loop",
                                           "text_call_loop", "sieve_loop", "reverse_loop",
                                           "char_count_loop", "word_sort", "table_loop", "collatz_loop",
-                                          "gcd_loop", "word_count_loop"};
+                                          "gcd_loop", "word_count_loop", "column_loop", "average_loop",
+                                          "bubble_sort", "find_loop", "matrix_loop", "stack_loop",
+                                          "word_table_loop", "spell_loop"};
     for (const char* other : kOthers) {
         if (std::string(other) == name) return false;
     }
@@ -606,6 +631,238 @@ const char kZelModule[] =
     "    }\n"
     "    total = total + words\n"
     "  }\n"
+    "  return total\n"
+    "\n"
+    "double proc column_loop(count)\n"
+    "  vars r, i, price, qty, amount, sum, cell, row, total\n"
+    "  total = 0\n"
+    "  for r = 1 while r <= count step 1\n"
+    "  {\n"
+    "    row = \"\"\n"
+    "    sum = 0\n"
+    "    for i = 1 while i <= 8 step 1\n"
+    "    {\n"
+    "      price = (i * 37 + r) / 7\n"
+    "      qty = i + 2\n"
+    "      amount = price * qty\n"
+    "      sum = sum + amount\n"
+    "      %10.2 cell = amount\n"
+    "      row = row ## cell ## \"|\"\n"
+    "      if cell(9, 2) == \"00\"\n"
+    "        total = total + 1000\n"
+    "    }\n"
+    "    %.2 cell = sum\n"
+    "    row = row ## cell\n"
+    "    total = total + @length(row)\n"
+    "  }\n"
+    "  return total\n"
+    "\n"
+    "double proc average_loop(count)\n"
+    "  vars i, x, sum, avg, above, below, high\n"
+    "  x = 1\n"
+    "  sum = 0\n"
+    "  above = 0\n"
+    "  below = 0\n"
+    "  high = 0\n"
+    "  for i = 1 while i <= count step 1\n"
+    "  {\n"
+    "    x = (x * 1103 + 12345) & 32767\n"
+    "    sum = sum + x\n"
+    "    avg = sum / i\n"
+    "    if x > avg\n"
+    "      above = above + 1\n"
+    "    else if x < avg\n"
+    "      below = below + 1\n"
+    "    if avg > 16000\n"
+    "      high = high + 1\n"
+    "  }\n"
+    "  return above * 3 + below * 2 + high\n"
+    "\n"
+    "proc swap(i, j)\n"
+    "  vars t\n"
+    "  t = nums[i]\n"
+    "  nums[i] = nums[j]\n"
+    "  nums[j] = t\n"
+    "\n"
+    "double proc bubble_sort(count)\n"
+    "  vars i, j, x, swapped, swaps, total\n"
+    "  global nums[1500](8)\n"
+    "  x = 1\n"
+    "  for i = 1 while i <= count step 1\n"
+    "  {\n"
+    "    x = (x * 1103 + 12345) & 32767\n"
+    "    nums[i] = x\n"
+    "  }\n"
+    "  swaps = 0\n"
+    "  for i = count while i >= 2 step -1\n"
+    "  {\n"
+    "    swapped = 0\n"
+    "    for j = 1 while j < i step 1\n"
+    "    {\n"
+    "      if nums[j] > nums[j + 1]\n"
+    "      {\n"
+    "        call swap(j, j + 1)\n"
+    "        swapped = swapped + 1\n"
+    "      }\n"
+    "    }\n"
+    "    swaps = swaps + swapped\n"
+    "    if swapped == 0\n"
+    "      break\n"
+    "  }\n"
+    "  total = swaps\n"
+    "  for i = 1 while i <= count step 1\n"
+    "    total = total + nums[i] * i\n"
+    "  return total\n"
+    "\n"
+    "double proc find_loop(count)\n"
+    "  vars words[4](8) = {\"sea\", \"shore\", \"gulls\", \"shark\"}\n"
+    "  vars r, k, i, n, last, w, first, found, text, total\n"
+    "  text = \"she sells sea shells by the sea shore while the sea gulls call\"\n"
+    "  total = 0\n"
+    "  for r = 1 while r <= count step 1\n"
+    "  {\n"
+    "    for k = 1 while k <= 4 step 1\n"
+    "    {\n"
+    "      w = words[k]\n"
+    "      n = @length(w)\n"
+    "      last = @length(text) - n + 1\n"
+    "      first = 0\n"
+    "      found = 0\n"
+    "      for i = 1 while i <= last step 1\n"
+    "      {\n"
+    "        if text(i, n) == w\n"
+    "        {\n"
+    "          if first == 0\n"
+    "            first = i\n"
+    "          found = found + 1\n"
+    "        }\n"
+    "      }\n"
+    "      total = total + first + found * 100\n"
+    "    }\n"
+    "  }\n"
+    "  return total\n"
+    "\n"
+    "double proc matrix_loop(count)\n"
+    "  vars a[144], b[144], c[144], n, i, j, k, s, r, total\n"
+    "  n = 12\n"
+    "  for i = 0 while i < n step 1\n"
+    "    for j = 0 while j < n step 1\n"
+    "    {\n"
+    "      a[i * n + j + 1] = (i * 3 + j * 5) & 15\n"
+    "      b[i * n + j + 1] = ((i * 7 + j) & 15) - 4\n"
+    "    }\n"
+    "  total = 0\n"
+    "  for r = 1 while r <= count step 1\n"
+    "  {\n"
+    "    a[1] = r\n"
+    "    for i = 0 while i < n step 1\n"
+    "      for j = 0 while j < n step 1\n"
+    "      {\n"
+    "        s = 0\n"
+    "        for k = 0 while k < n step 1\n"
+    "          s = s + a[i * n + k + 1] * b[k * n + j + 1]\n"
+    "        c[i * n + j + 1] = s\n"
+    "      }\n"
+    "    for i = 0 while i < n step 1\n"
+    "      total = total + c[i * n + i + 1]\n"
+    "  }\n"
+    "  return total\n"
+    "\n"
+    "proc push(c)\n"
+    "  top = top + 1\n"
+    "  stack[top] = c\n"
+    "  if top > deepest\n"
+    "    deepest = top\n"
+    "  return top\n"
+    "\n"
+    "string proc pop\n"
+    "  vars c\n"
+    "  if top == 0\n"
+    "    return \"\"\n"
+    "  c = stack[top]\n"
+    "  top = top - 1\n"
+    "  return c\n"
+    "\n"
+    "double proc stack_loop(count)\n"
+    "  vars r, i, c, o, text, bad, total\n"
+    "  global stack[64](1), top, deepest\n"
+    "  text = \"{[()()]}(([]){})[{}](){[(])}[[(({}))]]((\"\n"
+    "  total = 0\n"
+    "  for r = 1 while r <= count step 1\n"
+    "  {\n"
+    "    top = 0\n"
+    "    deepest = 0\n"
+    "    bad = 0\n"
+    "    for i = 1 while i <= @length(text) step 1\n"
+    "    {\n"
+    "      c = text(i, 1)\n"
+    "      if c == \"(\" || c == \"[\" || c == \"{\"\n"
+    "        call push(c)\n"
+    "      else\n"
+    "      {\n"
+    "        o = pop()\n"
+    "        if o ## c != \"()\" && o ## c != \"[]\" && o ## c != \"{}\"\n"
+    "          bad = bad + 1\n"
+    "      }\n"
+    "    }\n"
+    "    total = total + deepest * 100 + bad * 10 + top\n"
+    "  }\n"
+    "  return total\n"
+    "\n"
+    "double proc word_table_loop(count)\n"
+    "  vars r, k, n, i, found, rest, w, keys[32](12), counts[32], text, total\n"
+    "  text = \"the cat and the dog and the bird saw the cat run to the dog and the bird\"\n"
+    "  total = 0\n"
+    "  for r = 1 while r <= count step 1\n"
+    "  {\n"
+    "    n = 0\n"
+    "    rest = text\n"
+    "    while rest != \"\"\n"
+    "    {\n"
+    "      i = 1\n"
+    "      while i <= @length(rest) && rest(i, 1) != \" \"\n"
+    "        i = i + 1\n"
+    "      w = rest(1, i - 1)\n"
+    "      rest = rest(i + 1)\n"
+    "      found = 0\n"
+    "      for k = 1 while k <= n step 1\n"
+    "      {\n"
+    "        if keys[k] == w\n"
+    "        {\n"
+    "          counts[k] = counts[k] + 1\n"
+    "          found = 1\n"
+    "          break\n"
+    "        }\n"
+    "      }\n"
+    "      if found == 0\n"
+    "      {\n"
+    "        n = n + 1\n"
+    "        keys[n] = w\n"
+    "        counts[n] = 1\n"
+    "      }\n"
+    "    }\n"
+    "    for k = 1 while k <= n step 1\n"
+    "      total = total + counts[k] * k + @length(keys[k])\n"
+    "  }\n"
+    "  return total\n"
+    "\n"
+    "double proc spell_loop(count)\n"
+    "  vars names[10](5) = {\"zero\", \"one\", \"two\", \"three\", \"four\", \"five\", \"six\", \"seven\", \"eight\", \"nine\"}\n"
+    "  vars n, s, k, d, words, sum, total\n"
+    "  total = 0\n"
+    "  for n = 1 while n <= count step 1\n"
+    "  {\n"
+    "    s = n * 7919\n"
+    "    words = \"\"\n"
+    "    sum = 0\n"
+    "    for k = 1 while k <= @length(s) step 1\n"
+    "    {\n"
+    "      d = s(k, 1)\n"
+    "      sum = sum + d\n"
+    "      words = words ## names[d + 1] ## \"-\"\n"
+    "    }\n"
+    "    total = total + sum * 100 + @length(words)\n"
+    "  }\n"
     "  return total\n";
 
 const char kLuaScript[] =
@@ -913,6 +1170,175 @@ const char kLuaScript[] =
     "  end\n"
     "  return total\n"
     "end\n"
+    "local function column_loop(count)\n"
+    "  local total = 0\n"
+    "  for r = 1, count do\n"
+    "    local row, sum = '', 0\n"
+    "    for i = 1, 8 do\n"
+    "      local price = (i * 37 + r) / 7\n"
+    "      local qty = i + 2\n"
+    "      local amount = price * qty\n"
+    "      sum = sum + amount\n"
+    "      local cell = string.format('%10.2f', amount)\n"
+    "      row = row .. cell .. '|'\n"
+    "      if string.sub(cell, 9, 10) == '00' then total = total + 1000 end\n"
+    "    end\n"
+    "    row = row .. string.format('%.2f', sum)\n"
+    "    total = total + #row\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
+    "local function average_loop(count)\n"
+    "  local x, sum, above, below, high = 1, 0, 0, 0, 0\n"
+    "  for i = 1, count do\n"
+    "    x = (x * 1103 + 12345) & 32767\n"
+    "    sum = sum + x\n"
+    "    local avg = sum / i\n"
+    "    if x > avg then above = above + 1\n"
+    "    elseif x < avg then below = below + 1 end\n"
+    "    if avg > 16000 then high = high + 1 end\n"
+    "  end\n"
+    "  return above * 3 + below * 2 + high\n"
+    "end\n"
+    "local function swap(a, i, j) a[i], a[j] = a[j], a[i] end\n"
+    "local function bubble_sort(count)\n"
+    "  local nums, x = {}, 1\n"
+    "  for i = 1, count do\n"
+    "    x = (x * 1103 + 12345) & 32767\n"
+    "    nums[i] = x\n"
+    "  end\n"
+    "  local swaps = 0\n"
+    "  for i = count, 2, -1 do\n"
+    "    local swapped = 0\n"
+    "    for j = 1, i - 1 do\n"
+    "      if nums[j] > nums[j + 1] then\n"
+    "        swap(nums, j, j + 1)\n"
+    "        swapped = swapped + 1\n"
+    "      end\n"
+    "    end\n"
+    "    swaps = swaps + swapped\n"
+    "    if swapped == 0 then break end\n"
+    "  end\n"
+    "  local total = swaps\n"
+    "  for i = 1, count do total = total + nums[i] * i end\n"
+    "  return total\n"
+    "end\n"
+    "local function find_loop(count)\n"
+    "  local words = {'sea', 'shore', 'gulls', 'shark'}\n"
+    "  local text = 'she sells sea shells by the sea shore while the sea gulls call'\n"
+    "  local total = 0\n"
+    "  for r = 1, count do\n"
+    "    for k = 1, 4 do\n"
+    "      local w = words[k]\n"
+    "      local n = #w\n"
+    "      local first, found = 0, 0\n"
+    "      for i = 1, #text - n + 1 do\n"
+    "        if string.sub(text, i, i + n - 1) == w then\n"
+    "          if first == 0 then first = i end\n"
+    "          found = found + 1\n"
+    "        end\n"
+    "      end\n"
+    "      total = total + first + found * 100\n"
+    "    end\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
+    "local function matrix_loop(count)\n"
+    "  local n, a, b, c = 12, {}, {}, {}\n"
+    "  for i = 0, n - 1 do\n"
+    "    for j = 0, n - 1 do\n"
+    "      a[i * n + j + 1] = (i * 3 + j * 5) & 15\n"
+    "      b[i * n + j + 1] = ((i * 7 + j) & 15) - 4\n"
+    "    end\n"
+    "  end\n"
+    "  local total = 0\n"
+    "  for r = 1, count do\n"
+    "    a[1] = r\n"
+    "    for i = 0, n - 1 do\n"
+    "      for j = 0, n - 1 do\n"
+    "        local s = 0\n"
+    "        for k = 0, n - 1 do s = s + a[i * n + k + 1] * b[k * n + j + 1] end\n"
+    "        c[i * n + j + 1] = s\n"
+    "      end\n"
+    "    end\n"
+    "    for i = 0, n - 1 do total = total + c[i * n + i + 1] end\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
+    "local stack, top, deepest = {}, 0, 0\n"
+    "local function push(c)\n"
+    "  top = top + 1\n"
+    "  stack[top] = c\n"
+    "  if top > deepest then deepest = top end\n"
+    "  return top\n"
+    "end\n"
+    "local function pop()\n"
+    "  if top == 0 then return '' end\n"
+    "  local c = stack[top]\n"
+    "  top = top - 1\n"
+    "  return c\n"
+    "end\n"
+    "local function stack_loop(count)\n"
+    "  local text, total = '{[()()]}(([]){})[{}](){[(])}[[(({}))]]((', 0\n"
+    "  for r = 1, count do\n"
+    "    top, deepest = 0, 0\n"
+    "    local bad = 0\n"
+    "    for i = 1, #text do\n"
+    "      local c = string.sub(text, i, i)\n"
+    "      if c == '(' or c == '[' or c == '{' then\n"
+    "        push(c)\n"
+    "      else\n"
+    "        local pair = pop() .. c\n"
+    "        if pair ~= '()' and pair ~= '[]' and pair ~= '{}' then bad = bad + 1 end\n"
+    "      end\n"
+    "    end\n"
+    "    total = total + deepest * 100 + bad * 10 + top\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
+    "local function word_table_loop(count)\n"
+    "  local text = 'the cat and the dog and the bird saw the cat run to the dog and the bird'\n"
+    "  local keys, counts, total = {}, {}, 0\n"
+    "  for r = 1, count do\n"
+    "    local n, rest = 0, text\n"
+    "    while rest ~= '' do\n"
+    "      local i = 1\n"
+    "      while i <= #rest and string.sub(rest, i, i) ~= ' ' do i = i + 1 end\n"
+    "      local w = string.sub(rest, 1, i - 1)\n"
+    "      rest = string.sub(rest, i + 1)\n"
+    "      local found = 0\n"
+    "      for k = 1, n do\n"
+    "        if keys[k] == w then\n"
+    "          counts[k] = counts[k] + 1\n"
+    "          found = 1\n"
+    "          break\n"
+    "        end\n"
+    "      end\n"
+    "      if found == 0 then\n"
+    "        n = n + 1\n"
+    "        keys[n] = w\n"
+    "        counts[n] = 1\n"
+    "      end\n"
+    "    end\n"
+    "    for k = 1, n do total = total + counts[k] * k + #keys[k] end\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
+    "local function spell_loop(count)\n"
+    "  local names = {'zero', 'one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine'}\n"
+    "  local total = 0\n"
+    "  for n = 1, count do\n"
+    "    local s = tostring(n * 7919)\n"
+    "    local words, sum = '', 0\n"
+    "    for k = 1, #s do\n"
+    "      local d = tonumber(string.sub(s, k, k))\n"
+    "      sum = sum + d\n"
+    "      words = words .. names[d + 1] .. '-'\n"
+    "    end\n"
+    "    total = total + sum * 100 + #words\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
     "local works = {fib = fib, add_up = add_up, append_loop = append_loop, length_loop = length_loop,\n"
     "               fields_loop = fields_loop, call_loop = call_loop, call_expr_loop = call_expr_loop,\n"
     "               global_loop = global_loop, builder_loop = builder_loop, div_loop = div_loop,\n"
@@ -920,7 +1346,10 @@ const char kLuaScript[] =
     "               chain_loop = chain_loop, split_loop = split_loop, global_array_loop = global_array_loop,\n"
     "               text_call_loop = text_call_loop, sieve_loop = sieve_loop, reverse_loop = reverse_loop,\n"
     "               char_count_loop = char_count_loop, word_sort = word_sort, table_loop = table_loop,\n"
-    "               collatz_loop = collatz_loop, gcd_loop = gcd_loop, word_count_loop = word_count_loop}\n"
+    "               collatz_loop = collatz_loop, gcd_loop = gcd_loop, word_count_loop = word_count_loop,\n"
+    "               column_loop = column_loop, average_loop = average_loop, bubble_sort = bubble_sort,\n"
+    "               find_loop = find_loop, matrix_loop = matrix_loop, stack_loop = stack_loop,\n"
+    "               word_table_loop = word_table_loop, spell_loop = spell_loop}\n"
     "local work, count = works[arg[1]], tonumber(arg[2])\n"
     "if arg[1] == 'fields_loop' then\n"
     "  names, codes = {}, {}\n"
@@ -1215,6 +1644,152 @@ const char kPythonScript[] =
     "            words = words + 1\n"
     "            total = total + len(text) - start + 1\n"
     "        total = total + words\n"
+    "    return total\n"
+    "def column_loop(count):\n"
+    "    total = 0\n"
+    "    for r in range(1, count + 1):\n"
+    "        row, amounts = '', 0\n"
+    "        for i in range(1, 9):\n"
+    "            price = (i * 37 + r) / 7\n"
+    "            qty = i + 2\n"
+    "            amount = price * qty\n"
+    "            amounts = amounts + amount\n"
+    "            cell = '%10.2f' % amount\n"
+    "            row = row + cell + '|'\n"
+    "            if cell[8:10] == '00':\n"
+    "                total = total + 1000\n"
+    "        row = row + '%.2f' % amounts\n"
+    "        total = total + len(row)\n"
+    "    return total\n"
+    "def average_loop(count):\n"
+    "    x, amount, above, below, high = 1, 0, 0, 0, 0\n"
+    "    for i in range(1, count + 1):\n"
+    "        x = (x * 1103 + 12345) & 32767\n"
+    "        amount = amount + x\n"
+    "        avg = amount / i\n"
+    "        if x > avg:\n"
+    "            above = above + 1\n"
+    "        elif x < avg:\n"
+    "            below = below + 1\n"
+    "        if avg > 16000:\n"
+    "            high = high + 1\n"
+    "    return above * 3 + below * 2 + high\n"
+    "def swap(a, i, j):\n"
+    "    a[i], a[j] = a[j], a[i]\n"
+    "def bubble_sort(count):\n"
+    "    nums, x = [0] * count, 1\n"
+    "    for i in range(count):\n"
+    "        x = (x * 1103 + 12345) & 32767\n"
+    "        nums[i] = x\n"
+    "    swaps = 0\n"
+    "    for i in range(count - 1, 0, -1):\n"
+    "        swapped = 0\n"
+    "        for j in range(i):\n"
+    "            if nums[j] > nums[j + 1]:\n"
+    "                swap(nums, j, j + 1)\n"
+    "                swapped = swapped + 1\n"
+    "        swaps = swaps + swapped\n"
+    "        if swapped == 0:\n"
+    "            break\n"
+    "    total = swaps\n"
+    "    for i in range(count):\n"
+    "        total = total + nums[i] * (i + 1)\n"
+    "    return total\n"
+    "def find_loop(count):\n"
+    "    words = ['sea', 'shore', 'gulls', 'shark']\n"
+    "    text = 'she sells sea shells by the sea shore while the sea gulls call'\n"
+    "    total = 0\n"
+    "    for r in range(count):\n"
+    "        for w in words:\n"
+    "            n = len(w)\n"
+    "            first, found = 0, 0\n"
+    "            for i in range(len(text) - n + 1):\n"
+    "                if text[i:i + n] == w:\n"
+    "                    if first == 0:\n"
+    "                        first = i + 1\n"
+    "                    found = found + 1\n"
+    "            total = total + first + found * 100\n"
+    "    return total\n"
+    "def matrix_loop(count):\n"
+    "    n = 12\n"
+    "    a, b, c = [0] * (n * n), [0] * (n * n), [0] * (n * n)\n"
+    "    for i in range(n):\n"
+    "        for j in range(n):\n"
+    "            a[i * n + j] = (i * 3 + j * 5) & 15\n"
+    "            b[i * n + j] = ((i * 7 + j) & 15) - 4\n"
+    "    total = 0\n"
+    "    for r in range(1, count + 1):\n"
+    "        a[0] = r\n"
+    "        for i in range(n):\n"
+    "            for j in range(n):\n"
+    "                s = 0\n"
+    "                for k in range(n):\n"
+    "                    s = s + a[i * n + k] * b[k * n + j]\n"
+    "                c[i * n + j] = s\n"
+    "        for i in range(n):\n"
+    "            total = total + c[i * n + i]\n"
+    "    return total\n"
+    "stack = []\n"
+    "deepest = 0\n"
+    "def push(c):\n"
+    "    global deepest\n"
+    "    stack.append(c)\n"
+    "    if len(stack) > deepest:\n"
+    "        deepest = len(stack)\n"
+    "def pop():\n"
+    "    if not stack:\n"
+    "        return ''\n"
+    "    return stack.pop()\n"
+    "def stack_loop(count):\n"
+    "    global deepest\n"
+    "    text, total = '{[()()]}(([]){})[{}](){[(])}[[(({}))]]((', 0\n"
+    "    for r in range(count):\n"
+    "        stack.clear()\n"
+    "        deepest, bad = 0, 0\n"
+    "        for c in text:\n"
+    "            if c == '(' or c == '[' or c == '{':\n"
+    "                push(c)\n"
+    "            else:\n"
+    "                pair = pop() + c\n"
+    "                if pair != '()' and pair != '[]' and pair != '{}':\n"
+    "                    bad = bad + 1\n"
+    "        total = total + deepest * 100 + bad * 10 + len(stack)\n"
+    "    return total\n"
+    "def word_table_loop(count):\n"
+    "    text = 'the cat and the dog and the bird saw the cat run to the dog and the bird'\n"
+    "    keys, counts, total = [''] * 32, [0] * 32, 0\n"
+    "    for r in range(count):\n"
+    "        n, rest = 0, text\n"
+    "        while rest != '':\n"
+    "            i = 0\n"
+    "            while i < len(rest) and rest[i] != ' ':\n"
+    "                i = i + 1\n"
+    "            w = rest[:i]\n"
+    "            rest = rest[i + 1:]\n"
+    "            found = 0\n"
+    "            for k in range(n):\n"
+    "                if keys[k] == w:\n"
+    "                    counts[k] = counts[k] + 1\n"
+    "                    found = 1\n"
+    "                    break\n"
+    "            if found == 0:\n"
+    "                keys[n] = w\n"
+    "                counts[n] = 1\n"
+    "                n = n + 1\n"
+    "        for k in range(n):\n"
+    "            total = total + counts[k] * (k + 1) + len(keys[k])\n"
+    "    return total\n"
+    "def spell_loop(count):\n"
+    "    names = ['zero', 'one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine']\n"
+    "    total = 0\n"
+    "    for n in range(1, count + 1):\n"
+    "        s = str(n * 7919)\n"
+    "        words, digits = '', 0\n"
+    "        for ch in s:\n"
+    "            d = int(ch)\n"
+    "            digits = digits + d\n"
+    "            words = words + names[d] + '-'\n"
+    "        total = total + digits * 100 + len(words)\n"
     "    return total\n"
     "work, count = globals()[sys.argv[1]], int(sys.argv[2])\n"
     "if sys.argv[1] == 'fields_loop':\n"
@@ -1527,6 +2102,170 @@ double word_count_expected(long count) {
     return static_cast<double>(per_round * count);
 }
 
+// The answers of the programs of everyday kinds added last, computed here by
+// the same algorithms.
+double column_expected(long count) {
+    long total = 0;
+    char cell[64];
+    for (long r = 1; r <= count; ++r) {
+        std::string row;
+        double sum = 0;
+        for (long i = 1; i <= 8; ++i) {
+            const double price = static_cast<double>(i * 37 + r) / 7;
+            const double amount = price * static_cast<double>(i + 2);
+            sum += amount;
+            std::snprintf(cell, sizeof cell, "%10.2f", amount);
+            row += std::string(cell) + "|";
+            if (std::string(cell).substr(8, 2) == "00") total += 1000;
+        }
+        std::snprintf(cell, sizeof cell, "%.2f", sum);
+        row += cell;
+        total += static_cast<long>(row.size());
+    }
+    return static_cast<double>(total);
+}
+
+double average_expected(long count) {
+    long x = 1, sum = 0, above = 0, below = 0, high = 0;
+    for (long i = 1; i <= count; ++i) {
+        x = (x * 1103 + 12345) & 32767;
+        sum += x;
+        const double avg = static_cast<double>(sum) / static_cast<double>(i);
+        if (static_cast<double>(x) > avg) {
+            ++above;
+        } else if (static_cast<double>(x) < avg) {
+            ++below;
+        }
+        if (avg > 16000) ++high;
+    }
+    return static_cast<double>(above * 3 + below * 2 + high);
+}
+
+double bubble_expected(long count) {
+    std::vector<long> nums(static_cast<size_t>(count));
+    long x = 1;
+    for (long& value : nums) {
+        x = (x * 1103 + 12345) & 32767;
+        value = x;
+    }
+    long swaps = 0;
+    for (size_t i = nums.size(); i >= 2; --i) {
+        long swapped = 0;
+        for (size_t j = 0; j + 1 < i; ++j) {
+            if (nums[j] > nums[j + 1]) {
+                std::swap(nums[j], nums[j + 1]);
+                ++swapped;
+            }
+        }
+        swaps += swapped;
+        if (swapped == 0) break;
+    }
+    double total = static_cast<double>(swaps);
+    for (size_t i = 0; i < nums.size(); ++i) total += static_cast<double>(nums[i]) * static_cast<double>(i + 1);
+    return total;
+}
+
+double find_expected(long count) {
+    const std::string text = "she sells sea shells by the sea shore while the sea gulls call";
+    long per_round = 0;
+    for (const char* word : {"sea", "shore", "gulls", "shark"}) {
+        const std::string w = word;
+        long first = 0;
+        long found = 0;
+        for (size_t at = text.find(w); at != std::string::npos; at = text.find(w, at + 1)) {
+            if (first == 0) first = static_cast<long>(at) + 1;
+            ++found;
+        }
+        per_round += first + found * 100;
+    }
+    return static_cast<double>(per_round * count);
+}
+
+double matrix_expected(long count) {
+    constexpr long n = 12;
+    long a[n * n], b[n * n], c[n * n];
+    for (long i = 0; i < n; ++i) {
+        for (long j = 0; j < n; ++j) {
+            a[i * n + j] = (i * 3 + j * 5) & 15;
+            b[i * n + j] = ((i * 7 + j) & 15) - 4;
+        }
+    }
+    long total = 0;
+    for (long r = 1; r <= count; ++r) {
+        a[0] = r;
+        for (long i = 0; i < n; ++i) {
+            for (long j = 0; j < n; ++j) {
+                long s = 0;
+                for (long k = 0; k < n; ++k) s += a[i * n + k] * b[k * n + j];
+                c[i * n + j] = s;
+            }
+        }
+        for (long i = 0; i < n; ++i) total += c[i * n + i];
+    }
+    return static_cast<double>(total);
+}
+
+double stack_expected(long count) {
+    const std::string text = "{[()()]}(([]){})[{}](){[(])}[[(({}))]]((";
+    std::string stack;
+    size_t deepest = 0;
+    long bad = 0;
+    for (char c : text) {
+        if (c == '(' || c == '[' || c == '{') {
+            stack += c;
+            deepest = std::max(deepest, stack.size());
+            continue;
+        }
+        std::string pair;
+        if (!stack.empty()) {
+            pair = stack.substr(stack.size() - 1);
+            stack.pop_back();
+        }
+        pair += c;
+        if (pair != "()" && pair != "[]" && pair != "{}") ++bad;
+    }
+    return static_cast<double>((static_cast<long>(deepest) * 100 + bad * 10 + static_cast<long>(stack.size())) * count);
+}
+
+double word_table_expected(long count) {
+    const std::string text = "the cat and the dog and the bird saw the cat run to the dog and the bird";
+    std::vector<std::string> keys;
+    std::vector<long> counts;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string w = text.substr(at, end - at);
+        const auto found = std::find(keys.begin(), keys.end(), w);
+        if (found == keys.end()) {
+            keys.push_back(w);
+            counts.push_back(1);
+        } else {
+            ++counts[static_cast<size_t>(found - keys.begin())];
+        }
+        at = end + 1;
+    }
+    long per_round = 0;
+    for (size_t k = 0; k < keys.size(); ++k) per_round += counts[k] * static_cast<long>(k + 1) + static_cast<long>(keys[k].size());
+    return static_cast<double>(per_round * count);
+}
+
+double spell_expected(long count) {
+    static const char* const kNames[] = {"zero", "one", "two", "three", "four",
+                                         "five", "six", "seven", "eight", "nine"};
+    long total = 0;
+    for (long n = 1; n <= count; ++n) {
+        long digits = 0;
+        size_t words = 0;
+        for (char ch : std::to_string(n * 7919)) {
+            digits += ch - '0';
+            words += std::strlen(kNames[ch - '0']) + 1;
+        }
+        total += digits * 100 + static_cast<long>(words);
+    }
+    return static_cast<double>(total);
+}
+
 double expected_of(const Workload& w, bool small) {
     const std::string name = w.name;
     const long count = count_of(w, small);
@@ -1548,6 +2287,14 @@ double expected_of(const Workload& w, bool small) {
     if (name == "collatz_loop") return collatz_expected(count);
     if (name == "gcd_loop") return gcd_expected(count);
     if (name == "word_count_loop") return word_count_expected(count);
+    if (name == "column_loop") return column_expected(count);
+    if (name == "average_loop") return average_expected(count);
+    if (name == "bubble_sort") return bubble_expected(count);
+    if (name == "find_loop") return find_expected(count);
+    if (name == "matrix_loop") return matrix_expected(count);
+    if (name == "stack_loop") return stack_expected(count);
+    if (name == "word_table_loop") return word_table_expected(count);
+    if (name == "spell_loop") return spell_expected(count);
     return small ? w.small_expected : w.expected;
 }
 
