@@ -102,6 +102,8 @@ struct Name {
     // Where the variable the name was last bound to stands in its frame's
     // declared locals (ZelFrame::declared), or -1 when it was no local noted there.
     int declared = -1;
+    // The global variable the name was last bound to (see bind_anew), or null.
+    ZelVariable* global = nullptr;
 };
 
 }  // namespace
@@ -206,6 +208,12 @@ struct CalcCompiled {
     // does too (see calc_global_bound).
     bool globals = false;
     CalcNamesWorld world;
+    // zel_globals_generation when the names' globals (Name::global) were
+    // bound: while it and world stand, the global table finds the same
+    // globals and no field, group or entry of a name has come before one,
+    // so a name that is no Zel local or module variable of a new frame
+    // stands for its global there too.
+    uint64_t globals_generation = 0;
     std::vector<ZelVariable*> variables;   // per name, its variable while bound
     // The last binding found name k at place k of the frame's declared
     // locals, for every name (see bind_in_place).
@@ -1473,6 +1481,9 @@ inline ZelVariable* const* bind_in_place(CalcCompiled* c) {
 // The binding of bind_in_place for a frame or a binding generation that
 // moved, when the frame's places do not serve.
 ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
+    // The globals the names were bound to before, in another frame or
+    // generation, while nothing that finds a global has changed since.
+    const bool globals_kept = c->globals_generation == zel_globals_generation && calc_names_world_holds(c->world);
     c->frame = frame;
     c->generation = zel_binding_generation;
     c->bound = zel_var_hooks_installed();
@@ -1489,11 +1500,20 @@ ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
         // A global, where no field or entry of the name hides it; not in a
         // text with calls, whose procedures may open a screen in between.
         bool global = false;
+        if (!globals_kept) name.global = nullptr;
         if (variable == nullptr && c->bound && !c->has_real_calls) {
-            CalcNamesWorld world;
-            variable = calc_global_bound(name.name.c_str(), name.hash, &world);
+            if (name.global != nullptr) {
+                variable = name.global;
+            } else {
+                CalcNamesWorld world;
+                variable = calc_global_bound(name.name.c_str(), name.hash, &world);
+                if (variable != nullptr) {
+                    c->world = world;
+                    c->globals_generation = zel_globals_generation;
+                    name.global = variable;
+                }
+            }
             if (variable != nullptr) {
-                c->world = world;
                 c->globals = true;
                 global = true;
             }

@@ -141,9 +141,10 @@ bool entry_fits(const ItemRefParse* record) {
 // moved: the name is still no Zel variable of the frame and still the
 // global's.
 [[gnu::noinline]] bool global_still(CalcRefSite* site, const char* name) {
-    if (zel_var_frame_find(name, site->name_hash) != nullptr ||
-        zel_var_global_find(name, site->name_hash) != site->variable) {
-        return false;
+    if (zel_var_frame_find(name, site->name_hash) != nullptr) return false;
+    if (site->globals != zel_globals_generation) {
+        if (zel_var_global_find(name, site->name_hash) != site->variable) return false;
+        site->globals = zel_globals_generation;
     }
     site->frame = zel_current_frame;
     site->binding = zel_binding_generation;
@@ -211,6 +212,7 @@ void site_note(CalcRefSite* site, const ItemRefParse* record) {
         site->binding = zel_binding_generation;
         site->name_hash = hash;
         site->global = true;
+        site->globals = zel_globals_generation;
         return;
     }
     FieldRecord* widget = scr_field_by_name(record->name, screen);

@@ -100,6 +100,8 @@ struct CalcRefSite {
     // frame or zel_binding_generation moved, no Zel variable of the frame
     // has the name and the global table still holds the variable under it.
     bool global = false;
+    // zel_globals_generation when the global was last found under the name.
+    uint64_t globals = 0;
 };
 
 // The Zel variable (local, module or global) a site's note leads to for the

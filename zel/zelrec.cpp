@@ -18,6 +18,7 @@ ZelFrame* zel_current_frame = nullptr;
 int zel_pending_argument_count = 0;
 uint64_t zel_binding_generation = 1;
 uint64_t zel_binding_shared_moves = 0;
+uint64_t zel_globals_generation = 0;
 uint64_t zel_modules_generation = 1;
 
 // ---- Statements and procedures ----------------------------------------------------

@@ -365,6 +365,12 @@ extern uint64_t zel_binding_generation;
 // however many calls ran and returned in between.
 extern uint64_t zel_binding_shared_moves;
 
+// Bumped whenever a variable may come into or go from the global table (a
+// global declared, the table cleared): while it stands, the global a name
+// finds in the table is the one it found before, whatever frames came and
+// went.
+extern uint64_t zel_globals_generation;
+
 // zel_binding_generation moved by a change that may bind names anew in any
 // frame.
 inline void zel_binding_moved() {

@@ -192,7 +192,23 @@ int h_call(ZelExecContext* context) {
     CalcValue value{};
     if (is_expression_call(text)) {
         int position = 0;
-        const int result = calc_eval_value(&value, 0, 0, &context->cursor, 0, &position);
+        int result = 0;
+        // The statement's compiled form, made once, runs the call as the
+        // general path below does; it takes the text to its end or is not
+        // made, so nothing is left over then.
+        if (!context->expanded && context->frame->statement != nullptr &&
+            calc_compiled_value(&context->frame->statement->compiled, text, 0, 0, &value, &result, &position)) {
+            if (result != 0 && result != 1) {
+                calc_value_free(&value);
+                context->error_position = text + position;
+                return result;
+            }
+            context->cursor = text + std::strlen(text);
+            zel_retvalue_store(context, &value);
+            calc_value_free(&value);
+            return 0;
+        }
+        result = calc_eval_value(&value, 0, 0, &context->cursor, 0, &position);
         if (result != 0 && result != 1) {
             calc_value_free(&value);
             context->error_position = text + position;

@@ -307,6 +307,7 @@ bool declaration_table(const ZelExecContext* context, Slot* slot, int hash) {
     if (context != nullptr && context->global) {
         zel_globals_init();
         if (globals == nullptr) return false;
+        ++zel_globals_generation;
         *slot = global_slot(hash);
         return true;
     }
@@ -818,6 +819,7 @@ void zel_globals_init() {
 
 void zel_globals_clear() {
     if (globals == nullptr) return;
+    ++zel_globals_generation;
     for (ZelVariable*& chain : globals->chains) {
         zel_varlist_free(chain);
         chain = nullptr;

@@ -49,6 +49,12 @@
 // fractions and the array's items, if / else if / else chains, break),
 // loops over an array of texts that compare items, names and substrings
 // with each other and swap items through a name,
+// call statements of procedures that read and write the globals and the
+// global array (their values kept by retvar, a value after the call, a
+// name that is no procedure or none at all, text after the call), the
+// globals hidden from the callees by locals of every other frame of a
+// recursion and by a window's field and array, and from the caller alone
+// by a local of its own,
 // and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
@@ -157,6 +163,7 @@ public:
         straight_procedure(&lines);
         leading_vars_procedures(&lines);
         text_procedures(&lines);
+        global_procedures(&lines);
         lines.push_back("proc leaf(x)");
         lines.push_back("  return x + 1");
         lines.push_back("proc rec(n)");
@@ -665,6 +672,121 @@ private:
         lines->push_back(pick(2) == 0 ? "  return y" : "  return y + x");
     }
 
+    // Procedures called by call statements that read and write the globals
+    // g1 and g2 and the global array ga: gw(a, b), whose first statement
+    // now and then declares a local of a global's name in the calls with
+    // an odd a; gr(n), which calls itself down to 0 with a local "g1" (or
+    // "ga") in the frames of odd n.
+    void global_procedures(std::vector<std::string>* lines) {
+        static const char* const kKinds[] = {"proc", "double proc", "string proc"};
+        static const char* const kHiding[] = {"g1", "g2", "ga[4]"};
+        lines->push_back(std::string(one_of(kKinds)) + " gw(a, b)");
+        if (pick(3) == 0) {
+            lines->push_back("  if a & 1");
+            lines->push_back(std::string("    vars ") + one_of(kHiding));
+        }
+        static const char* const kSteps[] = {"g1 = g1 + a",
+                                             "g1 = g1 * 2 - b",
+                                             "ga[(a & 3) + 1] = ga[(b & 3) + 1] ## b",
+                                             "ga[b] = a",
+                                             "g2 = g2(1, 6) ## a",
+                                             "gout = gout ## \",\" ## g1 ## \"/\" ## ga[2]",
+                                             "ga[(a & 1) + 1] = ga[(a & 1) + 1] + b"};
+        for (int k = 1 + pick(4); k > 0; --k) lines->push_back(std::string("  ") + one_of(kSteps));
+        if (pick(3) == 0) {
+            lines->push_back("  if g1 > ga[2]");
+            lines->push_back("    g1 = g1 - a");
+        }
+        lines->push_back(pick(2) == 0 ? "  return g1 ## \"/\" ## ga[(a & 3) + 1]" : "  return g1 + a");
+        lines->push_back("proc gr(n)");
+        lines->push_back("  if n & 1");
+        lines->push_back(pick(3) == 0 ? "    vars ga[4]" : "    vars g1");
+        lines->push_back("  g1 = g1 + n");
+        lines->push_back("  ga[(n & 3) + 1] = ga[(n & 3) + 1] ## n");
+        lines->push_back("  if n > 0");
+        lines->push_back("    call gr(n - 1)");
+        lines->push_back("  gout = gout ## \"r\" ## g1 ## ga[(n & 3) + 1]");
+        lines->push_back("  return n");
+    }
+
+    // A call statement of gw or gr in a loop over v: arguments of the
+    // counter, numbers, names and globals; now and then a value after the
+    // call, too few arguments, a name that is no procedure (a local, whose
+    // "(" cuts a substring), one that names nothing, text after the call or
+    // a division by zero.
+    std::string global_call(const std::string& v) {
+        auto argument = [&]() -> std::string {
+            static const char* const kOthers[] = {"g1", "l1", "ga[2]", "\"x\"", "-1"};
+            switch (pick(5)) {
+                case 0: return v + " + 1";
+                case 1: return number();
+                case 2: return one_of(kOthers);
+                default: return v;
+            }
+        };
+        // (The errors end the caller: one in ten calls or so.)
+        switch (pick(40)) {
+            case 0: return "call l2(" + v + ", 2)";
+            case 1: return "call nosuchproc(" + v + ")";
+            case 2: return "call gw(" + v + ", 1) " + v;
+            case 3: return "call gw(" + v + " / 0, 1)";
+            case 4:
+            case 5:
+            case 6: return "call gw(" + argument() + ", " + argument() + ") ## \"!\"";
+            case 7:
+            case 8: return "call gw(" + argument() + ")";
+            case 9:
+            case 10:
+            case 11:
+            case 12:
+            case 13:
+            case 14: return "call gr(" + (pick(2) == 0 ? v : std::to_string(pick(5))) + ")";
+            default: return "call gw(" + argument() + ", " + argument() + ")";
+        }
+    }
+
+    // A loop of call statements of procedures that read and write the
+    // globals (their values kept by retvar now and then), with a window
+    // opened in a round whose field "g1" and array "ga" hide the globals
+    // from then on, the callees' too.
+    void global_calls_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        if (pick(2) == 0) lines->push_back(in + "retvar l1");
+        if (pick(2) == 0) lines->push_back(in + "ga[" + std::to_string(1 + pick(4)) + "] = " + number());
+        lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v + " <= " +
+                         std::to_string(2 + pick(5)) + " step 1");
+        lines->push_back(in + "{");
+        for (int k = 1 + pick(3); k > 0; --k) lines->push_back(in + "  " + global_call(v));
+        if (pick(3) == 0) {
+            lines->push_back(in + "  if " + v + " == " + std::to_string(1 + pick(3)));
+            lines->push_back(in + "    gout = gout ## open_fa(2)");
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";G\" ## g1 ## \"/\" ## g2 ## \"/\" ## ga[1] ## \"/\" ## ga[2] ## \"/\" ## "
+                         "ga[3] ## \"/\" ## ga[4] ## \"/\" ## l1");
+    }
+
+    // Call statements of the same procedures from a caller whose local of a
+    // global's name hides the global from the caller alone, and the
+    // recursion of gr, whose frames hide g1 or ga in turn.
+    void hidden_global_calls(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kLocals[] = {"g1", "g2", "ga[4]"};
+        lines->push_back(in + "vars " + one_of(kLocals));
+        lines->push_back(in + "g1 = " + number());
+        lines->push_back(in + "for " + v + " = " + std::to_string(pick(2)) + " while " + v + " <= " +
+                         std::to_string(1 + pick(4)) + " step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  call gr(" + v + ")");
+        lines->push_back(in + "  call gw(" + v + ", " + (pick(2) == 0 ? "g1" : v) + ")");
+        if (pick(3) == 0) {
+            lines->push_back(in + "  if " + v + " == " + std::to_string(1 + pick(3)));
+            lines->push_back(in + "    gout = gout ## open_fa(2)");
+        }
+        lines->push_back(in + "  gout = gout ## \";h\" ## g1 ## \"/\" ## ga[1]");
+        lines->push_back(in + "}");
+    }
+
     // The rest of a loop's braced body over b in nm: a changed, the loop
     // left or continued early now and then.
     void numeric_loop_body(std::vector<std::string>* lines, const char* names) {
@@ -795,7 +917,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(27);
+        const int kind = simple || level > 3 ? pick(4) : pick(29);
         switch (kind) {
             case 0:
             case 1: {
@@ -987,6 +1109,14 @@ private:
             case 26:
                 if (loops >= 2) break;
                 text_call_nested(in, loops, lines);
+                return;
+            case 27:
+                if (loops >= 2) break;
+                global_calls_loop(in, loops, lines);
+                return;
+            case 28:
+                if (loops >= 2) break;
+                hidden_global_calls(in, loops, lines);
                 return;
             default: break;
         }

@@ -314,4 +314,41 @@ TEST_F(ZelCall, ScreenFunctionsNoListHoldsRunInZel) {
     scr_window_hooks() = saved;
 }
 
+class ZelCallGlobals : public ZelRunScreen {};
+
+// Call statements of procedures whose statements name a global, run again
+// and again in new frames: a local of the name (declared in the calls with
+// an odd number) hides the global in that frame alone, and a field of the
+// name on the current screen hides it from every frame while it is open.
+TEST_F(ZelCallGlobals, CalleesFindWhatTheNameStandsForInEachFrame) {
+    publish("proc bump(n)\n"
+            "  if n & 1\n"
+            "    vars hits\n"
+            "  hits = hits + n\n"
+            "  return hits\n"
+            "string proc run\n"
+            "  vars k\n"
+            "  global hits\n"
+            "  hits = 1000\n"
+            "  for k = 1 while k <= 6 step 1\n"
+            "    call bump(k)\n"
+            "  return hits\n"
+            "string proc global_hits\n"
+            "  return \"[\" ## hits ## \"]\"\n",
+            "m");
+    // 1000 + 2 + 4 + 6, into the global.
+    EXPECT_EQ(szel("run"), "1012");
+    EXPECT_EQ(szel("global_hits"), "[1012]");
+    // Into the field; the global, declared anew, stays empty.
+    open_field_screen("hits", "50");
+    EXPECT_EQ(szel("run"), "1012");
+    char field[32] = {};
+    sm_n_getfield(field, "hits");
+    EXPECT_STREQ(field, "1012");
+    close_screen();
+    EXPECT_EQ(szel("global_hits"), "[]");
+    EXPECT_EQ(szel("run"), "1012");
+    EXPECT_EQ(szel("global_hits"), "[1012]");
+}
+
 }  // namespace
