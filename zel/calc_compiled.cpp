@@ -785,10 +785,23 @@ bool reads_as_no_number(const char* text, size_t length) {
     return calc_number_kind(copy, nullptr) == CALC_FIELD_TEXT;
 }
 
+// reads_as_no_number of a side of a comparison: a variable's whole text
+// (named, not null) from what the variable keeps beside it, which the
+// first reading notes there.
+inline bool side_reads_as_no_number(ZelVariable* named, const char* text, size_t length) {
+    if (named == nullptr) return reads_as_no_number(text, length);
+    if (const int kind = zel_var_text_kind(named); kind != 0) return kind == 1;
+    const bool no_number = reads_as_no_number(text, length);
+    zel_var_text_kind_keep(named, no_number);
+    return no_number;
+}
+
 // Whether two field texts compared are compared as strings: when either
-// reads as no number (calc_match makes both strings then).
-bool pair_compares_texts(const char* const* texts, const size_t* lengths) {
-    return reads_as_no_number(texts[0], lengths[0]) || reads_as_no_number(texts[1], lengths[1]);
+// reads as no number (calc_match makes both strings then). named[k] is the
+// variable whose whole text side k is, or null.
+bool pair_compares_texts(const char* const* texts, const size_t* lengths, ZelVariable* const* named) {
+    return side_reads_as_no_number(named[0], texts[0], lengths[0]) ||
+           side_reads_as_no_number(named[1], texts[1], lengths[1]);
 }
 
 // Whether the comparison of row holds between two texts (lengths bytes
@@ -808,6 +821,7 @@ inline bool texts_order_holds(int row, const char* const* texts, const size_t* l
 [[gnu::noinline]] int text_truth_cut(const CalcCompiled* c, ZelVariable* const* variables) {
     const char* texts[2];
     size_t lengths[2];
+    ZelVariable* named[2] = {nullptr, nullptr};
     size_t i = 0;
     for (int k = 0; k < 2; ++k) {
         const Step& step = c->steps[i];
@@ -817,7 +831,8 @@ inline bool texts_order_holds(int row, const char* const* texts, const size_t* l
             lengths[k] = string.size();
             ++i;
         } else if (step.kind == kPushName) {
-            lengths[k] = zel_var_text(variables[step.index], &texts[k]);
+            named[k] = variables[step.index];
+            lengths[k] = zel_var_text_kept(named[k], &texts[k]);
             ++i;
         } else if (c->steps[i + 1].kind == kOpenSubscript) {
             const size_t end = k == 0 ? c->pair_middle : c->pair_end;
@@ -828,7 +843,7 @@ inline bool texts_order_holds(int row, const char* const* texts, const size_t* l
             if (i == 0) return -1;
         }
     }
-    if (c->text_pair && !pair_compares_texts(texts, lengths)) return -1;
+    if (c->text_pair && !pair_compares_texts(texts, lengths, named)) return -1;
     return texts_order_holds(c->steps[i].row, texts, lengths) ? 1 : 0;
 }
 
@@ -841,6 +856,7 @@ int text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
     if (c->steps.size() != 3) return text_truth_cut(c, variables);
     const char* texts[2];
     size_t lengths[2];
+    ZelVariable* named[2] = {nullptr, nullptr};
     for (int k = 0; k < 2; ++k) {
         const Step& step = c->steps[static_cast<size_t>(k)];
         if (step.kind == kPushString) {
@@ -848,10 +864,11 @@ int text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
             texts[k] = string.data();
             lengths[k] = string.size();
         } else {
-            lengths[k] = zel_var_text(variables[step.index], &texts[k]);
+            named[k] = variables[step.index];
+            lengths[k] = zel_var_text_kept(named[k], &texts[k]);
         }
     }
-    if (c->text_pair && !pair_compares_texts(texts, lengths)) return -1;
+    if (c->text_pair && !pair_compares_texts(texts, lengths, named)) return -1;
     return texts_order_holds(c->steps[2].row, texts, lengths) ? 1 : 0;
 }
 
@@ -1526,7 +1543,7 @@ inline bool quick_operand(const Step& step, ZelVariable* const* variables, doubl
 bool quick_value(const Step& step, ZelVariable* const* variables, double* out) {
     if (step.kind == kLength) {
         const char* text = nullptr;
-        *out = static_cast<double>(zel_var_text(variables[step.index], &text));
+        *out = static_cast<double>(zel_var_text_kept(variables[step.index], &text));
         return true;
     }
     return quick_operand(step, variables, out);
@@ -1761,9 +1778,9 @@ bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurr
                 // variable left pending (a read changes nothing).
                 length = calc_integer_digits(static_cast<long long>(variable->number), digits);
                 text = digits;
-                if (length > static_cast<size_t>(variable->size)) length = zel_var_text(variable, &text);
+                if (length > static_cast<size_t>(variable->size)) length = zel_var_text_kept(variable, &text);
             } else {
-                length = zel_var_text(variable, &text);
+                length = zel_var_text_kept(variable, &text);
             }
         } else if (step.kind == kPushRef && steps[i + 1].kind == kOpen) {
             // A substring of a Zel variable (see substring_view).
@@ -1898,7 +1915,7 @@ bool join_pieces_from(const CalcCompiled* c, ZelVariable* const* variables, size
             if (length == 0) return false;
             text = digits;
         } else if (piece.kind == JoinPiece::kName) {
-            length = zel_var_text(variables[piece.index], &text);
+            length = zel_var_text_kept(variables[piece.index], &text);
         } else if constexpr (cuts) {
             if (piece.kind != JoinPiece::kString && !join_piece_cut(c, piece, variables, fields, read, &text, &length)) {
                 return false;
@@ -1960,7 +1977,7 @@ bool append_numbers_in_place(const CalcCompiled* c, ZelVariable* const* variable
     if (pieces.size() < 2 || pieces[0].kind != JoinPiece::kName || pieces[0].index != c->target) return false;
     ZelVariable* target = variables[c->target];
     const char* text = nullptr;
-    const size_t start = zel_var_text(target, &text);
+    const size_t start = zel_var_text_kept(target, &text);
     if (start > kConcatenationMax) return false;
     char rest[kConcatenationMax + 1];
     size_t length = 0;
@@ -1984,11 +2001,11 @@ bool append_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
     size_t lengths[kAppendPiecesMax];
     ZelVariable* target = variables[c->target];
     const char* text = nullptr;
-    const size_t start = zel_var_text(target, &text);
+    const size_t start = zel_var_text_kept(target, &text);
     size_t used = start;
     for (size_t k = 0; k < count; ++k) {
         if (pieces[k].kind == JoinPiece::kName) {
-            lengths[k] = zel_var_text(variables[pieces[k].index], &texts[k]);
+            lengths[k] = zel_var_text_kept(variables[pieces[k].index], &texts[k]);
         } else {
             texts[k] = pieces[k].text;
             lengths[k] = pieces[k].length;
@@ -2146,7 +2163,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
                 text = string.data();
                 length = string.size();
             } else {
-                length = zel_var_text(variables[step.index], &text);
+                length = zel_var_text_kept(variables[step.index], &text);
             }
             if (const int error = calc_concat_text(cc, text, length); error != 0) calc_fail(cc, error, nullptr);
             if (cc->error != 0) {
@@ -2221,7 +2238,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
                     break;
                 }
                 const char* text = nullptr;
-                const size_t length = zel_var_text(variables[step.index], &text);
+                const size_t length = zel_var_text_kept(variables[step.index], &text);
                 if (step.kind == kLength) {
                     calc_value_set_integer(&node->value, static_cast<int32_t>(length));
                     break;
@@ -2229,7 +2246,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
                 if (step.use == kPairLeft) {
                     // Both numbers, or both texts.
                     const char* other = nullptr;
-                    const size_t other_length = zel_var_text(variables[(&step + 1)->index], &other);
+                    const size_t other_length = zel_var_text_kept(variables[(&step + 1)->index], &other);
                     CalcValue probe{};
                     pair_numeric = plain_number(text, length, &probe) && plain_number(other, other_length, &probe);
                 }
@@ -2443,7 +2460,7 @@ size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* varia
     }
     if (count == 0) return 0;
     const char* whole = nullptr;
-    size_t cut = zel_var_text(variable, &whole);
+    size_t cut = zel_var_text_kept(variable, &whole);
     const auto offset = std::min(static_cast<size_t>(arguments[0]) - 1, cut);
     cut -= offset;
     if (arguments[1] >= 0 && arguments[1] < static_cast<double>(cut)) cut = static_cast<size_t>(arguments[1]);
@@ -2740,7 +2757,7 @@ template <typename Bindings>
             const char* name_text = nullptr;
             size_t length = 0;
             if ((pending_number(variable, &value) ||
-                 (length = zel_var_text(variable, &name_text), plain_number(name_text, length, &value))) &&
+                 (length = zel_var_text_kept(variable, &name_text), plain_number(name_text, length, &value))) &&
                 calc_value_finish(&value, calc_value_wanted(target)) == 0) {
                 *result = calc_value_deliver(target, &value);
                 calc_value_free(&value);
@@ -2897,7 +2914,7 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
 [[gnu::always_inline]] inline bool pair_side(ZelVariable* variable, bool length, double literal, double* out) {
     if (length) {
         const char* text = nullptr;
-        *out = static_cast<double>(zel_var_text(variable, &text));
+        *out = static_cast<double>(zel_var_text_kept(variable, &text));
         return true;
     }
     return pair_operand(variable, literal, out);
@@ -3159,7 +3176,7 @@ namespace {
 // into copy (REF_VALUE_MAX + 1 bytes); false when it is longer.
 bool lone_text(const Step& step, ZelVariable* const* variables, char* copy) {
     const char* text = nullptr;
-    const size_t length = zel_var_text(variables[step.index], &text);
+    const size_t length = zel_var_text_kept(variables[step.index], &text);
     if (length > REF_VALUE_MAX) return false;
     std::memcpy(copy, text, length);
     copy[length] = '\0';
@@ -3180,7 +3197,7 @@ void store_lone_value(CalcContext* cc, const Step& step, ZelVariable* const* var
     node.position = step.position;
     node.arg_count = 1;
     const char* text = nullptr;
-    const size_t length = zel_var_text(variables[step.index], &text);
+    const size_t length = zel_var_text_kept(variables[step.index], &text);
     if (calc_value_set_text(&node.value, text, length, CALC_FIELD_TEXT) != 0) {
         calc_fail(cc, CALC_E_MEMORY, step.position);
     } else {
@@ -3263,7 +3280,7 @@ int item_join_store_reference(CalcCompiled* c, ZelVariable* const* variables, in
     const char* text = nullptr;
     size_t length = 0;
     if (value.size() == 1 && value[0].kind == kPushName) {
-        length = zel_var_text(variables[value[0].index], &text);
+        length = zel_var_text_kept(variables[value[0].index], &text);
     } else if (item_operand_end(value, 0) != value.size() ||
                !item_view(c, 0, value.size(), variables, &text, &length)) {
         return false;

@@ -226,6 +226,7 @@ int var_hook_clear(void* variable) {
     return 0;
 }
 char* hook_slot(void* variable, int occurrence) { return zel_var_slot(static_cast<ZelVariable*>(variable), occurrence); }
+void var_hook_written(void* variable) { static_cast<ZelVariable*>(variable)->text_kept = false; }
 
 // ---- Values -------------------------------------------------------------------------------
 
@@ -479,6 +480,7 @@ inline ZelVariable& slot_record(ZelFrame* frame, size_t k, const KeptName& name,
     variable.real_pending = false;
     variable.frame_local = true;
     variable.bytes_touched = false;
+    variable.text_kept = false;
     variable.in_frame = true;
     return variable;
 }
@@ -814,6 +816,7 @@ void zel_globals_init() {
     hooks.zel_var_num_occurs = var_hook_num_occurs;
     hooks.zel_var_clear = var_hook_clear;
     hooks.zel_var_slot = hook_slot;
+    hooks.zel_var_written = var_hook_written;
 }
 
 void zel_globals_clear() {
@@ -1027,7 +1030,13 @@ bool zel_var_occurrence_digits(ZelVariable* variable, int occurrence, double* ou
 }
 
 bool zel_var_digits_number(ZelVariable* variable, double* out) {
-    if (!zel_var_number_kept(variable, out) && !zel_var_number(variable, out)) return false;
+    if (zel_var_number_kept(variable, out)) {
+        // Pending digits are written as "%lld" writes the number; a text kept
+        // beside its number is the whole text, without blanks after it.
+        if (variable->text_pending) return true;
+        return *out == std::trunc(*out) && (*out != 0 || variable->data[0] == '0');
+    }
+    if (!zel_var_number(variable, out)) return false;
     // Pending digits are written as "%lld" writes the number.
     if (variable->text_pending) return true;
     // A kept number that is not whole has a text of its own (calc_real_text).
@@ -1038,6 +1047,16 @@ bool zel_var_digits_number(ZelVariable* variable, double* out) {
     const size_t length = strnlen(data, static_cast<size_t>(variable->size));
     return data[length - 1] != ' ' && (*out != 0 || data[0] == '0');
 }
+
+size_t zel_var_text_keep(ZelVariable* variable, const char** text) {
+    const size_t length = zel_var_text(variable, text);
+    variable->text_length = static_cast<uint8_t>(length);
+    variable->text_kind = 0;
+    variable->text_kept = true;
+    return length;
+}
+
+void zel_var_written(ZelVariable* variable) { variable->text_kept = false; }
 
 void zel_var_put(ZelVariable* variable, const char* text) {
     zel_var_text_make(variable);
@@ -1127,6 +1146,7 @@ void zel_var_put_real_pending(ZelVariable* variable, double real, size_t length,
     // leaves the rest of its bytes after its zero byte.
     if (length < pending_length(variable)) zel_var_text_make(variable);
     variable->text_pending = false;
+    variable->text_kept = false;
     variable->real_pending = true;
     variable->pending_real = real;
     variable->pending_length = static_cast<uint8_t>(length);
@@ -1158,6 +1178,7 @@ bool zel_var_put_number(ZelVariable* variable, double whole) {
     }
     variable->number = whole + 0.0;
     variable->number_length = 0;   // no kept text while the digits are pending
+    variable->text_kept = false;
     variable->text_pending = true;
     return true;
 }
@@ -1193,6 +1214,7 @@ size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t
         return put_at_pending_first(variable, at, text, length);
     }
     variable->bytes_touched = true;
+    variable->text_kept = false;
     const size_t size = static_cast<size_t>(variable->size);
     if (at >= size) return at;
     const size_t room = size - at;
@@ -1306,6 +1328,7 @@ int zel_var_last_used(const ZelVariable* variable) {
 
 void zel_var_clear(ZelVariable* variable) {
     if (variable == nullptr) return;
+    variable->text_kept = false;
     variable->text_pending = false;
     variable->real_pending = false;
     std::memset(variable->data, 0, static_cast<size_t>(variable->size) * static_cast<size_t>(variable->occurrences));

@@ -257,6 +257,8 @@ inline void zel_var_text_make(const ZelVariable* pending) {
     // The record is never const itself: only the bytes it shows are made.
     auto* variable = const_cast<ZelVariable*>(pending);
     variable->bytes_touched = true;
+    // The caller may write the bytes: what is kept of them is read again.
+    variable->text_kept = false;
     if (variable->text_pending || variable->real_pending) zel_var_pending_write(variable);
 }
 
@@ -272,6 +274,39 @@ inline void zel_var_text_make(const ZelVariable* pending) {
     *text = data;
     return n;
 }
+// zel_var_text_kept when nothing is kept: zel_var_text, its length then
+// kept beside the text (its kind not known yet).
+size_t zel_var_text_keep(ZelVariable* variable, const char** text);
+// zel_var_text from the length kept beside the text while nothing has
+// stored into it or taken a reference to it since (see
+// ZelVariable::text_kept), so that a reader that comes often (a
+// comparison, a substring, a join) does not measure it again. For readers
+// that only read: a writer takes zel_var_text_make, which drops what is
+// kept.
+[[gnu::always_inline]] inline size_t zel_var_text_kept(const ZelVariable* variable, const char** text) {
+    if (variable->text_kept) {
+        *text = variable->data;
+        return variable->text_length;
+    }
+    return zel_var_text_keep(const_cast<ZelVariable*>(variable), text);
+}
+// Whether the text kept beside a variable's first occurrence reads as no
+// number: 1 it does not, 2 it reads as a number, 0 not known (nothing
+// kept, or not asked yet).
+inline int zel_var_text_kind(const ZelVariable* variable) {
+    return variable->text_kept ? variable->text_kind : 0;
+}
+// Notes whether the text kept (zel_var_text_kept read it, nothing stored
+// since) reads as no number, for zel_var_text_kind; nothing when no text
+// is kept.
+inline void zel_var_text_kind_keep(ZelVariable* variable, bool no_number) {
+    if (variable->text_kept) variable->text_kind = no_number ? 1 : 2;
+}
+// A write through a reference to a variable's bytes (a reference handed
+// out by zel_var_item or the field layer's slot hook): what is kept beside
+// the text is dropped. The field layer calls it through its hooks record.
+void zel_var_written(ZelVariable* variable);
+
 // Writes length bytes of text at offset `at` of a variable's first
 // occurrence, cut to its size, with a zero byte after them when there is
 // room: the rest of a store whose first `at` bytes are already in place.
