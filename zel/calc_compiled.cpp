@@ -161,6 +161,23 @@ struct CalcCompiled {
     };
     SubstringArgument substring_arguments[2] = {};
     int substring_count = 0;
+    // Every substring "name(start[, length])" of the program whose
+    // arguments substring_view reads without the steps, taken apart when
+    // compiled: per step, 1 + the index into cut_sites of the one whose
+    // reference stands there, or 0 (see cut_sites_take).
+    struct CutArgument {
+        enum Kind : uint8_t { kLiteral, kName, kNumbers, kLength } kind;
+        double number;   // kLiteral, checked when compiled
+        int index;       // kName: into names; kNumbers, kLength: the first step
+        uint16_t end;    // kNumbers: one past the last step
+    };
+    struct CutSite {
+        CutArgument arguments[2];
+        int count;
+        size_t close;    // the step of its ")"
+    };
+    std::vector<CutSite> cut_sites;
+    std::vector<uint16_t> cut_site_at;
     // Calls whose site's notes take them, with arguments of numbers alone,
     // joined by arithmetic, comparisons and && || (see calls_on_numbers).
     bool calls_on_numbers = false;
@@ -768,9 +785,8 @@ size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* varia
 bool item_view(const CalcCompiled* c, size_t i, size_t end, ZelVariable* const* variables, const char** text,
                size_t* length);
 
-// Whether a field text (length bytes) reads as no number, as calc_number_kind
-// classifies the text of a value without an amount edit (a Zel variable's).
-bool reads_as_no_number(const char* text, size_t length) {
+// reads_as_no_number past its first byte.
+[[gnu::noinline]] bool reads_as_no_number_whole(const char* text, size_t length) {
     // A first byte that begins no number (no digit, blank, sign or decimal
     // character) decides it at once, as the scanner decides it.
     if (const char first = length != 0 ? text[0] : '\0'; first != '\0' && !calc_lex::is_digit(first) &&
@@ -783,6 +799,18 @@ bool reads_as_no_number(const char* text, size_t length) {
     std::memcpy(copy, text, length);
     copy[length] = '\0';
     return calc_number_kind(copy, nullptr) == CALC_FIELD_TEXT;
+}
+
+// Whether a field text (length bytes) reads as no number, as calc_number_kind
+// classifies the text of a value without an amount edit (a Zel variable's).
+// A first byte that is a letter and not the decimal character decides it
+// inline (the rest is reads_as_no_number_whole's, which tells each byte as
+// the scanner does).
+inline bool reads_as_no_number(const char* text, size_t length) {
+    if (length != 0 && ((text[0] | 0x20) >= 'a' && (text[0] | 0x20) <= 'z') && !calc_is_decimal_point(text[0])) {
+        return true;
+    }
+    return reads_as_no_number_whole(text, length);
 }
 
 // reads_as_no_number of a side of a comparison: a variable's whole text
@@ -812,7 +840,16 @@ bool pair_compares_texts(const char* const* texts, const size_t* lengths, ZelVar
 // other.
 inline bool texts_order_holds(int row, const char* const* texts, const size_t* lengths) {
     const size_t common = std::min(lengths[0], lengths[1]);
-    int order = common == 0 ? 0 : std::memcmp(texts[0], texts[1], common);
+    int order = 0;
+    if (common <= 8) {
+        // A few bytes (a character, a short word) compared without a call.
+        for (size_t k = 0; k < common && order == 0; ++k) {
+            order = static_cast<int>(static_cast<unsigned char>(texts[0][k])) -
+                    static_cast<int>(static_cast<unsigned char>(texts[1][k]));
+        }
+    } else {
+        order = std::memcmp(texts[0], texts[1], common);
+    }
     if (order == 0) order = lengths[0] < lengths[1] ? -1 : lengths[0] > lengths[1] ? 1 : 0;
     return calc_order_holds(row, order < 0 ? -1 : order > 0 ? 1 : 0);
 }
@@ -1152,6 +1189,53 @@ void substring_arguments_take(CalcCompiled* c) {
     c->substring_count = count;
 }
 
+// Takes apart the arguments of every substring of a program whose
+// numeric parts are marked (see CalcCompiled::cut_sites): those of number
+// literals (that fit), names, the built-in's lengths and parts on numbers,
+// one or two of them. Any other site is left to substring_view's reading
+// of the steps, which decides it the same.
+void cut_sites_take(CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    c->cut_sites.clear();
+    c->cut_site_at.clear();
+    if (c->numeric_end.size() != steps.size() || steps.size() > UINT16_MAX) return;
+    for (size_t i = 0; i + 1 < steps.size(); ++i) {
+        if (steps[i].kind != kPushRef || steps[i + 1].kind != kOpen ||
+            c->refs[static_cast<size_t>(steps[i].index)][0] == '@') {
+            continue;
+        }
+        CalcCompiled::CutSite site{};
+        bool fits = true;
+        size_t j = i + 2;
+        for (; fits && j < steps.size() && steps[j].kind != kClose; ++j) {
+            const Step& step = steps[j];
+            CalcCompiled::CutArgument argument{};
+            if (const size_t end = c->numeric_end[j]; end != 0) {
+                argument = {CalcCompiled::CutArgument::kNumbers, 0, static_cast<int>(j), static_cast<uint16_t>(end)};
+                j = end - 1;
+            } else if (step.kind == kPushNumber) {
+                fits = substring_argument_fits(step.number, site.count == 0 ? 1 : 0);
+                argument = {CalcCompiled::CutArgument::kLiteral, step.number, 0, 0};
+            } else if (step.kind == kPushName) {
+                argument = {CalcCompiled::CutArgument::kName, 0, step.index, 0};
+            } else if (step.kind == kReduce && step.row == ROW_COMMA) {
+                continue;
+            } else if (step.kind == kLength) {
+                argument = {CalcCompiled::CutArgument::kLength, 0, static_cast<int>(j), 0};
+            } else {
+                fits = false;
+            }
+            if (site.count == 2) fits = false;
+            if (fits) site.arguments[site.count++] = argument;
+        }
+        if (!fits || j >= steps.size() || site.count == 0) continue;
+        site.close = j;
+        if (c->cut_site_at.empty()) c->cut_site_at.assign(steps.size(), 0);
+        c->cut_sites.push_back(site);
+        c->cut_site_at[i] = static_cast<uint16_t>(c->cut_sites.size());
+    }
+}
+
 // Notes whether a numeric program of one operator between two operands (a
 // bound name read as a number or a number literal each) counts its target
 // up by one.
@@ -1209,6 +1293,8 @@ void clear_program(CalcCompiled* c) {
     c->lone_item = false;
     c->substring_value = false;
     c->substring_count = 0;
+    c->cut_sites.clear();
+    c->cut_site_at.clear();
     c->appends = false;
     c->builtin_length = false;
     c->comma_after_number = false;
@@ -1292,6 +1378,7 @@ void clear_program(CalcCompiled* c) {
             c->joined_numbers = joined_numbers_steps(c);
             if (c->joined_numbers) join_pieces_take(c);
         }
+        if (c->usable) cut_sites_take(c);
         // One entry at least: an expression without names is bound as soon
         // as the frame is one, and its bindings are then not null.
         c->variables.assign(std::max<size_t>(c->names.size(), 1), nullptr);
@@ -1633,7 +1720,7 @@ bool item_view(const CalcCompiled* c, size_t i, size_t end, ZelVariable* const* 
         subscript.number != std::trunc(subscript.number)) {
         return false;
     }
-    *length = zel_var_occurrence_text(variable, static_cast<int>(subscript.number), text);
+    *length = zel_var_item_text(variable, static_cast<int>(subscript.number), text);
     return true;
 }
 
@@ -2423,7 +2510,38 @@ size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* varia
     double arguments[2] = {0, -1};
     int count = 0;
     size_t j = i + 2;
-    if (i == 0 && c->substring_count != 0) {
+    if (const size_t at = c->cut_site_at.empty() ? 0 : c->cut_site_at[i]; at != 0) {
+        // The arguments taken apart when compiled, read as the steps below read them.
+        const CalcCompiled::CutSite& site = c->cut_sites[at - 1];
+        for (; count < site.count; ++count) {
+            const CalcCompiled::CutArgument& argument = site.arguments[count];
+            double number = argument.number;
+            switch (argument.kind) {
+                case CalcCompiled::CutArgument::kLiteral: break;
+                case CalcCompiled::CutArgument::kName:
+                    if (!zel_var_digits_number(variables[argument.index], &number)) return 0;
+                    break;
+                case CalcCompiled::CutArgument::kNumbers: {
+                    Quick value{};
+                    if (!run_quick(c, static_cast<size_t>(argument.index), argument.end, variables, &value) ||
+                        value.is_truth) {
+                        return 0;
+                    }
+                    number = value.number;
+                    break;
+                }
+                case CalcCompiled::CutArgument::kLength:
+                    quick_value(steps[static_cast<size_t>(argument.index)], variables, &number);
+                    break;
+            }
+            if (argument.kind != CalcCompiled::CutArgument::kLiteral &&
+                !substring_argument_fits(number, count == 0 ? 1 : 0)) {
+                return 0;
+            }
+            arguments[count] = number;
+        }
+        j = site.close;
+    } else if (i == 0 && c->substring_count != 0) {
         // The whole value's arguments, taken apart when compiled.
         for (; count < c->substring_count; ++count) {
             const CalcCompiled::SubstringArgument& argument = c->substring_arguments[count];

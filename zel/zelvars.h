@@ -177,6 +177,19 @@ bool zel_var_occurrence_digits(ZelVariable* variable, int occurrence, double* ou
 // it reads it, as zel_var_text reads the first: its start through *text,
 // its length returned.
 size_t zel_var_occurrence_text(const ZelVariable* variable, int occurrence, const char** text);
+// zel_var_occurrence_text inline where the occurrence is past the first and
+// the variable's items are short (the bytes measured one by one, as an
+// item of a word or a character takes fewer steps so than by a call).
+inline size_t zel_var_item_text(const ZelVariable* variable, int occurrence, const char** text) {
+    const auto size = static_cast<size_t>(variable->size);
+    if (occurrence == 1 || size > 16) return zel_var_occurrence_text(variable, occurrence, text);
+    const char* data = variable->data + static_cast<size_t>(occurrence - 1) * size;
+    size_t length = 0;
+    while (length < size && data[length] != '\0') ++length;
+    while (length > 0 && data[length - 1] == ' ') --length;
+    *text = data;
+    return length;
+}
 // The number of a variable's first occurrence when its whole text is the
 // digits that number is written as (no blank, no leading zero, not "-0"),
 // or digits pending (see ZelVariable::text_pending): passing the number in
