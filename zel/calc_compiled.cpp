@@ -188,6 +188,10 @@ struct CalcCompiled {
     bool appends = false;
     // An assignment joining strings, names and subscripted items by ## (see join_reads).
     bool joined_reads = false;
+    // Such an assignment whose first operand is its target and whose other
+    // operands read no subscripted item (which could be a field's, whose
+    // read may run code): appended in place (see append_reads_in_place).
+    bool reads_append = false;
     // An assignment joining strings, names' texts and parts on numbers
     // alone by ## (see join_numbers), and its pieces in order.
     bool joined_numbers = false;
@@ -828,8 +832,10 @@ inline bool side_reads_as_no_number(ZelVariable* named, const char* text, size_t
 // reads as no number (calc_match makes both strings then). named[k] is the
 // variable whose whole text side k is, or null.
 bool pair_compares_texts(const char* const* texts, const size_t* lengths, ZelVariable* const* named) {
-    return side_reads_as_no_number(named[0], texts[0], lengths[0]) ||
-           side_reads_as_no_number(named[1], texts[1], lengths[1]);
+    // A variable's side first: its kind is kept for the next comparison.
+    const int first = named[0] == nullptr && named[1] != nullptr ? 1 : 0;
+    return side_reads_as_no_number(named[first], texts[first], lengths[first]) ||
+           side_reads_as_no_number(named[1 - first], texts[1 - first], lengths[1 - first]);
 }
 
 // Whether the comparison of row holds between two texts (lengths bytes
@@ -942,6 +948,18 @@ bool concatenation_steps(const CalcCompiled* c) {
         const bool fits = step.kind == kPushString || step.kind == kPushName ||
                           (step.kind == kReduce && step.row == ROW_CONCAT);
         if (!fits) return false;
+    }
+    return true;
+}
+
+// Whether a program of joined reads (see joined_reads_steps) begins with its
+// target's name and reads no subscripted item after it (see
+// CalcCompiled::reads_append).
+bool reads_append_steps(const CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    if (steps.size() < 3 || steps[0].kind != kPushName || steps[0].index != c->target) return false;
+    for (size_t i = 1; i + 1 < steps.size(); ++i) {
+        if (steps[i].kind == kPushRef && steps[i + 1].kind != kOpen) return false;
     }
     return true;
 }
@@ -1369,6 +1387,7 @@ void clear_program(CalcCompiled* c) {
         c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
         if (c->concatenation) append_pieces_take(c);
         c->joined_reads = c->usable && joined_reads_steps(c);
+        c->reads_append = c->joined_reads && reads_append_steps(c);
         c->joined_items = c->usable && c->has_calls && c->target >= 0 && c->target_steps.empty() && !c->numeric &&
                           !c->joined_reads && !c->calls_on_numbers && !c->concatenation && item_join_steps(c);
         if (c->joined_items) join_pieces_take(c);
@@ -1716,8 +1735,9 @@ bool item_view(const CalcCompiled* c, size_t i, size_t end, ZelVariable* const* 
         return false;
     }
     ZelVariable* variable = site_variable(c, static_cast<size_t>(c->steps[i].index));
+    // (Within the occurrences, the number converts to an int exactly when whole.)
     if (variable == nullptr || !(subscript.number >= 1) || !(subscript.number <= variable->occurrences) ||
-        subscript.number != std::trunc(subscript.number)) {
+        subscript.number != static_cast<double>(static_cast<int>(subscript.number))) {
         return false;
     }
     *length = zel_var_item_text(variable, static_cast<int>(subscript.number), text);
@@ -1843,12 +1863,16 @@ bool subscripted_by_name(const std::vector<Step>& program, size_t i, ZelVariable
 // item cannot be read or the whole would be longer than kConcatenationMax
 // the answer is false and the general steps run as if nothing had been
 // tried (they give the same error, if any).
-bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurrence, char* out) {
+// From step first on (0: the whole), with `before` bytes counted as joined
+// before them; the length joined through *joined when not null.
+bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurrence, char* out, size_t first = 0,
+                size_t before = 0, size_t* joined = nullptr) {
     const std::vector<Step>& steps = c->steps;
     size_t used = 0;
+    const size_t most = kConcatenationMax - before;
     char read[REF_VALUE_MAX + 1];
     char digits[kWholeDigitsRoom];
-    for (size_t i = 0; i < steps.size(); ++i) {
+    for (size_t i = first; i < steps.size(); ++i) {
         const Step& step = steps[i];
         const char* text = nullptr;
         size_t length = 0;
@@ -1887,11 +1911,31 @@ bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurr
         } else {
             continue;
         }
-        if (length > kConcatenationMax - used) return false;
+        if (length > most - used) return false;
         std::memcpy(out + used, text, length);
         used += length;
     }
     out[used] = '\0';
+    if (joined != nullptr) *joined = used;
+    return true;
+}
+
+// An assignment of joined reads (see join_reads) whose first operand is the
+// target itself (r = r ## s(i, 1)): the rest is joined first (reading the
+// target as it stands, as the whole join reads it) and then written after
+// the target's text where it stands, which leaves the bytes that storing
+// the whole would leave. False when the program is no such append or
+// join_reads would answer false (nothing is changed then).
+bool append_reads_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
+    if (!c->reads_append) return false;
+    ZelVariable* target = variables[c->target];
+    const char* text = nullptr;
+    const size_t start = zel_var_text_kept(target, &text);
+    if (start > kConcatenationMax) return false;
+    char rest[kConcatenationMax + 1];
+    size_t length = 0;
+    if (!join_reads(c, variables, 0, rest, 1, start, &length)) return false;
+    zel_var_put_at(target, start, rest, length);
     return true;
 }
 
@@ -3125,8 +3169,9 @@ inline bool compiled_store_number(ZelVariable* target, double number) {
         zel_var_put(variables[c->target], joined);
         return 1;
     }
-    if (join_reads(c, variables, 0, joined)) {
-        zel_var_put(variables[c->target], joined);
+    if (append_reads_in_place(c, variables)) return 1;
+    if (size_t length = 0; join_reads(c, variables, 0, joined, 0, 0, &length)) {
+        zel_var_put_at(variables[c->target], 0, joined, length);
         return 1;
     }
     return 0;
@@ -3397,22 +3442,24 @@ int item_join_store_reference(CalcCompiled* c, ZelVariable* const* variables, in
     const std::vector<Step>& value = c->steps;
     const char* text = nullptr;
     size_t length = 0;
+    ZelVariable* named = nullptr;
     if (value.size() == 1 && value[0].kind == kPushName) {
-        length = zel_var_text_kept(variables[value[0].index], &text);
+        named = variables[value[0].index];
+        length = zel_var_text_kept(named, &text);
     } else if (item_operand_end(value, 0) != value.size() ||
                !item_view(c, 0, value.size(), variables, &text, &length)) {
         return false;
     }
-    if (length == 0 || length > REF_VALUE_MAX) return false;
+    if (length == 0 || length > REF_VALUE_MAX || !side_reads_as_no_number(named, text, length)) return false;
     // A copy: the item stored into may be the one read.
     char copy[REF_VALUE_MAX + 1];
     std::memcpy(copy, text, length);
     copy[length] = '\0';
-    if (!reads_as_no_number(copy, length)) return false;
     Quick subscript{};
+    // (Within the occurrences, the number converts to an int exactly when whole.)
     if (!run_steps_quick(c, target.data(), 2, target.size() - 1, variables, &subscript) || subscript.is_truth ||
         !(subscript.number >= 1) || !(subscript.number <= array->occurrences) ||
-        subscript.number != std::trunc(subscript.number)) {
+        subscript.number != static_cast<double>(static_cast<int>(subscript.number))) {
         return false;
     }
     const int occurrence = static_cast<int>(subscript.number);
@@ -3767,11 +3814,14 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         ZelVariable* variables[kNamesMax];
         const bool bound = bind(c, variables);
         ++calc_nesting();
+        size_t length = 0;
+        const bool appended = bound && append_reads_in_place(c, variables);
         const bool joined_all =
-            bound && join_reads(c, variables, calc_context_occurrence(field, occurrence), joined);
+            appended || (bound && join_reads(c, variables, calc_context_occurrence(field, occurrence), joined, 0, 0,
+                                             &length));
         --calc_nesting();
         if (joined_all) {
-            zel_var_put(variables[c->target], joined);
+            if (!appended) zel_var_put_at(variables[c->target], 0, joined, length);
             *error = 0;
             return 1;
         }

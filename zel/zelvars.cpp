@@ -1214,6 +1214,8 @@ size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t
         return put_at_pending_first(variable, at, text, length);
     }
     variable->bytes_touched = true;
+    // Written right after the text kept: the text kept grows by them.
+    const bool appended = variable->text_kept && at == variable->text_length;
     variable->text_kept = false;
     const size_t size = static_cast<size_t>(variable->size);
     if (at >= size) return at;
@@ -1222,7 +1224,23 @@ size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t
     char* out = variable->data + at;
     if (stored <= 8) {
         // A few bytes (a character appended) cost less copied one by one.
-        for (size_t k = 0; k < stored; ++k) out[k] = text[k];
+        // The text kept was `at` bytes without a blank at its end, so the
+        // text now ends after the last of them that is no blank, unless a
+        // zero byte among them ends it.
+        size_t grown = at;
+        bool keeps = appended;
+        for (size_t k = 0; k < stored; ++k) {
+            out[k] = text[k];
+            if (text[k] == '\0') keeps = false;
+            if (text[k] != ' ') grown = at + k + 1;
+        }
+        if (stored < room) out[stored] = '\0';
+        if (keeps) {
+            variable->text_length = static_cast<uint8_t>(grown);
+            variable->text_kind = 0;
+            variable->text_kept = true;
+        }
+        return at + stored;
     } else {
         std::memcpy(out, text, stored);
     }
