@@ -952,8 +952,10 @@ bool zel_var_number(ZelVariable* variable, double* out) {
 
 void zel_var_put_occurrence(ZelVariable* variable, int occurrence, const char* text, size_t length) {
     // Occurrences past the first hold their bytes (nothing of theirs is
-    // pending): only the mark that a writer came is set.
+    // pending): only the mark that a writer came is set (and what is kept
+    // beside the first occurrence's text dropped, should that be the one).
     variable->bytes_touched = true;
+    if (occurrence == 1) variable->text_kept = false;
     const size_t size = static_cast<size_t>(variable->size);
     char* slot = variable->data + static_cast<size_t>(occurrence - 1) * size;
     const size_t stored = length < size ? length : size;
@@ -1199,6 +1201,36 @@ void zel_var_pending_write(ZelVariable* variable) {
 
 namespace {
 
+// After `stored` bytes written at offset `at`, from the start or right
+// after the text kept (at bytes, no blank at its end, see zel_var_put_at),
+// a zero byte after them or the size reached: the text now ends
+// after the last of them that is no blank, unless a zero byte among them
+// ends it (nothing is kept then).
+// At most 8 bytes were written: where the variable has 8 bytes from `at` on,
+// they are told from one word.
+void appended_keep(ZelVariable* variable, size_t at, size_t stored) {
+    const char* written = variable->data + at;
+    if (std::endian::native == std::endian::little && at + 8 <= static_cast<size_t>(variable->size)) {
+        uint64_t word = 0;
+        std::memcpy(&word, written, sizeof word);
+        // The bytes past those written count as neither zero nor blank.
+        const uint64_t mask = stored >= 8 ? ~uint64_t{0} : (uint64_t{1} << (stored * 8)) - 1;
+        word = (word & mask) | (uint64_t{0x7878787878787878} & ~mask);
+        const uint64_t ones = 0x0101010101010101;
+        const uint64_t highs = 0x8080808080808080;
+        if (((word - ones) & ~word & highs) != 0) return;   // a zero byte among them
+    } else {
+        for (size_t k = 0; k < stored; ++k) {
+            if (written[k] == '\0') return;
+        }
+    }
+    size_t grown = stored;
+    while (grown > 0 && written[grown - 1] == ' ') --grown;
+    variable->text_length = static_cast<uint8_t>(at + grown);
+    variable->text_kind = 0;
+    variable->text_kept = true;
+}
+
 // zel_var_put_at when the variable's text is pending: written first.
 [[gnu::noinline]] size_t put_at_pending_first(ZelVariable* variable, size_t at, const char* text, size_t length) {
     zel_var_pending_write(variable);
@@ -1214,8 +1246,9 @@ size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t
         return put_at_pending_first(variable, at, text, length);
     }
     variable->bytes_touched = true;
-    // Written right after the text kept: the text kept grows by them.
-    const bool appended = variable->text_kept && at == variable->text_length;
+    // Written from the start, or right after the text kept: what is kept
+    // is the text they make.
+    const bool appended = at == 0 || (variable->text_kept && at == variable->text_length);
     variable->text_kept = false;
     const size_t size = static_cast<size_t>(variable->size);
     if (at >= size) return at;
@@ -1227,19 +1260,9 @@ size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t
         // The text kept was `at` bytes without a blank at its end, so the
         // text now ends after the last of them that is no blank, unless a
         // zero byte among them ends it.
-        size_t grown = at;
-        bool keeps = appended;
-        for (size_t k = 0; k < stored; ++k) {
-            out[k] = text[k];
-            if (text[k] == '\0') keeps = false;
-            if (text[k] != ' ') grown = at + k + 1;
-        }
+        for (size_t k = 0; k < stored; ++k) out[k] = text[k];
         if (stored < room) out[stored] = '\0';
-        if (keeps) {
-            variable->text_length = static_cast<uint8_t>(grown);
-            variable->text_kind = 0;
-            variable->text_kept = true;
-        }
+        if (appended) appended_keep(variable, at, stored);
         return at + stored;
     } else {
         std::memcpy(out, text, stored);
