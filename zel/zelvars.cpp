@@ -226,6 +226,8 @@ int var_hook_clear(void* variable) {
     return 0;
 }
 char* hook_slot(void* variable, int occurrence) { return zel_var_slot(static_cast<ZelVariable*>(variable), occurrence); }
+// A write through a reference to a variable's bytes (one handed out by
+// fill_ref or the slot hook): what is kept beside the text is dropped.
 void var_hook_written(void* variable) { static_cast<ZelVariable*>(variable)->text_kept = false; }
 
 // ---- Values -------------------------------------------------------------------------------
@@ -1057,8 +1059,6 @@ size_t zel_var_text_keep(ZelVariable* variable, const char** text) {
     variable->text_kept = true;
     return length;
 }
-
-void zel_var_written(ZelVariable* variable) { variable->text_kept = false; }
 
 void zel_var_put(ZelVariable* variable, const char* text) {
     zel_var_text_make(variable);

@@ -303,9 +303,8 @@ size_t zel_var_text_keep(ZelVariable* variable, const char** text);
     }
     return zel_var_text_keep(const_cast<ZelVariable*>(variable), text);
 }
-// Whether the text kept beside a variable's first occurrence reads as no
-// number: 1 it does not, 2 it reads as a number, 0 not known (nothing
-// kept, or not asked yet).
+// What the text kept beside a variable's first occurrence reads as: 1 no
+// number, 2 a number, 0 not known (nothing kept, or not asked yet).
 inline int zel_var_text_kind(const ZelVariable* variable) {
     return variable->text_kept ? variable->text_kind : 0;
 }
@@ -315,14 +314,11 @@ inline int zel_var_text_kind(const ZelVariable* variable) {
 inline void zel_var_text_kind_keep(ZelVariable* variable, bool no_number) {
     if (variable->text_kept) variable->text_kind = no_number ? 1 : 2;
 }
-// A write through a reference to a variable's bytes (a reference handed
-// out by zel_var_item or the field layer's slot hook): what is kept beside
-// the text is dropped. The field layer calls it through its hooks record.
-void zel_var_written(ZelVariable* variable);
-
 // Writes length bytes of text at offset `at` of a variable's first
 // occurrence, cut to its size, with a zero byte after them when there is
 // room: the rest of a store whose first `at` bytes are already in place.
+// A few bytes written from the start or right after the text kept (see
+// zel_var_text_kept) keep the length of the text they make.
 // The offset after what was written.
 size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t length);
 // zel_var_count_up out of line: every case of it (the inline part takes
