@@ -18,6 +18,7 @@
 #include "screens/fieldquery.h"
 #include "screens/itemref.h"
 #include "screens/ldb.h"
+#include "screens/namedvalue.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
@@ -106,6 +107,15 @@ bool linked_to_read_only_block(const ItemRef* ref) {
     return block != nullptr && (block->flags & SCR_READ_ONLY) != 0;
 }
 
+// Tells the Zel layer that a reference's bytes were written, when they are
+// a Zel variable's (not a named value's): it drops what it keeps beside them.
+void fieldaccess_variable_written(const ItemRef* ref) {
+    const FldItemHooks& hooks = fld_item_hooks();
+    if (hooks.zel_var_written != nullptr && ref->object != nullptr && fld_named_value_header(ref->object) == nullptr) {
+        hooks.zel_var_written(ref->object);
+    }
+}
+
 // The store: writes a formatted text of exactly the item length.
 int fieldaccess_store_value(ItemRef* ref, const char* text, int valid) {
     int length = ref->length;
@@ -146,6 +156,7 @@ int fieldaccess_store_value(ItemRef* ref, const char* text, int valid) {
     if (!ldb_store && (kind == REF_ELEMENT || kind == REF_SHOWN_OCC)) tell_update(element);
     const bool was_blank = ref->data == nullptr || all_blank(ref->data, length);
     if (ref->data != nullptr) std::memcpy(ref->data, text, static_cast<size_t>(length));
+    if (kind == REF_VARIABLE) fieldaccess_variable_written(ref);
     fld_ref_store(ref, 1);
     if (!ldb_store && (kind == REF_ELEMENT || kind == REF_SHOWN_OCC))
         cursor_to_start_when_emptied(element, was_blank, text, length);
@@ -262,6 +273,7 @@ int fld_ref_put_text(ItemRef* ref, const char* text, int valid) {
         if (ref->data == nullptr) return -1;
         std::memcpy(ref->data, text, static_cast<size_t>(n));
         if (n < length) ref->data[n] = '\0';
+        fieldaccess_variable_written(ref);
         return PUT_CHANGED;
     }
     char formatted[kWorkSize];

@@ -168,6 +168,9 @@ struct FldItemHooks {
     int (*zel_var_num_occurs)(void* variable) = nullptr;
     int (*zel_var_clear)(void* variable) = nullptr;
     char* (*zel_var_slot)(void* variable, int occurrence) = nullptr;
+    // Told after a write through a kind-5 reference into a Zel variable's
+    // bytes (the variable drops what it keeps beside its text).
+    void (*zel_var_written)(void* variable) = nullptr;
 
     // Local data blocks: the entry of that name in the active blocks (block_name
     // null), or in the named block ("*" every block), built at the occurrence in

@@ -164,6 +164,23 @@ struct CalcCompiled {
     };
     SubstringArgument substring_arguments[2] = {};
     int substring_count = 0;
+    // Every substring "name(start[, length])" of the program whose
+    // arguments substring_view reads without the steps, taken apart when
+    // compiled: per step, 1 + the index into cut_sites of the one whose
+    // reference stands there, or 0 (see cut_sites_take).
+    struct CutArgument {
+        enum Kind : uint8_t { kLiteral, kName, kNumbers, kLength } kind;
+        double number;   // kLiteral, checked when compiled
+        int index;       // kName: into names; kNumbers, kLength: the first step
+        uint16_t end;    // kNumbers: one past the last step
+    };
+    struct CutSite {
+        CutArgument arguments[2];
+        int count;
+        size_t close;    // the step of its ")"
+    };
+    std::vector<CutSite> cut_sites;
+    std::vector<uint16_t> cut_site_at;
     // Calls whose site's notes take them, with arguments of numbers alone,
     // joined by arithmetic, comparisons and && || (see calls_on_numbers).
     bool calls_on_numbers = false;
@@ -174,6 +191,10 @@ struct CalcCompiled {
     bool appends = false;
     // An assignment joining strings, names and subscripted items by ## (see join_reads).
     bool joined_reads = false;
+    // Such an assignment whose first operand is its target and whose other
+    // operands read no subscripted item (which could be a field's, whose
+    // read may run code): appended in place (see append_reads_in_place).
+    bool reads_append = false;
     // An assignment joining strings, names' texts and parts on numbers
     // alone by ## (see join_numbers), and its pieces in order.
     bool joined_numbers = false;
@@ -784,9 +805,8 @@ size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* varia
 bool item_view(const CalcCompiled* c, size_t i, size_t end, ZelVariable* const* variables, const char** text,
                size_t* length);
 
-// Whether a field text (length bytes) reads as no number, as calc_number_kind
-// classifies the text of a value without an amount edit (a Zel variable's).
-bool reads_as_no_number(const char* text, size_t length) {
+// reads_as_no_number past its first byte.
+[[gnu::noinline]] bool reads_as_no_number_whole(const char* text, size_t length) {
     // A first byte that begins no number (no digit, blank, sign or decimal
     // character) decides it at once, as the scanner decides it.
     if (const char first = length != 0 ? text[0] : '\0'; first != '\0' && !calc_lex::is_digit(first) &&
@@ -801,10 +821,37 @@ bool reads_as_no_number(const char* text, size_t length) {
     return calc_number_kind(copy, nullptr) == CALC_FIELD_TEXT;
 }
 
+// Whether a field text (length bytes) reads as no number, as calc_number_kind
+// classifies the text of a value without an amount edit (a Zel variable's).
+// A first byte that is a letter and not the decimal character decides it
+// inline (the rest is reads_as_no_number_whole's, which tells each byte as
+// the scanner does).
+inline bool reads_as_no_number(const char* text, size_t length) {
+    if (length != 0 && ((text[0] | 0x20) >= 'a' && (text[0] | 0x20) <= 'z') && !calc_is_decimal_point(text[0])) {
+        return true;
+    }
+    return reads_as_no_number_whole(text, length);
+}
+
+// reads_as_no_number of a side of a comparison: a variable's whole text
+// (named, not null) from what the variable keeps beside it, which the
+// first reading notes there.
+inline bool side_reads_as_no_number(ZelVariable* named, const char* text, size_t length) {
+    if (named == nullptr) return reads_as_no_number(text, length);
+    if (const int kind = zel_var_text_kind(named); kind != 0) return kind == 1;
+    const bool no_number = reads_as_no_number(text, length);
+    zel_var_text_kind_keep(named, no_number);
+    return no_number;
+}
+
 // Whether two field texts compared are compared as strings: when either
-// reads as no number (calc_match makes both strings then).
-bool pair_compares_texts(const char* const* texts, const size_t* lengths) {
-    return reads_as_no_number(texts[0], lengths[0]) || reads_as_no_number(texts[1], lengths[1]);
+// reads as no number (calc_match makes both strings then). named[k] is the
+// variable whose whole text side k is, or null.
+bool pair_compares_texts(const char* const* texts, const size_t* lengths, ZelVariable* const* named) {
+    // A variable's side first: its kind is kept for the next comparison.
+    const int first = named[0] == nullptr && named[1] != nullptr ? 1 : 0;
+    return side_reads_as_no_number(named[first], texts[first], lengths[first]) ||
+           side_reads_as_no_number(named[1 - first], texts[1 - first], lengths[1 - first]);
 }
 
 // Whether the comparison of row holds between two texts (lengths bytes
@@ -815,7 +862,16 @@ bool pair_compares_texts(const char* const* texts, const size_t* lengths) {
 // other.
 inline bool texts_order_holds(int row, const char* const* texts, const size_t* lengths) {
     const size_t common = std::min(lengths[0], lengths[1]);
-    int order = common == 0 ? 0 : std::memcmp(texts[0], texts[1], common);
+    int order = 0;
+    if (common <= 8) {
+        // A few bytes (a character, a short word) compared without a call.
+        for (size_t k = 0; k < common && order == 0; ++k) {
+            order = static_cast<int>(static_cast<unsigned char>(texts[0][k])) -
+                    static_cast<int>(static_cast<unsigned char>(texts[1][k]));
+        }
+    } else {
+        order = std::memcmp(texts[0], texts[1], common);
+    }
     if (order == 0) order = lengths[0] < lengths[1] ? -1 : lengths[0] > lengths[1] ? 1 : 0;
     return calc_order_holds(row, order < 0 ? -1 : order > 0 ? 1 : 0);
 }
@@ -824,6 +880,7 @@ inline bool texts_order_holds(int row, const char* const* texts, const size_t* l
 [[gnu::noinline]] int text_truth_cut(const CalcCompiled* c, ZelVariable* const* variables) {
     const char* texts[2];
     size_t lengths[2];
+    ZelVariable* named[2] = {nullptr, nullptr};
     size_t i = 0;
     for (int k = 0; k < 2; ++k) {
         const Step& step = c->steps[i];
@@ -833,7 +890,8 @@ inline bool texts_order_holds(int row, const char* const* texts, const size_t* l
             lengths[k] = string.size();
             ++i;
         } else if (step.kind == kPushName) {
-            lengths[k] = zel_var_text(variables[step.index], &texts[k]);
+            named[k] = variables[step.index];
+            lengths[k] = zel_var_text_kept(named[k], &texts[k]);
             ++i;
         } else if (c->steps[i + 1].kind == kOpenSubscript) {
             const size_t end = k == 0 ? c->pair_middle : c->pair_end;
@@ -844,7 +902,7 @@ inline bool texts_order_holds(int row, const char* const* texts, const size_t* l
             if (i == 0) return -1;
         }
     }
-    if (c->text_pair && !pair_compares_texts(texts, lengths)) return -1;
+    if (c->text_pair && !pair_compares_texts(texts, lengths, named)) return -1;
     return texts_order_holds(c->steps[i].row, texts, lengths) ? 1 : 0;
 }
 
@@ -857,6 +915,7 @@ int text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
     if (c->steps.size() != 3) return text_truth_cut(c, variables);
     const char* texts[2];
     size_t lengths[2];
+    ZelVariable* named[2] = {nullptr, nullptr};
     for (int k = 0; k < 2; ++k) {
         const Step& step = c->steps[static_cast<size_t>(k)];
         if (step.kind == kPushString) {
@@ -864,10 +923,11 @@ int text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
             texts[k] = string.data();
             lengths[k] = string.size();
         } else {
-            lengths[k] = zel_var_text(variables[step.index], &texts[k]);
+            named[k] = variables[step.index];
+            lengths[k] = zel_var_text_kept(named[k], &texts[k]);
         }
     }
-    if (c->text_pair && !pair_compares_texts(texts, lengths)) return -1;
+    if (c->text_pair && !pair_compares_texts(texts, lengths, named)) return -1;
     return texts_order_holds(c->steps[2].row, texts, lengths) ? 1 : 0;
 }
 
@@ -904,6 +964,18 @@ bool concatenation_steps(const CalcCompiled* c) {
         const bool fits = step.kind == kPushString || step.kind == kPushName ||
                           (step.kind == kReduce && step.row == ROW_CONCAT);
         if (!fits) return false;
+    }
+    return true;
+}
+
+// Whether a program of joined reads (see joined_reads_steps) begins with its
+// target's name and reads no subscripted item after it (see
+// CalcCompiled::reads_append).
+bool reads_append_steps(const CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    if (steps.size() < 3 || steps[0].kind != kPushName || steps[0].index != c->target) return false;
+    for (size_t i = 1; i + 1 < steps.size(); ++i) {
+        if (steps[i].kind == kPushRef && steps[i + 1].kind != kOpen) return false;
     }
     return true;
 }
@@ -1151,6 +1223,53 @@ void substring_arguments_take(CalcCompiled* c) {
     c->substring_count = count;
 }
 
+// Takes apart the arguments of every substring of a program whose
+// numeric parts are marked (see CalcCompiled::cut_sites): those of number
+// literals (that fit), names, the built-in's lengths and parts on numbers,
+// one or two of them. Any other site is left to substring_view's reading
+// of the steps, which decides it the same.
+void cut_sites_take(CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    c->cut_sites.clear();
+    c->cut_site_at.clear();
+    if (c->numeric_end.size() != steps.size() || steps.size() > UINT16_MAX) return;
+    for (size_t i = 0; i + 1 < steps.size(); ++i) {
+        if (steps[i].kind != kPushRef || steps[i + 1].kind != kOpen ||
+            c->refs[static_cast<size_t>(steps[i].index)][0] == '@') {
+            continue;
+        }
+        CalcCompiled::CutSite site{};
+        bool fits = true;
+        size_t j = i + 2;
+        for (; fits && j < steps.size() && steps[j].kind != kClose; ++j) {
+            const Step& step = steps[j];
+            CalcCompiled::CutArgument argument{};
+            if (const size_t end = c->numeric_end[j]; end != 0) {
+                argument = {CalcCompiled::CutArgument::kNumbers, 0, static_cast<int>(j), static_cast<uint16_t>(end)};
+                j = end - 1;
+            } else if (step.kind == kPushNumber) {
+                fits = substring_argument_fits(step.number, site.count == 0 ? 1 : 0);
+                argument = {CalcCompiled::CutArgument::kLiteral, step.number, 0, 0};
+            } else if (step.kind == kPushName) {
+                argument = {CalcCompiled::CutArgument::kName, 0, step.index, 0};
+            } else if (step.kind == kReduce && step.row == ROW_COMMA) {
+                continue;
+            } else if (step.kind == kLength) {
+                argument = {CalcCompiled::CutArgument::kLength, 0, static_cast<int>(j), 0};
+            } else {
+                fits = false;
+            }
+            if (site.count == 2) fits = false;
+            if (fits) site.arguments[site.count++] = argument;
+        }
+        if (!fits || j >= steps.size() || site.count == 0) continue;
+        site.close = j;
+        if (c->cut_site_at.empty()) c->cut_site_at.assign(steps.size(), 0);
+        c->cut_sites.push_back(site);
+        c->cut_site_at[i] = static_cast<uint16_t>(c->cut_sites.size());
+    }
+}
+
 // Notes whether a numeric program of one operator between two operands (a
 // bound name read as a number or a number literal each) counts its target
 // up by one.
@@ -1208,6 +1327,8 @@ void clear_program(CalcCompiled* c) {
     c->lone_item = false;
     c->substring_value = false;
     c->substring_count = 0;
+    c->cut_sites.clear();
+    c->cut_site_at.clear();
     c->appends = false;
     c->builtin_length = false;
     c->comma_after_number = false;
@@ -1337,6 +1458,7 @@ void logical_sides_take(CalcCompiled* c, const char* text) {
         c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
         if (c->concatenation) append_pieces_take(c);
         c->joined_reads = c->usable && joined_reads_steps(c);
+        c->reads_append = c->joined_reads && reads_append_steps(c);
         c->joined_items = c->usable && c->has_calls && c->target >= 0 && c->target_steps.empty() && !c->numeric &&
                           !c->joined_reads && !c->calls_on_numbers && !c->concatenation && item_join_steps(c);
         if (c->joined_items) join_pieces_take(c);
@@ -1346,6 +1468,7 @@ void logical_sides_take(CalcCompiled* c, const char* text) {
             c->joined_numbers = joined_numbers_steps(c);
             if (c->joined_numbers) join_pieces_take(c);
         }
+        if (c->usable) cut_sites_take(c);
         // One entry at least: an expression without names is bound as soon
         // as the frame is one, and its bindings are then not null.
         c->variables.assign(std::max<size_t>(c->names.size(), 1), nullptr);
@@ -1610,7 +1733,7 @@ inline bool quick_operand(const Step& step, ZelVariable* const* variables, doubl
 bool quick_value(const Step& step, ZelVariable* const* variables, double* out) {
     if (step.kind == kLength) {
         const char* text = nullptr;
-        *out = static_cast<double>(zel_var_text(variables[step.index], &text));
+        *out = static_cast<double>(zel_var_text_kept(variables[step.index], &text));
         return true;
     }
     return quick_operand(step, variables, out);
@@ -1696,11 +1819,12 @@ bool item_view(const CalcCompiled* c, size_t i, size_t end, ZelVariable* const* 
         return false;
     }
     ZelVariable* variable = site_variable(c, static_cast<size_t>(c->steps[i].index));
+    // (Within the occurrences, the number converts to an int exactly when whole.)
     if (variable == nullptr || !(subscript.number >= 1) || !(subscript.number <= variable->occurrences) ||
-        subscript.number != std::trunc(subscript.number)) {
+        subscript.number != static_cast<double>(static_cast<int>(subscript.number))) {
         return false;
     }
-    *length = zel_var_occurrence_text(variable, static_cast<int>(subscript.number), text);
+    *length = zel_var_item_text(variable, static_cast<int>(subscript.number), text);
     return true;
 }
 
@@ -1823,12 +1947,16 @@ bool subscripted_by_name(const std::vector<Step>& program, size_t i, ZelVariable
 // item cannot be read or the whole would be longer than kConcatenationMax
 // the answer is false and the general steps run as if nothing had been
 // tried (they give the same error, if any).
-bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurrence, char* out) {
+// From step first on (0: the whole), with `before` bytes counted as joined
+// before them; the length joined through *joined when not null.
+bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurrence, char* out, size_t first = 0,
+                size_t before = 0, size_t* joined = nullptr) {
     const std::vector<Step>& steps = c->steps;
     size_t used = 0;
+    const size_t most = kConcatenationMax - before;
     char read[REF_VALUE_MAX + 1];
     char digits[kWholeDigitsRoom];
-    for (size_t i = 0; i < steps.size(); ++i) {
+    for (size_t i = first; i < steps.size(); ++i) {
         const Step& step = steps[i];
         const char* text = nullptr;
         size_t length = 0;
@@ -1845,9 +1973,9 @@ bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurr
                 // variable left pending (a read changes nothing).
                 length = calc_integer_digits(static_cast<long long>(variable->number), digits);
                 text = digits;
-                if (length > static_cast<size_t>(variable->size)) length = zel_var_text(variable, &text);
+                if (length > static_cast<size_t>(variable->size)) length = zel_var_text_kept(variable, &text);
             } else {
-                length = zel_var_text(variable, &text);
+                length = zel_var_text_kept(variable, &text);
             }
         } else if (step.kind == kPushRef && steps[i + 1].kind == kOpen) {
             // A substring of a Zel variable (see substring_view).
@@ -1867,11 +1995,31 @@ bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurr
         } else {
             continue;
         }
-        if (length > kConcatenationMax - used) return false;
+        if (length > most - used) return false;
         std::memcpy(out + used, text, length);
         used += length;
     }
     out[used] = '\0';
+    if (joined != nullptr) *joined = used;
+    return true;
+}
+
+// An assignment of joined reads (see join_reads) whose first operand is the
+// target itself (r = r ## s(i, 1)): the rest is joined first (reading the
+// target as it stands, as the whole join reads it) and then written after
+// the target's text where it stands, which leaves the bytes that storing
+// the whole would leave. False when the program is no such append or
+// join_reads would answer false (nothing is changed then).
+bool append_reads_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
+    if (!c->reads_append) return false;
+    ZelVariable* target = variables[c->target];
+    const char* text = nullptr;
+    const size_t start = zel_var_text_kept(target, &text);
+    if (start > kConcatenationMax) return false;
+    char rest[kConcatenationMax + 1];
+    size_t length = 0;
+    if (!join_reads(c, variables, 0, rest, 1, start, &length)) return false;
+    zel_var_put_at(target, start, rest, length);
     return true;
 }
 
@@ -1982,7 +2130,7 @@ bool join_pieces_from(const CalcCompiled* c, ZelVariable* const* variables, size
             if (length == 0) return false;
             text = digits;
         } else if (piece.kind == JoinPiece::kName) {
-            length = zel_var_text(variables[piece.index], &text);
+            length = zel_var_text_kept(variables[piece.index], &text);
         } else if constexpr (cuts) {
             if (piece.kind != JoinPiece::kString && !join_piece_cut(c, piece, variables, fields, read, &text, &length)) {
                 return false;
@@ -2044,7 +2192,7 @@ bool append_numbers_in_place(const CalcCompiled* c, ZelVariable* const* variable
     if (pieces.size() < 2 || pieces[0].kind != JoinPiece::kName || pieces[0].index != c->target) return false;
     ZelVariable* target = variables[c->target];
     const char* text = nullptr;
-    const size_t start = zel_var_text(target, &text);
+    const size_t start = zel_var_text_kept(target, &text);
     if (start > kConcatenationMax) return false;
     char rest[kConcatenationMax + 1];
     size_t length = 0;
@@ -2068,11 +2216,11 @@ bool append_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
     size_t lengths[kAppendPiecesMax];
     ZelVariable* target = variables[c->target];
     const char* text = nullptr;
-    const size_t start = zel_var_text(target, &text);
+    const size_t start = zel_var_text_kept(target, &text);
     size_t used = start;
     for (size_t k = 0; k < count; ++k) {
         if (pieces[k].kind == JoinPiece::kName) {
-            lengths[k] = zel_var_text(variables[pieces[k].index], &texts[k]);
+            lengths[k] = zel_var_text_kept(variables[pieces[k].index], &texts[k]);
         } else {
             texts[k] = pieces[k].text;
             lengths[k] = pieces[k].length;
@@ -2230,7 +2378,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
                 text = string.data();
                 length = string.size();
             } else {
-                length = zel_var_text(variables[step.index], &text);
+                length = zel_var_text_kept(variables[step.index], &text);
             }
             if (const int error = calc_concat_text(cc, text, length); error != 0) calc_fail(cc, error, nullptr);
             if (cc->error != 0) {
@@ -2305,7 +2453,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
                     break;
                 }
                 const char* text = nullptr;
-                const size_t length = zel_var_text(variables[step.index], &text);
+                const size_t length = zel_var_text_kept(variables[step.index], &text);
                 if (step.kind == kLength) {
                     calc_value_set_integer(&node->value, static_cast<int32_t>(length));
                     break;
@@ -2313,7 +2461,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
                 if (step.use == kPairLeft) {
                     // Both numbers, or both texts.
                     const char* other = nullptr;
-                    const size_t other_length = zel_var_text(variables[(&step + 1)->index], &other);
+                    const size_t other_length = zel_var_text_kept(variables[(&step + 1)->index], &other);
                     CalcValue probe{};
                     pair_numeric = plain_number(text, length, &probe) && plain_number(other, other_length, &probe);
                 }
@@ -2490,7 +2638,38 @@ size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* varia
     double arguments[2] = {0, -1};
     int count = 0;
     size_t j = i + 2;
-    if (i == 0 && c->substring_count != 0) {
+    if (const size_t at = c->cut_site_at.empty() ? 0 : c->cut_site_at[i]; at != 0) {
+        // The arguments taken apart when compiled, read as the steps below read them.
+        const CalcCompiled::CutSite& site = c->cut_sites[at - 1];
+        for (; count < site.count; ++count) {
+            const CalcCompiled::CutArgument& argument = site.arguments[count];
+            double number = argument.number;
+            switch (argument.kind) {
+                case CalcCompiled::CutArgument::kLiteral: break;
+                case CalcCompiled::CutArgument::kName:
+                    if (!zel_var_digits_number(variables[argument.index], &number)) return 0;
+                    break;
+                case CalcCompiled::CutArgument::kNumbers: {
+                    Quick value{};
+                    if (!run_quick(c, static_cast<size_t>(argument.index), argument.end, variables, &value) ||
+                        value.is_truth) {
+                        return 0;
+                    }
+                    number = value.number;
+                    break;
+                }
+                case CalcCompiled::CutArgument::kLength:
+                    quick_value(steps[static_cast<size_t>(argument.index)], variables, &number);
+                    break;
+            }
+            if (argument.kind != CalcCompiled::CutArgument::kLiteral &&
+                !substring_argument_fits(number, count == 0 ? 1 : 0)) {
+                return 0;
+            }
+            arguments[count] = number;
+        }
+        j = site.close;
+    } else if (i == 0 && c->substring_count != 0) {
         // The whole value's arguments, taken apart when compiled.
         for (; count < c->substring_count; ++count) {
             const CalcCompiled::SubstringArgument& argument = c->substring_arguments[count];
@@ -2527,7 +2706,7 @@ size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* varia
     }
     if (count == 0) return 0;
     const char* whole = nullptr;
-    size_t cut = zel_var_text(variable, &whole);
+    size_t cut = zel_var_text_kept(variable, &whole);
     const auto offset = std::min(static_cast<size_t>(arguments[0]) - 1, cut);
     cut -= offset;
     if (arguments[1] >= 0 && arguments[1] < static_cast<double>(cut)) cut = static_cast<size_t>(arguments[1]);
@@ -2824,7 +3003,7 @@ template <typename Bindings>
             const char* name_text = nullptr;
             size_t length = 0;
             if ((pending_number(variable, &value) ||
-                 (length = zel_var_text(variable, &name_text), plain_number(name_text, length, &value))) &&
+                 (length = zel_var_text_kept(variable, &name_text), plain_number(name_text, length, &value))) &&
                 calc_value_finish(&value, calc_value_wanted(target)) == 0) {
                 *result = calc_value_deliver(target, &value);
                 calc_value_free(&value);
@@ -2981,7 +3160,7 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
 [[gnu::always_inline]] inline bool pair_side(ZelVariable* variable, bool length, double literal, double* out) {
     if (length) {
         const char* text = nullptr;
-        *out = static_cast<double>(zel_var_text(variable, &text));
+        *out = static_cast<double>(zel_var_text_kept(variable, &text));
         return true;
     }
     return pair_operand(variable, literal, out);
@@ -3079,8 +3258,9 @@ inline bool compiled_store_number(ZelVariable* target, double number) {
         zel_var_put(variables[c->target], joined);
         return 1;
     }
-    if (join_reads(c, variables, 0, joined)) {
-        zel_var_put(variables[c->target], joined);
+    if (append_reads_in_place(c, variables)) return 1;
+    if (size_t length = 0; join_reads(c, variables, 0, joined, 0, 0, &length)) {
+        zel_var_put_at(variables[c->target], 0, joined, length);
         return 1;
     }
     return 0;
@@ -3289,7 +3469,7 @@ namespace {
 // into copy (REF_VALUE_MAX + 1 bytes); false when it is longer.
 bool lone_text(const Step& step, ZelVariable* const* variables, char* copy) {
     const char* text = nullptr;
-    const size_t length = zel_var_text(variables[step.index], &text);
+    const size_t length = zel_var_text_kept(variables[step.index], &text);
     if (length > REF_VALUE_MAX) return false;
     std::memcpy(copy, text, length);
     copy[length] = '\0';
@@ -3310,7 +3490,7 @@ void store_lone_value(CalcContext* cc, const Step& step, ZelVariable* const* var
     node.position = step.position;
     node.arg_count = 1;
     const char* text = nullptr;
-    const size_t length = zel_var_text(variables[step.index], &text);
+    const size_t length = zel_var_text_kept(variables[step.index], &text);
     if (calc_value_set_text(&node.value, text, length, CALC_FIELD_TEXT) != 0) {
         calc_fail(cc, CALC_E_MEMORY, step.position);
     } else {
@@ -3392,22 +3572,24 @@ int item_join_store_reference(CalcCompiled* c, ZelVariable* const* variables, in
     const std::vector<Step>& value = c->steps;
     const char* text = nullptr;
     size_t length = 0;
+    ZelVariable* named = nullptr;
     if (value.size() == 1 && value[0].kind == kPushName) {
-        length = zel_var_text(variables[value[0].index], &text);
+        named = variables[value[0].index];
+        length = zel_var_text_kept(named, &text);
     } else if (item_operand_end(value, 0) != value.size() ||
                !item_view(c, 0, value.size(), variables, &text, &length)) {
         return false;
     }
-    if (length == 0 || length > REF_VALUE_MAX) return false;
+    if (length == 0 || length > REF_VALUE_MAX || !side_reads_as_no_number(named, text, length)) return false;
     // A copy: the item stored into may be the one read.
     char copy[REF_VALUE_MAX + 1];
     std::memcpy(copy, text, length);
     copy[length] = '\0';
-    if (!reads_as_no_number(copy, length)) return false;
     Quick subscript{};
+    // (Within the occurrences, the number converts to an int exactly when whole.)
     if (!run_steps_quick(c, target.data(), 2, target.size() - 1, variables, &subscript) || subscript.is_truth ||
         !(subscript.number >= 1) || !(subscript.number <= array->occurrences) ||
-        subscript.number != std::trunc(subscript.number)) {
+        subscript.number != static_cast<double>(static_cast<int>(subscript.number))) {
         return false;
     }
     const int occurrence = static_cast<int>(subscript.number);
@@ -3796,11 +3978,14 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         ZelVariable* variables[kNamesMax];
         const bool bound = bind(c, variables);
         ++calc_nesting();
+        size_t length = 0;
+        const bool appended = bound && append_reads_in_place(c, variables);
         const bool joined_all =
-            bound && join_reads(c, variables, calc_context_occurrence(field, occurrence), joined);
+            appended || (bound && join_reads(c, variables, calc_context_occurrence(field, occurrence), joined, 0, 0,
+                                             &length));
         --calc_nesting();
         if (joined_all) {
-            zel_var_put(variables[c->target], joined);
+            if (!appended) zel_var_put_at(variables[c->target], 0, joined, length);
             *error = 0;
             return 1;
         }

@@ -135,6 +135,7 @@ ZelVariable* zel_variable_alloc(size_t bytes) {
     }
     variable->data = data;
     variable->bytes_touched = false;
+    variable->text_kept = false;
     variable->in_frame = false;
     variable->name = reinterpret_cast<char*>(variable + 1);
     return variable;

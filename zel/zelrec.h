@@ -201,6 +201,14 @@ struct ZelVariable {
     // one of them calls first, ran): until then the bytes are all zero, as
     // the record was made.
     bool bytes_touched;
+    // The first occurrence's text as zel_var_text reads it, kept beside it by
+    // zel_var_text_kept while text_kept is set: text_length bytes from the
+    // start, and whether they read as no number (text_kind 1), as a number (2)
+    // or that is not known yet (0). Every store of the bytes, every reference
+    // to them handed out and every write through one clears text_kept.
+    bool text_kept;
+    uint8_t text_kind;
+    uint8_t text_length;
     // One of a frame's value slots (ZelFrame::slots): the record and its
     // data lie in the frame, which keeps them (zel_varlist_free leaves it).
     bool in_frame;

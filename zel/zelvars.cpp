@@ -226,6 +226,9 @@ int var_hook_clear(void* variable) {
     return 0;
 }
 char* hook_slot(void* variable, int occurrence) { return zel_var_slot(static_cast<ZelVariable*>(variable), occurrence); }
+// A write through a reference to a variable's bytes (one handed out by
+// fill_ref or the slot hook): what is kept beside the text is dropped.
+void var_hook_written(void* variable) { static_cast<ZelVariable*>(variable)->text_kept = false; }
 
 // ---- Values -------------------------------------------------------------------------------
 
@@ -480,6 +483,7 @@ inline ZelVariable& slot_record(ZelFrame* frame, size_t k, const KeptName& name,
     variable.real_pending = false;
     variable.frame_local = true;
     variable.bytes_touched = false;
+    variable.text_kept = false;
     variable.in_frame = true;
     return variable;
 }
@@ -815,6 +819,7 @@ void zel_globals_init() {
     hooks.zel_var_num_occurs = var_hook_num_occurs;
     hooks.zel_var_clear = var_hook_clear;
     hooks.zel_var_slot = hook_slot;
+    hooks.zel_var_written = var_hook_written;
 }
 
 void zel_globals_clear() {
@@ -951,8 +956,10 @@ bool zel_var_number(ZelVariable* variable, double* out) {
 
 void zel_var_put_occurrence(ZelVariable* variable, int occurrence, const char* text, size_t length) {
     // Occurrences past the first hold their bytes (nothing of theirs is
-    // pending): only the mark that a writer came is set.
+    // pending): only the mark that a writer came is set (and what is kept
+    // beside the first occurrence's text dropped, should that be the one).
     variable->bytes_touched = true;
+    if (occurrence == 1) variable->text_kept = false;
     const size_t size = static_cast<size_t>(variable->size);
     char* slot = variable->data + static_cast<size_t>(occurrence - 1) * size;
     const size_t stored = length < size ? length : size;
@@ -1029,7 +1036,13 @@ bool zel_var_occurrence_digits(ZelVariable* variable, int occurrence, double* ou
 }
 
 bool zel_var_digits_number(ZelVariable* variable, double* out) {
-    if (!zel_var_number_kept(variable, out) && !zel_var_number(variable, out)) return false;
+    if (zel_var_number_kept(variable, out)) {
+        // Pending digits are written as "%lld" writes the number; a text kept
+        // beside its number is the whole text, without blanks after it.
+        if (variable->text_pending) return true;
+        return *out == std::trunc(*out) && (*out != 0 || variable->data[0] == '0');
+    }
+    if (!zel_var_number(variable, out)) return false;
     // Pending digits are written as "%lld" writes the number.
     if (variable->text_pending) return true;
     // A kept number that is not whole has a text of its own (calc_real_text).
@@ -1039,6 +1052,14 @@ bool zel_var_digits_number(ZelVariable* variable, double* out) {
     const char* data = variable->data;
     const size_t length = strnlen(data, static_cast<size_t>(variable->size));
     return data[length - 1] != ' ' && (*out != 0 || data[0] == '0');
+}
+
+size_t zel_var_text_keep(ZelVariable* variable, const char** text) {
+    const size_t length = zel_var_text(variable, text);
+    variable->text_length = static_cast<uint8_t>(length);
+    variable->text_kind = 0;
+    variable->text_kept = true;
+    return length;
 }
 
 void zel_var_put(ZelVariable* variable, const char* text) {
@@ -1129,6 +1150,7 @@ void zel_var_put_real_pending(ZelVariable* variable, double real, size_t length,
     // leaves the rest of its bytes after its zero byte.
     if (length < pending_length(variable)) zel_var_text_make(variable);
     variable->text_pending = false;
+    variable->text_kept = false;
     variable->real_pending = true;
     variable->pending_real = real;
     variable->pending_length = static_cast<uint8_t>(length);
@@ -1160,6 +1182,7 @@ bool zel_var_put_number(ZelVariable* variable, double whole) {
     }
     variable->number = whole + 0.0;
     variable->number_length = 0;   // no kept text while the digits are pending
+    variable->text_kept = false;
     variable->text_pending = true;
     return true;
 }
@@ -1180,6 +1203,36 @@ void zel_var_pending_write(ZelVariable* variable) {
 
 namespace {
 
+// After `stored` bytes written at offset `at`, from the start or right
+// after the text kept (at bytes, no blank at its end, see zel_var_put_at),
+// a zero byte after them or the size reached: the text now ends
+// after the last of them that is no blank, unless a zero byte among them
+// ends it (nothing is kept then).
+// At most 8 bytes were written: where the variable has 8 bytes from `at` on,
+// they are told from one word.
+void appended_keep(ZelVariable* variable, size_t at, size_t stored) {
+    const char* written = variable->data + at;
+    if (std::endian::native == std::endian::little && at + 8 <= static_cast<size_t>(variable->size)) {
+        uint64_t word = 0;
+        std::memcpy(&word, written, sizeof word);
+        // The bytes past those written count as neither zero nor blank.
+        const uint64_t mask = stored >= 8 ? ~uint64_t{0} : (uint64_t{1} << (stored * 8)) - 1;
+        word = (word & mask) | (uint64_t{0x7878787878787878} & ~mask);
+        const uint64_t ones = 0x0101010101010101;
+        const uint64_t highs = 0x8080808080808080;
+        if (((word - ones) & ~word & highs) != 0) return;   // a zero byte among them
+    } else {
+        for (size_t k = 0; k < stored; ++k) {
+            if (written[k] == '\0') return;
+        }
+    }
+    size_t grown = stored;
+    while (grown > 0 && written[grown - 1] == ' ') --grown;
+    variable->text_length = static_cast<uint8_t>(at + grown);
+    variable->text_kind = 0;
+    variable->text_kept = true;
+}
+
 // zel_var_put_at when the variable's text is pending: written first.
 [[gnu::noinline]] size_t put_at_pending_first(ZelVariable* variable, size_t at, const char* text, size_t length) {
     zel_var_pending_write(variable);
@@ -1195,6 +1248,10 @@ size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t
         return put_at_pending_first(variable, at, text, length);
     }
     variable->bytes_touched = true;
+    // Written from the start, or right after the text kept: what is kept
+    // is the text they make.
+    const bool appended = at == 0 || (variable->text_kept && at == variable->text_length);
+    variable->text_kept = false;
     const size_t size = static_cast<size_t>(variable->size);
     if (at >= size) return at;
     const size_t room = size - at;
@@ -1202,7 +1259,13 @@ size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t
     char* out = variable->data + at;
     if (stored <= 8) {
         // A few bytes (a character appended) cost less copied one by one.
+        // The text kept was `at` bytes without a blank at its end, so the
+        // text now ends after the last of them that is no blank, unless a
+        // zero byte among them ends it.
         for (size_t k = 0; k < stored; ++k) out[k] = text[k];
+        if (stored < room) out[stored] = '\0';
+        if (appended) appended_keep(variable, at, stored);
+        return at + stored;
     } else {
         std::memcpy(out, text, stored);
     }
@@ -1308,6 +1371,7 @@ int zel_var_last_used(const ZelVariable* variable) {
 
 void zel_var_clear(ZelVariable* variable) {
     if (variable == nullptr) return;
+    variable->text_kept = false;
     variable->text_pending = false;
     variable->real_pending = false;
     std::memset(variable->data, 0, static_cast<size_t>(variable->size) * static_cast<size_t>(variable->occurrences));

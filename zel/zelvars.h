@@ -190,6 +190,19 @@ bool zel_var_occurrence_digits(ZelVariable* variable, int occurrence, double* ou
 // it reads it, as zel_var_text reads the first: its start through *text,
 // its length returned.
 size_t zel_var_occurrence_text(const ZelVariable* variable, int occurrence, const char** text);
+// zel_var_occurrence_text inline where the occurrence is past the first and
+// the variable's items are short (the bytes measured one by one, as an
+// item of a word or a character takes fewer steps so than by a call).
+inline size_t zel_var_item_text(const ZelVariable* variable, int occurrence, const char** text) {
+    const auto size = static_cast<size_t>(variable->size);
+    if (occurrence == 1 || size > 16) return zel_var_occurrence_text(variable, occurrence, text);
+    const char* data = variable->data + static_cast<size_t>(occurrence - 1) * size;
+    size_t length = 0;
+    while (length < size && data[length] != '\0') ++length;
+    while (length > 0 && data[length - 1] == ' ') --length;
+    *text = data;
+    return length;
+}
 // The number of a variable's first occurrence when its whole text is the
 // digits that number is written as (no blank, no leading zero, not "-0"),
 // or digits pending (see ZelVariable::text_pending): passing the number in
@@ -270,6 +283,8 @@ inline void zel_var_text_make(const ZelVariable* pending) {
     // The record is never const itself: only the bytes it shows are made.
     auto* variable = const_cast<ZelVariable*>(pending);
     variable->bytes_touched = true;
+    // The caller may write the bytes: what is kept of them is read again.
+    variable->text_kept = false;
     if (variable->text_pending || variable->real_pending) zel_var_pending_write(variable);
 }
 
@@ -285,9 +300,38 @@ inline void zel_var_text_make(const ZelVariable* pending) {
     *text = data;
     return n;
 }
+// zel_var_text_kept when nothing is kept: zel_var_text, its length then
+// kept beside the text (its kind not known yet).
+size_t zel_var_text_keep(ZelVariable* variable, const char** text);
+// zel_var_text from the length kept beside the text while nothing has
+// stored into it or taken a reference to it since (see
+// ZelVariable::text_kept), so that a reader that comes often (a
+// comparison, a substring, a join) does not measure it again. For readers
+// that only read: a writer takes zel_var_text_make, which drops what is
+// kept.
+[[gnu::always_inline]] inline size_t zel_var_text_kept(const ZelVariable* variable, const char** text) {
+    if (variable->text_kept) {
+        *text = variable->data;
+        return variable->text_length;
+    }
+    return zel_var_text_keep(const_cast<ZelVariable*>(variable), text);
+}
+// What the text kept beside a variable's first occurrence reads as: 1 no
+// number, 2 a number, 0 not known (nothing kept, or not asked yet).
+inline int zel_var_text_kind(const ZelVariable* variable) {
+    return variable->text_kept ? variable->text_kind : 0;
+}
+// Notes whether the text kept (zel_var_text_kept read it, nothing stored
+// since) reads as no number, for zel_var_text_kind; nothing when no text
+// is kept.
+inline void zel_var_text_kind_keep(ZelVariable* variable, bool no_number) {
+    if (variable->text_kept) variable->text_kind = no_number ? 1 : 2;
+}
 // Writes length bytes of text at offset `at` of a variable's first
 // occurrence, cut to its size, with a zero byte after them when there is
 // room: the rest of a store whose first `at` bytes are already in place.
+// A few bytes written from the start or right after the text kept (see
+// zel_var_text_kept) keep the length of the text they make.
 // The offset after what was written.
 size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t length);
 // zel_var_count_up out of line: every case of it (the inline part takes

@@ -164,6 +164,15 @@ public:
         leading_vars_procedures(&lines);
         text_procedures(&lines);
         global_procedures(&lines);
+        // Compares the global g2 (a text, a number or a number-like text)
+        // and stores into it, called from a statement that reads or stores
+        // g2 itself (see kept_texts_loop).
+        lines.push_back("proc kt(x)");
+        lines.push_back("  if g2 == x");
+        lines.push_back("    g2 = g2 ## \"k\"");
+        lines.push_back("  else if g2(1, 1) < \"m\"");
+        lines.push_back("    g2 = x");
+        lines.push_back("  return @length(g2)");
         lines.push_back("proc leaf(x)");
         lines.push_back("  return x + 1");
         lines.push_back("proc rec(n)");
@@ -1086,6 +1095,14 @@ private:
                 if (loops >= 2) break;
                 words_loop(in, lines);
                 return;
+            case 19:
+                if (loops >= 2) break;
+                kept_texts_loop(in, lines);
+                return;
+            case 20:
+                if (loops >= 2) break;
+                scan_loop(in, lines);
+                return;
             case 21:
                 if (loops >= 2) break;
                 nested_for_loop(in, loops, lines);
@@ -1727,6 +1744,103 @@ private:
         lines->push_back(in + "  ms = ms ## \"|\" ## " + c);
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";r\" ## " + c + " ## \"/\" ## ms ## \"/\" ## mn");
+    }
+
+    // A loop whose names (two locals, one of 6 bytes, an array's items and
+    // the global g2) change between texts, numbers and number-like texts
+    // (" 12", "1e3", "0012", "-0", empty) by every kind of store (numbers,
+    // strings, joins, substrings, items, a substring stored into, cat, a
+    // call that stores into g2 from a statement that stores g2), while
+    // comparisons of the names, their items and substrings with each other
+    // and with strings and numbers, and their lengths, are read in between.
+    void kept_texts_loop(const std::string& in, std::vector<std::string>* lines) {
+        static const char* const kValues[] = {"\"ab\"",   "\" 12\"",  "\"1e3\"", "\"0012\"", "\"-0\"",
+                                              "\"\"",     "\"12\"",   "12",      "0",        "\"12 \"",
+                                              "\"a b \"", "\"zz\"",   "kk * 3",  "ka + 1",   "ka ## \"a\"",
+                                              "kb(2, 3)", "kw[kk]",   "kb",      "g2",       "\"m\" ## kk",
+                                              "ka(kk, 2)", "-1 / 3",  "\"-5\""};
+        static const char* const kOperands[] = {"ka",       "kb",       "g2",       "kw[kk]", "kw[(kk & 3) + 1]",
+                                                "ka(1, 1)", "ka(kk, 2)", "kb(2)",   "\" \"",  "\"a\"",
+                                                "\"12\"",   "\" 12\"",  "\"1e3\"",  "\"0012\"", "\"-0\"",
+                                                "\"\"",     "12",       "0",        "@length(ka)"};
+        lines->push_back(in + "vars ka, kb(6), kw[4](5), kk");
+        lines->push_back(in + "ka = " + one_of(kValues));
+        lines->push_back(in + "kb = " + one_of(kValues));
+        for (int k = 1; k <= 4; ++k) lines->push_back(in + "kw[" + std::to_string(k) + "] = " + one_of(kValues));
+        const bool counted = pick(2) == 0;
+        if (counted) {
+            lines->push_back(in + "for kk = 1 while kk <= " + std::to_string(2 + pick(4)) + " step 1");
+        } else {
+            lines->push_back(in + "kk = 0");
+            lines->push_back(in + "while kk < " + std::to_string(2 + pick(4)));
+        }
+        lines->push_back(in + "{");
+        if (!counted) lines->push_back(in + "  kk = kk + 1");
+        auto comparison = [&]() {
+            return std::string(one_of(kOperands)) + " " + one_of(kComparisons) + " " + one_of(kOperands);
+        };
+        const int statements = 2 + pick(5);
+        for (int k = 0; k < statements; ++k) {
+            const std::string name = pick(3) == 0 ? "kb" : "ka";
+            switch (pick(9)) {
+                case 0:
+                case 1:
+                    lines->push_back(in + "  if " + comparison());
+                    lines->push_back(in + "    gout = gout ## \",\" ## kk ## " + one_of(kOperands));
+                    if (pick(2) == 0) {
+                        lines->push_back(in + "  else if " + comparison());
+                        lines->push_back(in + "    gout = gout ## \"e\"");
+                    }
+                    break;
+                case 2:
+                case 3: lines->push_back(in + "  " + name + " = " + one_of(kValues)); break;
+                case 4: lines->push_back(in + "  " + name + "(" + std::to_string(1 + pick(3)) + ", 1) = \"x\""); break;
+                case 5: lines->push_back(in + "  cat " + name + " \"" + std::to_string(pick(10)) + "\""); break;
+                case 6: lines->push_back(in + "  kw[(kk & 3) + 1] = " + (pick(2) == 0 ? name : one_of(kValues))); break;
+                case 7:
+                    lines->push_back(in + "  " + (pick(2) == 0 ? "g2 = g2 ## kt(" : name + " = kt(") +
+                                     one_of(kOperands) + ")");
+                    break;
+                default: lines->push_back(in + "  gout = gout ## \":\" ## @length(" + name + ") ## " + name); break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";k\" ## ka ## \"/\" ## kb ## \"/\" ## kw[1] ## \"/\" ## kw[2] ## "
+                         "\"/\" ## kw[3] ## \"/\" ## kw[4] ## \"/\" ## @length(ka) ## g2");
+    }
+
+    // A loop over the characters of a text by substrings (words cut at
+    // blanks, as a word count cuts them), the text changed in one round now
+    // and then (joined to, a character stored into, cat, a number stored).
+    void scan_loop(const std::string& in, std::vector<std::string>* lines) {
+        static const char* const kLines[] = {"\"the quick  fox \"", "\" a b\"", "\"\"", "\"word\"",
+                                             "\"12 0012 1e3 -0\"", "\" \"", "\"  x  \"", "\"ab cd ef gh ij\""};
+        static const char* const kTests[] = {"st(si, 1) == \" \"", "st(si, 1) == \" \"", "\" \" == st(si, 1)",
+                                             "st(si, 1) < \"!\"", "st(si, 1) == \"0\"", "st(si, 1) <= \" \""};
+        static const char* const kChanges[] = {"st = st ## \" q\"", "st(si, 1) = \" \"", "cat st \" 7\"",
+                                               "st = 12", "st = st(2)", "st = \"\""};
+        lines->push_back(in + "vars st, si, sn, sw");
+        lines->push_back(in + "st = " + one_of(kLines));
+        lines->push_back(in + "sn = 0");
+        lines->push_back(in + "for si = 1 while si <= @length(st) step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  if " + one_of(kTests));
+        lines->push_back(in + "  {");
+        lines->push_back(in + "    if sn > 0");
+        lines->push_back(in + "    {");
+        lines->push_back(in + "      sw = st(sn, si - sn)");
+        lines->push_back(in + "      gout = gout ## \",\" ## sw ## @length(sw)");
+        lines->push_back(in + "      sn = 0");
+        lines->push_back(in + "    }");
+        lines->push_back(in + "  }");
+        lines->push_back(in + "  else if sn == 0");
+        lines->push_back(in + "    sn = si");
+        if (pick(2) == 0) {
+            lines->push_back(in + "  if si == " + std::to_string(1 + pick(4)));
+            lines->push_back(in + "    " + one_of(kChanges));
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";s\" ## st ## \"/\" ## sn ## \"/\" ## sw");
     }
 
     // A loop that adds into the global g1 (alone in its body, or beside a

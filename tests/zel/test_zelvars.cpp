@@ -8,6 +8,7 @@
 
 #include "foundation/install.h"
 #include "props/propapi.h"
+#include "screens/fieldaccess.h"
 #include "screens/itemref.h"
 #include "sm_field.h"
 #include "sm_install.h"
@@ -157,6 +158,67 @@ TEST_F(ZelVars, OccurrenceNumbersForOperatorsAndForCopies) {
             EXPECT_EQ(number, c.value);
         }
     }
+}
+
+TEST_F(ZelVars, TheKeptTextFollowsEveryStore) {
+    // Each store comes after the text and its kind were kept; the length kept
+    // after it must be what the text reads as, and its kind asked again.
+    ASSERT_EQ(declare("kept", 24, 1), 0);
+    ZelVariable* kept = last;
+    ItemRef early;
+    fld_ref_init(&early);
+    struct Store {
+        const char* what;
+        void (*store)(ZelVariable* variable, ItemRef* early);
+    };
+    const Store stores[] = {
+        {"a text", [](ZelVariable* v, ItemRef*) { zel_var_put(v, "a longer text here"); }},
+        {"a shorter text", [](ZelVariable* v, ItemRef*) { zel_var_put(v, "short"); }},
+        {"digits", [](ZelVariable* v, ItemRef*) { zel_var_put_digits(v, "1234", 4, 1234); }},
+        {"a number pending", [](ZelVariable* v, ItemRef*) { ASSERT_TRUE(zel_var_put_number(v, 98)); }},
+        {"a fraction pending", [](ZelVariable* v, ItemRef*) { ASSERT_TRUE(zel_var_put_real_number(v, 0.25)); }},
+        {"an append", [](ZelVariable* v, ItemRef*) {
+             const char* text = nullptr;
+             zel_var_put_at(v, zel_var_text(v, &text), " and more", 9);
+         }},
+        {"blanks after a text", [](ZelVariable* v, ItemRef*) { zel_var_put(v, "x   "); }},
+        {"counted up", [](ZelVariable* v, ItemRef*) {
+             zel_var_put_digits(v, "19", 2, 19);
+             const char* text = nullptr;
+             zel_var_text_kept(v, &text);
+             ASSERT_TRUE(zel_var_count_up(v));
+         }},
+        {"cleared", [](ZelVariable* v, ItemRef*) { zel_var_clear(v); }},
+        {"through a reference found by name", [](ZelVariable*, ItemRef*) {
+             ItemRef ref;
+             fld_ref_init(&ref);
+             ASSERT_NE(zel_var_find(&ref, "kept", 1, ZEL_SCOPE_LOCAL), nullptr);
+             ASSERT_GE(fld_ref_put_text(&ref, "put", 0), 0);
+             fld_ref_free(&ref, 0);
+         }},
+        {"through a reference taken before the text was kept",
+         [](ZelVariable*, ItemRef* ref) { ASSERT_GE(fld_ref_put_text(ref, "by the reference", 0), 0); }},
+        {"a shorter one through that reference",
+         [](ZelVariable*, ItemRef* ref) { ASSERT_GE(fld_ref_put_text(ref, "by", 0), 0); }},
+    };
+    zel_var_put(kept, "first");
+    for (const Store& s : stores) {
+        SCOPED_TRACE(s.what);
+        // A reference handed out now and written after the reads below.
+        zel_var_item(&early, kept);
+        const char* text = nullptr;
+        zel_var_text_kept(kept, &text);
+        zel_var_text_kind_keep(kept, true);
+        s.store(kept, &early);
+        const char* now = nullptr;
+        const size_t length = zel_var_text_kept(kept, &now);
+        EXPECT_EQ(zel_var_text_kind(kept), 0);
+        const std::string seen(now, length);
+        const char* truth = nullptr;
+        const size_t truth_length = zel_var_text(kept, &truth);
+        EXPECT_EQ(seen, std::string(truth, truth_length));
+    }
+    fld_ref_free(&early, 0);
 }
 
 TEST_F(ZelVars, GlobalsAndConstantsLieInScopeTwo) {
