@@ -3115,6 +3115,18 @@ namespace {
 // Whether an assignment's program is "x = x + 1" (noted when compiled).
 bool counts_up(const CalcCompiled* c) { return c->counting_up; }
 
+// Binds c for a quick run: run's program, its bindings and the world a
+// global's binding holds in. False when a name is no variable here.
+inline bool quick_bind(CalcCompiled* c, CalcQuickRun* run) {
+    ZelVariable* const* variables = bind_in_place(c);
+    if (variables == nullptr) return false;
+    run->compiled = c;
+    run->variables = variables;
+    run->globals = c->globals;
+    run->world = c->world;
+    return true;
+}
+
 // The work of calc_quick_prepare, calc_quick_truth and calc_quick_assign,
 // inline in the calls that make a run ready and run it at once.
 // kept: the caller runs it again and again (the program is taken apart
@@ -3129,13 +3141,9 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
         calc_nesting() >= CALC_NESTING_MAX) {
         return 0;
     }
-    ZelVariable* const* variables = bind_in_place(c);
-    if (variables == nullptr) return 0;
-    run->compiled = c;
-    run->variables = variables;
+    if (!quick_bind(c, run)) return 0;
+    ZelVariable* const* variables = run->variables;
     run->numeric = c->numeric;
-    run->globals = c->globals;
-    run->world = c->world;
     const Step* steps = c->steps.data();
     auto operand = [](const Step& step) {
         return step.kind == kPushNumber || step.kind == kPushName || step.kind == kLength;
@@ -3916,13 +3924,7 @@ int calc_item_store_prepare(CalcCompiled** slot, const char* text, CalcQuickRun*
         calc_nesting() >= CALC_NESTING_MAX) {
         return 0;
     }
-    ZelVariable* const* variables = bind_in_place(c);
-    if (variables == nullptr) return 0;
-    run->compiled = c;
-    run->variables = variables;
-    run->globals = c->globals;
-    run->world = c->world;
-    return 1;
+    return quick_bind(c, run) ? 1 : 0;
 }
 
 int calc_item_store(const CalcQuickRun* run) {

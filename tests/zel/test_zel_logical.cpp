@@ -23,13 +23,8 @@ struct LogicalConditionCase {
 // The module: a global e that holds nothing, a module counter of calls, the
 // procedure run and a procedure that counts its calls.
 std::string logical_condition_module(const std::vector<std::string>& body, bool expanded) {
-    std::string source = "global e\nvars calls\ncalls = 0\nstring proc run\n";
-    for (const std::string& line : body) {
-        const bool brace = line == "{" || line == "}";
-        source += "  " + line + (expanded && !brace ? " :e" : "") + "\n";
-    }
-    source += "proc bump(x)\n  calls = calls + 1\n  return x\n";
-    return source;
+    return "global e\nvars calls\ncalls = 0\nstring proc run\n" + procedure_body(body, expanded) +
+           "proc bump(x)\n  calls = calls + 1\n  return x\n";
 }
 
 class ZelLogicalConditions : public ZelRunScreen {
@@ -37,12 +32,7 @@ protected:
     // The value and the report of run.
     std::string outcome(const std::vector<std::string>& body, bool expanded) {
         publish(logical_condition_module(body, expanded), "logical");
-        testing::internal::CaptureStderr();
-        std::string out = szel("run");
-        std::string shown = testing::internal::GetCapturedStderr();
-        for (size_t at = shown.find(" :e"); at != std::string::npos; at = shown.find(" :e", at)) shown.erase(at, 3);
-        zel_test::manager_reset();
-        return out + "|" + shown;
+        return szel_reported("run");
     }
 };
 

@@ -25,11 +25,7 @@ struct SubstringCase {
 // procedure run, a procedure that changes mv and one named like a local of
 // run.
 std::string substring_module(const std::vector<std::string>& body, bool expanded) {
-    std::string source = "global e, gv\nvars mv\nmv = \"module\"\nstring proc run\n";
-    for (const std::string& line : body) {
-        const bool brace = line == "{" || line == "}";
-        source += "  " + line + (expanded && !brace ? " :e" : "") + "\n";
-    }
+    std::string source = "global e, gv\nvars mv\nmv = \"module\"\nstring proc run\n" + procedure_body(body, expanded);
     source += "proc change(x)\n  mv = \"other\"\n  return x\n";
     source += "proc w(a, b)\n  return a * 100 + b\n";
     return source;
@@ -40,12 +36,7 @@ protected:
     // The value and the report of run.
     std::string outcome(const std::vector<std::string>& body, bool expanded) {
         publish(substring_module(body, expanded), "substr");
-        testing::internal::CaptureStderr();
-        std::string out = szel("run");
-        std::string shown = testing::internal::GetCapturedStderr();
-        for (size_t at = shown.find(" :e"); at != std::string::npos; at = shown.find(" :e", at)) shown.erase(at, 3);
-        zel_test::manager_reset();
-        return out + "|" + shown;
+        return szel_reported("run");
     }
 };
 

@@ -53,6 +53,18 @@ inline constexpr MessageText kMessages[] = {
     {32928, "The report writer is not installed"},
 };
 
+// The statements of a procedure's body, indented, each but a brace
+// followed by " :e" when expanded (e a global that holds nothing): the
+// general path's copy of the same body.
+inline std::string procedure_body(const std::vector<std::string>& body, bool expanded) {
+    std::string source;
+    for (const std::string& line : body) {
+        const bool brace = line == "{" || line == "}";
+        source += "  " + line + (expanded && !brace ? " :e" : "") + "\n";
+    }
+    return source;
+}
+
 // A module's global e (which holds nothing, so that " :e" after a text
 // sends it by the general path) and its main(k), which calls value(k) and
 // truth(k) twice each and gives their results joined by "/".
