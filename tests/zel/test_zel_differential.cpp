@@ -1351,12 +1351,17 @@ private:
     // zero or more): starts of literals, names, items and expressions, over
     // 2^31 or near 10^15, fractions now and then; steps of one, of names,
     // of expressions, fractions, negative ones (the head then compares the
-    // other way, *down set). Every head ends.
-    std::string inner_for(const std::string& c, const std::string& v, bool* down) {
+    // other way, *down set). Every head ends. *huge is set for a count over
+    // 10^15, where a number the body stores is fifteen significant digits
+    // (so a store of the counter plus one, or a loop stepping from it by a
+    // fraction, would stand still and the loop would never end).
+    std::string nested_for_head(const std::string& c, const std::string& v, bool* down, bool* huge) {
         *down = pick(4) == 0;
+        *huge = false;
         if (!*down && pick(6) == 0) {
             // Counting over 2^31 or over 10^15.
             const bool large = pick(2) == 0;
+            *huge = large;
             return "for " + c + (large ? " = 999999999999998 while " + c + " <= 1000000000000001"
                                        : " = 2147483646 while " + c + " <= 2147483649") +
                    " step " + (pick(2) == 0 ? "1" : v + " + 1");
@@ -1423,11 +1428,15 @@ private:
             lines->push_back(in + "    next");
         }
         bool down = false;
-        lines->push_back(in + "  " + inner_for(c, v, &down));
+        bool huge = false;
+        lines->push_back(in + "  " + nested_for_head(c, v, &down, &huge));
         lines->push_back(in + "  {");
         const int statements = 1 + pick(3);
         for (int k = 0; k < statements; ++k) {
-            switch (pick(7)) {
+            int kind = pick(7);
+            // Past 10^15 the counter is not stored into nor stepped from by a fraction.
+            if (huge && (kind == 3 || kind == 4)) kind = 0;
+            switch (kind) {
                 case 0: lines->push_back(in + "    c1 = c1 + " + c + " * " + v); break;
                 case 1:
                     lines->push_back(in + "    c2[(" + c + " & 3) + " + (pick(4) == 0 ? "3" : "1") + "] = " + c +
