@@ -1356,6 +1356,13 @@ bool brackets_balanced(const char* begin, const char* end) {
     return depth == 0;
 }
 
+// Whether running a condition compiled may call a procedure: a program on
+// numbers with calls, or a side of a condition joined by && or || that may.
+bool condition_may_call(const CalcCompiled* c) {
+    if (c->logical_row >= 0) return condition_may_call(c->sides[0].get()) || condition_may_call(c->sides[1].get());
+    return c->numeric && c->has_real_calls;
+}
+
 // Notes a condition's last && or || with its sides compiled (see
 // CalcCompiled::logical_row) where none of the other forms runs the
 // condition whole. A side before the last must not call procedures on its
@@ -1382,7 +1389,7 @@ void logical_sides_take(CalcCompiled* c, const char* text) {
         c->sides[k].reset(side);
         const bool runs = side != nullptr && side->usable &&
                           (side->numeric || side->text_pair || side->text_compare || side->logical_row >= 0);
-        if (!runs || (k == 0 && side->numeric && side->has_real_calls)) {
+        if (!runs || (k == 0 && condition_may_call(side))) {
             c->sides[0].reset();
             c->sides[1].reset();
             return;
