@@ -317,7 +317,108 @@ void arith_unary(int op, int type, const VdbValue* a, VdbValue* out) {
     else out->u.d = -out->u.d;
 }
 
+// A number value as a DOUBLE, exactly (as vdb_convert makes it).
+inline double number_as_double(const VdbValue& v) {
+    if (is_integer(v.type)) return v.u.i;
+    return v.type == VDB_TYPE_REAL ? static_cast<double>(v.u.f) : v.u.d;
+}
+
+// The value of a number expression of columns, bind values and constants
+// under + - * / and the signs, as vdb_eval_value gives it, without its
+// general steps (an aggregate's argument or a SET value takes this once a
+// row): true with *out the number, or null where an operand is null;
+// false, having changed nothing else, for a leaf of another kind or type
+// (a text, a date-time, a subquery, a grouping column), which the general
+// evaluation then takes whole.
+bool quick_number_value(const VdbExpr* e, VdbValue* out) {
+    if (e == nullptr) return false;
+    switch (e->kind) {
+    case VDB_NODE_COLUMN: {
+        const VdbColumnUsage* u = e->column != nullptr ? e->column->usage : nullptr;
+        if (u == nullptr || u->grouping || u->novalue || u->column == nullptr || !is_number(u->column->type)) {
+            return false;
+        }
+        // As vdb_value_from_column makes it.
+        const VdbColumn* c = u->column;
+        out->u.d = 0;
+        if (c->indicator == -1 || c->value == nullptr) {
+            out->type = VDB_TYPE_NULL;
+            out->length = 0;
+            return true;
+        }
+        out->type = c->type;
+        out->length = c->length;
+        if (c->type == VDB_TYPE_DOUBLE) std::memcpy(&out->u.d, c->value, 8);
+        else std::memcpy(&out->u.i, c->value, 4);
+        return true;
+    }
+    case VDB_NODE_BIND:
+        if (e->bind == nullptr) return false;
+        *out = e->bind->value;
+        return is_number(out->type) || vdb_value_is_null(out);
+    case VDB_NODE_CONSTANT:
+        *out = e->value;
+        return is_number(out->type) || vdb_value_is_null(out);
+    case VDB_NODE_OPERATOR: break;
+    default: return false;
+    }
+    const int op = e->op;
+    if (e->nops == 1 && (op == VDB_OP_NEG || op == VDB_OP_PLUS)) {
+        VdbValue a;
+        if (!quick_number_value(e->operands[0], &a)) return false;
+        if (vdb_value_is_null(&a)) {
+            vdb_value_set_null(out);
+            return true;
+        }
+        // The operand's own type, as arith_unary keeps it.
+        *out = a;
+        out->length = vdb_type_size(a.type);
+        if (op == VDB_OP_NEG) {
+            if (is_integer(a.type)) out->u.i = wrap(-static_cast<int64_t>(a.u.i));
+            else if (a.type == VDB_TYPE_REAL) out->u.f = -a.u.f;
+            else out->u.d = -a.u.d;
+        }
+        return true;
+    }
+    if (e->nops != 2 || (op != VDB_OP_ADD && op != VDB_OP_SUB && op != VDB_OP_MUL && op != VDB_OP_DIV)) return false;
+    VdbValue a, b;
+    if (!quick_number_value(e->operands[0], &a)) return false;
+    if (vdb_value_is_null(&a)) {
+        vdb_value_set_null(out);
+        return true;
+    }
+    if (!quick_number_value(e->operands[1], &b)) return false;
+    if (vdb_value_is_null(&b)) {
+        vdb_value_set_null(out);
+        return true;
+    }
+    // Two integers of either width make an INTEGER, but for a quotient;
+    // any other pair meets as DOUBLEs, each widened exactly (arith_binary).
+    *out = VdbValue{};
+    if (is_integer(a.type) && is_integer(b.type) && op != VDB_OP_DIV) {
+        const int64_t p = a.u.i, q = b.u.i;
+        out->type = VDB_TYPE_INTEGER;
+        out->length = 4;
+        out->u.i = wrap(op == VDB_OP_ADD ? p + q : (op == VDB_OP_SUB ? p - q : p * q));
+        return true;
+    }
+    const double p = number_as_double(a), q = number_as_double(b);
+    out->type = VDB_TYPE_DOUBLE;
+    out->length = 8;
+    switch (op) {
+    case VDB_OP_ADD: out->u.d = p + q; break;
+    case VDB_OP_SUB: out->u.d = p - q; break;
+    case VDB_OP_MUL: out->u.d = p * q; break;
+    default:
+        if (q == 0) vdb_value_set_null(out);
+        else out->u.d = p / q;
+        break;
+    }
+    return true;
+}
+
 int eval_operator_value(VdbExpr* e, VdbValue* out, int describe) {
+    if (!describe && quick_number_value(e, out)) return vdb_error;
     if (check_operator(e, OpResult::value, VDB_SUB_VALUE_BAD_NODE) != 0) return vdb_error;
     VdbValue v[3];
     int type = -1;
@@ -1143,12 +1244,6 @@ inline int stored_integer_comparison(const StoredTerm& term, const uint8_t* row)
         return apply_comparison(term.op, x < y ? -1 : (x > y ? 1 : 0));
     }
     return -1;
-}
-
-// A number value as a DOUBLE, exactly (as vdb_convert makes it).
-inline double number_as_double(const VdbValue& v) {
-    if (is_integer(v.type)) return v.u.i;
-    return v.type == VDB_TYPE_REAL ? static_cast<double>(v.u.f) : v.u.d;
 }
 
 // The truth of a comparison of a stored number field with a number constant
@@ -3552,6 +3647,16 @@ int agg_take(VdbAggregate* a, const VdbValue& v) {
             arith_binary(VDB_OP_ADD, type, &a->accumulated, &v, &sum);
             if (vdb_error != 0 || vdb_value_copy(&a->accumulated, &sum) != 0) return vdb_error;
         }
+    } else if (a->accumulated.type == v.type && (is_integer(v.type) || is_real(v.type))) {
+        // A number against the kept number of its type: compared and kept
+        // as vdb_value_compare and vdb_value_copy would, without the calls.
+        int c = 0;
+        switch (v.type) {
+        case VDB_TYPE_REAL: c = v.u.f < a->accumulated.u.f ? -1 : (v.u.f > a->accumulated.u.f ? 1 : 0); break;
+        case VDB_TYPE_DOUBLE: c = v.u.d < a->accumulated.u.d ? -1 : (v.u.d > a->accumulated.u.d ? 1 : 0); break;
+        default: c = v.u.i < a->accumulated.u.i ? -1 : (v.u.i > a->accumulated.u.i ? 1 : 0); break;
+        }
+        if (a->function == VDB_FN_MAX ? c > 0 : c < 0) a->accumulated = v;
     } else {
         bool take = a->accumulated.type == VDB_TYPE_NOVALUE;
         if (!take) {
@@ -3662,7 +3767,10 @@ int vdb_agg_accumulate_all(VdbQueryBlock* block) {
             continue;
         }
         VdbValue v;
-        if (vdb_eval_value(a->argument, &v, 0, nullptr) != 0) return vdb_error;
+        if (quick_number_value(a->argument, &v) ? vdb_error != 0
+                                                : vdb_eval_value(a->argument, &v, 0, nullptr) != 0) {
+            return vdb_error;
+        }
         if (vdb_value_is_null(&v)) continue;  // every aggregate leaves nulls out
         if (a->distinct) {
             // Each distinct value counts once in its group, whatever the order

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -1012,6 +1014,161 @@ TEST_F(ExecTest, ComparisonsOfPlainNumbersTakeTheRowsTheEvaluatorTakes) {
                               {text_value("1"), int_value(2)}};
     expect_same_with_binds("SELECT ia FROM n WHERE ia BETWEEN :lo AND :hi OR ib = :lo",
                            "SELECT ia FROM n WHERE (ia + 0) BETWEEN :lo AND :hi OR (ib + 0) = :lo", kBinds);
+}
+
+// A query's values, each fetched as a DOUBLE (null as NaN), with its code and
+// its first column's described type.
+struct ExactRows {
+    int code = 0;
+    int type = 0;
+    std::vector<std::vector<double>> rows;
+};
+ExactRows exact_rows(VdbStatement* st, const std::string& sql) {
+    ExactRows out;
+    int rc = vdb_prepare(st, sql.c_str());
+    if (rc == 0) rc = vdb_execute(st, nullptr);
+    out.code = rc;
+    VdbHostArray probe{0, 0, nullptr};
+    if (rc != 0 || vdb_describe(st, &probe) != 0 || probe.count == 0) return out;
+    std::vector<VdbHostValue> described(static_cast<size_t>(probe.count));
+    VdbHostArray d{probe.count, probe.count, described.data()};
+    vdb_describe(st, &d);
+    out.type = described[0].type;
+    std::vector<Host> hosts(described.size(), Host(VDB_TYPE_DOUBLE, 8));
+    Array a(hosts);
+    while ((rc = vdb_fetch(st, &a.array)) == 0) {
+        std::vector<double> row;
+        for (const VdbHostValue& h : a.entries) {
+            double v = std::nan("");
+            if (*h.indicator != -1) std::memcpy(&v, h.data, sizeof v);
+            row.push_back(v);
+        }
+        out.rows.push_back(row);
+    }
+    if (rc != VDB_E_END_OF_DATA) out.code = rc;
+    return out;
+}
+
+// A value written exactly ("%a"), a zero without its sign, null as NULL.
+std::string exact_text(double v) {
+    if (std::isnan(v)) return "NULL";
+    char text[64];
+    std::snprintf(text, sizeof text, "%a", v == 0 ? 0.0 : v);
+    return text;
+}
+
+// Number expressions whose leaves are columns and constants, made for each
+// row without the general evaluation, against the same expressions over
+// the same rows grouped by every column (the general evaluation makes
+// expressions of grouping columns): the same type and bits for every
+// number type, null, zero divisor, wrapped integer and extreme of table n.
+// Their aggregates (in one group, in groups, over no row) and SET values
+// agree with the rows the expression makes.
+TEST_F(ExecTest, NumberExpressionsGiveWhatTheGeneralEvaluationGives) {
+    ASSERT_NO_FATAL_FAILURE(make_numbers_table());
+    ASSERT_EQ(vdb_commit(db_), 0);  // each SET is rolled back
+    const char* kExpressions[] = {
+        "ia * 2 + 0.5", "ia + ib", "ia - ib", "ia * ib", "ia / ib", "ia / 0", "da / 0.0", "-ia", "-(ia - 2)",
+        "+ib - 2", "-ra", "+rb * 2", "ra * rb", "ra + 2", "rb / 0.5", "da - db", "da * 0.5 - ib",
+        "-(ia - 2) * ra", "ra / rb", "ia * 0 - 0.0", "db * 0.0", "(ia + ib) * (ra - rb) / 2", "ia - 2 * ib",
+    };
+    const auto sorted_texts = [](const ExactRows& r) {
+        std::vector<std::string> texts;
+        for (const auto& row : r.rows) texts.push_back(exact_text(row[0]));
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    for (const char* x : kExpressions) {
+        SCOPED_TRACE(x);
+        VdbStatement* st = statement();
+        const ExactRows quick = exact_rows(st, std::string("SELECT ") + x + " FROM n");
+        free_statement(st);
+        st = statement();
+        const ExactRows general = exact_rows(st, std::string("SELECT ") + x + " FROM n GROUP BY ia, ib, ra, rb, da, db");
+        free_statement(st);
+        ASSERT_EQ(quick.code, 0);
+        EXPECT_EQ(general.code, 0);
+        EXPECT_EQ(quick.type, general.type);
+        EXPECT_EQ(sorted_texts(quick), sorted_texts(general));
+
+        // The aggregates of the rows, in the order read.
+        double sum = 0, low = std::nan(""), high = std::nan("");
+        int count = 0;
+        for (const auto& row : quick.rows) {
+            const double v = row[0];
+            if (std::isnan(v)) continue;
+            sum += v;
+            if (count == 0 || v < low) low = v;
+            if (count == 0 || v > high) high = v;
+            ++count;
+        }
+        st = statement();
+        const ExactRows aggregates =
+            exact_rows(st, filled("SELECT MIN({x}), MAX({x}), COUNT({x}), SUM({x}) FROM n", {{"{x}", x}}));
+        free_statement(st);
+        // An integer sum past 32 bits is refused.
+        const bool refused = quick.type != VDB_TYPE_DOUBLE && (sum > INT32_MAX || sum <= INT32_MIN);
+        EXPECT_EQ(aggregates.code, refused ? VDB_E_RANGE : 0);
+        if (!refused && aggregates.rows.size() == 1) {
+            EXPECT_EQ(exact_text(aggregates.rows[0][0]), exact_text(low));
+            EXPECT_EQ(exact_text(aggregates.rows[0][1]), exact_text(high));
+            EXPECT_EQ(aggregates.rows[0][2], count);
+            EXPECT_EQ(exact_text(aggregates.rows[0][3]), exact_text(count == 0 ? std::nan("") : sum));
+        }
+        // Groups of one row each give the row's value; no row gives nulls.
+        st = statement();
+        const ExactRows groups = exact_rows(st, filled("SELECT MAX({x}) FROM n GROUP BY ia, ib", {{"{x}", x}}));
+        free_statement(st);
+        EXPECT_EQ(sorted_texts(groups), sorted_texts(quick));
+        st = statement();
+        const ExactRows none = exact_rows(st, filled("SELECT SUM({x}), MAX({x}) FROM n WHERE ia = 99", {{"{x}", x}}));
+        free_statement(st);
+        ASSERT_EQ(none.rows.size(), 1u);
+        EXPECT_EQ(exact_text(none.rows[0][0]) + " " + exact_text(none.rows[0][1]), "NULL NULL");
+
+        // A SET value stores what the row's expression made (as a DOUBLE).
+        ASSERT_EQ(run(std::string("UPDATE n SET db = ") + x), 0);
+        st = statement();
+        const ExactRows stored = exact_rows(st, "SELECT db FROM n");
+        free_statement(st);
+        EXPECT_EQ(vdb_rollback(db_), 0);
+        ASSERT_EQ(stored.rows.size(), quick.rows.size());
+        for (size_t i = 0; i < stored.rows.size(); ++i) {
+            EXPECT_EQ(exact_text(stored.rows[i][0]), exact_text(quick.rows[i][0])) << "row " << i;
+        }
+    }
+}
+
+// MIN and MAX of each number type leave nulls out, keep their column's
+// type, and are null over no row.
+TEST_F(ExecTest, MinAndMaxOfEachNumberTypeLeaveNullsOut) {
+    const char* kSetup[] = {
+        "CREATE TABLE pz (d DOUBLE, r FLOAT, i INT)", "INSERT INTO pz VALUES (0.0, 0.5, NULL)",
+        "INSERT INTO pz VALUES (-2.5, -0.0, 3)", "INSERT INTO pz VALUES (NULL, NULL, -3)",
+        "INSERT INTO pz VALUES (1e300, 3.0e38, 2147483647)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    struct Case {
+        const char* sql;
+        int type;
+        const char* want;
+    };
+    const Case kCases[] = {
+        {"SELECT MIN(d), MAX(d) FROM pz", VDB_TYPE_DOUBLE, "-0x1.4p+1 0x1.7e43c8800759cp+996"},
+        {"SELECT MIN(r), MAX(r) FROM pz", VDB_TYPE_REAL, "0x0p+0 0x1.c363ccp+127"},
+        {"SELECT MIN(i), MAX(i) FROM pz", VDB_TYPE_INTEGER, "-0x1.8p+1 0x1.fffffffcp+30"},
+        {"SELECT MIN(i), MAX(d) FROM pz WHERE i > 5 AND i < 0", VDB_TYPE_INTEGER, "NULL NULL"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.sql);
+        VdbStatement* st = statement();
+        const ExactRows got = exact_rows(st, c.sql);
+        free_statement(st);
+        EXPECT_EQ(got.code, 0);
+        EXPECT_EQ(got.type, c.type);
+        ASSERT_EQ(got.rows.size(), 1u);
+        EXPECT_EQ(exact_text(got.rows[0][0]) + " " + exact_text(got.rows[0][1]), c.want);
+    }
 }
 
 // A scan passes over the stored rows a condition's leading comparisons of
