@@ -2351,8 +2351,13 @@ void vdb_page_reserve_end(VdbDatabase* db) {
     errno = kept_errno;
 }
 
-// Pages read with one call while a chain is walked to its end.
+// Pages read with one call while a chain is walked to its end: a run starts
+// at kChainRun blocks and doubles, up to kChainRunMost, while the chain goes
+// on just past the run before it (a table's pages mostly follow each other
+// in the file, and the walk over a long table, which the first insert of a
+// process makes, then takes few calls); a link elsewhere starts small again.
 constexpr long kChainRun = 32;
+constexpr long kChainRunMost = 512;
 
 int32_t vdb_chain_last(FILE* stream, int32_t first) {
     if (first < VDB_PAGE_SIZE || !is_link(first)) {
@@ -2369,8 +2374,9 @@ int32_t vdb_chain_last(FILE* stream, int32_t first) {
     VdbDatabase* db = private_of(stream);
     if (db == nullptr) db = held_of(stream);
     const VdbPrivatePages* pages = db != nullptr ? db->pages : nullptr;
-    static uint8_t run[kChainRun * VDB_PAGE_SIZE];
+    static uint8_t run[kChainRunMost * VDB_PAGE_SIZE];
     long run_first = -1, run_end = -1;  // the blocks the run holds: [run_first, run_end)
+    long run_blocks = kChainRun;
     uint8_t word[4];
     for (int32_t page = first;;) {
         const bool kept = pages != nullptr && (pages->blocks.count(page) != 0 || pages->place_of(page) >= 0);
@@ -2378,7 +2384,9 @@ int32_t vdb_chain_last(FILE* stream, int32_t first) {
             if (vdb_pread(stream, page, word, sizeof word) != 0) return 0;
         } else {
             if (page < run_first || page + static_cast<long>(sizeof word) > run_end) {
-                const long got = os_pread(stream, page, run, sizeof run);
+                const bool onward = run_end >= 0 && page >= run_end && page < run_end + run_blocks * VDB_PAGE_SIZE;
+                run_blocks = onward ? std::min(run_blocks * 2, kChainRunMost) : kChainRun;
+                const long got = os_pread(stream, page, run, static_cast<size_t>(run_blocks * VDB_PAGE_SIZE));
                 if (got < static_cast<long>(sizeof word)) {
                     vdb_error = VDB_E_DAMAGED;
                     return 0;

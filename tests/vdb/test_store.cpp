@@ -221,6 +221,55 @@ TEST_F(StoreFileTest, CatalogPagesHoldTheirRowCounts) {
     EXPECT_EQ(rows, 22 + 35);
 }
 
+// The first insert of an open finds its table's last page by walking the
+// chain in reads that grow while the pages follow each other: a long run of
+// pages in file order, then pages shared in turn with another table, and
+// freed pages taken again out of order, each table reopened after a commit
+// gets its new row at its end.
+TEST_F(StoreFileTest, AnInsertAfterAReopenAppendsToTheEndOfAnyChain) {
+    VdbDatabase* db = fresh();
+    VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER), column("pad", VDB_TYPE_CHAR, 400)};
+    for (const char* name : {"p", "q", "gone"}) ASSERT_EQ(vdb_create_table(db, name, cols, 2, nullptr), 0);
+    // Two rows a page: 2,400 rows of p in 1,200 pages one after another.
+    ASSERT_EQ(vdbtest::insert_values(db, "p", "a", vdbtest::range(0, 2400)), 0);
+    ASSERT_EQ(vdbtest::insert_values(db, "gone", "a", vdbtest::range(0, 40)), 0);
+    std::vector<int32_t> want_p = vdbtest::range(0, 2400), want_q;
+    for (int32_t i = 0; i < 300; ++i) {
+        ASSERT_EQ(vdbtest::insert_values(db, "p", "a", {10000 + i, 20000 + i}), 0);
+        ASSERT_EQ(vdbtest::insert_values(db, "q", "a", {i}), 0);
+        want_p.insert(want_p.end(), {10000 + i, 20000 + i});
+        want_q.push_back(i);
+    }
+    ASSERT_EQ(vdb_commit(db), 0);
+    // gone's pages go to the free list and come back to p, behind its end.
+    ASSERT_EQ(vdb_table_drop(db, "gone"), 0);
+    ASSERT_EQ(vdb_commit(db), 0);
+    ASSERT_EQ(vdbtest::insert_values(db, "p", "a", vdbtest::range(30000, 30050)), 0);
+    for (int32_t v = 30000; v < 30050; ++v) want_p.push_back(v);
+    ASSERT_EQ(vdb_commit(db), 0);
+    ASSERT_EQ(vdb_db_close(db), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        db = vdb_db_open("db", dir().c_str());
+        ASSERT_NE(db, nullptr) << vdb_error;
+        ASSERT_EQ(vdbtest::insert_values(db, "p", "a", {-1 - round}), 0);
+        ASSERT_EQ(vdbtest::insert_values(db, "q", "a", {-1 - round}), 0);
+        want_p.push_back(-1 - round);
+        want_q.push_back(-1 - round);
+        ASSERT_EQ(vdb_commit(db), 0);
+        ASSERT_EQ(vdb_db_close(db), 0);
+    }
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr) << vdb_error;
+    const std::vector<int32_t> got_p = vdbtest::column_values(db, "p", "a");
+    const std::vector<int32_t> got_q = vdbtest::column_values(db, "q", "a");
+    ASSERT_EQ(got_p.size(), want_p.size());
+    ASSERT_EQ(got_q.size(), want_q.size());
+    for (size_t i = 0; i < got_p.size(); ++i) ASSERT_EQ(got_p[i], want_p[i]) << i;
+    EXPECT_EQ(got_q, want_q);
+    EXPECT_EQ(vdb_db_close(db), 0);
+}
+
 TEST_F(StoreFileTest, FreedPagesAreTakenInChainOrderBeforeNewOnes) {
     VdbDatabase* db = fresh();
     VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER), column("pad", VDB_TYPE_CHAR, 400)};
