@@ -1246,20 +1246,21 @@ inline int stored_integer_comparison(const StoredTerm& term, const uint8_t* row)
     return -1;
 }
 
-// The truth of a comparison of a stored number field with a number constant
-// where either is not an integer: both are compared as DOUBLEs, their common
-// type, as compare_as_they_are gives it (the field's value widened exactly,
-// the constant converted once); -1 when the term is not of that shape.
+// The truth of a comparison of a stored number field with a number (a
+// constant, a bind value, a subquery's kept value) where either is not an
+// integer: both are compared as DOUBLEs, their common type, as
+// compare_as_they_are gives it (the field's value widened exactly, a
+// constant converted once); -1 when the term is not of that shape.
 inline int stored_real_comparison(const StoredTerm& term, const uint8_t* row) {
     if (term.nops != 2) return -1;
     const StoredOperand& field = term.operands[0];
     const StoredOperand& other = term.operands[1];
-    if (field.offset < 0 || other.offset >= 0 || !other.constant || !is_number(other.value->type)) return -1;
+    if (field.offset < 0 || other.offset >= 0 || !is_number(other.value->type)) return -1;
     if (is_integer(field.type) && is_integer(other.value->type)) return -1;
     VdbValue stored;
     if (!stored_number(field, row, &stored)) return VDB_UNKNOWN;
     const double x = number_as_double(stored);
-    const double y = other.real;
+    const double y = other.constant ? other.real : number_as_double(*other.value);
     return apply_comparison(term.op, x < y ? -1 : (x > y ? 1 : 0));
 }
 

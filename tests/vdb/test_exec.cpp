@@ -1341,6 +1341,48 @@ TEST_F(ExecTest, ComparisonsOfAColumnWithAConstantOfAnotherNumberTypeTakeTheEval
     EXPECT_EQ(query("SELECT ia FROM n WHERE db = 0 AND ra <= 0", 1), (Rows{{"0"}}));
 }
 
+// A column compared with a number read once for the scan (a subquery's
+// value of each number type, null among them, and a DOUBLE bind value):
+// the rows of the same conditions on arithmetic operands, which the
+// evaluator judges row by row.
+TEST_F(ExecTest, ComparisonsOfAColumnWithAValueReadOnceTakeTheEvaluatorsRows) {
+    ASSERT_NO_FATAL_FAILURE(make_numbers_table());
+    const char* kSetup[] = {
+        "INSERT INTO n VALUES (250, 251, 250.0, 249.5, 250.0, 250.5)",
+        "CREATE TABLE kv (id INT, ki INT, kr FLOAT, kd DOUBLE)",
+        "INSERT INTO kv VALUES (1, 250, 249.5, 250.25)", "INSERT INTO kv VALUES (2, -5, -0.25, -1e300)",
+        "INSERT INTO kv VALUES (3, 0, -0.0, 0.1)", "INSERT INTO kv VALUES (4, NULL, NULL, NULL)",
+        "INSERT INTO kv VALUES (5, 2147483647, 3.0e38, 2147483646.5)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    ASSERT_EQ(vdb_commit(db_), 0);
+    for (const char* column : {"{i}", "{j}", "{r}", "{q}", "{d}", "{e}"}) {
+        for (const char* op : {"=", "<>", "<", ">", "<=", ">="}) {
+            for (const char* value : {"ki", "kr", "kd"}) {
+                for (int id = 1; id <= 5; ++id) {
+                    const std::string condition = std::string(column) + " " + op + " (SELECT " + value +
+                                                  " FROM kv WHERE id = " + std::to_string(id) + ")";
+                    SCOPED_TRACE(condition);
+                    expect_same_as_operands("SELECT ia, ib, da, db FROM n WHERE " + condition);
+                }
+            }
+        }
+    }
+    const auto double_value = [](double v) {
+        Host h(VDB_TYPE_DOUBLE, 8);
+        std::memcpy(h.buffer.data(), &v, sizeof v);
+        return h;
+    };
+    const Host kBinds[][2] = {{double_value(250.0), double_value(1.5)},
+                              {double_value(-0.0), double_value(2147483647.5)},
+                              {double_value(0.1), null_value()},
+                              {int_value(250), double_value(249.75)}};
+    expect_same_with_binds("SELECT ia FROM n WHERE da >= :a AND ra < :b",
+                           "SELECT ia FROM n WHERE (da + 0) >= :a AND (ra + 0) < :b", kBinds);
+    expect_same_with_binds("SELECT ia FROM n WHERE ra <> :a OR db > :b",
+                           "SELECT ia FROM n WHERE (ra + 0) <> :a OR (db + 0) > :b", kBinds);
+}
+
 TEST_F(ExecTest, StatementsCompiledBeforeTheirTableWasMadeAgainStayInBounds) {
     ASSERT_EQ(run("CREATE TABLE t (a INT, b CHAR(2))"), 0);
     VdbStatement* sel = statement();
