@@ -330,13 +330,17 @@ inline double number_as_double(const VdbValue& v) {
 // false, having changed nothing else, for a leaf of another kind or type
 // (a text, a date-time, a subquery, a grouping column), which the general
 // evaluation then takes whole.
-bool quick_number_value(const VdbExpr* e, VdbValue* out) {
-    if (e == nullptr) return false;
+bool quick_number_value(const VdbExpr* e, VdbValue* out);
+
+// A leaf of quick_number_value made in place: 1 with *out made, 0 for a leaf
+// or node it does not take, -1 for an operator node.
+inline int quick_number_leaf(const VdbExpr* e, VdbValue* out) {
+    if (e == nullptr) return 0;
     switch (e->kind) {
     case VDB_NODE_COLUMN: {
         const VdbColumnUsage* u = e->column != nullptr ? e->column->usage : nullptr;
         if (u == nullptr || u->grouping || u->novalue || u->column == nullptr || !is_number(u->column->type)) {
-            return false;
+            return 0;
         }
         // As vdb_value_from_column makes it.
         const VdbColumn* c = u->column;
@@ -344,28 +348,38 @@ bool quick_number_value(const VdbExpr* e, VdbValue* out) {
         if (c->indicator == -1 || c->value == nullptr) {
             out->type = VDB_TYPE_NULL;
             out->length = 0;
-            return true;
+            return 1;
         }
         out->type = c->type;
         out->length = c->length;
         if (c->type == VDB_TYPE_DOUBLE) std::memcpy(&out->u.d, c->value, 8);
         else std::memcpy(&out->u.i, c->value, 4);
-        return true;
+        return 1;
     }
     case VDB_NODE_BIND:
-        if (e->bind == nullptr) return false;
+        if (e->bind == nullptr) return 0;
         *out = e->bind->value;
-        return is_number(out->type) || vdb_value_is_null(out);
+        return is_number(out->type) || vdb_value_is_null(out) ? 1 : 0;
     case VDB_NODE_CONSTANT:
         *out = e->value;
-        return is_number(out->type) || vdb_value_is_null(out);
-    case VDB_NODE_OPERATOR: break;
-    default: return false;
+        return is_number(out->type) || vdb_value_is_null(out) ? 1 : 0;
+    case VDB_NODE_OPERATOR: return -1;
+    default: return 0;
     }
+}
+
+// An operand of quick_number_value: a leaf in place, an operator by a call.
+inline bool quick_number_operand(const VdbExpr* e, VdbValue* out) {
+    const int leaf = quick_number_leaf(e, out);
+    return leaf < 0 ? quick_number_value(e, out) : leaf == 1;
+}
+
+bool quick_number_value(const VdbExpr* e, VdbValue* out) {
+    if (const int leaf = quick_number_leaf(e, out); leaf >= 0) return leaf == 1;
     const int op = e->op;
     if (e->nops == 1 && (op == VDB_OP_NEG || op == VDB_OP_PLUS)) {
         VdbValue a;
-        if (!quick_number_value(e->operands[0], &a)) return false;
+        if (!quick_number_operand(e->operands[0], &a)) return false;
         if (vdb_value_is_null(&a)) {
             vdb_value_set_null(out);
             return true;
@@ -382,12 +396,12 @@ bool quick_number_value(const VdbExpr* e, VdbValue* out) {
     }
     if (e->nops != 2 || (op != VDB_OP_ADD && op != VDB_OP_SUB && op != VDB_OP_MUL && op != VDB_OP_DIV)) return false;
     VdbValue a, b;
-    if (!quick_number_value(e->operands[0], &a)) return false;
+    if (!quick_number_operand(e->operands[0], &a)) return false;
     if (vdb_value_is_null(&a)) {
         vdb_value_set_null(out);
         return true;
     }
-    if (!quick_number_value(e->operands[1], &b)) return false;
+    if (!quick_number_operand(e->operands[1], &b)) return false;
     if (vdb_value_is_null(&b)) {
         vdb_value_set_null(out);
         return true;
@@ -3617,7 +3631,7 @@ void agg_restart(VdbAggregate* a) {
 
 // Takes one non-null value (a new one, for DISTINCT) into an aggregate other
 // than COUNT(*). Returns vdb_error.
-int agg_take(VdbAggregate* a, const VdbValue& v) {
+inline int agg_take(VdbAggregate* a, const VdbValue& v) {
     ++a->count;
     if (a->function == VDB_FN_COUNT) {
         a->accumulated.u.i = wrap(static_cast<int64_t>(a->accumulated.u.i) + 1);
