@@ -43,6 +43,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -348,24 +349,27 @@ private:
         constexpr size_t kFlushAt = 65536;
         size_t longest = 1;
         for (const Column& c : columns) longest += widest_value(c) + 1;
-        std::vector<char> lines(kFlushAt + longest);
+        // Left unfilled: its memory is touched only as far as lines are
+        // written (a query of one short row writes a few bytes of it).
+        const std::unique_ptr<char[]> buffer(new char[kFlushAt + longest]);
+        char* const lines = buffer.get();
         size_t used = 0;
         for (;;) {
             rc = vdb_fetch(st, array);
             if (rc != 0) break;
-            char* out = lines.data() + used;
+            char* out = lines + used;
             for (size_t i = 0; i < columns.size(); ++i) {
                 if (i > 0) *out++ = '\t';
                 out = put_value(out, columns[i]);
             }
             *out++ = '\n';
-            used = static_cast<size_t>(out - lines.data());
+            used = static_cast<size_t>(out - lines);
             if (used >= kFlushAt) {
-                std::fwrite(lines.data(), 1, used, stdout);
+                std::fwrite(lines, 1, used, stdout);
                 used = 0;
             }
         }
-        std::fwrite(lines.data(), 1, used, stdout);
+        std::fwrite(lines, 1, used, stdout);
         vdb_host_array_free(array);
         return rc == 6 ? 0 : rc;
     }
