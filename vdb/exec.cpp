@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -2851,6 +2852,55 @@ uint32_t key_rank(const uint8_t* key, int type) {
 // How many records ahead a walk in key order asks for the record it reads.
 constexpr size_t kPrefetchAhead = 8;
 
+// The places of a table's keys whose first value is a text in key_before's
+// order, in block (bytes long, from malloc; another is taken when it is too
+// small for 16 bytes a key): each key's first 12 text bytes as two numbers
+// whose order is the bytes' (a text is zero-padded in its key, so a shorter
+// text comes first, as strncmp has it), the keys compared in full only
+// where those are equal. Sets *failed when memory runs out.
+KeyOrder texts_in_order(KeyTable& keys, const std::vector<VdbColumn*>& columns, void* block, size_t bytes,
+                        bool* failed) {
+    struct Prefixed {
+        uint64_t code;
+        uint32_t more;
+        uint32_t place;
+    };
+    const size_t count = keys.size();
+    if (bytes < std::max<size_t>(count, 1) * sizeof(Prefixed)) {
+        std::free(block);
+        block = std::malloc(std::max<size_t>(count, 1) * sizeof(Prefixed));
+        if (block == nullptr) {
+            *failed = true;
+            return KeyOrder();
+        }
+    }
+    auto* items = static_cast<Prefixed*>(block);
+    const size_t width = std::min<size_t>(key_value_size(columns[0]), 12);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t text[12] = {};
+        std::memcpy(text, keys.record(i) + sizeof(int16_t), width);
+        uint64_t code = 0;
+        for (int b = 0; b < 8; ++b) code = code << 8 | text[b];
+        uint32_t more = 0;
+        for (int b = 8; b < 12; ++b) more = more << 8 | text[b];
+        items[i] = Prefixed{code, more, static_cast<uint32_t>(i)};
+    }
+    std::sort(items, items + count, [&](const Prefixed& a, const Prefixed& b) {
+        if (a.code != b.code) return a.code < b.code;
+        if (a.more != b.more) return a.more < b.more;
+        return key_before(keys.record(a.place), keys.record(b.place), columns);
+    });
+    // The places packed at the block's start, each written no further on
+    // than the item it comes from.
+    auto* at = static_cast<uint8_t*>(block);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t place = 0;
+        std::memcpy(&place, at + i * sizeof(Prefixed) + offsetof(Prefixed, place), sizeof place);
+        std::memcpy(at + i * sizeof place, &place, sizeof place);
+    }
+    return KeyOrder(block, count);
+}
+
 // The places of a table's keys in key_before's order (the keys are all
 // different; a table holds fewer than 2^24), ordered in the table's index
 // block, whose pages are already given (it is taken from the table: at most
@@ -2886,6 +2936,8 @@ KeyOrder keys_in_order(KeyTable& keys, const std::vector<VdbColumn*>& columns, b
         // Rows read in key order (a table filled in that order) made their
         // groups in it.
         if (!std::is_sorted(ranked, ranked + count)) std::sort(ranked, ranked + count);
+    } else if (type == VDB_TYPE_CHAR) {
+        return texts_in_order(keys, columns, block, bytes, failed);
     } else {
         for (size_t i = 0; i < count; ++i) ranked[i] = static_cast<uint64_t>(key_rank(keys.record(i), type)) << 32 | i;
         std::sort(ranked, ranked + count, [&](uint64_t a, uint64_t b) {
@@ -3390,8 +3442,9 @@ int sort_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
         return vdb_error = 0;
     }
     int kept = 0;
+    const size_t budget = made_rows_budget();
     while ((rc = made->next_row(sel.first_columns)) == 0) {
-        if ((kept = keep_made_row(sel, made_rows_budget())) != 0) return kept;
+        if ((kept = keep_made_row(sel, budget)) != 0) return kept;
     }
     if (rc != VDB_E_END_OF_DATA) sel.made->failed = rc;
     return vdb_error = 0;
@@ -3571,8 +3624,9 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
             return vdb_error = 0;
         }
         int kept = 0;
+        const size_t rows_budget = made_rows_budget();
         while ((rc = pass->next_row(sel.first_columns)) == 0) {
-            if ((kept = keep_made_row(sel, made_rows_budget())) != 0) break;
+            if ((kept = keep_made_row(sel, rows_budget)) != 0) break;
         }
         if (kept != 0) return kept;
         if (rc != VDB_E_END_OF_DATA) made->failed = rc;
@@ -4080,9 +4134,10 @@ int vdb_exec_select(VdbStatement* st) {
     if (rc == 0 && hashed != nullptr) {
         // The rows of a large table are sorted from the start, unless one of
         // the first keys repeats: they are hashed then, from the start again.
-        // Only a query fetched as it is grouped keeps its last groups for
-        // the fetches.
-        const bool on_fetch = sel.sort == nullptr && only_query(st, q);
+        // A query that no subquery runs beside keeps its last groups, each
+        // finished when its row is fetched, or, with ORDER BY, as it goes
+        // into the sort: its rows are not held a second time before that.
+        const bool on_fetch = only_query(st, q);
         const bool may_sort = others_sort_nothing(st, q);
         const size_t sample = may_sort && hashed->next == nullptr ? unrepeated_sample(q, hashed) : 0;
         rc = sample > 0 ? sort_group_rows(sel, q, hashed, on_fetch, sample) : kHashInstead;

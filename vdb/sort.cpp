@@ -655,6 +655,26 @@ void sort_by_high_half(uint64_t* numbers, size_t count) {
     sort_give_block(other, size);
 }
 
+// Where a record holds the field of the sort's second key when the first is
+// a number and the second a text that lies within the record's key fields
+// (*key set to it); -1 otherwise.
+int text_after_lead(const VdbSortState& st, const VdbSortKey** key) {
+    int offset = 0;
+    int seen = 0;
+    for (int k = 0; st.scan != nullptr && k < st.scan->key_count; ++k) {
+        const VdbSortKey& next = st.scan->keys[k];
+        if (next.direction == 0) continue;
+        if (seen++ == 1) {
+            if (next.compare != vdb_compare_for_type(VDB_TYPE_CHAR)) return -1;
+            if (!st.keys_in_row && offset + next.width + VDB_INDICATOR_WIDTH > st.key_length) return -1;
+            *key = &next;
+            return key_field(next, offset, st.keys_in_row);
+        }
+        offset += next.width + VDB_INDICATOR_WIDTH;
+    }
+    return -1;
+}
+
 // Sorts records whose first key is a number: each record's rank and place as
 // one 64-bit number, sorted as numbers when the rank is the whole key (equal
 // keys then stay in their order), else with the records of equal ranks
@@ -675,6 +695,10 @@ int sort_by_ranks(VdbSortState& st, const LeadingKeys& lead, bool whole, size_t 
         ranks[i] = static_cast<uint64_t>(sort_key_rank(key, type, base + i * length + field)) << 32 | i;
     }
     sort_by_high_half(ranks, count);
+    // A text key right after a single number key: its first 8 bytes as the
+    // second code, the text compared in full only where those are equal.
+    const VdbSortKey* text_key = nullptr;
+    const int text_field = lead.count == 1 ? text_after_lead(st, &text_key) : -1;
     if (!whole) {
         struct Coded {
             uint64_t code[2];
@@ -693,7 +717,13 @@ int sort_by_ranks(VdbSortState& st, const LeadingKeys& lead, bool whole, size_t 
                 for (size_t k = i; k < j; ++k) {
                     const uint8_t* record = base + static_cast<uint32_t>(ranks[k]) * length;
                     Coded c{{leading_code(lead, 0, record), 0}, ranks[k]};
-                    if (lead.count > 1) c.code[1] = leading_code(lead, 1, record);
+                    if (lead.count > 1) {
+                        c.code[1] = leading_code(lead, 1, record);
+                    } else if (text_field >= 0) {
+                        uint64_t codes[2];
+                        text_prefix_codes(*text_key, record + text_field, codes);
+                        c.code[1] = codes[0];
+                    }
                     group.push_back(c);
                 }
                 const int coded = lead.count;
