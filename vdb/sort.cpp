@@ -700,43 +700,39 @@ int sort_by_ranks(VdbSortState& st, const LeadingKeys& lead, bool whole, size_t 
     const VdbSortKey* text_key = nullptr;
     const int text_field = lead.count == 1 ? text_after_lead(st, &text_key) : -1;
     if (!whole) {
-        struct Coded {
-            uint64_t code[2];
-            uint64_t rank;
-        };
-        std::vector<Coded> group;
         // The records of one rank, now in the order they came, are ordered by
-        // their keys in full, equal ones keeping that order.
+        // the leading keys' codes (an integer's rank is its whole code), then
+        // by the keys after them, equal ones by place: sorted where they lie,
+        // with no memory beside them.
+        const bool rank_is_code = type == VDB_TYPE_SMALLINT || type == VDB_TYPE_INTEGER;
+        const int coded = lead.count;
+        const VdbScan* scan = st.scan;
+        const bool in_row = st.keys_in_row;
+        auto second_code = [&](const uint8_t* record) {
+            if (lead.count > 1) return leading_code(lead, 1, record);
+            uint64_t codes[2];
+            text_prefix_codes(*text_key, record + text_field, codes);
+            return codes[0];
+        };
+        const bool second = lead.count > 1 || text_field >= 0;
+        auto before = [&](uint64_t a, uint64_t b) {
+            const uint8_t* x = base + static_cast<uint32_t>(a) * length;
+            const uint8_t* y = base + static_cast<uint32_t>(b) * length;
+            if (!rank_is_code) {
+                const uint64_t cx = leading_code(lead, 0, x), cy = leading_code(lead, 0, y);
+                if (cx != cy) return cx < cy;
+            }
+            if (second) {
+                const uint64_t cx = second_code(x), cy = second_code(y);
+                if (cx != cy) return cx < cy;
+            }
+            const int c = compare_keys(scan, in_row, x, y, coded);
+            return c != 0 ? c < 0 : static_cast<uint32_t>(a) < static_cast<uint32_t>(b);
+        };
         for (size_t i = 0; i < count;) {
             size_t j = i + 1;
             while (j < count && (ranks[j] >> 32) == (ranks[i] >> 32)) ++j;
-            if (j - i > 1) {
-                // By the leading keys' codes, then (for equal codes, equal
-                // keys) the keys after them.
-                group.clear();
-                for (size_t k = i; k < j; ++k) {
-                    const uint8_t* record = base + static_cast<uint32_t>(ranks[k]) * length;
-                    Coded c{{leading_code(lead, 0, record), 0}, ranks[k]};
-                    if (lead.count > 1) {
-                        c.code[1] = leading_code(lead, 1, record);
-                    } else if (text_field >= 0) {
-                        uint64_t codes[2];
-                        text_prefix_codes(*text_key, record + text_field, codes);
-                        c.code[1] = codes[0];
-                    }
-                    group.push_back(c);
-                }
-                const int coded = lead.count;
-                const VdbScan* scan = st.scan;
-                const bool in_row = st.keys_in_row;
-                std::stable_sort(group.begin(), group.end(), [=](const Coded& a, const Coded& b) {
-                    if (a.code[0] != b.code[0]) return a.code[0] < b.code[0];
-                    if (a.code[1] != b.code[1]) return a.code[1] < b.code[1];
-                    return compare_keys(scan, in_row, base + static_cast<uint32_t>(a.rank) * length,
-                                        base + static_cast<uint32_t>(b.rank) * length, coded) < 0;
-                });
-                for (size_t k = i; k < j; ++k) ranks[k] = group[k - i].rank;
-            }
+            if (j - i > 1) std::sort(ranks + i, ranks + j, before);
             i = j;
         }
     }
