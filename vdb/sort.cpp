@@ -675,6 +675,99 @@ int text_after_lead(const VdbSortState& st, const VdbSortKey** key) {
     return -1;
 }
 
+// Orders the records of each rank among ranks (rank above, place below, the
+// records of one rank in the order they came) by the leading keys' codes (an
+// integer's rank is its whole code), then by the keys after them, equal ones
+// by place. The second key's code (a number's, or a text's first 8 bytes)
+// is kept by place in a block of 8 bytes a record, what the sort memory
+// keeps for the pass that ordered the ranks; records of equal text codes
+// are ordered again by the text's next 8 bytes, so that the texts are read
+// in full only where their first 16 bytes are equal. The records are sorted
+// where they lie. 0, or -1 with code 1.
+int sort_rank_ties(VdbSortState& st, const LeadingKeys& lead, uint64_t* ranks, size_t length, size_t count) {
+    const uint8_t* base = st.memory;
+    const int type = lead.type[0];
+    const bool rank_is_code = type == VDB_TYPE_SMALLINT || type == VDB_TYPE_INTEGER;
+    const int coded = lead.count;
+    const VdbScan* scan = st.scan;
+    const bool in_row = st.keys_in_row;
+    // A text key right after a single number key.
+    const VdbSortKey* text_key = nullptr;
+    const int text_field = lead.count == 1 ? text_after_lead(st, &text_key) : -1;
+    const bool second = lead.count > 1 || text_field >= 0;
+    size_t codes_size = 0;
+    uint64_t* codes = nullptr;
+    auto place_of = [](uint64_t rank) { return static_cast<uint32_t>(rank); };
+    auto record_of = [&](uint64_t rank) { return base + size_t{place_of(rank)} * length; };
+    auto text_code = [&](uint64_t rank, int half) {
+        uint64_t both[2];
+        text_prefix_codes(*text_key, record_of(rank) + text_field, both);
+        return both[half];
+    };
+    auto first_differs = [&](uint64_t a, uint64_t b, bool* before) {
+        if (!rank_is_code) {
+            const uint64_t ca = leading_code(lead, 0, record_of(a)), cb = leading_code(lead, 0, record_of(b));
+            if (ca != cb) {
+                *before = ca < cb;
+                return true;
+            }
+        }
+        if (second && codes[place_of(a)] != codes[place_of(b)]) {
+            *before = codes[place_of(a)] < codes[place_of(b)];
+            return true;
+        }
+        return false;
+    };
+    auto in_full = [&](uint64_t a, uint64_t b) {
+        const int c = compare_keys(scan, in_row, record_of(a), record_of(b), coded);
+        return c != 0 ? c < 0 : place_of(a) < place_of(b);
+    };
+    for (size_t i = 0; i < count;) {
+        size_t j = i + 1;
+        while (j < count && (ranks[j] >> 32) == (ranks[i] >> 32)) ++j;
+        if (j - i > 1 && second && codes == nullptr) {
+            codes = static_cast<uint64_t*>(sort_take_block(count * sizeof(uint64_t), &codes_size));
+            if (codes == nullptr) {
+                vdb_error = VDB_E_NOMEM;
+                return -1;
+            }
+        }
+        if (j - i > 1 && text_field >= 0) {
+            // By the first 8 bytes, then each stretch of equal ones by the
+            // next 8 and in full.
+            for (size_t k = i; k < j; ++k) codes[place_of(ranks[k])] = text_code(ranks[k], 0);
+            std::sort(ranks + i, ranks + j, [&](uint64_t a, uint64_t b) {
+                bool before = false;
+                return first_differs(a, b, &before) ? before : place_of(a) < place_of(b);
+            });
+            for (size_t a = i; a < j;) {
+                size_t b = a + 1;
+                bool before = false;
+                while (b < j && !first_differs(ranks[a], ranks[b], &before)) ++b;
+                if (b - a > 1) {
+                    for (size_t k = a; k < b; ++k) codes[place_of(ranks[k])] = text_code(ranks[k], 1);
+                    std::sort(ranks + a, ranks + b, [&](uint64_t x, uint64_t y) {
+                        if (codes[place_of(x)] != codes[place_of(y)]) return codes[place_of(x)] < codes[place_of(y)];
+                        return in_full(x, y);
+                    });
+                }
+                a = b;
+            }
+        } else if (j - i > 1) {
+            if (second) {
+                for (size_t k = i; k < j; ++k) codes[place_of(ranks[k])] = leading_code(lead, 1, record_of(ranks[k]));
+            }
+            std::sort(ranks + i, ranks + j, [&](uint64_t a, uint64_t b) {
+                bool before = false;
+                return first_differs(a, b, &before) ? before : in_full(a, b);
+            });
+        }
+        i = j;
+    }
+    sort_give_block(codes, codes_size);
+    return 0;
+}
+
 // Sorts records whose first key is a number: each record's rank and place as
 // one 64-bit number, sorted as numbers when the rank is the whole key (equal
 // keys then stay in their order), else with the records of equal ranks
@@ -695,46 +788,10 @@ int sort_by_ranks(VdbSortState& st, const LeadingKeys& lead, bool whole, size_t 
         ranks[i] = static_cast<uint64_t>(sort_key_rank(key, type, base + i * length + field)) << 32 | i;
     }
     sort_by_high_half(ranks, count);
-    // A text key right after a single number key: its first 8 bytes as the
-    // second code, the text compared in full only where those are equal.
-    const VdbSortKey* text_key = nullptr;
-    const int text_field = lead.count == 1 ? text_after_lead(st, &text_key) : -1;
-    if (!whole) {
-        // The records of one rank, now in the order they came, are ordered by
-        // the leading keys' codes (an integer's rank is its whole code), then
-        // by the keys after them, equal ones by place: sorted where they lie,
-        // with no memory beside them.
-        const bool rank_is_code = type == VDB_TYPE_SMALLINT || type == VDB_TYPE_INTEGER;
-        const int coded = lead.count;
-        const VdbScan* scan = st.scan;
-        const bool in_row = st.keys_in_row;
-        auto second_code = [&](const uint8_t* record) {
-            if (lead.count > 1) return leading_code(lead, 1, record);
-            uint64_t codes[2];
-            text_prefix_codes(*text_key, record + text_field, codes);
-            return codes[0];
-        };
-        const bool second = lead.count > 1 || text_field >= 0;
-        auto before = [&](uint64_t a, uint64_t b) {
-            const uint8_t* x = base + static_cast<uint32_t>(a) * length;
-            const uint8_t* y = base + static_cast<uint32_t>(b) * length;
-            if (!rank_is_code) {
-                const uint64_t cx = leading_code(lead, 0, x), cy = leading_code(lead, 0, y);
-                if (cx != cy) return cx < cy;
-            }
-            if (second) {
-                const uint64_t cx = second_code(x), cy = second_code(y);
-                if (cx != cy) return cx < cy;
-            }
-            const int c = compare_keys(scan, in_row, x, y, coded);
-            return c != 0 ? c < 0 : static_cast<uint32_t>(a) < static_cast<uint32_t>(b);
-        };
-        for (size_t i = 0; i < count;) {
-            size_t j = i + 1;
-            while (j < count && (ranks[j] >> 32) == (ranks[i] >> 32)) ++j;
-            if (j - i > 1) std::sort(ranks + i, ranks + j, before);
-            i = j;
-        }
+    if (!whole && sort_rank_ties(st, lead, ranks, length, count) != 0) {
+        sort_give_block(ranks, st.order_size);
+        st.order_size = 0;
+        return -1;
     }
     // Each place is written no further on than the rank it comes from.
     auto* bytes = reinterpret_cast<unsigned char*>(ranks);
