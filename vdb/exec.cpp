@@ -2580,6 +2580,8 @@ public:
     size_t size() const { return records_.size(); }
     uint8_t* record(size_t i) const { return records_.at(i); }
     size_t key_size() const { return key_size_; }
+    // The bytes the records fill.
+    size_t bytes() const { return records_.bytes(); }
 
     // The place of a key, or npos with *slot the index entry a new key would
     // take.
@@ -2852,53 +2854,38 @@ uint32_t key_rank(const uint8_t* key, int type) {
 // How many records ahead a walk in key order asks for the record it reads.
 constexpr size_t kPrefetchAhead = 8;
 
-// The places of a table's keys whose first value is a text in key_before's
-// order, in block (bytes long, from malloc; another is taken when it is too
-// small for 16 bytes a key): each key's first 12 text bytes as two numbers
-// whose order is the bytes' (a text is zero-padded in its key, so a shorter
-// text comes first, as strncmp has it), the keys compared in full only
-// where those are equal. Sets *failed when memory runs out.
-KeyOrder texts_in_order(KeyTable& keys, const std::vector<VdbColumn*>& columns, void* block, size_t bytes,
-                        bool* failed) {
-    struct Prefixed {
-        uint64_t code;
-        uint32_t more;
-        uint32_t place;
-    };
-    const size_t count = keys.size();
-    if (bytes < std::max<size_t>(count, 1) * sizeof(Prefixed)) {
-        std::free(block);
-        block = std::malloc(std::max<size_t>(count, 1) * sizeof(Prefixed));
-        if (block == nullptr) {
-            *failed = true;
-            return KeyOrder();
-        }
+// Orders the keys whose places are the low 24 bits of items[0] to
+// items[count - 1] (their first values texts that agree in their first
+// `from` bytes) in key_before's order: by the next 5 bytes of the text
+// (zero-padded in its key, so a shorter text comes first, as strncmp has it)
+// read as one number above the place, then each stretch of keys that agree
+// in them by the 5 after, until the text's width, where key_before decides.
+// The items are ordered where they lie.
+void texts_from(const KeyTable& keys, const std::vector<VdbColumn*>& columns, uint64_t* items, size_t count,
+                size_t from) {
+    constexpr uint64_t kPlaces = (uint64_t{1} << 24) - 1;
+    constexpr size_t kChunk = 5;
+    const size_t width = key_value_size(columns[0]);
+    if (from >= width) {
+        std::sort(items, items + count, [&](uint64_t a, uint64_t b) {
+            return key_before(keys.record(static_cast<uint32_t>(a & kPlaces)),
+                              keys.record(static_cast<uint32_t>(b & kPlaces)), columns);
+        });
+        return;
     }
-    auto* items = static_cast<Prefixed*>(block);
-    const size_t width = std::min<size_t>(key_value_size(columns[0]), 12);
     for (size_t i = 0; i < count; ++i) {
-        uint8_t text[12] = {};
-        std::memcpy(text, keys.record(i) + sizeof(int16_t), width);
-        uint64_t code = 0;
-        for (int b = 0; b < 8; ++b) code = code << 8 | text[b];
-        uint32_t more = 0;
-        for (int b = 8; b < 12; ++b) more = more << 8 | text[b];
-        items[i] = Prefixed{code, more, static_cast<uint32_t>(i)};
+        const uint8_t* text = keys.record(static_cast<uint32_t>(items[i] & kPlaces)) + sizeof(int16_t);
+        uint64_t chunk = 0;
+        for (size_t b = from; b < from + kChunk; ++b) chunk = chunk << 8 | (b < width ? text[b] : 0);
+        items[i] = chunk << 24 | (items[i] & kPlaces);
     }
-    std::sort(items, items + count, [&](const Prefixed& a, const Prefixed& b) {
-        if (a.code != b.code) return a.code < b.code;
-        if (a.more != b.more) return a.more < b.more;
-        return key_before(keys.record(a.place), keys.record(b.place), columns);
-    });
-    // The places packed at the block's start, each written no further on
-    // than the item it comes from.
-    auto* at = static_cast<uint8_t*>(block);
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t place = 0;
-        std::memcpy(&place, at + i * sizeof(Prefixed) + offsetof(Prefixed, place), sizeof place);
-        std::memcpy(at + i * sizeof place, &place, sizeof place);
+    std::sort(items, items + count);
+    for (size_t i = 0; i < count;) {
+        size_t j = i + 1;
+        while (j < count && (items[j] >> 24) == (items[i] >> 24)) ++j;
+        if (j - i > 1) texts_from(keys, columns, items + i, j - i, from + kChunk);
+        i = j;
     }
-    return KeyOrder(block, count);
 }
 
 // The places of a table's keys in key_before's order (the keys are all
@@ -2937,7 +2924,8 @@ KeyOrder keys_in_order(KeyTable& keys, const std::vector<VdbColumn*>& columns, b
         // groups in it.
         if (!std::is_sorted(ranked, ranked + count)) std::sort(ranked, ranked + count);
     } else if (type == VDB_TYPE_CHAR) {
-        return texts_in_order(keys, columns, block, bytes, failed);
+        for (size_t i = 0; i < count; ++i) ranked[i] = i;
+        texts_from(keys, columns, ranked, count, 0);
     } else {
         for (size_t i = 0; i < count; ++i) ranked[i] = static_cast<uint64_t>(key_rank(keys.record(i), type)) << 32 | i;
         std::sort(ranked, ranked + count, [&](uint64_t a, uint64_t b) {
@@ -2947,7 +2935,7 @@ KeyOrder keys_in_order(KeyTable& keys, const std::vector<VdbColumn*>& columns, b
     }
     // The places packed at the block's start, each written no further on
     // than the rank it comes from.
-    const uint64_t mask = columns.size() == 1 && integer_type(type) ? kPlaces : UINT32_MAX;
+    const uint64_t mask = (columns.size() == 1 && integer_type(type)) || type == VDB_TYPE_CHAR ? kPlaces : UINT32_MAX;
     auto* at = static_cast<uint8_t*>(block);
     for (size_t i = 0; i < count; ++i) {
         uint64_t rank = 0;
@@ -3163,6 +3151,10 @@ struct VdbHashedGroups {
     std::unique_ptr<GroupStates> states;
     KeyOrder order;  // the groups' places in their order
     size_t next = 0;
+
+    // The bytes the groups and their order hold (the order in the block of
+    // the table's index, at least 8 bytes a group).
+    size_t memory() const { return groups->bytes() + order.size() * sizeof(uint64_t); }
 
     // Finishes the groups from the next one on until one makes a row (HAVING
     // holds) into target: 0, 6 after the last group, or the code finishing a
@@ -4160,12 +4152,21 @@ int vdb_exec_select(VdbStatement* st) {
         if (ordered == nullptr) {
             rc = vdb_error;
         } else if (hashed != nullptr) {
-            // The grouped rows are all made: nothing else sorts while they
-            // go into the sort, in the order they were made.
+            // The grouped rows are all made, or their last groups kept to be
+            // finished as they go into the sort, in their order: nothing
+            // else sorts meanwhile, and the sort takes the memory those
+            // groups leave.
+            const VdbMadeRows* made = sel.made;
+            if (made != nullptr && made->groups != nullptr) {
+                vdb_engine.sort_memory_held = made->groups->memory();
+            } else if (made != nullptr && made->sorted_groups != nullptr && made->sorted_groups->rows != nullptr) {
+                vdb_engine.sort_memory_held = vdb_sorted_memory(made->sorted_groups->rows->sorted);
+            }
             rc = vdb_scan_sort_begin(ordered, true) != 0 ? vdb_error : 0;
             while (rc == 0 && (rc = next_made_row(sel)) == 0) {
                 if (vdb_scan_sort_add(ordered, sel.first_columns, sel.nfirst) != 0) rc = vdb_error;
             }
+            vdb_engine.sort_memory_held = 0;
             if (rc == VDB_E_END_OF_DATA) rc = vdb_scan_sort_end(ordered) != 0 ? vdb_error : 0;
             else vdb_scan_sort_abandon(ordered);
             delete sel.made;

@@ -52,11 +52,20 @@ struct SpareBlock {
 SpareBlock g_spares[2];
 
 // A block of at least want bytes, a kept one when one is large enough;
-// *size receives its size. Null when memory runs out.
-void* sort_take_block(size_t want, size_t* size) {
+// *size receives its size. A caller that can work in less names the least
+// it takes: a kept block of that many bytes or more, the largest, serves
+// when none has want, its pages already given. Null when memory runs out.
+void* sort_take_block(size_t want, size_t* size, size_t least = 0) {
     SpareBlock* best = nullptr;
     for (SpareBlock& spare : g_spares) {
         if (spare.block != nullptr && spare.size >= want && (best == nullptr || spare.size < best->size)) best = &spare;
+    }
+    for (SpareBlock& spare : g_spares) {
+        if (best == nullptr || best->size < want) {
+            if (spare.block != nullptr && least > 0 && spare.size >= least && (best == nullptr || spare.size > best->size)) {
+                best = &spare;
+            }
+        }
     }
     if (best != nullptr) {
         void* block = best->block;
@@ -1043,7 +1052,8 @@ int vdb_sortfile_open(bool carry_rows, bool sequential) {
     st.carry_rows = carry_rows;
     st.keys_in_row = false;
     st.run_records = 0;
-    st.memory_budget = vdb_sort_memory();
+    const size_t memory = vdb_sort_memory();
+    st.memory_budget = std::max(memory - std::min(memory, vdb_engine.sort_memory_held), memory / 2);
     st.in_memory = true;
     // The sort file is made at the open, whether or not the records come to
     // need it: a sort that cannot have its file fails here, before any
@@ -1193,8 +1203,14 @@ int start_merge(const VdbSortState& st, VdbSortedRows* rows) {
     ExternalSort sort{length, merge_records(length, run_memory(rows->length)), nullptr, vdb_sort_key_compare,
                       &rows->lead, st.scan, st.keys_in_row};
     set_text_lead(st, &sort);
+    // A kept block of half the size will do when the buffer holds 16
+    // records or more: the windows are then half as large, and at least 4
+    // records each (the runs are then no more than the buffer's records
+    // over 8).
+    const auto want = static_cast<size_t>(sort.run * length);
     sort.buffer =
-        static_cast<uint8_t*>(sort_take_block(static_cast<size_t>(sort.run * length), &rows->merge_buffer_size));
+        static_cast<uint8_t*>(sort_take_block(want, &rows->merge_buffer_size, sort.run >= 16 ? want / 2 : want));
+    if (sort.buffer != nullptr) sort.run = std::min(sort.run, static_cast<long>(rows->merge_buffer_size) / length);
     rows->merge_buffer = sort.buffer;
     rows->merge = sort.buffer != nullptr ? new (std::nothrow) RunMerge : nullptr;
     if (rows->merge == nullptr) {
@@ -1244,6 +1260,10 @@ VdbSortedRows* vdb_sortfile_take() {
 }
 
 long vdb_sorted_count(const VdbSortedRows* rows) { return rows != nullptr ? rows->count : 0; }
+
+size_t vdb_sorted_memory(const VdbSortedRows* rows) {
+    return rows != nullptr ? rows->memory_size + rows->order_size + rows->merge_buffer_size : 0;
+}
 
 const uint8_t* vdb_sorted_row(VdbSortedRows* rows, long index, int32_t* position) {
     if (index < 0 || index >= rows->count) {
