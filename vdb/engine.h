@@ -84,6 +84,11 @@ struct VdbEngineState {
     VdbScan* scans = nullptr;             // open scans, most recent first
     char* temp_name = nullptr;            // engine-owned copy of the last temporary name
     VdbSortState sort;
+    // Bytes of sort memory that another operator of the running statement
+    // holds while a sort begins beside it (the groups of a grouped query
+    // going into its ORDER BY sort): the sort keeps its records within the
+    // rest of the sort memory, and never less than half of it.
+    size_t sort_memory_held = 0;
     // How the last join by pairs went, for tests: 0 none, 1 the inner side
     // indexed in memory, 2 pairs with the outer side in memory, 3 pairs
     // through parts in files, 4 the inner side indexed (many pairs a row).

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -2579,6 +2580,8 @@ public:
     size_t size() const { return records_.size(); }
     uint8_t* record(size_t i) const { return records_.at(i); }
     size_t key_size() const { return key_size_; }
+    // The bytes the records fill.
+    size_t bytes() const { return records_.bytes(); }
 
     // The place of a key, or npos with *slot the index entry a new key would
     // take.
@@ -2851,6 +2854,40 @@ uint32_t key_rank(const uint8_t* key, int type) {
 // How many records ahead a walk in key order asks for the record it reads.
 constexpr size_t kPrefetchAhead = 8;
 
+// Orders the keys whose places are the low 24 bits of items[0] to
+// items[count - 1] (their first values texts that agree in their first
+// `from` bytes) in key_before's order: by the next 5 bytes of the text
+// (zero-padded in its key, so a shorter text comes first, as strncmp has it)
+// read as one number above the place, then each stretch of keys that agree
+// in them by the 5 after, until the text's width, where key_before decides.
+// The items are ordered where they lie.
+void texts_from(const KeyTable& keys, const std::vector<VdbColumn*>& columns, uint64_t* items, size_t count,
+                size_t from) {
+    constexpr uint64_t kPlaces = (uint64_t{1} << 24) - 1;
+    constexpr size_t kChunk = 5;
+    const size_t width = key_value_size(columns[0]);
+    if (from >= width) {
+        std::sort(items, items + count, [&](uint64_t a, uint64_t b) {
+            return key_before(keys.record(static_cast<uint32_t>(a & kPlaces)),
+                              keys.record(static_cast<uint32_t>(b & kPlaces)), columns);
+        });
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* text = keys.record(static_cast<uint32_t>(items[i] & kPlaces)) + sizeof(int16_t);
+        uint64_t chunk = 0;
+        for (size_t b = from; b < from + kChunk; ++b) chunk = chunk << 8 | (b < width ? text[b] : 0);
+        items[i] = chunk << 24 | (items[i] & kPlaces);
+    }
+    std::sort(items, items + count);
+    for (size_t i = 0; i < count;) {
+        size_t j = i + 1;
+        while (j < count && (items[j] >> 24) == (items[i] >> 24)) ++j;
+        if (j - i > 1) texts_from(keys, columns, items + i, j - i, from + kChunk);
+        i = j;
+    }
+}
+
 // The places of a table's keys in key_before's order (the keys are all
 // different; a table holds fewer than 2^24), ordered in the table's index
 // block, whose pages are already given (it is taken from the table: at most
@@ -2886,6 +2923,9 @@ KeyOrder keys_in_order(KeyTable& keys, const std::vector<VdbColumn*>& columns, b
         // Rows read in key order (a table filled in that order) made their
         // groups in it.
         if (!std::is_sorted(ranked, ranked + count)) std::sort(ranked, ranked + count);
+    } else if (type == VDB_TYPE_CHAR) {
+        for (size_t i = 0; i < count; ++i) ranked[i] = i;
+        texts_from(keys, columns, ranked, count, 0);
     } else {
         for (size_t i = 0; i < count; ++i) ranked[i] = static_cast<uint64_t>(key_rank(keys.record(i), type)) << 32 | i;
         std::sort(ranked, ranked + count, [&](uint64_t a, uint64_t b) {
@@ -2895,7 +2935,7 @@ KeyOrder keys_in_order(KeyTable& keys, const std::vector<VdbColumn*>& columns, b
     }
     // The places packed at the block's start, each written no further on
     // than the rank it comes from.
-    const uint64_t mask = columns.size() == 1 && integer_type(type) ? kPlaces : UINT32_MAX;
+    const uint64_t mask = (columns.size() == 1 && integer_type(type)) || type == VDB_TYPE_CHAR ? kPlaces : UINT32_MAX;
     auto* at = static_cast<uint8_t*>(block);
     for (size_t i = 0; i < count; ++i) {
         uint64_t rank = 0;
@@ -3111,6 +3151,10 @@ struct VdbHashedGroups {
     std::unique_ptr<GroupStates> states;
     KeyOrder order;  // the groups' places in their order
     size_t next = 0;
+
+    // The bytes the groups and their order hold (the order in the block of
+    // the table's index, at least 8 bytes a group).
+    size_t memory() const { return groups->bytes() + order.size() * sizeof(uint64_t); }
 
     // Finishes the groups from the next one on until one makes a row (HAVING
     // holds) into target: 0, 6 after the last group, or the code finishing a
@@ -3390,8 +3434,9 @@ int sort_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
         return vdb_error = 0;
     }
     int kept = 0;
+    const size_t budget = made_rows_budget();
     while ((rc = made->next_row(sel.first_columns)) == 0) {
-        if ((kept = keep_made_row(sel, made_rows_budget())) != 0) return kept;
+        if ((kept = keep_made_row(sel, budget)) != 0) return kept;
     }
     if (rc != VDB_E_END_OF_DATA) sel.made->failed = rc;
     return vdb_error = 0;
@@ -3571,8 +3616,9 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
             return vdb_error = 0;
         }
         int kept = 0;
+        const size_t rows_budget = made_rows_budget();
         while ((rc = pass->next_row(sel.first_columns)) == 0) {
-            if ((kept = keep_made_row(sel, made_rows_budget())) != 0) break;
+            if ((kept = keep_made_row(sel, rows_budget)) != 0) break;
         }
         if (kept != 0) return kept;
         if (rc != VDB_E_END_OF_DATA) made->failed = rc;
@@ -4080,9 +4126,10 @@ int vdb_exec_select(VdbStatement* st) {
     if (rc == 0 && hashed != nullptr) {
         // The rows of a large table are sorted from the start, unless one of
         // the first keys repeats: they are hashed then, from the start again.
-        // Only a query fetched as it is grouped keeps its last groups for
-        // the fetches.
-        const bool on_fetch = sel.sort == nullptr && only_query(st, q);
+        // A query that no subquery runs beside keeps its last groups, each
+        // finished when its row is fetched, or, with ORDER BY, as it goes
+        // into the sort: its rows are not held a second time before that.
+        const bool on_fetch = only_query(st, q);
         const bool may_sort = others_sort_nothing(st, q);
         const size_t sample = may_sort && hashed->next == nullptr ? unrepeated_sample(q, hashed) : 0;
         rc = sample > 0 ? sort_group_rows(sel, q, hashed, on_fetch, sample) : kHashInstead;
@@ -4105,12 +4152,21 @@ int vdb_exec_select(VdbStatement* st) {
         if (ordered == nullptr) {
             rc = vdb_error;
         } else if (hashed != nullptr) {
-            // The grouped rows are all made: nothing else sorts while they
-            // go into the sort, in the order they were made.
+            // The grouped rows are all made, or their last groups kept to be
+            // finished as they go into the sort, in their order: nothing
+            // else sorts meanwhile, and the sort takes the memory those
+            // groups leave.
+            const VdbMadeRows* made = sel.made;
+            if (made != nullptr && made->groups != nullptr) {
+                vdb_engine.sort_memory_held = made->groups->memory();
+            } else if (made != nullptr && made->sorted_groups != nullptr && made->sorted_groups->rows != nullptr) {
+                vdb_engine.sort_memory_held = vdb_sorted_memory(made->sorted_groups->rows->sorted);
+            }
             rc = vdb_scan_sort_begin(ordered, true) != 0 ? vdb_error : 0;
             while (rc == 0 && (rc = next_made_row(sel)) == 0) {
                 if (vdb_scan_sort_add(ordered, sel.first_columns, sel.nfirst) != 0) rc = vdb_error;
             }
+            vdb_engine.sort_memory_held = 0;
             if (rc == VDB_E_END_OF_DATA) rc = vdb_scan_sort_end(ordered) != 0 ? vdb_error : 0;
             else vdb_scan_sort_abandon(ordered);
             delete sel.made;

@@ -52,11 +52,20 @@ struct SpareBlock {
 SpareBlock g_spares[2];
 
 // A block of at least want bytes, a kept one when one is large enough;
-// *size receives its size. Null when memory runs out.
-void* sort_take_block(size_t want, size_t* size) {
+// *size receives its size. A caller that can work in less names the least
+// it takes: a kept block of that many bytes or more, the largest, serves
+// when none has want, its pages already given. Null when memory runs out.
+void* sort_take_block(size_t want, size_t* size, size_t least = 0) {
     SpareBlock* best = nullptr;
     for (SpareBlock& spare : g_spares) {
         if (spare.block != nullptr && spare.size >= want && (best == nullptr || spare.size < best->size)) best = &spare;
+    }
+    for (SpareBlock& spare : g_spares) {
+        if (best == nullptr || best->size < want) {
+            if (spare.block != nullptr && least > 0 && spare.size >= least && (best == nullptr || spare.size > best->size)) {
+                best = &spare;
+            }
+        }
     }
     if (best != nullptr) {
         void* block = best->block;
@@ -655,6 +664,119 @@ void sort_by_high_half(uint64_t* numbers, size_t count) {
     sort_give_block(other, size);
 }
 
+// Where a record holds the field of the sort's second key when the first is
+// a number and the second a text that lies within the record's key fields
+// (*key set to it); -1 otherwise.
+int text_after_lead(const VdbSortState& st, const VdbSortKey** key) {
+    int offset = 0;
+    int seen = 0;
+    for (int k = 0; st.scan != nullptr && k < st.scan->key_count; ++k) {
+        const VdbSortKey& next = st.scan->keys[k];
+        if (next.direction == 0) continue;
+        if (seen++ == 1) {
+            if (next.compare != vdb_compare_for_type(VDB_TYPE_CHAR)) return -1;
+            if (!st.keys_in_row && offset + next.width + VDB_INDICATOR_WIDTH > st.key_length) return -1;
+            *key = &next;
+            return key_field(next, offset, st.keys_in_row);
+        }
+        offset += next.width + VDB_INDICATOR_WIDTH;
+    }
+    return -1;
+}
+
+// Orders the records of each rank among ranks (rank above, place below, the
+// records of one rank in the order they came) by the leading keys' codes (an
+// integer's rank is its whole code), then by the keys after them, equal ones
+// by place. The second key's code (a number's, or a text's first 8 bytes)
+// is kept by place in a block of 8 bytes a record, what the sort memory
+// keeps for the pass that ordered the ranks; records of equal text codes
+// are ordered again by the text's next 8 bytes, so that the texts are read
+// in full only where their first 16 bytes are equal. The records are sorted
+// where they lie. 0, or -1 with code 1.
+int sort_rank_ties(VdbSortState& st, const LeadingKeys& lead, uint64_t* ranks, size_t length, size_t count) {
+    const uint8_t* base = st.memory;
+    const int type = lead.type[0];
+    const bool rank_is_code = type == VDB_TYPE_SMALLINT || type == VDB_TYPE_INTEGER;
+    const int coded = lead.count;
+    const VdbScan* scan = st.scan;
+    const bool in_row = st.keys_in_row;
+    // A text key right after a single number key.
+    const VdbSortKey* text_key = nullptr;
+    const int text_field = lead.count == 1 ? text_after_lead(st, &text_key) : -1;
+    const bool second = lead.count > 1 || text_field >= 0;
+    size_t codes_size = 0;
+    uint64_t* codes = nullptr;
+    auto place_of = [](uint64_t rank) { return static_cast<uint32_t>(rank); };
+    auto record_of = [&](uint64_t rank) { return base + size_t{place_of(rank)} * length; };
+    auto text_code = [&](uint64_t rank, int half) {
+        uint64_t both[2];
+        text_prefix_codes(*text_key, record_of(rank) + text_field, both);
+        return both[half];
+    };
+    auto first_differs = [&](uint64_t a, uint64_t b, bool* before) {
+        if (!rank_is_code) {
+            const uint64_t ca = leading_code(lead, 0, record_of(a)), cb = leading_code(lead, 0, record_of(b));
+            if (ca != cb) {
+                *before = ca < cb;
+                return true;
+            }
+        }
+        if (second && codes[place_of(a)] != codes[place_of(b)]) {
+            *before = codes[place_of(a)] < codes[place_of(b)];
+            return true;
+        }
+        return false;
+    };
+    auto in_full = [&](uint64_t a, uint64_t b) {
+        const int c = compare_keys(scan, in_row, record_of(a), record_of(b), coded);
+        return c != 0 ? c < 0 : place_of(a) < place_of(b);
+    };
+    for (size_t i = 0; i < count;) {
+        size_t j = i + 1;
+        while (j < count && (ranks[j] >> 32) == (ranks[i] >> 32)) ++j;
+        if (j - i > 1 && second && codes == nullptr) {
+            codes = static_cast<uint64_t*>(sort_take_block(count * sizeof(uint64_t), &codes_size));
+            if (codes == nullptr) {
+                vdb_error = VDB_E_NOMEM;
+                return -1;
+            }
+        }
+        if (j - i > 1 && text_field >= 0) {
+            // By the first 8 bytes, then each stretch of equal ones by the
+            // next 8 and in full.
+            for (size_t k = i; k < j; ++k) codes[place_of(ranks[k])] = text_code(ranks[k], 0);
+            std::sort(ranks + i, ranks + j, [&](uint64_t a, uint64_t b) {
+                bool before = false;
+                return first_differs(a, b, &before) ? before : place_of(a) < place_of(b);
+            });
+            for (size_t a = i; a < j;) {
+                size_t b = a + 1;
+                bool before = false;
+                while (b < j && !first_differs(ranks[a], ranks[b], &before)) ++b;
+                if (b - a > 1) {
+                    for (size_t k = a; k < b; ++k) codes[place_of(ranks[k])] = text_code(ranks[k], 1);
+                    std::sort(ranks + a, ranks + b, [&](uint64_t x, uint64_t y) {
+                        if (codes[place_of(x)] != codes[place_of(y)]) return codes[place_of(x)] < codes[place_of(y)];
+                        return in_full(x, y);
+                    });
+                }
+                a = b;
+            }
+        } else if (j - i > 1) {
+            if (second) {
+                for (size_t k = i; k < j; ++k) codes[place_of(ranks[k])] = leading_code(lead, 1, record_of(ranks[k]));
+            }
+            std::sort(ranks + i, ranks + j, [&](uint64_t a, uint64_t b) {
+                bool before = false;
+                return first_differs(a, b, &before) ? before : in_full(a, b);
+            });
+        }
+        i = j;
+    }
+    sort_give_block(codes, codes_size);
+    return 0;
+}
+
 // Sorts records whose first key is a number: each record's rank and place as
 // one 64-bit number, sorted as numbers when the rank is the whole key (equal
 // keys then stay in their order), else with the records of equal ranks
@@ -675,40 +797,10 @@ int sort_by_ranks(VdbSortState& st, const LeadingKeys& lead, bool whole, size_t 
         ranks[i] = static_cast<uint64_t>(sort_key_rank(key, type, base + i * length + field)) << 32 | i;
     }
     sort_by_high_half(ranks, count);
-    if (!whole) {
-        struct Coded {
-            uint64_t code[2];
-            uint64_t rank;
-        };
-        std::vector<Coded> group;
-        // The records of one rank, now in the order they came, are ordered by
-        // their keys in full, equal ones keeping that order.
-        for (size_t i = 0; i < count;) {
-            size_t j = i + 1;
-            while (j < count && (ranks[j] >> 32) == (ranks[i] >> 32)) ++j;
-            if (j - i > 1) {
-                // By the leading keys' codes, then (for equal codes, equal
-                // keys) the keys after them.
-                group.clear();
-                for (size_t k = i; k < j; ++k) {
-                    const uint8_t* record = base + static_cast<uint32_t>(ranks[k]) * length;
-                    Coded c{{leading_code(lead, 0, record), 0}, ranks[k]};
-                    if (lead.count > 1) c.code[1] = leading_code(lead, 1, record);
-                    group.push_back(c);
-                }
-                const int coded = lead.count;
-                const VdbScan* scan = st.scan;
-                const bool in_row = st.keys_in_row;
-                std::stable_sort(group.begin(), group.end(), [=](const Coded& a, const Coded& b) {
-                    if (a.code[0] != b.code[0]) return a.code[0] < b.code[0];
-                    if (a.code[1] != b.code[1]) return a.code[1] < b.code[1];
-                    return compare_keys(scan, in_row, base + static_cast<uint32_t>(a.rank) * length,
-                                        base + static_cast<uint32_t>(b.rank) * length, coded) < 0;
-                });
-                for (size_t k = i; k < j; ++k) ranks[k] = group[k - i].rank;
-            }
-            i = j;
-        }
+    if (!whole && sort_rank_ties(st, lead, ranks, length, count) != 0) {
+        sort_give_block(ranks, st.order_size);
+        st.order_size = 0;
+        return -1;
     }
     // Each place is written no further on than the rank it comes from.
     auto* bytes = reinterpret_cast<unsigned char*>(ranks);
@@ -960,7 +1052,8 @@ int vdb_sortfile_open(bool carry_rows, bool sequential) {
     st.carry_rows = carry_rows;
     st.keys_in_row = false;
     st.run_records = 0;
-    st.memory_budget = vdb_sort_memory();
+    const size_t memory = vdb_sort_memory();
+    st.memory_budget = std::max(memory - std::min(memory, vdb_engine.sort_memory_held), memory / 2);
     st.in_memory = true;
     // The sort file is made at the open, whether or not the records come to
     // need it: a sort that cannot have its file fails here, before any
@@ -1110,8 +1203,14 @@ int start_merge(const VdbSortState& st, VdbSortedRows* rows) {
     ExternalSort sort{length, merge_records(length, run_memory(rows->length)), nullptr, vdb_sort_key_compare,
                       &rows->lead, st.scan, st.keys_in_row};
     set_text_lead(st, &sort);
+    // A kept block of half the size will do when the buffer holds 16
+    // records or more: the windows are then half as large, and at least 4
+    // records each (the runs are then no more than the buffer's records
+    // over 8).
+    const auto want = static_cast<size_t>(sort.run * length);
     sort.buffer =
-        static_cast<uint8_t*>(sort_take_block(static_cast<size_t>(sort.run * length), &rows->merge_buffer_size));
+        static_cast<uint8_t*>(sort_take_block(want, &rows->merge_buffer_size, sort.run >= 16 ? want / 2 : want));
+    if (sort.buffer != nullptr) sort.run = std::min(sort.run, static_cast<long>(rows->merge_buffer_size) / length);
     rows->merge_buffer = sort.buffer;
     rows->merge = sort.buffer != nullptr ? new (std::nothrow) RunMerge : nullptr;
     if (rows->merge == nullptr) {
@@ -1161,6 +1260,10 @@ VdbSortedRows* vdb_sortfile_take() {
 }
 
 long vdb_sorted_count(const VdbSortedRows* rows) { return rows != nullptr ? rows->count : 0; }
+
+size_t vdb_sorted_memory(const VdbSortedRows* rows) {
+    return rows != nullptr ? rows->memory_size + rows->order_size + rows->merge_buffer_size : 0;
+}
 
 const uint8_t* vdb_sorted_row(VdbSortedRows* rows, long index, int32_t* position) {
     if (index < 0 || index >= rows->count) {

@@ -71,6 +71,8 @@ struct VdbSortedRows;
 // closed. Null with code 1 when memory runs out (the sort is closed then too).
 VdbSortedRows* vdb_sortfile_take();
 long vdb_sorted_count(const VdbSortedRows* rows);
+// The bytes of memory the sorted records hold (0 for null).
+size_t vdb_sorted_memory(const VdbSortedRows* rows);
 // The row of the record at index (0 to count - 1) and its position, valid
 // until the next call. Null with code 18 when the sort file cannot be read
 // there. Records of a sequential sort are read in order, each once: another

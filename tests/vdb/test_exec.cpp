@@ -1803,6 +1803,129 @@ TEST_F(ExecTest, KeysThatDoNotRepeatAreGroupedBySortingTheRows) {
     }
 }
 
+// Text groups whose keys share long beginnings (their first 8, 12 and 16
+// bytes), hold bytes past 127, repeat, are null or are all distinct, and
+// number groups beside them, alone and ordered by their counts then their
+// keys: the rows come as worked out here (texts by their bytes as unsigned,
+// a null first ascending and last descending, a number's groups by value),
+// with the groups in memory, in passes and sorted through files.
+TEST_F(ExecTest, GroupsOrderedByTheirCountsThenKeysAnswerAsWorkedOut) {
+    ASSERT_EQ(run("CREATE TABLE tg (t CHAR(20), n INT, v INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE tu (t CHAR(20), v INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE te (t CHAR(20), v INT)"), 0);
+    const char* const kBeginnings[] = {"abcdefgh", "abcdefghijklmnop", "abcdefghijkl", "\xc3\xa9t\xc3\xa9", "z"};
+    struct Row {
+        std::optional<std::string> t;
+        std::optional<int> n;
+        int v;
+    };
+    std::vector<Row> rows, distinct;
+    VdbStatement* insert = statement();
+    ASSERT_EQ(vdb_prepare(insert, "INSERT INTO tg VALUES (:t, :n, :v)"), 0);
+    for (int i = 0; i < 3000; ++i) {
+        Row r{std::string(kBeginnings[i % 5]) + std::to_string((i * 7919) % 1100), std::nullopt, i % 9};
+        if (i % 20 == 4) r.t.reset();
+        if (i % 13 != 0) r.n = (i * 31) % 50 - 25;
+        std::vector<Host> hosts{r.t ? text_value(*r.t) : null_value(), r.n ? int_value(*r.n) : null_value(),
+                                int_value(r.v)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
+        rows.push_back(r);
+    }
+    VdbStatement* insert_distinct = statement();
+    ASSERT_EQ(vdb_prepare(insert_distinct, "INSERT INTO tu VALUES (:t, :v)"), 0);
+    for (int i = 0; i < 3000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "kname%06d", (i * 7919) % 3000);
+        std::vector<Host> hosts{text_value(name), int_value(i)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(insert_distinct, &binds.array), 0);
+        distinct.push_back(Row{std::string(name), std::nullopt, i});
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+
+    // The groups of a key, each with its count and sum of v, as rows of
+    // "key|count|sum" ordered by before(a, b) on (key, count).
+    struct Group {
+        std::string key;  // its text, or "NULL"
+        bool null;
+        std::string text;
+        int number;
+        long count = 0, sum = 0;
+    };
+    auto grouped = [](const std::vector<Row>& from, bool by_number) {
+        std::map<std::pair<int, std::string>, Group> groups;  // (0 null, 1 value), key
+        for (const Row& r : from) {
+            const bool null = by_number ? !r.n : !r.t;
+            char number[16];
+            std::snprintf(number, sizeof number, "%+012d", null ? 0 : by_number ? *r.n : 0);
+            const std::string sort_key = null ? "" : by_number ? number : *r.t;
+            Group& g = groups[{null ? 0 : 1, sort_key}];
+            g.null = null;
+            g.text = by_number || null ? "" : *r.t;
+            g.number = by_number && !null ? *r.n : 0;
+            g.key = null ? "NULL" : by_number ? std::to_string(*r.n) : *r.t;
+            ++g.count;
+            g.sum += r.v;
+        }
+        std::vector<Group> out;
+        for (auto& [k, g] : groups) out.push_back(g);
+        return out;
+    };
+    // A key's order: nulls first, then texts by their bytes or numbers.
+    auto key_less = [](const Group& a, const Group& b) {
+        if (a.null != b.null) return a.null;
+        return a.text != b.text ? a.text < b.text : a.number < b.number;
+    };
+    auto listed = [](std::vector<Group> groups, auto before, bool with_sum) {
+        std::stable_sort(groups.begin(), groups.end(), before);
+        Rows out;
+        for (const Group& g : groups) {
+            out.push_back(g.key + "|" + std::to_string(g.count) + (with_sum ? "|" + std::to_string(g.sum) : ""));
+        }
+        return out;
+    };
+    const std::vector<Group> by_text = grouped(rows, false), by_number = grouped(rows, true),
+                             by_distinct = grouped(distinct, false);
+    auto count_down_key_up = [&](const Group& a, const Group& b) {
+        return a.count != b.count ? a.count > b.count : key_less(a, b);
+    };
+    auto count_up_key_down = [&](const Group& a, const Group& b) {
+        return a.count != b.count ? a.count < b.count : key_less(b, a);
+    };
+    struct Case {
+        const char* what;
+        const char* sql;
+        Rows want;
+    };
+    const Case kCases[] = {
+        {"text keys in their order", "SELECT t, COUNT(*), SUM(v) FROM tg GROUP BY t", listed(by_text, key_less, true)},
+        {"the count descending, then the text", "SELECT t, COUNT(*) FROM tg GROUP BY t ORDER BY 2 DESC, 1",
+         listed(by_text, count_down_key_up, false)},
+        {"the count, then the text descending", "SELECT t, COUNT(*) FROM tg GROUP BY t ORDER BY 2, 1 DESC",
+         listed(by_text, count_up_key_down, false)},
+        {"every key distinct", "SELECT t, COUNT(*) FROM tu GROUP BY t ORDER BY 2 DESC, 1",
+         listed(by_distinct, count_down_key_up, false)},
+        {"number keys, the count descending, then the key",
+         "SELECT n, COUNT(*), SUM(v) FROM tg GROUP BY n ORDER BY 2 DESC, 1", listed(by_number, count_down_key_up, true)},
+        {"an empty table", "SELECT t, COUNT(*) FROM te GROUP BY t ORDER BY 2 DESC, 1", Rows{}},
+    };
+    ASSERT_EQ(by_distinct.size(), 3000u);
+    // 16 MiB holds every group; 64 KiB some of them (passes, or the rows
+    // sorted); 4 KiB a few rows a run of the sorts.
+    for (const char* memory : {"16777216", "65536", "4096"}) {
+        ost_test::ScopedEnv sort_memory("VDB_SORT_MEMORY", memory);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.what) + ", sort memory " + memory);
+            VdbStatement* st = statement();
+            Rows got;
+            EXPECT_EQ(run_and_fetch(st, c.sql, &got), 0);
+            EXPECT_EQ(got, c.want);
+            free_statement(st);
+        }
+    }
+}
+
 // An ORDER BY whose statement has subqueries: its rows, made while the
 // subqueries run, come in the order of the same query's rows unordered,
 // sorted stably by the keys (nulls first ascending, last descending, ties in

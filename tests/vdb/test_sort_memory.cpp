@@ -198,30 +198,34 @@ TEST_F(SortMemory, TextKeysOrderAsTheirValuesCompare) {
 
 // Texts that share long beginnings (the first 8, 12 and 16 bytes), fill
 // their column, hold bytes past 127 or are short, in memory and through
-// files, ascending and descending, alone and before a number key: the rows
+// files, ascending and descending, alone, before a number key and after one
+// (an integer, or a double whose values differ only in their last bits): the rows
 // come in the order of a stable sort of the values by their bytes (as
 // unsigned), nulls first ascending and last descending.
 TEST_F(SortMemory, TextKeysSharingLongBeginningsOrderByTheirBytes) {
-    ASSERT_EQ(run("CREATE TABLE x (v INT, name CHAR(20), code CHAR(3), k INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE x (v INT, name CHAR(20), code CHAR(3), k INT, d DOUBLE)"), 0);
     struct Row {
         int v;
         std::optional<std::string> name;
         std::string code;
         int k;
+        double d;
     };
     const char* const kBeginnings[] = {"abcdefgh", "abcdefghijkl", "abcdefghijklmnop", "\xc3\xa9t\xc3\xa9", "b", ""};
     std::vector<Row> made;
     VdbStatement* insert = statement();
-    ASSERT_EQ(vdb_prepare(insert, "INSERT INTO x VALUES (:v, :name, :code, :k)"), 0);
+    ASSERT_EQ(vdb_prepare(insert, "INSERT INTO x VALUES (:v, :name, :code, :k, :d)"), 0);
     for (int i = 0; i < 3000; ++i) {
         std::string name = std::string(kBeginnings[i % 6]) + std::to_string((i * 7919) % 97);
         if (i % 11 == 0) name = std::string("abcdefghijklmnopqr") + static_cast<char>('a' + i % 3) + "z";  // fills it
         if (name.size() > 20) name.resize(20);
         Row r{i, i % 17 == 0 ? std::nullopt : std::optional<std::string>(name),
               std::string{static_cast<char>('a' + i % 3), static_cast<char>('a' + i % 2), static_cast<char>('a' + i % 5)},
-              (i * 31) % 7};
+              (i * 31) % 7, (i % 2 == 0 ? 1 : -1) * (1.0 + (i % 3) * 1e-12)};
+        Host d(VDB_TYPE_DOUBLE, 8);
+        std::memcpy(d.buffer.data(), &r.d, sizeof r.d);
         std::vector<Host> hosts{int_value(r.v), r.name ? text_value(*r.name) : null_value(), text_value(r.code),
-                                int_value(r.k)};
+                                int_value(r.k), d};
         Array binds(hosts);
         ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
         made.push_back(r);
@@ -243,6 +247,12 @@ TEST_F(SortMemory, TextKeysSharingLongBeginningsOrderByTheirBytes) {
          order([&](const Row& a, const Row& b) {
              return name_less(a, b) || (!name_less(b, a) && a.k > b.k);
          })},
+        {"SELECT v, k, name FROM x ORDER BY k, name",
+         order([&](const Row& a, const Row& b) { return a.k != b.k ? a.k < b.k : name_less(a, b); })},
+        {"SELECT v, k, name FROM x ORDER BY k DESC, name DESC",
+         order([&](const Row& a, const Row& b) { return a.k != b.k ? a.k > b.k : name_less(b, a); })},
+        {"SELECT v, d, name FROM x ORDER BY d, name",
+         order([&](const Row& a, const Row& b) { return a.d != b.d ? a.d < b.d : name_less(a, b); })},
     };
     for (const char* memory : {"16777216", "4096"}) {
         SCOPED_TRACE(memory);
