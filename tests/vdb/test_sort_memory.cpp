@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -548,28 +550,17 @@ TEST_F(SortMemory, RowsLookedUpAheadInATextSetOnFileKeepTheirOrderAndAnswers) {
     EXPECT_EQ(query("SELECT id FROM x", 1), ids([&](int i) { return !member(i); }));
 }
 
-// Remembers the last file other than the database, its journal and the
-// temporary database that was written or flushed: a set's probe file,
-// once it is made.
-FILE* g_last_set_file = nullptr;
-int note_set_file(OsIoOperation op, FILE* stream, size_t) {
-    if (op != OsIoOperation::write && op != OsIoOperation::flush) return 0;
-    for (VdbDatabase* db = vdb_engine.databases; db != nullptr; db = db->next) {
-        if (stream == db->stream || stream == db->journal) return 0;
-    }
-    if (vdb_engine.temp_db != nullptr && stream == vdb_engine.temp_db->stream) return 0;
-    g_last_set_file = stream;
-    return 0;
-}
-
-// A text set's probe file damaged while the rows are fetched: the batches
-// read after that find the damaged records, and the fetch fails with code
-// 18 instead of giving a wrong answer.
+// The files of a text set on file damaged while the rows are fetched (its
+// probe file, and the file of the rows looked up together): the rows after
+// that read the damaged records, and the fetch fails with code 18 instead
+// of giving a wrong answer. At 4 KB the rows are looked up together a few
+// thousand at a time, so later rows read both files again.
 TEST_F(SortMemory, ADamagedTextSetFileFailsTheFetch) {
     ASSERT_EQ(run("CREATE TABLE y (k INT, name CHAR(20))"), 0);
     VdbStatement* insert = statement();
     ASSERT_EQ(vdb_prepare(insert, "INSERT INTO y VALUES (:k, :name)"), 0);
-    for (int i = 0; i < 2000; ++i) {
+    const int kRows = 20000;
+    for (int i = 0; i < kRows; ++i) {
         std::vector<Host> hosts{int_value(i), text_value("name" + std::to_string(i))};
         Array binds(hosts);
         ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
@@ -578,22 +569,26 @@ TEST_F(SortMemory, ADamagedTextSetFileFailsTheFetch) {
     setenv("VDB_SORT_MEMORY", "4096", 1);
     VdbStatement* st = statement();
     ASSERT_EQ(vdb_prepare(st, "SELECT k FROM y WHERE name IN (SELECT name FROM y WHERE k >= 10)"), 0);
-    g_last_set_file = nullptr;
-    os_io_fault_hook = note_set_file;
     ASSERT_EQ(vdb_execute(st, nullptr), 0);
     std::vector<Host> hosts{Host(VDB_TYPE_CHAR, 40)};
     Array a(hosts);
     ASSERT_EQ(vdb_fetch(st, &a.array), 0);
-    os_io_fault_hook = nullptr;
-    ASSERT_NE(g_last_set_file, nullptr);
-    // Every byte of the probe file becomes 0xFF: no count ends.
-    const std::vector<uint8_t> garbage(64 * 1024, 0xFF);
-    ASSERT_EQ(os_pwrite(g_last_set_file, 0, garbage.data(), garbage.size()), 0);
+    // Every byte of the set's two temporary files in the folder becomes
+    // 0xFF: no count ends.
+    int damaged = 0;
+    const std::vector<char> garbage(64 * 1024, static_cast<char>(0xFF));
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        if (entry.path().filename().string().compare(0, 3, "Osr") != 0) continue;
+        std::fstream file(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(file.write(garbage.data(), static_cast<std::streamsize>(garbage.size())).flush());
+        ++damaged;
+    }
+    EXPECT_EQ(damaged, 2);
     int rc = 0;
     long fetched = 1;
     while ((rc = vdb_fetch(st, &a.array)) == 0) ++fetched;
     EXPECT_EQ(rc, VDB_E_DAMAGED);
-    EXPECT_LT(fetched, 1990);
+    EXPECT_LT(fetched, kRows - 10);
 }
 
 // Fails every write to a file that is neither the database, its journal nor
