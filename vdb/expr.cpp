@@ -3191,6 +3191,7 @@ int window_match(VdbSetSpill* spill, VdbSetSpill* parts, int partition, const Vd
         const long from = leaf->offset + static_cast<long>(leaf->starts[bucket]);
         const long to = leaf->offset + static_cast<long>(leaf->starts[bucket + 1]);
         if (index >= spill->window_rows || from < begin || to > end || to < from) return vdb_error = VDB_E_DAMAGED, -1;
+        if (to == from) return 0;
         const int held = probe_bucket_holds(&bytes[static_cast<size_t>(from - begin)], static_cast<size_t>(to - from), hash,
                                             text, n);
         if (held < 0) return -1;

@@ -550,6 +550,94 @@ TEST_F(SortMemory, RowsLookedUpAheadInATextSetOnFileKeepTheirOrderAndAnswers) {
     EXPECT_EQ(query("SELECT id FROM x", 1), ids([&](int i) { return !member(i); }));
 }
 
+// Past a few thousand rows (at 4 KB), the rows to come are looked up
+// together window after window, each window's values matched against the
+// set's file partition by partition. Every row keeps its place and the
+// answer worked out here, at 4 KB (several windows, the set's partitions
+// split again) and at 16 KB (one window): members, values missing from the
+// set, repeats on either side, nulls on either side, a condition that asks
+// for the set for few rows, a set made from the table the rows come from,
+// and an UPDATE whose rows are chosen by the set.
+TEST_F(SortMemory, RowsLookedUpWindowByWindowKeepTheirPlacesAndAnswers) {
+    ASSERT_EQ(run("CREATE TABLE x (id INT, k INT, name CHAR(20))"), 0);
+    ASSERT_EQ(run("CREATE TABLE y (name CHAR(20))"), 0);
+    ASSERT_EQ(run("CREATE TABLE yn (name CHAR(20))"), 0);
+    auto text_of = [](int n) { return "w" + std::to_string(n) + std::string(static_cast<size_t>(n % 7), '-'); };
+    // y: the texts of 3j for j below 4,000, every ninth twice; yn the same
+    // and a null.
+    VdbStatement* into_y = statement();
+    ASSERT_EQ(vdb_prepare(into_y, "INSERT INTO y VALUES (:name)"), 0);
+    VdbStatement* into_yn = statement();
+    ASSERT_EQ(vdb_prepare(into_yn, "INSERT INTO yn VALUES (:name)"), 0);
+    for (int j = 0; j < 4000; ++j) {
+        for (int twice = 0; twice < (j % 9 == 0 ? 2 : 1); ++twice) {
+            std::vector<Host> hosts{text_value(text_of(3 * j))};
+            Array binds(hosts);
+            ASSERT_EQ(vdb_execute(into_y, &binds.array), 0);
+            ASSERT_EQ(vdb_execute(into_yn, &binds.array), 0);
+        }
+        if (j == 2500) {
+            std::vector<Host> hosts{null_value()};
+            Array binds(hosts);
+            ASSERT_EQ(vdb_execute(into_yn, &binds.array), 0);
+        }
+    }
+    // x: 20,000 rows over 13,000 numbers in a scattered order (repeats),
+    // every thirteenth name null.
+    const int kRows = 20000;
+    std::vector<std::optional<int>> numbers(kRows);
+    VdbStatement* into_x = statement();
+    ASSERT_EQ(vdb_prepare(into_x, "INSERT INTO x VALUES (:id, :k, :name)"), 0);
+    for (int i = 0; i < kRows; ++i) {
+        if (i % 13 != 6) numbers[i] = (i * 7919) % 13000;
+        std::vector<Host> hosts{int_value(i), int_value(i % 50),
+                                numbers[i] ? text_value(text_of(*numbers[i])) : null_value()};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(into_x, &binds.array), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    auto member = [&](int i) { return numbers[i] && *numbers[i] % 3 == 0 && *numbers[i] / 3 < 4000; };
+    // The numbers of the rows of x whose k is below 25, for a set of x's own names.
+    std::vector<char> low_k(13000, 0);
+    for (int i = 0; i < kRows; ++i) {
+        if (i % 50 < 25 && numbers[i]) low_k[static_cast<size_t>(*numbers[i])] = 1;
+    }
+    auto ids = [&](auto takes) {
+        Rows out;
+        for (int i = 0; i < kRows; ++i) {
+            if (takes(i)) out.push_back(std::to_string(i));
+        }
+        return out;
+    };
+    struct Case {
+        std::string sql;
+        Rows want;
+    };
+    const Case kCases[] = {
+        {"SELECT id FROM x WHERE name IN (SELECT name FROM y)", ids(member)},
+        {"SELECT id FROM x WHERE name NOT IN (SELECT name FROM y)",
+         ids([&](int i) { return numbers[i] && !member(i); })},
+        {"SELECT id FROM x WHERE name IN (SELECT name FROM yn)", ids(member)},
+        {"SELECT id FROM x WHERE name NOT IN (SELECT name FROM yn)", {}},
+        {"SELECT id FROM x WHERE k < 2 AND name IN (SELECT name FROM y)",
+         ids([&](int i) { return i % 50 < 2 && member(i); })},
+        {"SELECT id FROM x WHERE k = 7 OR name IN (SELECT name FROM y)",
+         ids([&](int i) { return i % 50 == 7 || member(i); })},
+        {"SELECT id FROM x WHERE name IN (SELECT name FROM x WHERE k < 25)",
+         ids([&](int i) { return numbers[i] && low_k[static_cast<size_t>(*numbers[i])] != 0; })},
+    };
+    for (const char* memory : {"16384", "4096"}) {
+        SCOPED_TRACE(memory);
+        setenv("VDB_SORT_MEMORY", memory, 1);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.sql);
+            EXPECT_EQ(query(c.sql, 1), c.want);
+        }
+    }
+    ASSERT_EQ(run("UPDATE x SET k = 99 WHERE name IN (SELECT name FROM y)"), 0);
+    EXPECT_EQ(query("SELECT id FROM x WHERE k = 99", 1), ids(member));
+}
+
 // The files of a text set on file damaged while the rows are fetched (its
 // probe file, and the file of the rows looked up together): the rows after
 // that read the damaged records, and the fetch fails with code 18 instead
