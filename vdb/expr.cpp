@@ -3165,7 +3165,7 @@ int window_match(VdbSetSpill* spill, VdbSetSpill* parts, int partition, const Vd
     long end = 0;
     probe_node_range(node, &begin, &end);
     if (begin < 0 || end < begin || end > spill->probe_end) return vdb_error = VDB_E_DAMAGED, -1;
-    const size_t budget = std::max<size_t>(vdb_sort_memory() / 2, kProbeBlock);
+    const size_t budget = std::max<size_t>(vdb_sort_memory() / 4, kProbeBlock);
     if (node.bits < 0 && static_cast<size_t>(end - begin) > budget) {
         VdbSetSpill* split = window_parts_open();
         if (split == nullptr) return -1;
