@@ -2401,6 +2401,8 @@ struct VdbSetSpill {
     long cursor_index = -1;       // the record a replay read last, and where the next one is
     long cursor_offset = 0;
     std::string cursor_text;
+    std::vector<uint8_t> replay;  // a stretch of the file a replay read, from replay_start
+    long replay_start = -1;
 
     // The rows to come, looked up together (see "Rows to come" below): the
     // window's rows in the scan's order in a file of their own, each row's
@@ -2901,6 +2903,33 @@ const uint8_t* probe_bytes(VdbSetSpill* spill, long offset, size_t n) {
         done += take;
     }
     return spill->joined.data();
+}
+
+// A replay reads the probe file front to back in stretches of this many
+// bytes, past the block cache: it would take every block of the cache and
+// use each once.
+constexpr size_t kReplayStretch = 64 * 1024;
+
+// The n bytes of the probe file at offset for a replay: null with the code
+// when they cannot be read.
+const uint8_t* replay_bytes(VdbSetSpill* spill, long offset, size_t n) {
+    if (n == 0 || offset < 0 || static_cast<long>(n) > spill->probe_end - offset) {
+        vdb_error = VDB_E_DAMAGED;
+        return nullptr;
+    }
+    if (spill->replay_start < 0 || offset < spill->replay_start ||
+        offset - spill->replay_start + static_cast<long>(n) > static_cast<long>(spill->replay.size())) {
+        const auto want = static_cast<size_t>(std::min<long>(static_cast<long>(std::max(kReplayStretch, n)),
+                                                             spill->probe_end - offset));
+        spill->replay.resize(want);
+        spill->replay_start = -1;
+        if (os_pread(spill->probe_file, offset, spill->replay.data(), want) != static_cast<long>(want)) {
+            vdb_error = VDB_E_DAMAGED;
+            return nullptr;
+        }
+        spill->replay_start = offset;
+    }
+    return &spill->replay[static_cast<size_t>(offset - spill->replay_start)];
 }
 
 // Whether the records of a bucket (n bytes) hold a text of a hash: 1 or 0,
@@ -3441,7 +3470,7 @@ int kept_set_value(VdbQuerySpec* q, int i, VdbValue* out) {
     for (;;) {
         // A record's head is at most 14 bytes, its text follows.
         const size_t head_bytes = static_cast<size_t>(std::min<long>(14, spill->probe_end - spill->cursor_offset));
-        const uint8_t* head = probe_bytes(spill, spill->cursor_offset, head_bytes);
+        const uint8_t* head = replay_bytes(spill, spill->cursor_offset, head_bytes);
         if (head == nullptr) return vdb_error;
         size_t in = 4;
         uint32_t size = 0;
@@ -3456,7 +3485,7 @@ int kept_set_value(VdbQuerySpec* q, int i, VdbValue* out) {
         if (++spill->cursor_index < i) continue;
         spill->cursor_text.clear();
         if (size > 0) {
-            const uint8_t* text = probe_bytes(spill, at, size);
+            const uint8_t* text = replay_bytes(spill, at, size);
             if (text == nullptr) return vdb_error;
             spill->cursor_text.assign(reinterpret_cast<const char*>(text), size);
         }

@@ -456,6 +456,45 @@ TEST_F(SortMemory, NumbersAmongTextsPastTheSortMemoryGiveTheSameAnswers) {
     }
 }
 
+// A number asked for among many texts on file: the texts are read back
+// from the set's file front to back in stretches, records lying across the
+// stretches' ends. Every text of y reads as a number, with zeros and blanks
+// in front of some so that texts differ where their numbers agree.
+TEST_F(SortMemory, NumbersAmongManyTextsOnFileAreEachReadBack) {
+    ASSERT_EQ(run("CREATE TABLE x (id INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE y (name CHAR(24))"), 0);
+    VdbStatement* into_x = statement();
+    ASSERT_EQ(vdb_prepare(into_x, "INSERT INTO x VALUES (:id)"), 0);
+    for (int i = 0; i < 30000; ++i) {
+        std::vector<Host> hosts{int_value(i)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(into_x, &binds.array), 0);
+    }
+    VdbStatement* into_y = statement();
+    ASSERT_EQ(vdb_prepare(into_y, "INSERT INTO y VALUES (:name)"), 0);
+    std::vector<char> held(30000, 0);
+    for (int j = 0; j < 12000; ++j) {
+        const int n = (j * 7919) % 29000;
+        const std::string text = std::string(static_cast<size_t>(j % 4), '0') + std::to_string(n) + (j % 3 == 0 ? ".0" : "");
+        held[static_cast<size_t>(n)] = 1;
+        std::vector<Host> hosts{text_value(text)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(into_y, &binds.array), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    long count = 0;
+    long sum = 0;
+    for (int i = 0; i < 30000; ++i) {
+        if (held[static_cast<size_t>(i)] != 0) ++count, sum += i;
+    }
+    const Rows want{std::to_string(count) + "|" + std::to_string(sum)};
+    for (const char* memory : {"16777216", "4096"}) {
+        SCOPED_TRACE(memory);
+        setenv("VDB_SORT_MEMORY", memory, 1);
+        EXPECT_EQ(query("SELECT COUNT(*), SUM(id) FROM x WHERE id IN (SELECT name FROM y)", 2), want);
+    }
+}
+
 // The rows of a query read the values of their IN's left column ahead and
 // look them up in the set's file together, in batches (at 4 KB, a few
 // dozen values each). Every row comes in the scan's order with the answer
