@@ -2960,21 +2960,21 @@ int probe_window(VdbSetSpill* spill, const VdbValueSet* set, const VdbValue* v);
 
 // Whether a set probed from file holds a value: 1 or 0, -1 with the code.
 int probe_holds(VdbSetSpill* spill, const VdbValueSet* set, const VdbValue* v) {
-    const uint32_t hash = value_hash(v);
-    if (!probe_filter_holds(spill, hash)) return 0;
     const char* text = v->u.text != nullptr ? v->u.text : "";
     const size_t length = std::strlen(text);
-    if (set->ahead_scan != nullptr && set->ahead_column != nullptr) {
-        const int held = window_answer(spill, set->ahead_scan, text, length);
-        if (held == 0 || held == 1) {
-            ++spill->window_used;
-            return held;
-        }
-        if (held < 0) return -1;
-        if (held == 3) {
-            const int made = probe_window(spill, set, v);
-            if (made != 2) return made;
-        }
+    // A row of the window has its answer without the value's hash.
+    const bool ahead = set->ahead_scan != nullptr && set->ahead_column != nullptr;
+    const int answer = ahead ? window_answer(spill, set->ahead_scan, text, length) : 2;
+    if (answer == 0 || answer == 1) {
+        ++spill->window_used;
+        return answer;
+    }
+    if (answer < 0) return -1;
+    const uint32_t hash = value_hash(v);
+    if (!probe_filter_holds(spill, hash)) return 0;
+    if (answer == 3) {
+        const int made = probe_window(spill, set, v);
+        if (made != 2) return made;
     }
     ++spill->looked_alone;
     long offset = 0;
