@@ -2511,23 +2511,32 @@ struct VdbSetSpill {
     long cursor_index = -1;       // the record a replay read last, and where the next one is
     long cursor_offset = 0;
     std::string cursor_text;
+    std::vector<uint8_t> replay;  // a stretch of the file a replay read, from replay_start
+    long replay_start = -1;
 
-    // The values of rows to come, looked up together (see "Rows to come"
-    // below), and their answers.
-    struct Answer {
-        uint32_t hash;
-        uint32_t at;    // the text's first byte in answer_texts
-        uint32_t size;  // its bytes
-        uint32_t held;  // 1 when the set holds it
+    // The rows to come, looked up together (see "Rows to come" below): the
+    // window's rows in the scan's order in a file of their own, each row's
+    // answer a bit.
+    struct RowChunk {
+        long offset;
+        uint32_t length;
+        uint32_t first;  // the index of its first row
     };
-    std::vector<Answer> answers;
-    std::vector<uint32_t> answer_slots;  // a power of two; 0 free, else an answer's index + 1
-    std::vector<char> answer_texts;
-    size_t answers_used = 0;  // lookups the answers gave
-    size_t looked_alone = 0;  // lookups in the file one by one since they were made
-    size_t rows_ahead = 0;    // rows read ahead for them
-    bool batches = false;     // the cache has made room for them
-    std::vector<uint8_t> stretch;  // a stretch of the file read for them
+    FILE* rows_file = nullptr;
+    char* rows_name = nullptr;
+    long rows_end = 0;
+    std::vector<RowChunk> row_chunks;
+    std::vector<uint8_t> row_bytes;  // a chunk being written, or the one read last
+    long row_chunk = -1;             // the chunk row_bytes holds when read
+    size_t row_at = 0;               // the cursor: the record row_index starts there
+    uint32_t row_index = 0;
+    const VdbScan* window_scan = nullptr;  // the scan the window's rows are of
+    int64_t window_base = 0;               // its rows delivered at the window's first row
+    uint32_t window_rows = 0;
+    std::vector<uint64_t> window_held;
+    size_t window_used = 0;   // lookups the window answered
+    size_t looked_alone = 0;  // lookups in the file one by one since it was made
+    bool batches = false;     // the cache has made room for windows
 };
 
 namespace {
@@ -2538,6 +2547,8 @@ void spill_free(VdbSetSpill* spill) {
     vdb_temp_file_remove(spill->name);
     if (spill->probe_file != nullptr) sys_fclose(spill->probe_file);
     vdb_temp_file_remove(spill->probe_name);
+    if (spill->rows_file != nullptr) sys_fclose(spill->rows_file);
+    vdb_temp_file_remove(spill->rows_name);
     delete spill;
 }
 
@@ -3004,6 +3015,33 @@ const uint8_t* probe_bytes(VdbSetSpill* spill, long offset, size_t n) {
     return spill->joined.data();
 }
 
+// A replay reads the probe file front to back in stretches of this many
+// bytes, past the block cache: it would take every block of the cache and
+// use each once.
+constexpr size_t kReplayStretch = 64 * 1024;
+
+// The n bytes of the probe file at offset for a replay: null with the code
+// when they cannot be read.
+const uint8_t* replay_bytes(VdbSetSpill* spill, long offset, size_t n) {
+    if (n == 0 || offset < 0 || static_cast<long>(n) > spill->probe_end - offset) {
+        vdb_error = VDB_E_DAMAGED;
+        return nullptr;
+    }
+    if (spill->replay_start < 0 || offset < spill->replay_start ||
+        offset - spill->replay_start + static_cast<long>(n) > static_cast<long>(spill->replay.size())) {
+        const auto want = static_cast<size_t>(std::min<long>(static_cast<long>(std::max(kReplayStretch, n)),
+                                                             spill->probe_end - offset));
+        spill->replay.resize(want);
+        spill->replay_start = -1;
+        if (os_pread(spill->probe_file, offset, spill->replay.data(), want) != static_cast<long>(want)) {
+            vdb_error = VDB_E_DAMAGED;
+            return nullptr;
+        }
+        spill->replay_start = offset;
+    }
+    return &spill->replay[static_cast<size_t>(offset - spill->replay_start)];
+}
+
 // Whether the records of a bucket (n bytes) hold a text of a hash: 1 or 0,
 // -1 with code 18 for a damaged record.
 int probe_bucket_holds(const uint8_t* bytes, size_t n, uint32_t hash, const char* text, size_t length) {
@@ -3027,24 +3065,26 @@ void probe_bucket_place(const VdbSetSpill* spill, uint32_t hash, long* offset, s
     *n = node->starts[bucket + 1] - begin;
 }
 
-int probe_ahead(VdbSetSpill* spill, const VdbValueSet* set, const VdbValue* v, uint32_t hash);
-const VdbSetSpill::Answer* find_answer(const VdbSetSpill* spill, uint32_t hash, const char* text, size_t length);
+int window_answer(VdbSetSpill* spill, const VdbScan* from, const char* text, size_t length);
+int probe_window(VdbSetSpill* spill, const VdbValueSet* set, const VdbValue* v);
 
 // Whether a set probed from file holds a value: 1 or 0, -1 with the code.
 int probe_holds(VdbSetSpill* spill, const VdbValueSet* set, const VdbValue* v) {
-    const uint32_t hash = value_hash(v);
-    if (!probe_filter_holds(spill, hash)) return 0;
     const char* text = v->u.text != nullptr ? v->u.text : "";
     const size_t length = std::strlen(text);
-    if (!spill->answers.empty()) {
-        if (const VdbSetSpill::Answer* a = find_answer(spill, hash, text, length); a != nullptr) {
-            ++spill->answers_used;
-            return static_cast<int>(a->held);
-        }
+    // A row of the window has its answer without the value's hash.
+    const bool ahead = set->ahead_scan != nullptr && set->ahead_column != nullptr;
+    const int answer = ahead ? window_answer(spill, set->ahead_scan, text, length) : 2;
+    if (answer == 0 || answer == 1) {
+        ++spill->window_used;
+        return answer;
     }
-    if (set->ahead_scan != nullptr && set->ahead_column != nullptr) {
-        const int held = probe_ahead(spill, set, v, hash);
-        if (held != 2) return held;
+    if (answer < 0) return -1;
+    const uint32_t hash = value_hash(v);
+    if (!probe_filter_holds(spill, hash)) return 0;
+    if (answer == 3) {
+        const int made = probe_window(spill, set, v);
+        if (made != 2) return made;
     }
     ++spill->looked_alone;
     long offset = 0;
@@ -3058,180 +3098,390 @@ int probe_holds(VdbSetSpill* spill, const VdbValueSet* set, const VdbValue* v) {
 
 // ---- Rows to come, looked up together ----
 //
-// A value looked up in the probe file costs a read of the file where the
+// A value looked up in the probe file on its own costs a read where the
 // block cache does not hold its bucket, and a scan's values come in no
 // order of the file. While a query's loop reads a scan whose text column is
 // the left side of an IN over the set (the set's ahead_scan and
-// ahead_column), a value with no answer yet makes the set read that column
-// of the rows after the current one on a scan of its own, up to half the
-// sort memory of distinct values, and look them all up at once: their
-// buckets sorted by their places in the file and read front to back, those
-// close together in one read. The answers are kept by value, and the rows'
-// own lookups find them there: kept by value, an answer is right for any
-// row the loop reads (one a condition passes over, one changed since it was
-// read ahead). When few lookups used the last answers (the condition asks
-// for few rows' values), the next are made only after some lookups one by
-// one (as many as a quarter of the answers). The block cache gives up most
-// of its room to the answers; a file it would hold (or nearly) makes none.
+// ahead_column), a row past the last window makes a window of the rows to
+// come: the set reads that column of the current row and the rows after it
+// on a scan of its own (passing over the rows the loop's scan's test of
+// stored rows refuses), kWindowRowsPerByte rows for each byte of the sort
+// memory at most. Each row goes into the window's file in the scan's order
+// (its place in the table and its text), and each value the filter holds
+// into one of kSetPartitions partitions of a second file, by the hash the
+// probe file's partitions were made by, with the row's index. Each
+// partition is then matched against its own part of the probe file, read
+// whole into memory (a part past half the sort memory has the partition's
+// values split again one level down, as the part itself was), and each
+// row's answer is kept as a bit. Each window reads the probe file once, in
+// its order, and its own files twice: the cost grows with the rows, not
+// with the rows times the set.
+//
+// A row's lookup finds its record by the count of rows the scan has
+// delivered, reading on from the record looked at last. The answer serves
+// only when the record's place is the row's and its text the value's: a
+// row changed since it was read ahead, or one the window never read, is
+// looked up on its own. When few lookups used the last window (the
+// condition asks for few rows' values), the next one is made only after
+// lookups one by one, as many as a quarter of its rows. The block cache
+// gives up most of its room to the windows; a file it would hold (or
+// nearly) makes none.
+//
+// A row's record in the window's file: its place in the table (4 bytes,
+// native byte order: the file lives as long as the statement's execution),
+// the number of its text's bytes plus one (7 bits a byte, as in the probe
+// file; 0 for a row whose value needs no answer, a null or a text the
+// filter refuses), then the text's bytes. A record of a partition: the
+// row's index in the window and the text's hash (4 bytes each), the number
+// of the text's bytes, then the bytes.
 
-// Bytes of memory an answer takes besides its text: the answer, its slots
-// (up to four per answer) and its place in the file while they are made.
-constexpr size_t kAnswerBytes = sizeof(VdbSetSpill::Answer) + 4 * sizeof(uint32_t) + 16;
-// Lookups one by one before answers few lookups used are made again: at
-// least this many, and a quarter of those answers.
+// Rows of a window for each byte of the sort memory (the answers take an
+// eighth of a byte each), and at least kWindowLeastRows.
+constexpr size_t kWindowRowsPerByte = 2;
+constexpr size_t kWindowLeastRows = 4096;
+// The window's file is written and read in chunks of about this many bytes.
+constexpr size_t kRowChunkBytes = 64 * 1024;
+// Lookups one by one before a window few lookups used is followed by
+// another: at least this many, and a quarter of its rows.
 constexpr size_t kLookAloneBeforeBatch = 64;
-// Buckets this close are read in one read; no read is longer than
-// kStretchBytes unless a bucket is.
-constexpr long kStretchGap = 4096;
-constexpr long kStretchBytes = 256 * 1024;
 
-const VdbSetSpill::Answer* find_answer(const VdbSetSpill* spill, uint32_t hash, const char* text, size_t length) {
-    const auto mask = static_cast<uint32_t>(spill->answer_slots.size() - 1);
-    for (uint32_t at = probe_mix(hash) & mask;; at = (at + 1) & mask) {
-        const uint32_t slot = spill->answer_slots[at];
-        if (slot == 0) return nullptr;
-        const VdbSetSpill::Answer& a = spill->answers[slot - 1];
-        if (a.hash == hash && a.size == length && std::memcmp(&spill->answer_texts[a.at], text, length) == 0) return &a;
-    }
+bool window_row_held(const VdbSetSpill* spill, uint32_t index) {
+    return (spill->window_held[index >> 6] >> (index & 63) & 1) != 0;
 }
 
-// Adds a value to the answers being made, once.
-void add_answer(VdbSetSpill* spill, uint32_t hash, const char* text, size_t length) {
-    const auto mask = static_cast<uint32_t>(spill->answer_slots.size() - 1);
-    uint32_t at = probe_mix(hash) & mask;
-    for (; spill->answer_slots[at] != 0; at = (at + 1) & mask) {
-        const VdbSetSpill::Answer& a = spill->answers[spill->answer_slots[at] - 1];
-        if (a.hash == hash && a.size == length && std::memcmp(&spill->answer_texts[a.at], text, length) == 0) return;
+// Reads chunk k of the window's file into row_bytes, the cursor at its
+// first record. 0, or -1 with code 18.
+int window_read_chunk(VdbSetSpill* spill, size_t k) {
+    const VdbSetSpill::RowChunk& chunk = spill->row_chunks[k];
+    spill->row_bytes.resize(chunk.length);
+    spill->row_chunk = -1;
+    if (chunk.length > 0 &&
+        os_pread(spill->rows_file, chunk.offset, spill->row_bytes.data(), chunk.length) != static_cast<long>(chunk.length)) {
+        return vdb_error = VDB_E_DAMAGED, -1;
     }
-    const auto from = static_cast<uint32_t>(spill->answer_texts.size());
-    spill->answer_texts.insert(spill->answer_texts.end(), text, text + length);
-    spill->answers.push_back({hash, from, static_cast<uint32_t>(length), 0});
-    spill->answer_slots[at] = static_cast<uint32_t>(spill->answers.size());
+    spill->row_chunk = static_cast<long>(k);
+    spill->row_at = 0;
+    spill->row_index = chunk.first;
+    return 0;
 }
 
-// Reads the left column's values of the rows after the scan's current one
-// into the answers, until they hold limit values or limit_bytes of text,
-// and counts the rows in rows_ahead. The rows the loop's scan passes over
-// by its test of stored rows are passed over too, and values the filter
-// refuses need no answer. A scan that cannot be read leaves the answers as
-// they are: the loop's own scan meets the same fault.
-void read_rows_ahead(VdbSetSpill* spill, const VdbValueSet* set, size_t limit, size_t limit_bytes) {
+// Moves the cursor to the record of row index of the window (one it
+// holds). 0, or -1 with code 18 for a damaged record.
+int window_seek(VdbSetSpill* spill, uint32_t index) {
+    if (spill->row_chunk < 0 || index < spill->row_index) {
+        // The last chunk whose first row is at most index.
+        const auto after = std::upper_bound(spill->row_chunks.begin(), spill->row_chunks.end(), index,
+                                            [](uint32_t i, const VdbSetSpill::RowChunk& c) { return i < c.first; });
+        if (after == spill->row_chunks.begin()) return vdb_error = VDB_E_DAMAGED, -1;
+        if (window_read_chunk(spill, static_cast<size_t>(after - spill->row_chunks.begin() - 1)) != 0) return -1;
+    }
+    while (spill->row_index < index) {
+        if (spill->row_at == spill->row_bytes.size()) {
+            const auto next = static_cast<size_t>(spill->row_chunk) + 1;
+            if (next >= spill->row_chunks.size() || spill->row_chunks[next].first != spill->row_index) {
+                return vdb_error = VDB_E_DAMAGED, -1;
+            }
+            if (window_read_chunk(spill, next) != 0) return -1;
+            continue;
+        }
+        uint32_t count = 0;
+        size_t at = spill->row_at + 4;
+        if (at > spill->row_bytes.size() || !get_probe_count(spill->row_bytes.data(), spill->row_bytes.size(), &at, &count) ||
+            (count > 0 && count - 1 > spill->row_bytes.size() - at)) {
+            return vdb_error = VDB_E_DAMAGED, -1;
+        }
+        spill->row_at = at + (count > 0 ? count - 1 : 0);
+        ++spill->row_index;
+    }
+    if (spill->row_at == spill->row_bytes.size()) {
+        const auto next = static_cast<size_t>(spill->row_chunk) + 1;
+        if (next >= spill->row_chunks.size()) return vdb_error = VDB_E_DAMAGED, -1;
+        return window_read_chunk(spill, next);
+    }
+    return 0;
+}
+
+// The window's answer for the scan's current row of a value: 1 or 0; 2 when
+// the window read the row with another value (or none it needed); 3 when
+// the window does not hold the row; -1 with the code.
+int window_answer(VdbSetSpill* spill, const VdbScan* from, const char* text, size_t length) {
+    if (spill->window_scan != from || from->holder == nullptr) return 3;
+    const int64_t index = from->delivered - spill->window_base;
+    if (index < 0 || index >= spill->window_rows) return 3;
+    if (window_seek(spill, static_cast<uint32_t>(index)) != 0) return -1;
+    const uint8_t* bytes = spill->row_bytes.data();
+    const size_t n = spill->row_bytes.size();
+    size_t at = spill->row_at;
+    int32_t place = 0;
+    uint32_t count = 0;
+    if (n - at < 4) return vdb_error = VDB_E_DAMAGED, -1;
+    std::memcpy(&place, &bytes[at], sizeof place);
+    at += 4;
+    if (!get_probe_count(bytes, n, &at, &count) || (count > 0 && count - 1 > n - at)) return vdb_error = VDB_E_DAMAGED, -1;
+    if (place != from->holder->position || count != length + 1 || std::memcmp(&bytes[at], text, length) != 0) return 2;
+    return window_row_held(spill, static_cast<uint32_t>(index)) ? 1 : 0;
+}
+
+// Reads the records of one partition of a window's values, each given to
+// take(index, hash, text, length). 0, or -1 with the code (18 for a chunk
+// that cannot be read or holds a damaged record).
+template <typename Take>
+int window_read_partition(VdbSetSpill* parts, int partition, Take take) {
+    std::vector<uint8_t> buffer;
+    for (const VdbSetSpill::Chunk& chunk : parts->chunks[partition]) {
+        buffer.resize(chunk.length);
+        if (os_pread(parts->file, chunk.offset, buffer.data(), chunk.length) != static_cast<long>(chunk.length)) {
+            return vdb_error = VDB_E_DAMAGED, -1;
+        }
+        for (size_t at = 0; at < chunk.length;) {
+            uint32_t index = 0;
+            uint32_t hash = 0;
+            uint32_t length = 0;
+            if (chunk.length - at < 8) return vdb_error = VDB_E_DAMAGED, -1;
+            std::memcpy(&index, &buffer[at], sizeof index);
+            std::memcpy(&hash, &buffer[at + 4], sizeof hash);
+            at += 8;
+            if (!get_probe_count(buffer.data(), chunk.length, &at, &length) || length > chunk.length - at) {
+                return vdb_error = VDB_E_DAMAGED, -1;
+            }
+            if (take(index, hash, reinterpret_cast<const char*>(&buffer[at]), static_cast<size_t>(length)) != 0) return -1;
+            at += length;
+        }
+    }
+    return 0;
+}
+
+// Adds a value's record to its partition of a window's values, at a level.
+// 0, or -1 with the code.
+int window_put(VdbSetSpill* parts, uint32_t index, uint32_t hash, const char* text, size_t length, int level) {
+    const int partition = spill_partition_of_hash(hash, level);
+    std::vector<uint8_t>& out = parts->pending[partition];
+    if (!out.empty() && out.size() + 13 + length > kPartitionChunk && spill_write_chunk(parts, partition) != 0) return -1;
+    if (out.capacity() == 0) out.reserve(kPartitionChunk);
+    put_bytes(out, &index, sizeof index);
+    put_bytes(out, &hash, sizeof hash);
+    put_probe_count(out, static_cast<uint32_t>(length));
+    put_bytes(out, text, length);
+    ++parts->partition_records[partition];
+    return 0;
+}
+
+// A new set of partitions on a temporary file of its own: null with the
+// code.
+VdbSetSpill* window_parts_open() {
+    auto* parts = new (std::nothrow) VdbSetSpill;
+    if (parts == nullptr) {
+        vdb_error = VDB_E_NOMEM;
+        return nullptr;
+    }
+    parts->file = vdb_temp_file_open(&parts->name);
+    if (parts->file == nullptr) {
+        delete parts;
+        return nullptr;
+    }
+    return parts;
+}
+
+// The bytes of the probe file a node's records take: [*begin, *end). A
+// split's partitions were written one after the other.
+void probe_node_range(const VdbSetSpill::ProbeNode& node, long* begin, long* end) {
+    if (node.bits >= 0) {
+        *begin = node.offset;
+        *end = node.offset + static_cast<long>(node.starts.back());
+        return;
+    }
+    long unused = 0;
+    probe_node_range(node.children.front(), begin, &unused);
+    probe_node_range(node.children.back(), &unused, end);
+}
+
+// Answers the values of one partition of a window's values (of parts, at a
+// level) from the node of the probe file that holds their partition. 0, or
+// -1 with the code.
+int window_match(VdbSetSpill* spill, VdbSetSpill* parts, int partition, const VdbSetSpill::ProbeNode& node, int level) {
+    if (parts->partition_records[partition] == 0) return 0;
+    long begin = 0;
+    long end = 0;
+    probe_node_range(node, &begin, &end);
+    if (begin < 0 || end < begin || end > spill->probe_end) return vdb_error = VDB_E_DAMAGED, -1;
+    const size_t budget = std::max<size_t>(vdb_sort_memory() / 4, kProbeBlock);
+    if (node.bits < 0 && static_cast<size_t>(end - begin) > budget) {
+        VdbSetSpill* split = window_parts_open();
+        if (split == nullptr) return -1;
+        int rc = window_read_partition(parts, partition, [&](uint32_t index, uint32_t hash, const char* text, size_t n) {
+            return window_put(split, index, hash, text, n, level + 1);
+        });
+        if (rc == 0) rc = spill_finish_writing(split);
+        for (int p = 0; p < kSetPartitions && rc == 0; ++p) {
+            rc = window_match(spill, split, p, node.children[static_cast<size_t>(p)], level + 1);
+        }
+        spill_free(split);
+        return rc;
+    }
+    const auto size = static_cast<size_t>(end - begin);
+    std::vector<uint8_t> bytes(size);
+    if (size > 0 && os_pread(spill->probe_file, begin, bytes.data(), size) != static_cast<long>(size)) {
+        return vdb_error = VDB_E_DAMAGED, -1;
+    }
+    return window_read_partition(parts, partition, [&](uint32_t index, uint32_t hash, const char* text, size_t n) {
+        const VdbSetSpill::ProbeNode* leaf = &node;
+        for (int l = level; leaf->bits < 0;) leaf = &leaf->children[static_cast<size_t>(spill_partition_of_hash(hash, ++l))];
+        const uint32_t bucket = probe_mix(hash) & ((uint32_t{1} << leaf->bits) - 1);
+        const long from = leaf->offset + static_cast<long>(leaf->starts[bucket]);
+        const long to = leaf->offset + static_cast<long>(leaf->starts[bucket + 1]);
+        if (index >= spill->window_rows || from < begin || to > end || to < from) return vdb_error = VDB_E_DAMAGED, -1;
+        if (to == from) return 0;
+        const int held = probe_bucket_holds(&bytes[static_cast<size_t>(from - begin)], static_cast<size_t>(to - from), hash,
+                                            text, n);
+        if (held < 0) return -1;
+        if (held == 1) spill->window_held[index >> 6] |= uint64_t{1} << (index & 63);
+        return 0;
+    });
+}
+
+// Writes a window's rows: each row's record in the scan's order into the
+// window's file, each value that needs an answer into its partition.
+struct ProbeWindowWriter {
+    VdbSetSpill* spill;
+    VdbSetSpill* parts;
+    uint32_t rows = 0;
+    uint32_t chunk_first = 0;
+
+    // Writes the records of rows not written yet as one chunk. 0, or -1
+    // with the code.
+    int flush() {
+        std::vector<uint8_t>& out = spill->row_bytes;
+        if (out.empty()) return 0;
+        if (sys_fseek(spill->rows_file, spill->rows_end, SEEK_SET) != 0 || os_write(spill->rows_file, out.data(), out.size()) != 0) {
+            return vdb_io_failed(spill->rows_file);
+        }
+        spill->row_chunks.push_back({spill->rows_end, static_cast<uint32_t>(out.size()), chunk_first});
+        spill->rows_end += static_cast<long>(out.size());
+        chunk_first = rows;
+        out.clear();
+        return 0;
+    }
+    // Adds the row at a place of the table with a value. 0, or -1 with the
+    // code.
+    int add(int32_t place, const VdbValue& v) {
+        const char* text = nullptr;
+        size_t length = 0;
+        uint32_t hash = 0;
+        if (v.type == VDB_TYPE_CHAR) {
+            hash = value_hash(&v);
+            if (probe_filter_holds(spill, hash)) {
+                text = v.u.text != nullptr ? v.u.text : "";
+                length = std::strlen(text);
+            }
+        }
+        if (length >= UINT32_MAX - 1) return vdb_error = VDB_E_NOMEM, -1;
+        std::vector<uint8_t>& out = spill->row_bytes;
+        if (!out.empty() && out.size() + 9 + length > kRowChunkBytes && flush() != 0) return -1;
+        put_bytes(out, &place, sizeof place);
+        put_probe_count(out, text == nullptr ? 0 : static_cast<uint32_t>(length + 1));
+        if (text != nullptr) put_bytes(out, text, length);
+        if (rows % 64 == 0) spill->window_held.push_back(0);
+        if (text != nullptr && window_put(parts, rows, hash, text, length, spill->base_level) != 0) return -1;
+        ++rows;
+        return 0;
+    }
+};
+
+// Reads the window's rows: the current row of the loop's scan with its
+// value, then the column of the rows after it. 0, or -1 with the code. A
+// scan that cannot be read ends the window there: the loop's own scan
+// meets the same fault.
+int window_read_rows(ProbeWindowWriter* writer, const VdbValueSet* set, const VdbValue* v, size_t limit) {
     const VdbScan* from = set->ahead_scan;
-    if (from->key_count != 0 || from->table == nullptr || from->table->db == nullptr) return;
+    if (writer->add(from->holder->position, *v) != 0) return -1;
     VdbColumn binding = *set->ahead_column;
-    if (binding.type != VDB_TYPE_CHAR || binding.length <= 0) return;
     std::vector<char> buffer(static_cast<size_t>(binding.length) + 1, 0);
     binding.value = buffer.data();
     binding.direction = VDB_SORT_NONE;
     binding.sortpos = 0;
     const int kept = vdb_error;
     VdbScan* ahead = vdb_scan_open(from->table->db, from->table->name, &binding, 1);
+    int rc = 0;
     if (ahead != nullptr) {
         vdb_scan_go_to(ahead, vdb_scan_place(from));
         // The test stays the loop's scan's: it is taken off again before
         // the scan is closed.
         ahead->row_test = from->row_test;
         ahead->row_test_data = from->row_test_data;
-        while (spill->answers.size() < limit && spill->answer_texts.size() < limit_bytes &&
-               vdb_scan_fetch(ahead, &binding, 1) == 0) {
-            ++spill->rows_ahead;
-            VdbValue v;
-            vdb_value_from_column(&binding, &v);
-            if (v.type != VDB_TYPE_CHAR) continue;
-            const uint32_t hash = value_hash(&v);
-            if (!probe_filter_holds(spill, hash)) continue;
-            const char* text = v.u.text != nullptr ? v.u.text : "";
-            add_answer(spill, hash, text, std::strlen(text));
+        while (rc == 0 && writer->rows < limit && vdb_scan_fetch(ahead, &binding, 1) == 0) {
+            VdbValue value;
+            vdb_value_from_column(&binding, &value);
+            rc = writer->add(ahead->holder->position, value);
         }
         ahead->row_test = nullptr;
         ahead->row_test_data = nullptr;
         vdb_scan_close(ahead);
     }
+    if (rc != 0) return -1;
     vdb_error = kept;
-}
-
-// Looks up the answers' values in the probe file in the file's order. 0, or
-// -1 with the code.
-int answer_in_file_order(VdbSetSpill* spill) {
-    struct Place {
-        long offset;
-        uint32_t size;
-        uint32_t answer;
-    };
-    std::vector<Place> places;
-    places.reserve(spill->answers.size());
-    for (size_t i = 0; i < spill->answers.size(); ++i) {
-        long offset = 0;
-        size_t n = 0;
-        probe_bucket_place(spill, spill->answers[i].hash, &offset, &n);
-        if (n > 0) places.push_back({offset, static_cast<uint32_t>(n), static_cast<uint32_t>(i)});
-    }
-    std::sort(places.begin(), places.end(), [](const Place& x, const Place& y) { return x.offset < y.offset; });
-    for (size_t i = 0; i < places.size();) {
-        const long start = places[i].offset;
-        long end = start + places[i].size;
-        size_t j = i + 1;
-        while (j < places.size() && places[j].offset - end <= kStretchGap &&
-               std::max(end, places[j].offset + static_cast<long>(places[j].size)) - start <= kStretchBytes) {
-            end = std::max(end, places[j].offset + static_cast<long>(places[j].size));
-            ++j;
-        }
-        if (start < 0 || end > spill->probe_end) return vdb_error = VDB_E_DAMAGED, -1;
-        const auto n = static_cast<size_t>(end - start);
-        spill->stretch.resize(n);
-        if (os_pread(spill->probe_file, start, spill->stretch.data(), n) != static_cast<long>(n)) {
-            return vdb_error = VDB_E_DAMAGED, -1;
-        }
-        for (; i < j; ++i) {
-            VdbSetSpill::Answer& a = spill->answers[places[i].answer];
-            const int held = probe_bucket_holds(&spill->stretch[static_cast<size_t>(places[i].offset - start)],
-                                                places[i].size, a.hash, &spill->answer_texts[a.at], a.size);
-            if (held < 0) return -1;
-            a.held = static_cast<uint32_t>(held);
-        }
-    }
     return 0;
 }
 
-// Makes the answers for a value (the current row's, of a hash the filter
-// holds) and the rows to come, when it is time to: 1 or 0 for the value,
-// 2 when no answers were made, -1 with the code.
-int probe_ahead(VdbSetSpill* spill, const VdbValueSet* set, const VdbValue* v, uint32_t hash) {
-    // A file the block cache holds, or nearly, is read once through it:
-    // reading rows ahead and sorting their places would cost more.
-    if (!spill->batches && spill->probe_end <= static_cast<long>(spill->cache_blocks * kProbeBlock / 4 * 5)) return 2;
-    const bool used = spill->rows_ahead > 0 && spill->answers_used * 4 >= spill->answers.size();
-    if (!spill->answers.empty() && !used &&
-        spill->looked_alone < std::max(kLookAloneBeforeBatch, spill->answers.size() / 4)) {
+// Makes a window of the rows to come for a value (the current row's, one
+// the filter holds), when it is time to: 1 or 0 for the value, 2 when
+// no window was made, -1 with the code.
+int probe_window(VdbSetSpill* spill, const VdbValueSet* set, const VdbValue* v) {
+    const VdbScan* from = set->ahead_scan;
+    if (from->key_count != 0 || from->table == nullptr || from->table->db == nullptr || from->holder == nullptr ||
+        set->ahead_column->type != VDB_TYPE_CHAR || set->ahead_column->length <= 0) {
         return 2;
     }
-    const size_t budget = vdb_sort_memory() / 2;
-    const size_t limit = std::max<size_t>(budget / (kAnswerBytes + 16), 64);
+    // A file the block cache holds, or nearly, is read once through it:
+    // reading rows ahead would cost more.
+    if (!spill->batches && spill->probe_end <= static_cast<long>(spill->cache_blocks * kProbeBlock / 4 * 5)) return 2;
+    if (spill->window_rows > 0 && spill->window_used * 4 < spill->window_rows &&
+        spill->looked_alone < std::max<size_t>(kLookAloneBeforeBatch, spill->window_rows / 4)) {
+        return 2;
+    }
     if (!spill->batches) {
-        // Most of the block cache's room goes to the answers.
+        // Most of the block cache's room goes to the windows.
         spill->cache_blocks = std::max<size_t>(vdb_sort_memory() / 8 / kProbeBlock, 1);
         spill->cache.reset(new (std::nothrow) uint8_t[spill->cache_blocks * kProbeBlock]);
         if (spill->cache == nullptr) return vdb_error = VDB_E_NOMEM, -1;
         spill->cache_tags.assign(spill->cache_blocks, -1);
+        spill->rows_file = vdb_temp_file_open(&spill->rows_name);
+        if (spill->rows_file == nullptr) return -1;
         spill->batches = true;
     }
-    spill->answers.clear();
-    spill->answer_texts.clear();
-    spill->answer_slots.assign(std::bit_ceil(2 * limit), 0);
-    spill->answers.reserve(limit);
-    spill->answers_used = 0;
+    spill->window_scan = nullptr;
+    spill->window_rows = 0;
+    spill->window_used = 0;
     spill->looked_alone = 0;
-    spill->rows_ahead = 0;
-    const char* text = v->u.text != nullptr ? v->u.text : "";
-    add_answer(spill, hash, text, std::strlen(text));
-    // The texts take what the answers leave (at least 16 bytes an answer).
-    read_rows_ahead(spill, set, limit, std::max(budget - std::min(budget, limit * kAnswerBytes), limit * 16));
-    if (answer_in_file_order(spill) != 0) {
-        spill->answers.clear();
+    spill->window_held.clear();
+    spill->row_chunks.clear();
+    spill->row_bytes.clear();
+    spill->row_chunk = -1;
+    spill->rows_end = 0;
+    const size_t limit =
+        std::min<size_t>(std::max(vdb_sort_memory() * kWindowRowsPerByte, kWindowLeastRows), UINT32_MAX / 2);
+    VdbSetSpill* parts = window_parts_open();
+    if (parts == nullptr) return -1;
+    ProbeWindowWriter writer{spill, parts};
+    int rc = window_read_rows(&writer, set, v, limit);
+    if (rc == 0) rc = writer.flush();
+    if (rc == 0 && os_flush(spill->rows_file) != 0) rc = vdb_io_failed(spill->rows_file);
+    if (rc == 0) rc = spill_finish_writing(parts);
+    if (rc == 0) {
+        spill->window_rows = writer.rows;
+        for (int p = 0; p < kSetPartitions && rc == 0; ++p) {
+            rc = window_match(spill, parts, p, spill->roots[static_cast<size_t>(p)], spill->base_level);
+        }
+    }
+    spill_free(parts);
+    spill->row_bytes = std::vector<uint8_t>();
+    if (rc != 0) {
+        spill->window_rows = 0;
         return -1;
     }
-    ++spill->answers_used;
-    return static_cast<int>(spill->answers[0].held);
+    spill->window_scan = from;
+    spill->window_base = from->delivered;
+    ++spill->window_used;
+    return window_row_held(spill, 0) ? 1 : 0;
 }
 
 // Whether a set holds a value, in memory or probed from file: 1 or 0, -1
@@ -3330,7 +3580,7 @@ int kept_set_value(VdbQuerySpec* q, int i, VdbValue* out) {
     for (;;) {
         // A record's head is at most 14 bytes, its text follows.
         const size_t head_bytes = static_cast<size_t>(std::min<long>(14, spill->probe_end - spill->cursor_offset));
-        const uint8_t* head = probe_bytes(spill, spill->cursor_offset, head_bytes);
+        const uint8_t* head = replay_bytes(spill, spill->cursor_offset, head_bytes);
         if (head == nullptr) return vdb_error;
         size_t in = 4;
         uint32_t size = 0;
@@ -3345,7 +3595,7 @@ int kept_set_value(VdbQuerySpec* q, int i, VdbValue* out) {
         if (++spill->cursor_index < i) continue;
         spill->cursor_text.clear();
         if (size > 0) {
-            const uint8_t* text = probe_bytes(spill, at, size);
+            const uint8_t* text = replay_bytes(spill, at, size);
             if (text == nullptr) return vdb_error;
             spill->cursor_text.assign(reinterpret_cast<const char*>(text), size);
         }

@@ -1399,6 +1399,7 @@ int vdb_scan_fetch(VdbScan* s, VdbColumn* list, int count) {
                          : s->carry_rows   ? fetch_carried(s, &position)
                                            : fetch_sorted(s, &position);
     if (row == nullptr) return -1;
+    ++s->delivered;
     return hold_row(s, row, position, list, count);
 }
 

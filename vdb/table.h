@@ -131,6 +131,7 @@ struct VdbScan {
     VdbRowTestFn row_test;
     void* row_test_data;
     bool row_taken;  // the test found that the condition takes the row fetched last
+    int64_t delivered;  // rows vdb_scan_fetch has made current since the scan was opened
 };
 
 // ---- Catalog and descriptors -----------------------------------------------

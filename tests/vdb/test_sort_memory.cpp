@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -464,6 +466,45 @@ TEST_F(SortMemory, NumbersAmongTextsPastTheSortMemoryGiveTheSameAnswers) {
     }
 }
 
+// A number asked for among many texts on file: the texts are read back
+// from the set's file front to back in stretches, records lying across the
+// stretches' ends. Every text of y reads as a number, with zeros and blanks
+// in front of some so that texts differ where their numbers agree.
+TEST_F(SortMemory, NumbersAmongManyTextsOnFileAreEachReadBack) {
+    ASSERT_EQ(run("CREATE TABLE x (id INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE y (name CHAR(24))"), 0);
+    VdbStatement* into_x = statement();
+    ASSERT_EQ(vdb_prepare(into_x, "INSERT INTO x VALUES (:id)"), 0);
+    for (int i = 0; i < 30000; ++i) {
+        std::vector<Host> hosts{int_value(i)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(into_x, &binds.array), 0);
+    }
+    VdbStatement* into_y = statement();
+    ASSERT_EQ(vdb_prepare(into_y, "INSERT INTO y VALUES (:name)"), 0);
+    std::vector<char> held(30000, 0);
+    for (int j = 0; j < 12000; ++j) {
+        const int n = (j * 7919) % 29000;
+        const std::string text = std::string(static_cast<size_t>(j % 4), '0') + std::to_string(n) + (j % 3 == 0 ? ".0" : "");
+        held[static_cast<size_t>(n)] = 1;
+        std::vector<Host> hosts{text_value(text)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(into_y, &binds.array), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    long count = 0;
+    long sum = 0;
+    for (int i = 0; i < 30000; ++i) {
+        if (held[static_cast<size_t>(i)] != 0) ++count, sum += i;
+    }
+    const Rows want{std::to_string(count) + "|" + std::to_string(sum)};
+    for (const char* memory : {"16777216", "4096"}) {
+        SCOPED_TRACE(memory);
+        setenv("VDB_SORT_MEMORY", memory, 1);
+        EXPECT_EQ(query("SELECT COUNT(*), SUM(id) FROM x WHERE id IN (SELECT name FROM y)", 2), want);
+    }
+}
+
 // The rows of a query read the values of their IN's left column ahead and
 // look them up in the set's file together, in batches (at 4 KB, a few
 // dozen values each). Every row comes in the scan's order with the answer
@@ -558,28 +599,105 @@ TEST_F(SortMemory, RowsLookedUpAheadInATextSetOnFileKeepTheirOrderAndAnswers) {
     EXPECT_EQ(query("SELECT id FROM x", 1), ids([&](int i) { return !member(i); }));
 }
 
-// Remembers the last file other than the database, its journal and the
-// temporary database that was written or flushed: a set's probe file,
-// once it is made.
-FILE* g_last_set_file = nullptr;
-int note_set_file(OsIoOperation op, FILE* stream, size_t) {
-    if (op != OsIoOperation::write && op != OsIoOperation::flush) return 0;
-    for (VdbDatabase* db = vdb_engine.databases; db != nullptr; db = db->next) {
-        if (stream == db->stream || stream == db->journal) return 0;
+// Past a few thousand rows (at 4 KB), the rows to come are looked up
+// together window after window, each window's values matched against the
+// set's file partition by partition. Every row keeps its place and the
+// answer worked out here, at 4 KB (several windows, the set's partitions
+// split again) and at 16 KB (one window): members, values missing from the
+// set, repeats on either side, nulls on either side, a condition that asks
+// for the set for few rows, a set made from the table the rows come from,
+// and an UPDATE whose rows are chosen by the set.
+TEST_F(SortMemory, RowsLookedUpWindowByWindowKeepTheirPlacesAndAnswers) {
+    ASSERT_EQ(run("CREATE TABLE x (id INT, k INT, name CHAR(20))"), 0);
+    ASSERT_EQ(run("CREATE TABLE y (name CHAR(20))"), 0);
+    ASSERT_EQ(run("CREATE TABLE yn (name CHAR(20))"), 0);
+    auto text_of = [](int n) { return "w" + std::to_string(n) + std::string(static_cast<size_t>(n % 7), '-'); };
+    // y: the texts of 3j for j below 4,000, every ninth twice; yn the same
+    // and a null.
+    VdbStatement* into_y = statement();
+    ASSERT_EQ(vdb_prepare(into_y, "INSERT INTO y VALUES (:name)"), 0);
+    VdbStatement* into_yn = statement();
+    ASSERT_EQ(vdb_prepare(into_yn, "INSERT INTO yn VALUES (:name)"), 0);
+    for (int j = 0; j < 4000; ++j) {
+        for (int twice = 0; twice < (j % 9 == 0 ? 2 : 1); ++twice) {
+            std::vector<Host> hosts{text_value(text_of(3 * j))};
+            Array binds(hosts);
+            ASSERT_EQ(vdb_execute(into_y, &binds.array), 0);
+            ASSERT_EQ(vdb_execute(into_yn, &binds.array), 0);
+        }
+        if (j == 2500) {
+            std::vector<Host> hosts{null_value()};
+            Array binds(hosts);
+            ASSERT_EQ(vdb_execute(into_yn, &binds.array), 0);
+        }
     }
-    if (vdb_engine.temp_db != nullptr && stream == vdb_engine.temp_db->stream) return 0;
-    g_last_set_file = stream;
-    return 0;
+    // x: 20,000 rows over 13,000 numbers in a scattered order (repeats),
+    // every thirteenth name null.
+    const int kRows = 20000;
+    std::vector<std::optional<int>> numbers(kRows);
+    VdbStatement* into_x = statement();
+    ASSERT_EQ(vdb_prepare(into_x, "INSERT INTO x VALUES (:id, :k, :name)"), 0);
+    for (int i = 0; i < kRows; ++i) {
+        if (i % 13 != 6) numbers[i] = (i * 7919) % 13000;
+        std::vector<Host> hosts{int_value(i), int_value(i % 50),
+                                numbers[i] ? text_value(text_of(*numbers[i])) : null_value()};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(into_x, &binds.array), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    auto member = [&](int i) { return numbers[i] && *numbers[i] % 3 == 0 && *numbers[i] / 3 < 4000; };
+    // The numbers of the rows of x whose k is below 25, for a set of x's own names.
+    std::vector<char> low_k(13000, 0);
+    for (int i = 0; i < kRows; ++i) {
+        if (i % 50 < 25 && numbers[i]) low_k[static_cast<size_t>(*numbers[i])] = 1;
+    }
+    auto ids = [&](auto takes) {
+        Rows out;
+        for (int i = 0; i < kRows; ++i) {
+            if (takes(i)) out.push_back(std::to_string(i));
+        }
+        return out;
+    };
+    struct Case {
+        std::string sql;
+        Rows want;
+    };
+    const Case kCases[] = {
+        {"SELECT id FROM x WHERE name IN (SELECT name FROM y)", ids(member)},
+        {"SELECT id FROM x WHERE name NOT IN (SELECT name FROM y)",
+         ids([&](int i) { return numbers[i] && !member(i); })},
+        {"SELECT id FROM x WHERE name IN (SELECT name FROM yn)", ids(member)},
+        {"SELECT id FROM x WHERE name NOT IN (SELECT name FROM yn)", {}},
+        {"SELECT id FROM x WHERE k < 2 AND name IN (SELECT name FROM y)",
+         ids([&](int i) { return i % 50 < 2 && member(i); })},
+        {"SELECT id FROM x WHERE k = 7 OR name IN (SELECT name FROM y)",
+         ids([&](int i) { return i % 50 == 7 || member(i); })},
+        {"SELECT id FROM x WHERE name IN (SELECT name FROM x WHERE k < 25)",
+         ids([&](int i) { return numbers[i] && low_k[static_cast<size_t>(*numbers[i])] != 0; })},
+    };
+    for (const char* memory : {"16384", "4096"}) {
+        SCOPED_TRACE(memory);
+        setenv("VDB_SORT_MEMORY", memory, 1);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.sql);
+            EXPECT_EQ(query(c.sql, 1), c.want);
+        }
+    }
+    ASSERT_EQ(run("UPDATE x SET k = 99 WHERE name IN (SELECT name FROM y)"), 0);
+    EXPECT_EQ(query("SELECT id FROM x WHERE k = 99", 1), ids(member));
 }
 
-// A text set's probe file damaged while the rows are fetched: the batches
-// read after that find the damaged records, and the fetch fails with code
-// 18 instead of giving a wrong answer.
+// The files of a text set on file damaged while the rows are fetched (its
+// probe file, and the file of the rows looked up together): the rows after
+// that read the damaged records, and the fetch fails with code 18 instead
+// of giving a wrong answer. At 4 KB the rows are looked up together a few
+// thousand at a time, so later rows read both files again.
 TEST_F(SortMemory, ADamagedTextSetFileFailsTheFetch) {
     ASSERT_EQ(run("CREATE TABLE y (k INT, name CHAR(20))"), 0);
     VdbStatement* insert = statement();
     ASSERT_EQ(vdb_prepare(insert, "INSERT INTO y VALUES (:k, :name)"), 0);
-    for (int i = 0; i < 2000; ++i) {
+    const int kRows = 20000;
+    for (int i = 0; i < kRows; ++i) {
         std::vector<Host> hosts{int_value(i), text_value("name" + std::to_string(i))};
         Array binds(hosts);
         ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
@@ -588,22 +706,26 @@ TEST_F(SortMemory, ADamagedTextSetFileFailsTheFetch) {
     setenv("VDB_SORT_MEMORY", "4096", 1);
     VdbStatement* st = statement();
     ASSERT_EQ(vdb_prepare(st, "SELECT k FROM y WHERE name IN (SELECT name FROM y WHERE k >= 10)"), 0);
-    g_last_set_file = nullptr;
-    os_io_fault_hook = note_set_file;
     ASSERT_EQ(vdb_execute(st, nullptr), 0);
     std::vector<Host> hosts{Host(VDB_TYPE_CHAR, 40)};
     Array a(hosts);
     ASSERT_EQ(vdb_fetch(st, &a.array), 0);
-    os_io_fault_hook = nullptr;
-    ASSERT_NE(g_last_set_file, nullptr);
-    // Every byte of the probe file becomes 0xFF: no count ends.
-    const std::vector<uint8_t> garbage(64 * 1024, 0xFF);
-    ASSERT_EQ(os_pwrite(g_last_set_file, 0, garbage.data(), garbage.size()), 0);
+    // Every byte of the set's two temporary files in the folder becomes
+    // 0xFF: no count ends.
+    int damaged = 0;
+    const std::vector<char> garbage(64 * 1024, static_cast<char>(0xFF));
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        if (entry.path().filename().string().compare(0, 3, "Osr") != 0) continue;
+        std::fstream file(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(file.write(garbage.data(), static_cast<std::streamsize>(garbage.size())).flush());
+        ++damaged;
+    }
+    EXPECT_EQ(damaged, 2);
     int rc = 0;
     long fetched = 1;
     while ((rc = vdb_fetch(st, &a.array)) == 0) ++fetched;
     EXPECT_EQ(rc, VDB_E_DAMAGED);
-    EXPECT_LT(fetched, 1990);
+    EXPECT_LT(fetched, kRows - 10);
 }
 
 // Fails every write to a file that is neither the database, its journal nor
