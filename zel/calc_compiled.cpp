@@ -225,6 +225,15 @@ struct CalcCompiled {
     const ZelFrame* frame = nullptr;
     uint64_t generation = 0;
     bool bound = false;
+    // The generation of the last binding made (not one that was found to
+    // hold still), which calc_compiled_bound_at answers.
+    uint64_t bound_at = 0;
+    // zel_binding_shared_moves and the frame's binding_stamp when the
+    // binding was made or found to hold: while both stand, the frame's names
+    // stand for the variables they did, whatever calls ran and returned in
+    // between (see zel_binding_shared_moves).
+    uint64_t shared_moves = 0;
+    uint64_t frame_stamp = 0;
     // A name is bound to a global variable: the binding holds while world
     // does too (see calc_global_bound).
     bool globals = false;
@@ -240,8 +249,11 @@ struct CalcCompiled {
     // locals, for every name (see bind_in_place).
     bool in_places = false;
     // The last binding found every name among the frame's declared locals,
-    // name k at place places[k] (see bind_in_place).
+    // name k at place places[k], or standing for its global (Name::global,
+    // places[k] kGlobalPlace), which no local or module variable of a frame
+    // hides while its tables' presence bits tell so (see bind_kept).
     bool all_places = false;
+    bool places_global = false;   // one of them a global
     std::vector<uint8_t> places;
     // An assignment "x = x + 1" (see take_pair, quick_assign).
     bool counting_up = false;
@@ -1540,15 +1552,81 @@ bool places_in_order(const CalcCompiled* c) {
     return !c->names.empty();
 }
 
+// The place of a name bound to its global (see CalcCompiled::places).
+constexpr uint8_t kGlobalPlace = 0xff;
+static_assert(ZEL_FRAME_DECLARED_MAX < kGlobalPlace, "a place of the declared locals is no global's");
+
 // Notes after a binding whether every name was found among the frame's
-// declared locals, and at which places (see bind_in_place).
+// declared locals or stood for its global, and at which places (see
+// bind_in_place).
 void places_note(CalcCompiled* c) {
     const size_t count = c->names.size();
     c->all_places = c->bound && count > 0;
-    for (size_t k = 0; c->all_places && k < count; ++k) c->all_places = c->names[k].declared >= 0;
+    c->places_global = false;
+    for (size_t k = 0; c->all_places && k < count; ++k) {
+        const Name& name = c->names[k];
+        const bool global = name.declared < 0 && name.global != nullptr && c->variables[k] == name.global;
+        c->all_places = name.declared >= 0 || global;
+        c->places_global = c->places_global || global;
+    }
     if (!c->all_places) return;
     c->places.resize(count);
-    for (size_t k = 0; k < count; ++k) c->places[k] = static_cast<uint8_t>(c->names[k].declared);
+    for (size_t k = 0; k < count; ++k) {
+        const int declared = c->names[k].declared;
+        c->places[k] = declared >= 0 ? static_cast<uint8_t>(declared) : kGlobalPlace;
+    }
+}
+
+// Notes that c's binding was made, or found to hold, for frame now.
+inline void binding_note(CalcCompiled* c, const ZelFrame* frame) {
+    c->frame = frame;
+    c->generation = zel_binding_generation;
+    c->shared_moves = zel_binding_shared_moves;
+    c->frame_stamp = frame->binding_stamp;
+}
+
+// Binds every name as the last binding found it (see places_note) in a new
+// frame or binding generation: a local at its place of the frame's declared
+// locals while that is still declared (and has the name, where the frame's
+// places may hold other locals), a global while the global table and the
+// names' world stand, no local or module variable of its hash is in the
+// frame's tables and, with subscripts, every item still leads to a Zel
+// variable. False when one does not fit; c's bindings are to be made anew
+// then.
+bool bind_kept(CalcCompiled* c, const ZelFrame* frame) {
+    if (c->places_global &&
+        (c->globals_generation != zel_globals_generation || !calc_names_world_holds(c->world))) {
+        return false;
+    }
+    const size_t count = c->names.size();
+    const uint8_t* places = c->places.data();
+    ZelVariable** variables = c->variables.data();
+    for (size_t k = 0; k < count; ++k) {
+        const Name& name = c->names[k];
+        const uint8_t place = places[k];
+        if (place == kGlobalPlace) {
+            if (!zel_var_frame_lacks(name.hash)) return false;
+            variables[k] = name.global;
+            continue;
+        }
+        if (place >= frame->declared_count || frame->declared[place] == nullptr) return false;
+        const ZelVariable* variable = frame->declared[place];
+        if (!frame->declared_fixed && (variable->hash != name.hash ||
+                                       std::memcmp(variable->name, name.name.c_str(), name.name.size() + 1) != 0)) {
+            return false;
+        }
+        variables[k] = frame->declared[place];
+    }
+    if (c->places_global && c->has_calls) {
+        for (size_t k = 0; k < c->refs.size(); ++k) {
+            if (calc_site_variable(&c->ref_sites[k], c->refs[k].c_str()) == nullptr) return false;
+        }
+    }
+    binding_note(c, frame);
+    c->bound_at = c->generation;
+    c->bound = true;
+    c->globals = c->places_global;
+    return true;
 }
 
 // Binds every name to the current frame's variable: the variables per name,
@@ -1562,6 +1640,11 @@ void places_note(CalcCompiled* c) {
 // The bindings stay c's: a run that calls procedures takes a copy through
 // bind.
 [[gnu::noinline]] ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame);
+
+// bind_in_place when the frame's places do not serve (out of line): the
+// binding found to hold in the same frame, else bound as the last binding
+// found the names (bind_kept), else anew.
+[[gnu::noinline]] ZelVariable* const* bind_moved(CalcCompiled* c, const ZelFrame* frame);
 
 inline ZelVariable* const* bind_in_place(CalcCompiled* c) {
     const ZelFrame* frame = zel_current_frame;
@@ -1583,7 +1666,7 @@ inline ZelVariable* const* bind_in_place(CalcCompiled* c) {
             for (size_t k = 0; all && k < count; ++k) all = frame->declared[k] != nullptr;
             if (all) return frame->declared;
         }
-        if (c->all_places && frame->declared_fixed && zel_var_hooks_installed()) {
+        if (c->all_places && !c->places_global && frame->declared_fixed && zel_var_hooks_installed()) {
             // Every frame of the procedure holds the same local at each
             // place: name k is the local at its place, while that is still
             // declared.
@@ -1596,16 +1679,32 @@ inline ZelVariable* const* bind_in_place(CalcCompiled* c) {
                 variables[k] = frame->declared[place];
             }
             if (k == count) {
+                // (The stamps noted with an earlier binding in the frame
+                // stay: while they stand, this binding is that one.)
                 c->frame = frame;
                 c->generation = zel_binding_generation;
+                c->bound_at = c->generation;
                 c->bound = true;
                 c->globals = false;
                 return variables;
             }
         }
-        return bind_anew(c, frame);
+        return bind_moved(c, frame);
     }
     return c->bound ? c->variables.data() : nullptr;
+}
+
+ZelVariable* const* bind_moved(CalcCompiled* c, const ZelFrame* frame) {
+    // The same frame after calls that moved nothing its names stand for.
+    if (c->frame == frame && c->bound && c->shared_moves == zel_binding_shared_moves &&
+        c->frame_stamp == frame->binding_stamp && (!c->globals || calc_names_world_holds(c->world))) {
+        c->generation = zel_binding_generation;
+        return c->variables.data();
+    }
+    if (c->all_places && c->places_global && zel_var_hooks_installed() && bind_kept(c, frame)) {
+        return c->variables.data();
+    }
+    return bind_anew(c, frame);
 }
 
 // The binding of bind_in_place for a frame or a binding generation that
@@ -1614,8 +1713,8 @@ ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
     // The globals the names were bound to before, in another frame or
     // generation, while nothing that finds a global has changed since.
     const bool globals_kept = c->globals_generation == zel_globals_generation && calc_names_world_holds(c->world);
-    c->frame = frame;
-    c->generation = zel_binding_generation;
+    binding_note(c, frame);
+    c->bound_at = c->generation;
     c->bound = zel_var_hooks_installed();
     c->globals = false;
     if (c->bound && bind_declared(c, frame)) {
@@ -3917,7 +4016,7 @@ int calc_call_pair_prepare(CalcCompiled** slot, const char* text, int field, int
 }
 
 uint64_t calc_compiled_bound_at(const CalcCompiled* compiled) {
-    return compiled != nullptr ? compiled->generation : 0;
+    return compiled != nullptr ? compiled->bound_at : 0;
 }
 
 bool calc_compiled_has_calls_on_numbers(const CalcCompiled* compiled) {

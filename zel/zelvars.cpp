@@ -187,7 +187,22 @@ ZelVariable* global_find(const char* name, int hash) {
     return variable;
 }
 
+// Whether the current frame surely holds no local (local_only) or no local
+// and no module variable of the hash: no presence bit of its tables is set
+// for it, nor the bit of an unlinked value slot. False when it cannot tell
+// (a bit shared with another name, no frame inside Zel).
+bool frame_lacks(const ZelFrame* frame, int hash, bool local_only) {
+    if (frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0) return false;
+    const uint8_t bit = presence_bit(hash);
+    if ((frame->local_bitmap[local_byte(hash)] & bit) != 0) return false;
+    if (frame->slots_unlinked && ((frame->slot_hashes >> (hash & 63)) & 1u) != 0) return false;
+    return local_only || frame->module_bitmap == nullptr || frame->module_variables == nullptr ||
+           (frame->module_bitmap[local_byte(hash)] & bit) == 0;
+}
+
 ZelVariable* frame_find(const char* name, int hash, bool local_only) {
+    // A miss that the presence bits tell leaves the slots where they are.
+    if (frame_lacks(zel_current_frame, hash, local_only)) return nullptr;
     VarTable local{};
     VarTable module{};
     if (!frame_tables(&local, &module)) return nullptr;
@@ -896,6 +911,8 @@ bool chain_holds(ZelVariable* const* chain, const ZelVariable* variable) {
 }  // namespace
 
 ZelVariable* zel_var_global_find(const char* name, int hash) { return global_find(name, hash); }
+
+bool zel_var_frame_lacks(int hash) { return frame_lacks(zel_current_frame, hash, false); }
 
 bool zel_var_declared(const ZelVariable* variable, const char* name, int hash) {
     // The record is read only once a chain is seen to hold it: a removed one

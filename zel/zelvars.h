@@ -138,6 +138,11 @@ ItemRef* zel_var_find(ItemRef* ref, const char* name, int occurrence, int scope)
 // inside Zel. *local (when not null) tells whether it is one of the frame's
 // own locals rather than a module variable.
 ZelVariable* zel_var_frame_find(const char* name, int hash, bool* local = nullptr);
+// Whether the current frame, running inside Zel, surely holds no local or
+// module variable of the hash (zel_var_frame_find of any name of it would
+// find none), told by the tables' presence bits alone; false when they
+// cannot tell.
+bool zel_var_frame_lacks(int hash);
 // The global variable of a plain name (hash: zel_name_hash of it), or null.
 ZelVariable* zel_var_global_find(const char* name, int hash);
 // Whether variable is still declared under name (hash: zel_name_hash of it)

@@ -164,6 +164,7 @@ public:
         leading_vars_procedures(&lines);
         text_procedures(&lines);
         global_procedures(&lines);
+        stack_procedures(&lines);
         // Compares the global g2 (a text, a number or a number-like text)
         // and stores into it, called from a statement that reads or stores
         // g2 itself (see kept_texts_loop).
@@ -718,6 +719,113 @@ private:
         lines->push_back("  return n");
     }
 
+    // Procedures that keep a stack in the global array ga with its top in
+    // the global g1 and swap its items through a local, as sorts and
+    // parsers written in Zel do: ps(c) pushes, po() pops (a text; "" when
+    // empty), sw(i, j) swaps two items, pk(x) gives a number to pass on.
+    // Each may declare by its leading vars a local of a global's or a
+    // module variable's name (hiding it in every frame), or declare the
+    // global g3 again and add into it (which moves the global table).
+    void stack_procedures(std::vector<std::string>* lines) {
+        static const char* const kKinds[] = {"proc", "double proc", "string proc"};
+        static const char* const kLeading[] = {"", "", "", "  vars g2", "  vars m1", "  global g3"};
+        auto leading = [&] {
+            const char* line = one_of(kLeading);
+            if (*line == '\0') return;
+            lines->push_back(line);
+            if (line[2] == 'g') lines->push_back("  g3 = g3 + 1");
+        };
+        // (A double procedure gives numbers: its text would end the caller.)
+        int kind = pick(3);
+        lines->push_back(std::string(kKinds[kind]) + " ps(c)");
+        leading();
+        lines->push_back("  g1 = g1 + 1");
+        lines->push_back(pick(4) == 0 ? "  ga[g1] = c" : "  ga[(g1 & 3) + 1] = c ## m1");
+        if (pick(2) == 0) {
+            lines->push_back("  if g1 > m2");
+            lines->push_back("    m2 = g1");
+        }
+        lines->push_back(kind == 1 || pick(2) == 0 ? "  return g1" : "  return g1 ## g2");
+        lines->push_back("string proc po");
+        lines->push_back("  vars c");
+        leading();
+        lines->push_back("  if g1 < 1");
+        lines->push_back("    return \"\"");
+        lines->push_back(pick(4) == 0 ? "  c = ga[g1]" : "  c = ga[(g1 & 3) + 1]");
+        lines->push_back("  g1 = g1 - 1");
+        lines->push_back("  return c");
+        kind = pick(3);
+        lines->push_back(std::string(kKinds[kind]) + " sw(i, j)");
+        lines->push_back(pick(3) == 0 ? "  vars t, g1" : "  vars t");
+        leading();
+        lines->push_back("  t = ga[i]");
+        lines->push_back("  ga[i] = ga[j]");
+        lines->push_back("  ga[j] = t");
+        if (pick(2) == 0) lines->push_back("  g2 = g2 ## t");
+        lines->push_back(kind != 1 && pick(2) == 0 ? "  return t" : "  return i + j");
+        lines->push_back("double proc pk(x)");
+        leading();
+        lines->push_back(pick(2) == 0 ? "  return (x & 3) + 1" : "  return (g1 & 3) + 1");
+    }
+
+    // A loop of pushes and pops on the global stack: call statements and
+    // calls in values and conditions, arguments of expressions and nested
+    // calls; now and then too few or too many arguments, or a window
+    // opened whose field "g1" and array "ga" hide the globals from then on.
+    void stack_calls_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "g1 = " + std::to_string(pick(3)));
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(6)) + " step 1");
+        lines->push_back(in + "{");
+        static const char* const kPushed[] = {"\"(\"", "\"[\"", "\"-0\"", "\"007\"", "\"\""};
+        for (int k = 1 + pick(3); k > 0; --k) {
+            switch (pick(12)) {
+                case 0: lines->push_back(in + "  call ps(" + v + " * 2 + 1)"); break;
+                case 1: lines->push_back(in + "  call ps(" + std::string(one_of(kPushed)) + ")"); break;
+                case 2: lines->push_back(in + "  call ps(pk(" + v + ") + g1)"); break;
+                case 3: lines->push_back(in + "  l2 = po()"); break;
+                case 4: lines->push_back(in + "  l2 = po() ## po()"); break;
+                case 5:
+                    lines->push_back(in + "  if po() ## " + v + " != \"(1\" && g1 >= 0");
+                    lines->push_back(in + "    l1 = l1 + 1");
+                    break;
+                case 6: lines->push_back(in + "  l1 = l1 + ps(" + v + ") * 2"); break;
+                case 7: lines->push_back(in + "  call po"); break;
+                case 8: lines->push_back(in + (pick(2) == 0 ? "  call ps()" : "  call ps(1, 2)")); break;
+                case 9:
+                    lines->push_back(in + "  if " + v + " == " + std::to_string(2 + pick(3)));
+                    lines->push_back(in + "    gout = gout ## open_fa(2)");
+                    break;
+                default: lines->push_back(in + "  call ps(" + v + ")"); break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";S\" ## g1 ## \"/\" ## g2 ## \"/\" ## ga[1] ## \"/\" ## "
+                         "ga[2] ## \"/\" ## ga[3] ## \"/\" ## ga[4] ## \"/\" ## m2 ## \"/\" ## l1");
+    }
+
+    // A bubble pass over the global array ga whose items a procedure swaps
+    // (call sw(k, k + 1), the indexes as expressions or nested calls), the
+    // swap's value kept by retvar now and then, or added into a local.
+    void swap_calls_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        if (pick(2) == 0) lines->push_back(in + "retvar l2");
+        for (int k = 1; k <= 4; ++k) lines->push_back(in + "ga[" + std::to_string(k) + "] = " + number());
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= 3 step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  if ga[" + v + "] > ga[" + v + " + 1]");
+        switch (pick(5)) {
+            case 0: lines->push_back(in + "    call sw(pk(" + v + " - 1), " + v + " + 1)"); break;
+            case 1: lines->push_back(in + "    l1 = l1 + sw(" + v + ", " + v + " + 1)"); break;
+            case 2: lines->push_back(in + "    call sw(" + v + " + 0, pk(" + v + "))"); break;
+            default: lines->push_back(in + "    call sw(" + v + ", " + v + " + 1)"); break;
+        }
+        lines->push_back(in + "  l1 = l1 + 1");
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";W\" ## ga[1] ## \"/\" ## ga[2] ## \"/\" ## ga[3] ## \"/\" ## ga[4] ## "
+                         "\"/\" ## g1 ## \"/\" ## g2 ## \"/\" ## l1 ## \"/\" ## l2");
+    }
+
     // A call statement of gw or gr in a loop over v: arguments of the
     // counter, numbers, names and globals; now and then a value after the
     // call, too few arguments, a name that is no procedure (a local, whose
@@ -926,7 +1034,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(29);
+        const int kind = simple || level > 3 ? pick(4) : pick(37);
         switch (kind) {
             case 0:
             case 1: {
@@ -1134,6 +1242,14 @@ private:
             case 28:
                 if (loops >= 2) break;
                 hidden_global_calls(in, loops, lines);
+                return;
+            case 29:
+                if (loops >= 2) break;
+                stack_calls_loop(in, loops, lines);
+                return;
+            case 30:
+                if (loops >= 2) break;
+                swap_calls_loop(in, loops, lines);
                 return;
             default: break;
         }

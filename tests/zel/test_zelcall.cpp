@@ -13,6 +13,7 @@
 #include "test_zelrun_support.h"
 #include "zel/calcvalue.h"
 #include "zel/zelcall.h"
+#include "zel/zelvars.h"
 
 using namespace zel_run_test;
 
@@ -349,6 +350,102 @@ TEST_F(ZelCallGlobals, CalleesFindWhatTheNameStandsForInEachFrame) {
     EXPECT_EQ(szel("global_hits"), "[]");
     EXPECT_EQ(szel("run"), "1012");
     EXPECT_EQ(szel("global_hits"), "[1012]");
+}
+
+// A statement bound to a global in its frame, run again after calls and
+// after a local of the global's name was declared into the same frame (in
+// its value slots, or in its table past them): from then on it stands for
+// the local.
+TEST_F(ZelCallGlobals, AStatementFindsALocalDeclaredLaterInItsFrame) {
+    struct Case {
+        const char* declaration;
+        const char* expected;   // the local, then the global
+    };
+    const Case cases[] = {
+        {"vars hits", "7/3"},
+        {"vars a1, a2, a3, a4, a5, a6, a7, a8, hits", "7/3"},
+        {"vars hits[2]", "7/3"},
+    };
+    int module = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declaration);
+        publish(std::string("proc nothing(n)\n"
+                            "  vars t\n"
+                            "  t = n * 2\n"
+                            "  return 0\n"
+                            "string proc run\n"
+                            "  vars k\n"
+                            "  global hits\n"
+                            "  hits = 0\n"
+                            "  for k = 1 while k <= 4 step 1\n"
+                            "  {\n"
+                            "    hits = hits + k\n"
+                            "    call nothing(k)\n"
+                            "    if k == 2\n"
+                            "      ") + c.declaration + "\n"
+                "  }\n"
+                "  return hits ## \"/\" ## global_hits()\n"
+                "proc global_hits\n"
+                "  return hits\n"
+                "string proc outer\n"
+                "  return run()\n",
+                "d" + std::to_string(++module));
+        // run in a frame of its caller's module, and called from outside.
+        EXPECT_EQ(szel("outer"), c.expected);
+        EXPECT_EQ(szel("run"), c.expected);
+    }
+}
+
+// The same calls with the callee's statements naming a local of their
+// own beside the global (t = hits + n), while odd frames hide the global in
+// other ways: a local in the next value slot, a local of two occurrences
+// (in the local table at once), a local past the frame's eight slots, or a
+// local of another name whose hash shares the global's presence bit (which
+// hides nothing). The global ends with what the frames that reach it added.
+TEST_F(ZelCallGlobals, CalleesWithLocalsFindTheGlobalOrWhatHidesIt) {
+    // A name whose presence bit in a frame's tables is the bit of "hits".
+    std::string sharing;
+    for (int k = 0; sharing.empty() && k < 100000; ++k) {
+        const std::string name = "q" + std::to_string(k);
+        if ((zel_name_hash(name.c_str()) & 255) == (zel_name_hash("hits") & 255)) sharing = name;
+    }
+    ASSERT_FALSE(sharing.empty());
+    struct Case {
+        std::string hiding;     // declared in the frames of odd n
+        // The global after n = 1 to 6, and the global after each call added up.
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"vars hits", "1012/6028"},
+        {"vars hits[2]", "1012/6028"},
+        {"vars a1, a2, a3, a4, a5, a6, a7, a8, hits", "1012/6028"},
+        {"vars " + sharing, "1021/6056"},
+    };
+    int module = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hiding);
+        // (A module of its own for each: one made public again is kept as it was.)
+        publish("proc bump(n)\n"
+                "  vars t\n"
+                "  if n & 1\n"
+                "    " + c.hiding + "\n"
+                "  t = hits + n\n"
+                "  hits = t\n"
+                "  return t\n"
+                "string proc run\n"
+                "  vars k, total\n"
+                "  global hits\n"
+                "  hits = 1000\n"
+                "  total = 0\n"
+                "  for k = 1 while k <= 6 step 1\n"
+                "  {\n"
+                "    call bump(k)\n"
+                "    total = total + hits\n"
+                "  }\n"
+                "  return hits ## \"/\" ## total\n",
+                "m" + std::to_string(++module));
+        EXPECT_EQ(szel("run"), c.expected);
+    }
 }
 
 }  // namespace
