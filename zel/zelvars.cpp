@@ -1306,6 +1306,11 @@ bool zel_var_count_up_made(ZelVariable* variable) {
     char* kept = variable->number_text;
     char* data = variable->data;
     if (length == 0 || length > size || kept[0] < '1' || kept[0] > '9') return false;
+    // The kept text may be the significant digits of a number that is not
+    // whole ("4999996.85714285", "1e+20"): only whole digits count up.
+    for (size_t k = 1; k < length; ++k) {
+        if (kept[k] < '0' || kept[k] > '9') return false;
+    }
     if (double number = 0; !zel_var_number_kept(variable, &number) &&
                            (std::memcmp(data, kept, length) != 0 || (length < size && data[length] != '\0'))) {
         return false;

@@ -449,3 +449,38 @@ TEST_F(ZelCallGlobals, CalleesWithLocalsFindTheGlobalOrWhatHidesIt) {
 }
 
 }  // namespace
+
+namespace {
+// x = x + 1 counts the digits of a whole number up where they stand; the
+// text kept beside a number that is not whole holds its significant digits
+// and a point, which count up as the sum, never as digits.
+TEST_F(ZelCall, AVariableNotWholeIsAddedToNotCountedUp) {
+    struct Case {
+        const char* value;
+        const char* expected;
+    };
+    const Case cases[] = {{"10 / 4", "5.5"}, {"rec(5) / 4", "4.25"}, {"35000000 / 7 - 1 / 7", "5000002.85714286"},
+                          {"3000000000 * 100000000000", "300000000000000000000"}};
+    for (const Case& c : cases) {
+        publish(std::string("string proc main\n"
+                            "  vars l1, i, s\n"
+                            "  l1 = ") +
+                c.value +
+                "\n"
+                "  s = \"\" ## l1\n"
+                "  for i = 1 while i <= 3 step 1\n"
+                "  {\n"
+                "    call rec(1)\n"
+                "    l1 = l1 + 1\n"
+                "  }\n"
+                "  return l1\n"
+                "proc rec(n)\n"
+                "  if n < 1\n"
+                "    return 0\n"
+                "  return rec(n - 1) + 1\n");
+        for (int run = 0; run < 3; ++run) EXPECT_EQ(szel("main"), c.expected) << c.value << ", run " << run;
+        zel_test::manager_reset();
+    }
+}
+
+}  // namespace
