@@ -3991,12 +3991,13 @@ int calc_item_store(const CalcQuickRun* run) {
 
 namespace {
 
-// A number stored into a variable with a number format, as calc_store_into
-// stores a number value through the variable's item: 0, or the failure.
-int formatted_store_number(ZelVariable* target, double number, const char* format) {
+// A number stored into an occurrence of a variable (from 1 to its count)
+// with a number format, as calc_store_into stores a number value through
+// the occurrence's item: 0, or the failure.
+int formatted_store_number(ZelVariable* target, int occurrence, double number, const char* format) {
     ItemRef item;
     fld_ref_init(&item);
-    zel_var_item(&item, target);
+    if (zel_var_item_at(&item, target, occurrence) == nullptr) return CALC_E_TARGET;
     CalcValue value{};
     calc_value_set_double(&value, number);
     int status = 0;
@@ -4029,7 +4030,7 @@ int formatted_store_number(ZelVariable* target, double number, const char* forma
             if (Quick value{}; lone_name ? quick_operand(c->steps[0], bound, &value.number)
                                          : run_quick(c, 0, c->steps.size(), bound, &value)) {
                 const double number = value.is_truth ? (value.number != 0 ? 1 : 0) : value.number;
-                const int failure = formatted_store_number(bound[c->target], number, format);
+                const int failure = formatted_store_number(bound[c->target], 1, number, format);
                 *error = failure != 0 ? store_failure(c, rest, field, calc_context_occurrence(field, occurrence),
                                                       failure, error_position)
                                       : 0;
@@ -4043,10 +4044,23 @@ int formatted_store_number(ZelVariable* target, double number, const char* forma
     } else if (!c->target_steps.empty()) {
         ZelVariable* variables[kNamesMax];
         if (bind(c, variables)) {
-            ++calc_nesting();
-            assign_by_reference(c, variables, rest, field, calc_context_occurrence(field, occurrence), format, error,
-                                error_position);
-            --calc_nesting();
+            // A value on numbers into an occurrence of a Zel variable (see
+            // assign_subscripted_quick), stored from its number.
+            int item = 0;
+            ZelVariable* array = c->target_quick ? target_item(c, variables, &item) : nullptr;
+            if (Quick value{};
+                array != nullptr && run_steps_quick(c, c->steps.data(), 0, c->steps.size(), variables, &value)) {
+                const double number = value.is_truth ? (value.number != 0 ? 1 : 0) : value.number;
+                const int failure = formatted_store_number(array, item, number, format);
+                *error = failure != 0 ? store_failure(c, rest, field, calc_context_occurrence(field, occurrence),
+                                                      failure, error_position)
+                                      : 0;
+            } else {
+                ++calc_nesting();
+                assign_by_reference(c, variables, rest, field, calc_context_occurrence(field, occurrence), format,
+                                    error, error_position);
+                --calc_nesting();
+            }
             done = 1;
         }
     }
