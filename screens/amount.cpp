@@ -3,6 +3,7 @@
 #include "screens/amount.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -435,6 +436,37 @@ const char* into_double_buffer(const std::string& text) {
     return g_double_text.data();
 }
 
+// What snprintf prints for a plain fixed format, "%" [width] ["." [places]]
+// "f" and nothing else, of a finite value, where the locale's decimal point
+// is '.': the digits std::to_chars writes for the places (the same text, as
+// both give the value's exact decimal expansion rounded to the places),
+// right-justified in the width. False for any other format or value, or a
+// text longer than the buffer holds (snprintf then prints it).
+bool fixed_format_print(const char* format, double value, std::string* text) {
+    if (format[0] != '%' || !std::isfinite(value)) return false;
+    const char* p = format + 1;
+    int width = 0;
+    while (txt_is_digit(*p)) width = width * 10 + (*p++ - '0');
+    int places = 6;
+    if (*p == '.') {
+        ++p;
+        places = 0;
+        while (txt_is_digit(*p)) places = places * 10 + (*p++ - '0');
+    }
+    // (A width of three digits at most, and the same of places, as
+    // amt_printf_format_ok allows: no number grows past an int.)
+    if (p[0] != 'f' || p[1] != '\0' || p - format > 9) return false;
+    char digits[AMT_DOUBLE_TEXT_MAX + 1];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, places);
+    if (written.ec != std::errc{}) return false;
+    const auto length = static_cast<size_t>(written.ptr - digits);
+    const size_t padding = static_cast<size_t>(width) > length ? static_cast<size_t>(width) - length : 0;
+    if (length + padding > AMT_DOUBLE_TEXT_MAX) return false;
+    text->assign(padding, ' ');
+    text->append(digits, length);
+    return true;
+}
+
 }  // namespace
 
 bool amt_printf_format_ok(const char* format) {
@@ -466,9 +498,12 @@ const char* fld_double_format(double value, const char* format, int places, int 
     const bool t_format = format != nullptr && format[0] == '%' && format[1] == 't';
     if (format != nullptr && !t_format) {
         if (amt_printf_format_ok(format)) {
-            std::array<char, AMT_DOUBLE_TEXT_MAX + 1> printed{};
-            std::snprintf(printed.data(), printed.size(), format, value);
-            std::string text = printed.data();
+            std::string text;
+            if (point != '.' || !fixed_format_print(format, value, &text)) {
+                std::array<char, AMT_DOUBLE_TEXT_MAX + 1> printed{};
+                std::snprintf(printed.data(), printed.size(), format, value);
+                text = printed.data();
+            }
             replace_first(text, point, decimal);
             return into_double_buffer(text);
         }

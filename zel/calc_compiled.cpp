@@ -264,6 +264,13 @@ struct CalcCompiled {
     int logical_row = -1;
     std::string side_texts[2];
     std::unique_ptr<CalcCompiled> sides[2];
+    // An assignment with a number format ("%10.2 name = expression"): the
+    // format, and the assignment after it compiled as a text of its own
+    // where it stands in the statement (see assign_formatted). The form that
+    // holds them is not usable itself: no other run takes such a statement.
+    std::string format;
+    const char* formatted_text = nullptr;
+    std::unique_ptr<CalcCompiled> formatted;
     // A program on numbers alone with subscripted items and the built-in's
     // lengths (kLength, kCloseLength) that runs on numbers alone only: the
     // runs on numbers read nothing but Zel variables, so no procedure can
@@ -1410,13 +1417,30 @@ void logical_sides_take(CalcCompiled* c, const char* text) {
     c->logical_row = last.row;
 }
 
+// Notes an assignment's number-format prefix at p (see
+// CalcCompiled::formatted), with the assignment after it compiled, unless
+// the prefix is one the calculator refuses or another prefix follows it
+// (the general path then reports what it reports).
+void formatted_take(CalcCompiled* c, const char* p) {
+    std::string format;
+    const char* rest = calc_format_prefix(p, &format);
+    if (rest == nullptr || *rest == '%') return;
+    CalcCompiled* inner = nullptr;
+    compiled_make(&inner, rest, true);
+    c->formatted.reset(inner);
+    c->format = std::move(format);
+    c->formatted_text = rest;
+}
+
 [[gnu::noinline]] CalcCompiled* compiled_make(CalcCompiled** slot, const char* text, bool assignment) {
     CalcCompiled* c = *slot;
     if (c == nullptr) {
         c = new CalcCompiled();
         c->text = text;
         const char* p = calc_lex::skip(text);
-        if (assignment) {
+        if (assignment && *p == '%') {
+            formatted_take(c, p);
+        } else if (assignment) {
             // "name = expression": a plain name, then "=" (not "==").
             const char* start = p;
             if (calc_lex::is_letter(*p)) {
@@ -3737,6 +3761,38 @@ int store_failure(const CalcCompiled* c, const char* text, int field, int contex
     return error;
 }
 
+// The general steps of an assignment to a subscripted target, as
+// calc_math_edit runs them (counted as a nested evaluation by the caller):
+// the target's reference in a context of its own, then the value, then the
+// store through the reference with the number format (null for none); a
+// value that is a lone name is stored without a run of its own where no
+// format is given. *error is set.
+void assign_by_reference(CalcCompiled* c, ZelVariable* const* variables, const char* text, int field, int context,
+                         const char* format, int* error, int* error_position) {
+    const bool lone_name = c->steps.size() == 1 && c->steps[0].kind == kPushName && c->steps[0].use == kAsText;
+    CalcContext target;
+    calc_context_init(&target, text, field, context, CF_TARGET | CF_REFERENCE, CT_OPERATOR, error_position);
+    bool ok = run(c, variables, &target, true);
+    if (ok && ((calc_type(&target.operands->value) & CALC_REFERENCE_TYPES) == 0 ||
+               target.operands->value.v.ref == nullptr)) {
+        calc_fail(&target, CALC_E_TARGET, target.operands->position);
+        ok = false;
+    }
+    *error = target.error;
+    if (ok && lone_name && format == nullptr) {
+        // A lone name, stored without a context and a run of its own.
+        store_lone_name(&target, c->steps[0], variables, target.operands->value.v.ref);
+        *error = target.error;
+    } else if (ok) {
+        CalcContext value;
+        calc_context_init(&value, text, field, context, CF_VALUE, CT_TERMINATOR, error_position);
+        if (run(c, variables, &value)) calc_store_value(&value, target.operands->value.v.ref, value.operands, format);
+        *error = value.error;
+        calc_context_release(&value);
+    }
+    calc_context_release(&target);
+}
+
 // An assignment to a subscripted target, as calc_math_edit runs it: the
 // target's reference in a context of its own, then the value, then the store
 // through the reference (calc_store_value); a value that is a lone name is
@@ -3810,34 +3866,15 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
             return 1;
         }
     }
-    CalcContext target;
-    calc_context_init(&target, text, field, context, CF_TARGET | CF_REFERENCE, CT_OPERATOR, error_position);
-    bool ok = run(c, variables, &target, true);
-    if (ok && ((calc_type(&target.operands->value) & CALC_REFERENCE_TYPES) == 0 ||
-               target.operands->value.v.ref == nullptr)) {
-        calc_fail(&target, CALC_E_TARGET, target.operands->position);
-        ok = false;
-    }
-    *error = target.error;
-    if (ok && lone_name) {
-        // A lone name, stored without a context and a run of its own.
-        store_lone_name(&target, c->steps[0], variables, target.operands->value.v.ref);
-        *error = target.error;
-    } else if (ok) {
-        CalcContext value;
-        calc_context_init(&value, text, field, context, CF_VALUE, CT_TERMINATOR, error_position);
-        if (run(c, variables, &value)) calc_store_value(&value, target.operands->value.v.ref, value.operands, nullptr);
-        *error = value.error;
-        calc_context_release(&value);
-    }
-    calc_context_release(&target);
+    assign_by_reference(c, variables, text, field, context, nullptr, error, error_position);
     --calc_nesting();
     return 1;
 }
 
 // The store of an assignment's value that a run left (see
-// calc_compiled_assign) into its target, a variable.
-[[gnu::always_inline]] inline int assign_store(Run& r, int* error) {
+// calc_compiled_assign) into its target, a variable, with the number format
+// (null for none).
+[[gnu::always_inline]] inline int assign_store(Run& r, int* error, const char* format = nullptr) {
     if (!r.ready) return 0;
     // A lone reference is resolved to its value before it is stored.
     if (r.ok && calc_resolve(&r.cc, r.cc.operands, CALC_ANY_VALUE) != 0) r.ok = false;
@@ -3856,7 +3893,7 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
         int status = 0;
         int failure = 0;
         char digits[24];
-        if (calc_double_digits(value, digits, sizeof digits)) {
+        if (format == nullptr && calc_double_digits(value, digits, sizeof digits)) {
             zel_var_put_whole(target, digits, value->v.real);
         } else if (calc_type(value) == CALC_STRING) {
             // A string is stored as it is, as its store through a reference
@@ -3866,7 +3903,7 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
             ItemRef item;
             fld_ref_init(&item);
             zel_var_item(&item, target);
-            failure = calc_store_into(&item, value, empty_text, 0, 0, nullptr, &status);
+            failure = calc_store_into(&item, value, empty_text, 0, 0, format, &status);
             fld_ref_free(&item, 0);
         }
         if (failure == 0 && status != 0) failure = CALC_E_TARGET;
@@ -4051,8 +4088,99 @@ int calc_item_store(const CalcQuickRun* run) {
                : 0;
 }
 
+namespace {
+
+// A number stored into an occurrence of a variable (from 1 to its count)
+// with a number format, as calc_store_into stores a number value through
+// the occurrence's item: 0, or the failure.
+int formatted_store_number(ZelVariable* target, int occurrence, double number, const char* format) {
+    ItemRef item;
+    fld_ref_init(&item);
+    if (zel_var_item_at(&item, target, occurrence) == nullptr) return CALC_E_TARGET;
+    CalcValue value{};
+    calc_value_set_double(&value, number);
+    int status = 0;
+    const int failure = calc_store_into(&item, &value, false, 0, 0, format, &status);
+    fld_ref_free(&item, 0);
+    return failure != 0 ? failure : status != 0 ? CALC_E_TARGET : 0;
+}
+
+// An assignment with a number format (see CalcCompiled::formatted), as
+// calc_math_edit runs it: the value as the assignment after the format
+// computes it, stored through the target's item with the format. With a
+// number format, a number value is stored as a double whatever its type
+// (an integer, a truth value), so a value on numbers alone is stored from
+// the number its run computes. 1 when done, with *error set (its position
+// counted from text); 0 when the caller must run it the general way
+// (nothing has run then).
+[[gnu::noinline]] int assign_formatted(const CalcCompiled* outer, const char* text, int field, int occurrence,
+                                       int* error, int* error_position) {
+    CalcCompiled* slot = outer->formatted.get();
+    const char* rest = outer->formatted_text;
+    const char* format = outer->format.c_str();
+    CalcCompiled* c = compiled_for(&slot, rest, true);
+    if (c == nullptr || c->quick_only || calc_nesting() >= CALC_NESTING_MAX) return 0;
+    int done = 0;
+    if (c->target >= 0) {
+        // A lone name whose text reads as a number is stored from the number
+        // (the general steps store its field text as the number it reads as).
+        const bool lone_name = c->steps.size() == 1 && c->steps[0].kind == kPushName;
+        if (ZelVariable* const* bound = c->numeric || lone_name ? bind_in_place(c) : nullptr; bound != nullptr) {
+            if (Quick value{}; lone_name ? quick_operand(c->steps[0], bound, &value.number)
+                                         : run_quick(c, 0, c->steps.size(), bound, &value)) {
+                const double number = value.is_truth ? (value.number != 0 ? 1 : 0) : value.number;
+                const int failure = formatted_store_number(bound[c->target], 1, number, format);
+                *error = failure != 0 ? store_failure(c, rest, field, calc_context_occurrence(field, occurrence),
+                                                      failure, error_position)
+                                      : 0;
+                done = 1;
+            }
+        }
+        if (done == 0) {
+            Run r(&slot, rest, true, field, occurrence, error_position);
+            done = assign_store(r, error, format);
+        }
+    } else if (!c->target_steps.empty()) {
+        ZelVariable* variables[kNamesMax];
+        if (bind(c, variables)) {
+            // A value on numbers into an occurrence of a Zel variable (see
+            // assign_subscripted_quick), stored from its number.
+            int item = 0;
+            ZelVariable* array = c->target_quick ? target_item(c, variables, &item) : nullptr;
+            if (Quick value{};
+                array != nullptr && run_steps_quick(c, c->steps.data(), 0, c->steps.size(), variables, &value)) {
+                const double number = value.is_truth ? (value.number != 0 ? 1 : 0) : value.number;
+                const int failure = formatted_store_number(array, item, number, format);
+                *error = failure != 0 ? store_failure(c, rest, field, calc_context_occurrence(field, occurrence),
+                                                      failure, error_position)
+                                      : 0;
+            } else {
+                ++calc_nesting();
+                assign_by_reference(c, variables, rest, field, calc_context_occurrence(field, occurrence), format,
+                                    error, error_position);
+                --calc_nesting();
+            }
+            done = 1;
+        }
+    }
+    if (done != 0 && *error != 0 && error_position != nullptr) *error_position += static_cast<int>(rest - text);
+    return done;
+}
+
+}  // namespace
+
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
                          int* error_position) {
+    // An assignment with a number format has a compiled form of its own.
+    if (const CalcCompiled* c = *slot; c != nullptr ? c->formatted != nullptr : *calc_lex::skip(text) == '%') {
+        if (c == nullptr) {
+            compiled_make(slot, text, true);
+            c = *slot;
+        }
+        if (c->formatted != nullptr && c->text == text) {
+            return assign_formatted(c, text, field, occurrence, error, error_position);
+        }
+    }
     // Calls on numbers have no quick run: straight to theirs.
     if (const CalcCompiled* c = *slot; c != nullptr && c->calls_on_numbers) {
         return calc_compiled_assign_calls(slot, text, field, occurrence, error, error_position);

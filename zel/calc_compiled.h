@@ -110,8 +110,9 @@ int calc_bound_assign_quick(CalcCompiled* compiled, ZelVariable* const* variable
 
 // Runs the assignment text ("name = expression", or "name[subscript] =
 // expression", whose target is stored through the calculator's reference as
-// calc_math_edit stores it) as calc_math_edit would in the context of field
-// and occurrence,
+// calc_math_edit stores it; either with a number format before it, "%10.2
+// name = expression", whose value is stored with that format) as
+// calc_math_edit would in the context of field and occurrence,
 // using and filling the cache *slot. 1 when done, with *error set to 0 or the
 // message number (*error_position its offset in text); 0 when the caller must
 // run it the general way.

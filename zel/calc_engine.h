@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "zel/calc.h"
 #include "zel/calcvalue.h"
@@ -378,6 +379,13 @@ inline uint32_t calc_value_wanted(const CalcValue* target) {
 // when large enough. 1 when the result is a non-zero integer or truth value,
 // else 0.
 int calc_value_deliver(CalcValue* target, CalcValue* result);
+// Reads the number-format prefix of an assignment at p (whose first
+// character is '%'): "%" and the characters up to white space or a letter
+// give the format "%" + those characters + "f"; "%t" with a width (and
+// decimals) is kept as it stands. The format goes to *format; the answer is
+// the text after the prefix and the blanks after it, or null for "%t"
+// without a width.
+const char* calc_format_prefix(const char* p, std::string* format);
 // Brings a value to the type it is stored as: a string into a substring, field
 // text to a number when it reads as one and to a string otherwise.
 int calc_store_prepare(CalcValue* value, bool substring);

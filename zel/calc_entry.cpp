@@ -112,29 +112,37 @@ std::string calc_entry_attribute_text(const unsigned char* attribute) {
 }
 
 // Reads an optional "%" number-format prefix of an assignment at *p into the
-// context's format: "%" and the characters up to white space or a letter give
-// "%...f"; "%t" followed by a width (and decimals) is kept as it stands.
+// context's format (see calc_format_prefix).
 int read_format_prefix(CalcContext* c, const char** p) {
     if (**p != '%') return 0;
     const char* start = *p;
-    bool truncating = start[1] == 't';
-    const char* q = start + (truncating ? 2 : 1);
-    const char* chars = q;
-    while (*q != '\0' && !txt_is_space(*q) && !entry_is_alpha(*q)) ++q;
-    if (truncating && q == chars) return calc_fail(c, CALC_E_FORMAT, start);
-    std::string format = truncating ? "%t" : "%";
-    format.append(chars, static_cast<size_t>(q - chars));
-    if (!truncating) format += 'f';
+    std::string format;
+    const char* rest = calc_format_prefix(start, &format);
+    if (rest == nullptr) return calc_fail(c, CALC_E_FORMAT, start);
     if (c->format != nullptr) sm_ffree(c->format);
     c->format = sm_strdup(format.c_str());
     if (c->format == nullptr) return calc_fail(c, CALC_E_MEMORY, start);
-    *p = txt_skip_blanks(q);
+    *p = rest;
     return 0;
 }
 
 }  // namespace
 
 // ---- Results of value expressions -------------------------------------------------------
+
+const char* calc_format_prefix(const char* p, std::string* format) {
+    // "%" and the characters up to white space or a letter give "%...f";
+    // "%t" followed by a width (and decimals) is kept as it stands.
+    const bool truncating = p[1] == 't';
+    const char* q = p + (truncating ? 2 : 1);
+    const char* chars = q;
+    while (*q != '\0' && !txt_is_space(*q) && !entry_is_alpha(*q)) ++q;
+    if (truncating && q == chars) return nullptr;
+    format->assign(truncating ? "%t" : "%");
+    format->append(chars, static_cast<size_t>(q - chars));
+    if (!truncating) *format += 'f';
+    return txt_skip_blanks(q);
+}
 
 int calc_context_occurrence(int field, int occurrence) {
     if (field <= 0) return 0;

@@ -927,6 +927,10 @@ bool zel_var_declared(const ZelVariable* variable, const char* name, int hash) {
 
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable) { return fill_ref(ref, variable, 1); }
 
+ItemRef* zel_var_item_at(ItemRef* ref, ZelVariable* variable, int occurrence) {
+    return occurrence >= 1 ? fill_ref(ref, variable, occurrence) : nullptr;
+}
+
 namespace {
 
 // Keeps the number of a variable's first occurrence when its text (length

@@ -169,6 +169,9 @@ inline bool zel_var_hooks_installed() {
 // Fills ref (kind 5) for the first occurrence of a variable, as a reference by
 // its name does. Returns ref.
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable);
+// The same for an occurrence from 1 to the variable's count, as a reference
+// by the name and that subscript fills it; null past the count.
+ItemRef* zel_var_item_at(ItemRef* ref, ZelVariable* variable, int occurrence);
 
 // The number of a variable's first occurrence when its text is plain digits
 // (an optional "-" and up to 15 digits), which every number setting reads

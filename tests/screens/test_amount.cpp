@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -363,6 +364,29 @@ TEST_F(AmountTest, FormatsDoubles) {
         ASSERT_NE(text, nullptr);
         EXPECT_STREQ(text, c.text);
     }
+}
+
+// A plain fixed format ("%10.2f") gives what snprintf prints with it, to the
+// last byte: ties of exact binary values, carries, negatives and negative
+// zero, widths too small, no places, many places, and the largest doubles.
+TEST_F(AmountTest, FixedFormatsPrintAsPrintfDoes) {
+    const double kValues[] = {0.0,      -0.0,     0.125,       0.375,     2.5,        3.5,     -2.5,
+                              0.005,    1.005,    46.7142857142857, -1234.5678, 9.995, 99.999,   0.1 + 0.2,
+                              1e-7,     -1e-7,    123456789.123, 1e15 + 0.5, 1e22,     1e300,   -1.7976931348623157e308,
+                              5e-324,   4.35,     2.675,       1.0 / 3.0};
+    const char* const kFormats[] = {"%f",     "%.f",   "%.0f",  "%.2f",   "%10.2f",  "%3.2f",
+                                    "%1.0f",  "%8.3f", "%.15f", "%20.17f", "%999.999f", "%5f"};
+    for (const char* format : kFormats) {
+        for (const double value : kValues) {
+            SCOPED_TRACE(std::string(format) + " of " + std::to_string(value));
+            std::array<char, AMT_DOUBLE_TEXT_MAX + 1> printed{};
+            std::snprintf(printed.data(), printed.size(), format, value);
+            EXPECT_STREQ(fld_double_format(value, format, 0, 0, nullptr), printed.data());
+        }
+    }
+    // With the configured decimal character in place of the point.
+    configure_decimal(",");
+    EXPECT_STREQ(fld_double_format(-0.125, "%8.2f", 0, 0, nullptr), "   -0,12");
 }
 
 TEST_F(AmountTest, DoublesWithAnEditAndTheConfiguredCharacter) {

@@ -55,6 +55,11 @@
 // globals hidden from the callees by locals of every other frame of a
 // recursion and by a window's field and array, and from the caller alone
 // by a local of its own,
+// assignments with a number format of every kind (widths, decimals, either
+// left out, widths too small, flags, truncation, "%t" alone) of numbers,
+// negatives, fractions, texts and blanks into locals, module variables,
+// globals, fields, a block's entry and items of the arrays, and loops that
+// format amounts into columns of a line,
 // and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
@@ -1251,9 +1256,89 @@ private:
                 if (loops >= 2) break;
                 swap_calls_loop(in, loops, lines);
                 return;
+            case 35:
+                formatted_assignment(from, in, lines);
+                return;
+            case 36:
+                if (loops >= 2) break;
+                formatted_columns_loop(from, in, loops, lines);
+                return;
             default: break;
         }
         lines->push_back(in + "gout = gout ## \";\" ## " + call(from, 2));
+    }
+
+    // A number format of an assignment: widths and decimals, either left
+    // out, no decimals, widths too small for the number, flags, truncation,
+    // and "%t" alone (an error).
+    std::string number_format() {
+        static const char* const kFormats[] = {"%10.2", "%3.2", "%.0",  "%6.0", "%.2",  "%t8.2", "%t4",
+                                               "%-8.2", "%+.3", "%08.2", "%5",  "%1.1", "%12.6", "%20.15",
+                                               "%.",    "%t2.4", "%t",   "%9.4"};
+        return one_of(kFormats);
+    }
+
+    // A value formatted into a target: numbers of any expression, texts,
+    // texts that read as no number or that are blank, negatives, fractions
+    // that round either way at the decimals, and numbers wider than any
+    // width.
+    std::string formatted_value(int from) {
+        static const char* const kValues[] = {"0 - 2 / 3", "1 / 8", "5 / 2", "0 - 7 / 2", "10 / 3 * 1000000",
+                                              "99999999 * 99999999", "0 - 0.004", "2.675", "1 / 3 > 0",
+                                              "@length(l2)", "l1 / 7", "0 - l1 * 3 / 9"};
+        switch (pick(6)) {
+            case 0:
+            case 1: return one_of(kValues);
+            case 2: return expression(from, 1);
+            case 3: return one_of(kTexts);
+            case 4: return "0 - " + number_expression(from, 1);
+            default: return number_expression(from, 2);
+        }
+    }
+
+    // An assignment with a number format into a local, a module variable, a
+    // global, a field, a block's entry or an item of the window's array or
+    // the global array, its target's text written into gout now and then.
+    void formatted_assignment(int from, const std::string& in, std::vector<std::string>* lines) {
+        static const char* const kTargets[] = {"l1", "l2", "m1", "g1", "g2", "fa", "bb"};
+        const std::string target = pick(4) == 0 ? array_item("l1") : one_of(kTargets);
+        const std::string blank = pick(4) == 0 ? "" : " ";
+        lines->push_back(in + number_format() + blank + target + " = " + formatted_value(from));
+        if (pick(2) == 0) lines->push_back(in + "gout = gout ## \"%\" ## " + target);
+    }
+
+    // Amounts formatted into columns of a line: a for loop whose body
+    // computes a fraction, formats it into a local (or an item of a local
+    // array, the window's array or the global array) and joins it and "|"
+    // onto a line, tests the decimals of the column, and formats a sum at
+    // the end; the line goes into gout.
+    void formatted_columns_loop(int from, const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kCells[] = {"cf5", "cf5", "cf6[(V & 3) + 1]", "fs[V]", "ga[(V & 3) + 1]", "l1"};
+        std::string cell = one_of(kCells);
+        for (size_t at = cell.find('V'); at != std::string::npos; at = cell.find('V')) cell.replace(at, 1, v);
+        static const char* const kAmounts[] = {"(V * 37 + 5) / 7", "V / 3 - 1", "0 - V * 1000 / 7", "V * 99999999 / 3",
+                                               "V / 8", "(V & 1) * 2.5", "l1 / (V + 1)", "cf7 + V / 6"};
+        std::string amount = one_of(kAmounts);
+        for (size_t at = amount.find('V'); at != std::string::npos; at = amount.find('V')) amount.replace(at, 1, v);
+        const std::string format = number_format();
+        lines->push_back(in + "vars cf5, cf6[4], cf7, cf8");
+        lines->push_back(in + "cf7 = 0");
+        lines->push_back(in + "cf8 = \"\"");
+        lines->push_back(in + "for " + v + " = " + std::to_string(pick(3) - 1) + " while " + v + " <= " +
+                         std::to_string(2 + pick(5)) + " step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  cf7 = cf7 + " + amount);
+        lines->push_back(in + "  " + format + " " + cell + " = " + (pick(5) == 0 ? formatted_value(from) : amount));
+        lines->push_back(in + "  cf8 = cf8 ## " + cell + " ## \"|\"");
+        if (cell.find('[') == std::string::npos && pick(2) == 0) {
+            lines->push_back(in + "  if " + cell + "(" + std::to_string(1 + pick(9)) + ", 2) == \"00\"");
+            lines->push_back(in + "    cf8 = cf8 ## \"!\"");
+        }
+        if (pick(4) == 0) statement(from, 1 + static_cast<int>(in.size()) / 2, loops + 1, lines);
+        lines->push_back(in + "}");
+        lines->push_back(in + number_format() + " cf5 = cf7");
+        lines->push_back(in + "gout = gout ## \";\" ## cf8 ## cf5");
     }
 
     // A loop that adds fractions into a number (a local, a module variable or
