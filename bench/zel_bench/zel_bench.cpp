@@ -1,7 +1,7 @@
 // The Zel interpreter's speed against Lua 5.4, Python 3 and Tcl on the same
 // programs, in one run.
 //
-// Thirty-three workloads: a recursive fib(25) and fib(30) (procedure calls, each with
+// Forty-six workloads: a recursive fib(25) and fib(30) (procedure calls, each with
 // an evaluated argument, an if and a return expression); a counted loop of one
 // million additions into a variable; a loop of one million calls of a
 // three-argument procedure with the loop variable passed straight (as users
@@ -39,7 +39,16 @@
 // matched by push and pop procedures that update a global stack, its top and
 // its depth; words split off a text by while loops with text conditions and
 // counted in a table keyed by text (a linear search); the digits of numbers
-// read from their texts, summed and spelled out by an array of names. Every
+// read from their texts, summed and spelled out by an array of names. Twelve
+// more of everyday kinds, written as a second audit: words given a code by an
+// if / else if ladder of texts; a recursive quick sort of a global array; day
+// numbers turned into dd.mm.yyyy texts by month lengths in an array; a queue
+// in a global array with a global head and tail; words trimmed of blanks and
+// padded, numbers padded to the left; a string proc whose text is joined in a
+// ## chain; loops left by next and break; equal items of two arrays counted by
+// nested while loops; a procedure of six parameters and eight locals; numbers
+// parsed from a comma-separated text; a histogram in an array and its highest
+// bucket; the least and greatest items of an array with ties. Every
 // language runs the same program, written the way that language writes a
 // counted loop, and gives the same answer (the sums of fractions to nine
 // digits: Zel stores each as fifteen significant digits).
@@ -66,7 +75,10 @@
 //   global_array_loop, text_call_loop, sieve_loop, reverse_loop,
 //   char_count_loop, word_sort, table_loop, collatz_loop, gcd_loop,
 //   word_count_loop, column_loop, average_loop, bubble_sort, find_loop,
-//   matrix_loop, stack_loop, word_table_loop, spell_loop) to run only those.
+//   matrix_loop, stack_loop, word_table_loop, spell_loop, case_loop,
+//   quick_sort, date_loop, queue_loop, pad_loop, tag_loop, exit_loop,
+//   pair_loop, locals_loop, csv_loop, hist_loop, minmax_loop) to run only
+//   those.
 #include <unistd.h>
 
 #include <time.h>
@@ -141,6 +153,8 @@ const Workload kWorkloads[] = {
     {"17 words split off by while loops and counted in a table of texts, 5,000 times", "word_table_loop", 5000, 0,
      500, 0},
     {"the digits of 50,000 numbers read from their texts, summed and spelled out", "spell_loop", 50000, 0, 5000, 0},
+    // The answers of the twelve below are those their Lua and Python
+    // versions give (both agree, at both sizes).
     {"1M words given a code by an if / else if ladder of 8 texts", "case_loop", 1000000, 7374978, 100000, 737545},
     {"a recursive quick sort of 20,000 numbers in a global array", "quick_sort", 20000, 4370774558327.0, 2000, 43831262783.0},
     {"200,000 day numbers turned into dd.mm.yyyy by month lengths in an array", "date_loop", 200000, 16909779, 20000, 1690744},
