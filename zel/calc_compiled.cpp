@@ -632,17 +632,18 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
 }
 
 // Whether every step can run on plain numbers without the calculator's
-// context: number literals, names read as numbers, arithmetic, comparisons
-// and the logical operators. Whether the values fit (a name's text is plain
-// digits, a logical operator gets truth values) is checked when it runs.
-// numeric_step tells it of one step.
+// context: number literals, names read as numbers, arithmetic, & and |,
+// comparisons and the logical operators. Whether the values fit (a name's
+// text is plain digits, & and | get whole numbers, a logical operator gets
+// truth values) is checked when it runs. numeric_step tells it of one step.
 bool numeric_step(const Step& step) {
     switch (step.kind) {
         case kPushNumber:
         case kLength: return true;
         case kPushName: return step.use != kAsText;
         case kReduce:
-            return is_arithmetic(step.row) || is_comparison(step.row) || step.row == ROW_AND || step.row == ROW_OR;
+            return is_arithmetic(step.row) || is_bitwise(step.row) || is_comparison(step.row) ||
+                   step.row == ROW_AND || step.row == ROW_OR;
         default: return false;
     }
 }
@@ -666,9 +667,8 @@ bool numeric_steps(const CalcCompiled* c) {
         if (step.kind == kOpenSubscript || closes_item(step) || (step.kind == kPushName && step.use == kPairItem)) {
             continue;
         }
-        // & and | too: the runs of a program without calls deliver their
-        // integer as one (gives_integer).
-        if (!numeric_step(step) && !(step.kind == kReduce && is_bitwise(step.row))) return false;
+        // (The integer of & and | is delivered as one: gives_integer.)
+        if (!numeric_step(step)) return false;
     }
     return true;
 }
@@ -690,7 +690,7 @@ bool quick_range(const std::vector<Step>& steps, size_t begin, size_t end) {
                 ++i;
                 break;
             case kReduce:
-                if (!numeric_step(step) && !is_bitwise(step.row)) return false;
+                if (!numeric_step(step)) return false;
                 break;
             default: return false;
         }
@@ -1149,7 +1149,7 @@ bool item_join_steps(const CalcCompiled* c) {
 // name's (no @-function), its arguments (none to eight) are number literals,
 // bound names or subexpressions on numbers alone, and every other value is a number
 // literal, a name read as a double or such a subexpression, joined by
-// arithmetic, comparisons and && ||. Whether the values fit is checked
+// arithmetic, & and |, comparisons and && ||. Whether the values fit is checked
 // when it runs.
 bool calls_on_numbers(const CalcCompiled* c) {
     if (!c->has_calls || !c->target_steps.empty()) return false;
@@ -2901,12 +2901,16 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         stop->resume = i;
         return false;
     }
-    if (deliver_number(target, held[0].value.is_truth ? CALC_LOGICAL : CALC_DOUBLE, held[0].value.number, result)) {
-        return true;
-    }
+    // The integer of & and | as the last step; every other operator gives
+    // a double or a truth value.
+    const bool integer = gives_integer(steps[count - 1]);
+    const uint32_t type = held[0].value.is_truth ? CALC_LOGICAL : integer ? CALC_INTEGER : CALC_DOUBLE;
+    if (deliver_number(target, type, held[0].value.number, result)) return true;
     CalcValue value{};
     if (held[0].value.is_truth) {
         calc_value_set_logical(&value, held[0].value.number != 0);
+    } else if (integer) {
+        calc_value_set_integer(&value, static_cast<int32_t>(held[0].value.number));
     } else {
         calc_value_set_double(&value, held[0].value.number);
     }
