@@ -242,7 +242,7 @@ struct CalcCompiled {
     // The last binding found every name among the frame's declared locals,
     // name k at place places[k] (see bind_in_place).
     bool all_places = false;
-    std::vector<uint8_t> places;
+    std::vector<uint16_t> places;
     // An assignment "x = x + 1" (see take_pair, quick_assign).
     bool counting_up = false;
     // A condition whose last operator is && or || and that none of the
@@ -1548,7 +1548,7 @@ void places_note(CalcCompiled* c) {
     for (size_t k = 0; c->all_places && k < count; ++k) c->all_places = c->names[k].declared >= 0;
     if (!c->all_places) return;
     c->places.resize(count);
-    for (size_t k = 0; k < count; ++k) c->places[k] = static_cast<uint8_t>(c->names[k].declared);
+    for (size_t k = 0; k < count; ++k) c->places[k] = static_cast<uint16_t>(c->names[k].declared);
 }
 
 // Binds every name to the current frame's variable: the variables per name,
@@ -1587,11 +1587,11 @@ inline ZelVariable* const* bind_in_place(CalcCompiled* c) {
             // Every frame of the procedure holds the same local at each
             // place: name k is the local at its place, while that is still
             // declared.
-            const uint8_t* places = c->places.data();
+            const uint16_t* places = c->places.data();
             ZelVariable** variables = c->variables.data();
             size_t k = 0;
             for (; k < count; ++k) {
-                const uint8_t place = places[k];
+                const uint16_t place = places[k];
                 if (place >= frame->declared_count || frame->declared[place] == nullptr) break;
                 variables[k] = frame->declared[place];
             }
