@@ -2461,7 +2461,9 @@ private:
     long exec(int pc, LastRun* now_at) {
         LastRun now = *now_at;
         long next = 0;
-        const Insn* ip = &code_[pc];
+        // (Held here: the storage does not move while the rounds run.)
+        const Insn* const code = code_.data();
+        const Insn* ip = &code[pc];
         for (;;) {
             const Insn& in = *ip;
             double value = 0;
@@ -2509,12 +2511,12 @@ private:
                 counted_head:
                     // (The code's first instruction, also from the round's end.)
                     if (!counted_head_holds(numbers_[counter_], *bound_)) {
-                        now = ~code_[0].at;
-                        next = code_[0].jump;
+                        now = ~code[0].at;
+                        next = code[0].jump;
                         goto done;
                     }
-                    now = code_[0].at;
-                    ip = &code_[body_pc_];
+                    now = code[0].at;
+                    ip = &code[body_pc_];
                     continue;
                 case kCodeCallsStore: {
                     const Op& op = ops_[in.k];
@@ -2533,11 +2535,11 @@ private:
                     continue;
                 case kCodeJump:
                     now = ~in.at;
-                    ip = &code_[in.jump];
+                    ip = &code[in.jump];
                     continue;
                 case kCodeLoop:
                     // (Where the statement loop stands does not move.)
-                    ip = &code_[in.jump];
+                    ip = &code[in.jump];
                     continue;
                 case kCodeForStart:
                     // A whole number below 1e15 into a frame's own local, as
@@ -2561,7 +2563,7 @@ private:
                         const double value = numbers_[in.k] + step;
                         if (!whole_below(value) || !store(in.k, value, true)) goto refused;
                     }
-                    ip = &code_[in.jump];
+                    ip = &code[in.jump];
                     continue;
                 case kCodeBreak:
                     now = ~in.at;
@@ -2575,7 +2577,7 @@ private:
                     if (counter_ >= 0 && !step_up()) goto refused;
                     now = in.at;
                     if (counted_row_ != 0) goto counted_head;
-                    ip = code_.data();
+                    ip = code;
                     continue;
                 case kCodeRoundEnd:
                     if constexpr (kOnce) {
@@ -2587,7 +2589,7 @@ private:
                         goto done;
                     }
                     if (counted_row_ != 0) goto counted_head;
-                    ip = code_.data();
+                    ip = code;
                     continue;
                 case kCodeStop: goto refused;
                 // (emit makes no other code: every operator has its four
@@ -2601,7 +2603,7 @@ private:
                 ++ip;
             } else {
                 now = ~in.at;
-                ip = &code_[in.jump];
+                ip = &code[in.jump];
             }
             continue;
         store:
@@ -3388,7 +3390,7 @@ private:
     // one counts pending digits up; any other sum (or a count to a power of
     // ten) is stored into the frame's own local as the loop's store writes
     // a whole number below 1e15. False when the loop's end is to do it.
-    bool step_up() {
+    [[gnu::always_inline]] bool step_up() {
         if (step_ == 1.0 && count_up(counter_)) return true;
         const double value = numbers_[counter_] + step_;
         return local_[counter_] && whole_below(value) && store(counter_, value, true);
