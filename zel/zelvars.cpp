@@ -1289,7 +1289,12 @@ bool zel_var_count_up_made(ZelVariable* variable) {
     const size_t size = static_cast<size_t>(variable->size);
     char* kept = variable->number_text;
     char* data = variable->data;
-    if (length == 0 || length > size || kept[0] < '1' || kept[0] > '9') return false;
+    // (A kept text of a number that is not whole is its fifteen significant
+    // digits, which a count of the last digit would not add one to.)
+    if (length == 0 || length > size || kept[0] < '1' || kept[0] > '9' ||
+        variable->number != std::trunc(variable->number)) {
+        return false;
+    }
     if (double number = 0; !zel_var_number_kept(variable, &number) &&
                            (std::memcmp(data, kept, length) != 0 || (length < size && data[length] != '\0'))) {
         return false;

@@ -191,6 +191,10 @@ TEST_F(ZelSlots, LocalsDeclaredByVarsReadAndWrittenByName) {
         {"  vars s, t\n  s = a / 7\n  t = s * 7\n  return s ## \"|\" ## t\n", "k + 0, k + 1",
          "0.428571428571429|3"},
         {"  vars s\n  s = a / 7\n  s = 1 / 4\n  s(8,1) = \"x\"\n  return s\n", "k + 0, k + 1", "0.25   x"},
+        // One added to such a number once its digits were read: the sum,
+        // not its last digit counted up.
+        {"  vars s, t\n  s = 5 / 3\n  t = s\n  s = s + 1\n  return s ## \"|\" ## t\n", "k + 0, k + 1",
+         "2.66666666666667|1.66666666666667"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
