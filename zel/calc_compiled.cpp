@@ -254,7 +254,7 @@ struct CalcCompiled {
     // hides while its tables' presence bits tell so (see bind_kept).
     bool all_places = false;
     bool places_global = false;   // one of them a global
-    std::vector<uint8_t> places;
+    std::vector<uint16_t> places;
     // An assignment "x = x + 1" (see take_pair, quick_assign).
     bool counting_up = false;
     // A condition whose last operator is && or || and that none of the
@@ -651,17 +651,18 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
 }
 
 // Whether every step can run on plain numbers without the calculator's
-// context: number literals, names read as numbers, arithmetic, comparisons
-// and the logical operators. Whether the values fit (a name's text is plain
-// digits, a logical operator gets truth values) is checked when it runs.
-// numeric_step tells it of one step.
+// context: number literals, names read as numbers, arithmetic, & and |,
+// comparisons and the logical operators. Whether the values fit (a name's
+// text is plain digits, & and | get whole numbers, a logical operator gets
+// truth values) is checked when it runs. numeric_step tells it of one step.
 bool numeric_step(const Step& step) {
     switch (step.kind) {
         case kPushNumber:
         case kLength: return true;
         case kPushName: return step.use != kAsText;
         case kReduce:
-            return is_arithmetic(step.row) || is_comparison(step.row) || step.row == ROW_AND || step.row == ROW_OR;
+            return is_arithmetic(step.row) || is_bitwise(step.row) || is_comparison(step.row) ||
+                   step.row == ROW_AND || step.row == ROW_OR;
         default: return false;
     }
 }
@@ -685,9 +686,8 @@ bool numeric_steps(const CalcCompiled* c) {
         if (step.kind == kOpenSubscript || closes_item(step) || (step.kind == kPushName && step.use == kPairItem)) {
             continue;
         }
-        // & and | too: the runs of a program without calls deliver their
-        // integer as one (gives_integer).
-        if (!numeric_step(step) && !(step.kind == kReduce && is_bitwise(step.row))) return false;
+        // (The integer of & and | is delivered as one: gives_integer.)
+        if (!numeric_step(step)) return false;
     }
     return true;
 }
@@ -709,7 +709,7 @@ bool quick_range(const std::vector<Step>& steps, size_t begin, size_t end) {
                 ++i;
                 break;
             case kReduce:
-                if (!numeric_step(step) && !is_bitwise(step.row)) return false;
+                if (!numeric_step(step)) return false;
                 break;
             default: return false;
         }
@@ -1168,7 +1168,7 @@ bool item_join_steps(const CalcCompiled* c) {
 // name's (no @-function), its arguments (none to eight) are number literals,
 // bound names or subexpressions on numbers alone, and every other value is a number
 // literal, a name read as a double or such a subexpression, joined by
-// arithmetic, comparisons and && ||. Whether the values fit is checked
+// arithmetic, & and |, comparisons and && ||. Whether the values fit is checked
 // when it runs.
 bool calls_on_numbers(const CalcCompiled* c) {
     if (!c->has_calls || !c->target_steps.empty()) return false;
@@ -1576,9 +1576,9 @@ bool places_in_order(const CalcCompiled* c) {
     return !c->names.empty();
 }
 
-// The place of a name bound to its global (see CalcCompiled::places).
-constexpr uint8_t kGlobalPlace = 0xff;
-static_assert(ZEL_FRAME_DECLARED_MAX < kGlobalPlace, "a place of the declared locals is no global's");
+// The place of a name bound to its global (see CalcCompiled::places); a
+// place of the declared locals is below it.
+constexpr uint16_t kGlobalPlace = 0xffff;
 
 // Notes after a binding whether every name was found among the frame's
 // declared locals or stood for its global, and at which places (see
@@ -1590,14 +1590,14 @@ void places_note(CalcCompiled* c) {
     for (size_t k = 0; c->all_places && k < count; ++k) {
         const Name& name = c->names[k];
         const bool global = name.declared < 0 && name.global != nullptr && c->variables[k] == name.global;
-        c->all_places = name.declared >= 0 || global;
+        c->all_places = (name.declared >= 0 && name.declared < kGlobalPlace) || global;
         c->places_global = c->places_global || global;
     }
     if (!c->all_places) return;
     c->places.resize(count);
     for (size_t k = 0; k < count; ++k) {
         const int declared = c->names[k].declared;
-        c->places[k] = declared >= 0 ? static_cast<uint8_t>(declared) : kGlobalPlace;
+        c->places[k] = declared >= 0 ? static_cast<uint16_t>(declared) : kGlobalPlace;
     }
 }
 
@@ -1623,11 +1623,11 @@ bool bind_kept(CalcCompiled* c, const ZelFrame* frame) {
         return false;
     }
     const size_t count = c->names.size();
-    const uint8_t* places = c->places.data();
+    const uint16_t* places = c->places.data();
     ZelVariable** variables = c->variables.data();
     for (size_t k = 0; k < count; ++k) {
         const Name& name = c->names[k];
-        const uint8_t place = places[k];
+        const uint16_t place = places[k];
         if (place == kGlobalPlace) {
             if (!zel_var_frame_lacks(name.hash)) return false;
             variables[k] = name.global;
@@ -1694,11 +1694,11 @@ inline ZelVariable* const* bind_in_place(CalcCompiled* c) {
             // Every frame of the procedure holds the same local at each
             // place: name k is the local at its place, while that is still
             // declared.
-            const uint8_t* places = c->places.data();
+            const uint16_t* places = c->places.data();
             ZelVariable** variables = c->variables.data();
             size_t k = 0;
             for (; k < count; ++k) {
-                const uint8_t place = places[k];
+                const uint16_t place = places[k];
                 if (place >= frame->declared_count || frame->declared[place] == nullptr) break;
                 variables[k] = frame->declared[place];
             }
@@ -3024,12 +3024,16 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         stop->resume = i;
         return false;
     }
-    if (deliver_number(target, held[0].value.is_truth ? CALC_LOGICAL : CALC_DOUBLE, held[0].value.number, result)) {
-        return true;
-    }
+    // The integer of & and | as the last step; every other operator gives
+    // a double or a truth value.
+    const bool integer = gives_integer(steps[count - 1]);
+    const uint32_t type = held[0].value.is_truth ? CALC_LOGICAL : integer ? CALC_INTEGER : CALC_DOUBLE;
+    if (deliver_number(target, type, held[0].value.number, result)) return true;
     CalcValue value{};
     if (held[0].value.is_truth) {
         calc_value_set_logical(&value, held[0].value.number != 0);
+    } else if (integer) {
+        calc_value_set_integer(&value, static_cast<int32_t>(held[0].value.number));
     } else {
         calc_value_set_double(&value, held[0].value.number);
     }

@@ -10,6 +10,7 @@
 #include "zel/zelexec.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -1281,6 +1282,14 @@ ZelCode* code_compile(ZelStatement* statements) {
                             (body.loop < 0 || code->ops[static_cast<size_t>(first)].kind == kOpFor);
                     continue;
                 }
+                // A next of this loop or of a loop within the body (whose
+                // head stands before it).
+                if (body.kind == kOpNext) {
+                    tight = body.statement->colons == 0 && body.target >= static_cast<int>(head) &&
+                            body.target < static_cast<int>(p) &&
+                            code->ops[static_cast<size_t>(body.target)].kind == kOpWhile;
+                    continue;
+                }
                 // A for loop's variable and first value, and its step, each
                 // without colons (its head follows them).
                 if (body.kind == kOpFor || body.kind == kOpStep) {
@@ -1655,7 +1664,6 @@ public:
     // Whether the instructions' shape can be set up at all (asked before
     // the registers are made).
     static bool shape_fits(size_t head, size_t end, const ReadyRun* ready) {
-        if (end - head > kOpsMax) return false;
         for (size_t p = head; p < end; ++p) {
             if (ready[p].run.compiled != nullptr && !ready[p].run.numeric) return false;
         }
@@ -1675,7 +1683,13 @@ public:
         arrays_count_ = 0;
         fors_count_ = 0;
         failure_ = kFailsNow;
-        if (end - head > kOpsMax) return kFailsForBinding;
+        // Room for every instruction of the body (what an entry before
+        // took apart is taken apart anew below).
+        if (ops_.size() < end - head) {
+            ops_.resize(end - head);
+            pairs_.resize(end - head);
+            calls_.resize(end - head);
+        }
         const ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
         bool calls = false;
         for (size_t p = head; p < end; ++p) {
@@ -1685,6 +1699,18 @@ public:
             op.to = ops[p].target;
             if (ops[p].kind == kOpFor || ops[p].kind == kOpStep || (ops[p].kind == kOpLoopEnd && ops[p].loop >= 0)) {
                 if (const Setup inner = for_op(context, ops, p, &loops[ops[p].loop], &op); inner != kReady) return inner;
+                continue;
+            }
+            if (ops[p].kind == kOpNext) {
+                // The next round of the rounds' own loop: its step at the
+                // round's end. Of a loop of the body: as that loop's end.
+                if (ops[p].target == static_cast<int>(head)) {
+                    op.form = kFormNext;
+                } else if (ops[p].loop >= 0) {
+                    if (const Setup inner = for_op(context, ops, p, &loops[ops[p].loop], &op); inner != kReady) return inner;
+                } else {
+                    op.form = kFormLoop;
+                }
                 continue;
             }
             if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd) {
@@ -1862,7 +1888,6 @@ public:
     }
 
 private:
-    static constexpr size_t kOpsMax = 16;
     static constexpr int kFew = 16;
     static constexpr int kLiteral = -1;   // an operand that is a literal, or no target
     static constexpr int kNone = -2;      // a variable that does not fit
@@ -1875,7 +1900,10 @@ private:
     // A for loop of the body (see ForLoop): its first value's nodes and the
     // store into its variable, its step's nodes, its end (the step added,
     // back to its head).
-    enum Form : uint8_t { kFormPair, kFormTree, kFormJump, kFormBreak, kFormLoop, kFormFor, kFormForStep, kFormForEnd };
+    // A next of the rounds' own loop: the round ends there.
+    enum Form : uint8_t {
+        kFormPair, kFormTree, kFormJump, kFormBreak, kFormLoop, kFormFor, kFormForStep, kFormForEnd, kFormNext
+    };
     // Rows of nodes that are no operator: an item read (of array, a the
     // subscript), a copy of a lone operand.
     static constexpr int kRowItem = -1;
@@ -1943,7 +1971,8 @@ private:
         bool straight;
         ZelNumericStraight program;
     };
-    Op ops_[kOpsMax];
+    // One per instruction of the body, as many as the longest body set up.
+    std::vector<Op> ops_;
     // A for loop of the body: its state in the statement loop (block), the
     // name it was parsed from and the variable that name stands for (a
     // frame's own local, register k), and the block as the for statement
@@ -1967,9 +1996,9 @@ private:
         PairSlot() {}
         CalcCallPair pair;
     };
-    PairSlot pairs_[kOpsMax];
+    std::vector<PairSlot> pairs_;
     // (Mutable: a straight program's registers are written by each call.)
-    mutable Call calls_[kOpsMax][2];
+    mutable std::vector<std::array<Call, 2>> calls_;
     // Calls run here from their straight programs (counted as numeric runs
     // when the rounds stop).
     mutable unsigned long runs_ = 0;
@@ -2057,7 +2086,7 @@ private:
     enum End : uint8_t { kToTemp, kToTest, kToStore, kToHead };
     enum Code : uint8_t {
         kCodeStop = kOperators * 4, kCodeCountedHead, kCodeCallsStore, kCodeItemStore, kCodeJump, kCodeLoop,
-        kCodeBreak, kCodeRoundEnd, kCodeForStart, kCodeForStep, kCodeForEnd
+        kCodeBreak, kCodeRoundEnd, kCodeForStart, kCodeForStep, kCodeForEnd, kCodeNext
     };
     struct Insn {
         uint8_t code;
@@ -2075,9 +2104,12 @@ private:
         double* c;        // kToTemp: the temporary
         ZelVariable* array;   // kOpItem, kOpItemText, kCodeItemStore
     };
-    static constexpr int kCodeMax = kNodesMax + 3 * static_cast<int>(kOpsMax) + 1;
-    Insn code_[kCodeMax];
+    // Room for the nodes, at most three instructions of each of the body's
+    // instructions and the round's end (see code_take).
+    std::vector<Insn> code_;
     int code_count_ = 0;
+    // Per instruction of the body, its code's first index (see code_take).
+    std::vector<int> starts_;
     int body_pc_ = 0;   // the code's first instruction after the head's
     size_t head_ = 0;
     size_t end_ = 0;
@@ -2290,9 +2322,12 @@ private:
     bool code_take(size_t ops_count) {
         code_count_ = 0;
         body_pc_ = 0;
-        int starts[kOpsMax + 1];
+        const size_t room = static_cast<size_t>(kNodesMax) + 3 * ops_count + 1;
+        if (code_.size() < room) code_.resize(room);
+        if (starts_.size() < ops_count + 1) starts_.resize(ops_count + 1);
+        int* starts = starts_.data();
         auto emit = [this](uint8_t code, long at, long stop) -> Insn* {
-            if (code_count_ == kCodeMax) return nullptr;
+            if (static_cast<size_t>(code_count_) == code_.size()) return nullptr;
             Insn& in = code_[code_count_++];
             in = Insn{code, false, 0, -1, at, stop, 0, nullptr, nullptr, nullptr, nullptr};
             return &in;
@@ -2304,6 +2339,10 @@ private:
             const long stop = i == 0 ? kRoundsOn : at;
             starts[i] = code_count_;
             Insn* in = nullptr;
+            if (op.form == kFormNext) {
+                if (emit(kCodeNext, at, stop) == nullptr) return false;
+                continue;
+            }
             if (op.form == kFormJump || op.form == kFormBreak || op.form == kFormLoop) {
                 const Code code = op.form == kFormJump ? kCodeJump : op.form == kFormLoop ? kCodeLoop : kCodeBreak;
                 if ((in = emit(code, at, stop)) == nullptr) return false;
@@ -2422,7 +2461,9 @@ private:
     long exec(int pc, LastRun* now_at) {
         LastRun now = *now_at;
         long next = 0;
-        const Insn* ip = &code_[pc];
+        // (Held here: the storage does not move while the rounds run.)
+        const Insn* const code = code_.data();
+        const Insn* ip = &code[pc];
         for (;;) {
             const Insn& in = *ip;
             double value = 0;
@@ -2470,12 +2511,12 @@ private:
                 counted_head:
                     // (The code's first instruction, also from the round's end.)
                     if (!counted_head_holds(numbers_[counter_], *bound_)) {
-                        now = ~code_[0].at;
-                        next = code_[0].jump;
+                        now = ~code[0].at;
+                        next = code[0].jump;
                         goto done;
                     }
-                    now = code_[0].at;
-                    ip = &code_[body_pc_];
+                    now = code[0].at;
+                    ip = &code[body_pc_];
                     continue;
                 case kCodeCallsStore: {
                     const Op& op = ops_[in.k];
@@ -2494,11 +2535,11 @@ private:
                     continue;
                 case kCodeJump:
                     now = ~in.at;
-                    ip = &code_[in.jump];
+                    ip = &code[in.jump];
                     continue;
                 case kCodeLoop:
                     // (Where the statement loop stands does not move.)
-                    ip = &code_[in.jump];
+                    ip = &code[in.jump];
                     continue;
                 case kCodeForStart:
                     // A whole number below 1e15 into a frame's own local, as
@@ -2522,12 +2563,22 @@ private:
                         const double value = numbers_[in.k] + step;
                         if (!whole_below(value) || !store(in.k, value, true)) goto refused;
                     }
-                    ip = &code_[in.jump];
+                    ip = &code[in.jump];
                     continue;
                 case kCodeBreak:
                     now = ~in.at;
                     next = in.jump;
                     goto done;
+                case kCodeNext:
+                    // The round ends here, as at the round's end; a step
+                    // that cannot be taken here is left to the next
+                    // statement's own run, which reports its failure.
+                    if constexpr (kOnce) goto refused;
+                    if (counter_ >= 0 && !step_up()) goto refused;
+                    now = in.at;
+                    if (counted_row_ != 0) goto counted_head;
+                    ip = code;
+                    continue;
                 case kCodeRoundEnd:
                     if constexpr (kOnce) {
                         next = kRoundDone;
@@ -2538,7 +2589,7 @@ private:
                         goto done;
                     }
                     if (counted_row_ != 0) goto counted_head;
-                    ip = code_;
+                    ip = code;
                     continue;
                 case kCodeStop: goto refused;
                 // (emit makes no other code: every operator has its four
@@ -2552,7 +2603,7 @@ private:
                 ++ip;
             } else {
                 now = ~in.at;
-                ip = &code_[in.jump];
+                ip = &code[in.jump];
             }
             continue;
         store:
@@ -3008,7 +3059,7 @@ private:
         return numeric == 1 || (numeric == 2 && places_digits_ && whole_below(*out));
     }
     [[gnu::noinline]] bool reduce_calls(const Op& op, CalcQuick* out) const {
-        const size_t at = static_cast<size_t>(&op - ops_);
+        const size_t at = static_cast<size_t>(&op - ops_.data());
         double a = 0;
         double b = 0;
         return operand(op.left, calls_[at][0], op.left_number, &a) && operand(op.right, calls_[at][1], op.right_number, &b) &&
@@ -3039,7 +3090,7 @@ private:
     // into op: false when it does not fit. The calls' notes hold while the
     // rounds run: nothing but numeric runs happen in them.
     bool call_op(const ZelExecContext* context, ZelStatement* statement, Op* op) {
-        const size_t at = static_cast<size_t>(op - ops_);
+        const size_t at = static_cast<size_t>(op - ops_.data());
         CalcCallPair& pair = *std::construct_at(&pairs_[at].pair);
         const ZelFrame* frame = context->frame;
         if (calc_call_pair_prepare(&statement->compiled, statement_cursor(statement->text), frame->context_field,
@@ -3339,7 +3390,7 @@ private:
     // one counts pending digits up; any other sum (or a count to a power of
     // ten) is stored into the frame's own local as the loop's store writes
     // a whole number below 1e15. False when the loop's end is to do it.
-    bool step_up() {
+    [[gnu::always_inline]] bool step_up() {
         if (step_ == 1.0 && count_up(counter_)) return true;
         const double value = numbers_[counter_] + step_;
         return local_[counter_] && whole_below(value) && store(counter_, value, true);
@@ -3375,7 +3426,7 @@ unsigned long register_rounds_entered = 0;
     bool fors = false;
     for (size_t p = head; p < end; ++p) {
         if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd || ops[p].kind == kOpFor ||
-            ops[p].kind == kOpStep) {
+            ops[p].kind == kOpStep || ops[p].kind == kOpNext) {
             fors = fors || ops[p].kind == kOpFor;
             continue;
         }
@@ -3449,6 +3500,7 @@ unsigned long register_rounds_entered = 0;
                 return top.target;
             }
             *last = static_cast<LastRun>(head);
+            bool stepped = false;   // by a next of this loop
             for (size_t p = head + 1; p < end;) {
                 const ZelOp& op = ops[p];
                 if (op.kind == kOpStatement) {
@@ -3471,6 +3523,22 @@ unsigned long register_rounds_entered = 0;
                         p = static_cast<size_t>(op.target);
                         continue;
                     }
+                    if (op.kind == kOpNext) {
+                        // A next of a for loop of the body steps by its
+                        // statement; of a while loop of the body, back to its
+                        // head. Of this loop: its step here, or by the
+                        // statement when the quick step cannot take it.
+                        if (op.target != static_cast<int>(head)) {
+                            if (op.loop >= 0) return static_cast<long>(p);
+                            *last = static_cast<LastRun>(p);
+                            p = static_cast<size_t>(op.target);
+                            continue;
+                        }
+                        if (loop != nullptr && !loop_step_quick(loop, context->frame)) return static_cast<long>(p);
+                        *last = static_cast<LastRun>(p);
+                        stepped = true;
+                        break;
+                    }
                     // An else's jump past its chain, or a break (out of a loop
                     // of the body: on in the body).
                     *last = ~static_cast<LastRun>(p);
@@ -3487,7 +3555,7 @@ unsigned long register_rounds_entered = 0;
                     p = static_cast<size_t>(op.target);
                 }
             }
-            if (loop == nullptr || !loop_step_quick(loop, context->frame)) {
+            if (!stepped && (loop == nullptr || !loop_step_quick(loop, context->frame))) {
                 if (!loop_end(context, ops, end, loops, *last)) return -1;
             }
             if (zel_binding_generation != generation) return kRoundsHead;

@@ -38,6 +38,9 @@ enum Code : uint8_t {
     kAdd, kSub, kMul, kDiv, kEq, kEq2, kNe, kLt, kLe, kGt, kGe,
     // c = a op b on truth values, as calc_reduce_quick computes it.
     kAnd, kOr,
+    // c = a & b or a | b, as calc_numbers_reduce computes it (whole numbers
+    // only: the run gives up on any other).
+    kBitAnd, kBitOr,
     // Parameter or local c = a op b (+ - * /): the operator's value stored
     // as kStore stores it.
     kAddStore, kSubStore, kMulStore, kDivStore,
@@ -77,6 +80,8 @@ int row_code(int row) {
         case ROW_GE: return kGe;
         case ROW_AND: return kAnd;
         case ROW_OR: return kOr;
+        case ROW_BIT_AND: return kBitAnd;
+        case ROW_BIT_OR: return kBitOr;
         default: return -1;
     }
 }
@@ -343,7 +348,7 @@ private:
                 default:
                     in.a = number(in.a);
                     in.b = number(in.b);
-                    if (in.code <= kOr) in.c = number(in.c);
+                    if (in.code <= kBitOr) in.c = number(in.c);
                     break;
             }
         }
@@ -565,7 +570,7 @@ private:
             }
             const int reg = kValue + static_cast<int>(values.size());
             emit(static_cast<Code>(code), left.reg, right.reg, reg);
-            return push_value(Value{code >= kEq, reg});
+            return push_value(Value{code >= kEq && code <= kOr, reg});
         };
         // Reduces the operators down to the innermost bracket.
         auto reduce_to_bracket = [&]() {
@@ -907,6 +912,8 @@ bool numeric_run(const ZelNumeric* program, double* r, int level, int room, doub
             ZEL_NUMERIC_OPERATOR(kGe, ROW_GE)
             ZEL_NUMERIC_LOGICAL(kAnd, ROW_AND)
             ZEL_NUMERIC_LOGICAL(kOr, ROW_OR)
+            ZEL_NUMERIC_OPERATOR(kBitAnd, ROW_BIT_AND)
+            ZEL_NUMERIC_OPERATOR(kBitOr, ROW_BIT_OR)
             ZEL_NUMERIC_STORE(kAddStore, ROW_ADD)
             ZEL_NUMERIC_STORE(kSubStore, ROW_SUB)
             ZEL_NUMERIC_STORE(kMulStore, ROW_MUL)
@@ -1062,7 +1069,9 @@ bool zel_numeric_straight(const ZelNumeric* program, ZelNumericStraight* out) {
             case kLt:
             case kLe:
             case kGt:
-            case kGe: {
+            case kGe:
+            case kBitAnd:
+            case kBitOr: {
                 // A value goes after the literals, which stay for the next run.
                 if (out->count == ZEL_NUMERIC_STRAIGHT_OPS || !fits(in.a) || !fits(in.b) || !fits(in.c) ||
                     in.c < parameters + literals) {
@@ -1070,7 +1079,8 @@ bool zel_numeric_straight(const ZelNumeric* program, ZelNumericStraight* out) {
                 }
                 static constexpr int kRows[] = {ROW_ADD, ROW_SUB, ROW_MUL, ROW_DIV, ROW_EQ, ROW_EQ2,
                                                 ROW_NE,  ROW_LT,  ROW_LE,  ROW_GT,  ROW_GE};
-                out->ops[out->count++] = ZelNumericStraight::Op{kRows[in.code - kAdd], static_cast<uint8_t>(in.a),
+                const int row = in.code == kBitAnd ? ROW_BIT_AND : in.code == kBitOr ? ROW_BIT_OR : kRows[in.code - kAdd];
+                out->ops[out->count++] = ZelNumericStraight::Op{row, static_cast<uint8_t>(in.a),
                                                                 static_cast<uint8_t>(in.b), static_cast<uint8_t>(in.c)};
                 break;
             }

@@ -251,19 +251,24 @@ FramePool& frame_pool() {
     return pool;
 }
 
-// A pooled frame's three arrays that are read only below a count are left
-// as they are: argument_numbers (read where argument_numbered has the bit),
-// declared (read below declared_count) and the slots (the last member, each
-// filled when it is taken, its bytes kept zero while untouched); so are the
-// own bitmap (cleared by the push of a frame that owns its module table)
-// and the return target before the slots, whose kind the push sets. Every
-// other byte is cleared; the asserts keep the three cleared ranges joined
-// to them.
+// A pooled frame's arrays that are read only below a count are left as
+// they are: argument_numbers (read where argument_numbered has the bit), the
+// declared places and the slots (the frame's own, the last member, or its
+// block; read below declared_count, each slot filled when it is taken, its
+// bytes kept zero while untouched) with the pointers to them and their
+// room; so are the own bitmap (cleared by the push of a frame that owns its
+// module table) and the return target before the slots, whose kind the push
+// sets. Every other byte is cleared; the asserts keep the three cleared
+// ranges joined to them.
 static_assert(offsetof(ZelFrame, block_level) ==
               offsetof(ZelFrame, argument_numbers) + sizeof(ZelFrame::argument_numbers));
-static_assert(offsetof(ZelFrame, declared_count) == offsetof(ZelFrame, declared) + sizeof(ZelFrame::declared));
-static_assert(offsetof(ZelFrame, slots) + sizeof(ZelFrame::slots) == sizeof(ZelFrame));
-static_assert(offsetof(ZelFrame, slots) == offsetof(ZelFrame, return_target) + sizeof(ZelFrame::return_target));
+static_assert(offsetof(ZelFrame, slots) > offsetof(ZelFrame, declared) &&
+              offsetof(ZelFrame, places) > offsetof(ZelFrame, slots) &&
+              offsetof(ZelFrame, declared_own) > offsetof(ZelFrame, places));
+static_assert(offsetof(ZelFrame, declared_count) ==
+              offsetof(ZelFrame, declared_own) + sizeof(ZelFrame::declared_own));
+static_assert(offsetof(ZelFrame, slots_own) + sizeof(ZelFrame::slots_own) == sizeof(ZelFrame));
+static_assert(offsetof(ZelFrame, slots_own) == offsetof(ZelFrame, return_target) + sizeof(ZelFrame::return_target));
 static_assert(offsetof(ZelFrame, return_target) == offsetof(ZelFrame, own_bitmap) + sizeof(ZelFrame::own_bitmap));
 
 void frame_clear(ZelFrame* frame) {
@@ -292,8 +297,18 @@ ZelFrame* frame_alloc(size_t length) {
     }
     const size_t name_room = length < kFrameNameRoom ? kFrameNameRoom : length + 1;
     auto* frame = static_cast<ZelFrame*>(mem_zalloc(sizeof(ZelFrame) + name_room));
-    if (frame != nullptr) frame->pooled_room = length < kFrameNameRoom;
+    if (frame != nullptr) {
+        frame->pooled_room = length < kFrameNameRoom;
+        frame->declared = frame->declared_own;
+        frame->slots = frame->slots_own;
+        frame->places = ZEL_FRAME_DECLARED_MAX;
+    }
     return frame;
+}
+
+// The block of a frame's places past its own (see ZelFrame::places), or null.
+void* frame_places_block(const ZelFrame* frame) {
+    return frame->declared != frame->declared_own ? static_cast<void*>(frame->declared) : nullptr;
 }
 
 // Frees a frame's record, or keeps it (with its argument block) for reuse.
@@ -305,6 +320,7 @@ void frame_release(ZelFrame* frame) {
         return;
     }
     sm_ffree(frame->arguments);
+    sm_ffree(frame_places_block(frame));
     sm_ffree(frame);
 }
 
@@ -334,6 +350,20 @@ inline void frame_enter(ZelFrame* frame) {
 }
 
 }  // namespace
+
+bool zel_frame_places_grow(ZelFrame* frame, size_t count) {
+    if (count > ZEL_FRAME_PLACES_MAX || frame->places == 0 || frame->declared_count != 0) return false;
+    if (count <= frame->places) return true;
+    // The declared places, then the slots, in one block.
+    static_assert(alignof(ZelFrameSlot) <= alignof(ZelVariable*), "the slots follow the places unpadded");
+    auto* block = static_cast<unsigned char*>(mem_zalloc(count * (sizeof(ZelVariable*) + sizeof(ZelFrameSlot))));
+    if (block == nullptr) return false;
+    sm_ffree(frame_places_block(frame));
+    frame->declared = reinterpret_cast<ZelVariable**>(block);
+    frame->slots = reinterpret_cast<ZelFrameSlot*>(block + count * sizeof(ZelVariable*));
+    frame->places = static_cast<uint16_t>(count);
+    return true;
+}
 
 int zel_frame_push_caller(ZelProcedure* procedure) {
     // zel_frame_push for what the module search leaves for a procedure of

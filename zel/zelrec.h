@@ -263,8 +263,11 @@ constexpr uint8_t ZEL_REASON_DEFAULT = 4;
 // Kind of a return-code target that names nothing.
 constexpr uint8_t ZEL_NO_TARGET = 127;
 
-// Locals of a call that ZelFrame::declared notes.
+// Value slots and declared places a frame holds in itself (see
+// ZelFrame::places); a procedure that lays out more takes a block of them.
 constexpr int ZEL_FRAME_DECLARED_MAX = 8;
+// The most value slots and declared places a frame takes (their counts' range).
+constexpr size_t ZEL_FRAME_PLACES_MAX = UINT16_MAX;
 // Room for a variable's name (at most 31 characters and its zero byte) in
 // every variable record.
 constexpr size_t ZEL_VARIABLE_NAME_ROOM = 32;
@@ -306,12 +309,21 @@ struct ZelFrame {
     ZelBlock* open_blocks;        // newest first
     uint8_t local_bitmap[ZEL_BITMAP_SIZE];
     ZelVariable* local_variables;
-    // The first locals declared in this call, in the order of their
-    // declarations; an entry is null once its variable was removed. A
-    // compiled expression binds a name to its position here, so that the
-    // same procedure's next call finds the name's variable without a lookup.
-    ZelVariable* declared[ZEL_FRAME_DECLARED_MAX];
-    uint8_t declared_count;
+    // The first locals declared in this call (places of them), in the order
+    // of their declarations; an entry is null once its variable was
+    // removed. A compiled expression binds a name to its position here, so
+    // that the same procedure's next call finds the name's variable without
+    // a lookup.
+    ZelVariable** declared;
+    // The value slots (places of them, see below).
+    ZelFrameSlot* slots;
+    // The room of declared and slots: the frame's own declared_own and
+    // slots_own, or a block of the frame's own of as many as the largest
+    // layout a call in it took (see zel_frame_places), kept while the frame
+    // is pooled. 0 in a frame that no push made: it holds none.
+    uint16_t places;
+    ZelVariable* declared_own[ZEL_FRAME_DECLARED_MAX];
+    uint16_t declared_count;
     // No statement of the running procedure declares a local but its header
     // of plain parameters, which has run: every frame of the procedure holds
     // the same local at each place of declared, so a name bound to a place
@@ -340,8 +352,8 @@ struct ZelFrame {
     // frame's earlier ones. slot_count slots are in use, the first
     // slots_linked of them in the table; slots_unlinked: the others are
     // not in the table yet.
-    uint8_t slot_count;
-    uint8_t slots_linked;
+    uint16_t slot_count;
+    uint16_t slots_linked;
     bool slots_unlinked;
     // Bit (hash & 63) set for the hash of each slot's name, while the slots
     // are not in the local table (see zel_var_name_seen).
@@ -353,8 +365,18 @@ struct ZelFrame {
     // the return target the kind ZEL_NO_TARGET (its other bytes are read
     // only under another kind); a slot is filled whole when it is taken.
     ItemRef return_target;        // kind ZEL_NO_TARGET for none
-    ZelFrameSlot slots[ZEL_FRAME_DECLARED_MAX];
+    ZelFrameSlot slots_own[ZEL_FRAME_DECLARED_MAX];
 };
+
+// Gives frame room for count value slots and declared places, none of which
+// is in use (declared_count 0): a zero-filled block of its own for more than
+// it holds in itself, which replaces a smaller block. False when count is
+// past ZEL_FRAME_PLACES_MAX, the frame holds no places (see
+// ZelFrame::places) or memory runs out: nothing has changed then.
+bool zel_frame_places_grow(ZelFrame* frame, size_t count);
+inline bool zel_frame_places(ZelFrame* frame, size_t count) {
+    return count <= frame->places || zel_frame_places_grow(frame, count);
+}
 
 // The innermost call in progress, or null.
 extern ZelFrame* zel_current_frame;

@@ -2,6 +2,7 @@
 // vars, global, parms and deref statements. See zelvars.h.
 #include "zel/zelvars.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -36,8 +37,8 @@ struct ZelParameterList {
     std::vector<Parameter> parameters;
     bool plain = true;
     bool distinct = true;   // no two parameters have the same name
-    // Plain and distinct, one to ZEL_FRAME_DECLARED_MAX of them, in a header
-    // without colons: the list a frame's value slots take.
+    // Plain and distinct, one or more of them (up to ZEL_FRAME_PLACES_MAX),
+    // in a header without colons: the list a frame's value slots take.
     bool slots = false;
     uint64_t slot_hashes = 0;   // for slots: bit (hash & 63) of each name's hash (see ZelFrame::slot_hashes)
 };
@@ -517,7 +518,7 @@ inline ZelVariable& slot_record(ZelFrame* frame, size_t k, const KeptName& name,
 ZelVariable* slot_declare_hashed(const ZelExecContext* context, const KeptName& name, int hash, int size) {
     ZelFrame* frame = zel_current_frame;
     if (context->global || frame == nullptr || (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0 ||
-        frame->slot_count >= ZEL_FRAME_DECLARED_MAX) {
+        frame->slot_count >= frame->places) {
         return nullptr;
     }
     for (int k = frame->slots_linked; k < frame->slot_count; ++k) {
@@ -529,8 +530,8 @@ ZelVariable* slot_declare_hashed(const ZelExecContext* context, const KeptName& 
     if (!frame->slots_unlinked) frame->slot_hashes = 0;
     const size_t k = frame->slot_count;
     ZelVariable& variable = slot_record(frame, k, name, hash, size == 0 ? ZEL_VAR_SIZE_MAX : size);
-    if (frame->declared_count < ZEL_FRAME_DECLARED_MAX) frame->declared[frame->declared_count++] = &variable;
-    frame->slot_count = static_cast<uint8_t>(k + 1);
+    if (frame->declared_count < frame->places) frame->declared[frame->declared_count++] = &variable;
+    frame->slot_count = static_cast<uint16_t>(k + 1);
     frame->slot_hashes |= uint64_t{1} << (hash & 63);
     frame->slots_unlinked = true;
     frame->binding_stamp = ++zel_binding_generation;
@@ -715,7 +716,7 @@ void parameter_note(ZelParameterList* noted, const char* name, size_t end) {
 // the mask of its names' hashes.
 void parameters_noted(ZelParameterList* noted, const ZelStatement* header) {
     noted->slots = noted->plain && noted->distinct && header->colons == 0 && !noted->parameters.empty() &&
-                   noted->parameters.size() <= ZEL_FRAME_DECLARED_MAX;
+                   noted->parameters.size() <= ZEL_FRAME_PLACES_MAX;
     for (const ZelParameterList::Parameter& parameter : noted->parameters) {
         noted->slot_hashes |= uint64_t{1} << (parameter.hash & 63);
     }
@@ -1360,7 +1361,7 @@ ZelVariable* variable_insert(const Slot& slot, const KeptName& kept, int hash, i
     static_assert(sizeof(KeptName) <= ZEL_VARIABLE_NAME_ROOM, "a variable record holds a kept name whole");
     std::memcpy(variable->name, kept, sizeof(KeptName));
     slot_insert(slot, variable);
-    if (frame_local && frame->declared_count < ZEL_FRAME_DECLARED_MAX) {
+    if (frame_local && frame->declared_count < frame->places) {
         frame->declared[frame->declared_count++] = variable;
     }
     return variable;
@@ -1472,8 +1473,8 @@ template <bool numbers>
         frame->declared[k] = &variable;
     }
     frame->slot_hashes = list->slot_hashes;
-    frame->declared_count = static_cast<uint8_t>(count);
-    frame->slot_count = static_cast<uint8_t>(count);
+    frame->declared_count = static_cast<uint16_t>(count);
+    frame->slot_count = static_cast<uint16_t>(count);
     frame->slots_linked = 0;
     frame->slots_unlinked = true;
     context->next_argument += static_cast<int>(numbers ? count : taken);
@@ -1494,7 +1495,7 @@ bool zel_var_slots_add(ZelExecContext* context, const ZelStatement* statement) {
     }
     const size_t first = frame->slot_count;
     const size_t count = list->parameters.size();
-    if (frame->declared_count != first || first + count > ZEL_FRAME_DECLARED_MAX) return false;
+    if (frame->declared_count != first || first + count > frame->places) return false;
     // A name declared twice (in the slots or the list) is left to the handler.
     for (size_t k = 0; k < count; ++k) {
         const ZelParameterList::Parameter& name = list->parameters[k];
@@ -1513,8 +1514,8 @@ bool zel_var_slots_add(ZelExecContext* context, const ZelStatement* statement) {
         frame->declared[first + k] = &variable;
         frame->slot_hashes |= uint64_t{1} << (name.hash & 63);
     }
-    frame->slot_count = static_cast<uint8_t>(first + count);
-    frame->declared_count = static_cast<uint8_t>(first + count);
+    frame->slot_count = static_cast<uint16_t>(first + count);
+    frame->declared_count = static_cast<uint16_t>(first + count);
     frame->binding_stamp = ++zel_binding_generation;
     return true;
 }
@@ -1525,11 +1526,10 @@ bool zel_var_slots_add(ZelExecContext* context, const ZelStatement* statement) {
 // header and those statements, run one by one, give them.
 struct ZelSlotPlan {
     const ZelParameterList* header = nullptr;
-    uint8_t parameters = 0;
-    uint8_t count = 0;
-    uint8_t statements = 0;
+    size_t parameters = 0;
+    size_t statements = 0;
     uint64_t hashes = 0;
-    const ZelParameterList::Parameter* names[ZEL_FRAME_DECLARED_MAX] = {};
+    std::vector<const ZelParameterList::Parameter*> names;   // per slot, in order
 };
 
 ZelSlotPlan* zel_var_slot_plan_make(const ZelStatement* header, const ZelStatement* const* following, size_t count) {
@@ -1537,20 +1537,21 @@ ZelSlotPlan* zel_var_slot_plan_make(const ZelStatement* header, const ZelStateme
     if (list == nullptr || !list->slots) return nullptr;
     auto plan = std::make_unique<ZelSlotPlan>();
     plan->header = list;
-    for (const ZelParameterList::Parameter& parameter : list->parameters) plan->names[plan->count++] = &parameter;
-    plan->parameters = plan->count;
+    for (const ZelParameterList::Parameter& parameter : list->parameters) plan->names.push_back(&parameter);
+    plan->parameters = plan->names.size();
     plan->hashes = list->slot_hashes;
     // A statement takes its slots as zel_var_slots_add would in the frame
     // the ones before it left: plain names, none there already, all in
-    // the slots; the first that does not fit ends the plan.
+    // the slots (the frame given room for them all); the first that does
+    // not fit ends the plan.
     for (size_t s = 0; s < count; ++s) {
         const ZelStatement* statement = following[s];
         const ZelParameterList* names = statement->parameters;
         if (names == nullptr || !names->plain || statement->type != ZS_VARS || statement->colons != 0 ||
-            plan->count + names->parameters.size() > ZEL_FRAME_DECLARED_MAX) {
+            plan->names.size() + names->parameters.size() > ZEL_FRAME_PLACES_MAX) {
             break;
         }
-        const size_t first = plan->count;
+        const size_t first = plan->names.size();
         bool fits = true;
         for (size_t k = 0; fits && k < names->parameters.size(); ++k) {
             const ZelParameterList::Parameter& name = names->parameters[k];
@@ -1561,7 +1562,7 @@ ZelSlotPlan* zel_var_slot_plan_make(const ZelStatement* header, const ZelStateme
         }
         if (!fits) break;
         for (const ZelParameterList::Parameter& name : names->parameters) {
-            plan->names[plan->count++] = &name;
+            plan->names.push_back(&name);
             plan->hashes |= uint64_t{1} << (name.hash & 63);
         }
         ++plan->statements;
@@ -1575,8 +1576,13 @@ void zel_var_slot_plan_free(ZelSlotPlan* plan) { delete plan; }
 
 bool zel_var_slot_plan_fill(ZelExecContext* context, const ZelSlotPlan* plan) {
     ZelFrame* frame = context->frame;
-    if (plan->header->parameters.size() != plan->parameters || plan->parameters > frame->argument_count) return false;
-    for (size_t k = 0; k < plan->count; ++k) {
+    const size_t count = plan->names.size();
+    // (The arguments are numbers pending, at most the frame's numbered ones.)
+    if (plan->header->parameters.size() != plan->parameters || plan->parameters > frame->argument_count ||
+        plan->parameters > ZEL_FRAME_NUMBERED_MAX || !zel_frame_places(frame, count)) {
+        return false;
+    }
+    for (size_t k = 0; k < count; ++k) {
         const ZelParameterList::Parameter& name = *plan->names[k];
         ZelVariable& variable = slot_record(frame, k, name.name, name.hash, ZEL_VAR_SIZE_MAX);
         if (k < plan->parameters) {
@@ -1587,20 +1593,37 @@ bool zel_var_slot_plan_fill(ZelExecContext* context, const ZelSlotPlan* plan) {
         frame->declared[k] = &variable;
     }
     frame->slot_hashes = plan->hashes;
-    frame->declared_count = plan->count;
-    frame->slot_count = plan->count;
+    frame->declared_count = static_cast<uint16_t>(count);
+    frame->slot_count = static_cast<uint16_t>(count);
     frame->slots_linked = 0;
     frame->slots_unlinked = true;
-    context->next_argument += plan->parameters;
+    context->next_argument += static_cast<int>(plan->parameters);
     frame->binding_stamp = ++zel_binding_generation;
     return true;
 }
+
+namespace {
+
+// The value slots a call lays out by the header: its parameters, then the
+// names of the noted vars statements of plain names right after it (which
+// zel_var_slots_add puts into the slots that follow).
+size_t header_places(const ZelStatement* header) {
+    size_t count = header->parameters->parameters.size();
+    for (const ZelStatement* s = header->next;
+         s != nullptr && s->type == ZS_VARS && s->colons == 0 && s->parameters != nullptr && s->parameters->plain;
+         s = s->next) {
+        count += s->parameters->parameters.size();
+    }
+    return std::min(count, ZEL_FRAME_PLACES_MAX);
+}
+
+}  // namespace
 
 bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header) {
     ZelFrame* frame = context->frame;
     const ZelParameterList* list = header->parameters;
     if (list == nullptr || !list->slots || frame == nullptr || frame != zel_current_frame || context->global || frame->local_variables != nullptr || frame->declared_count != 0 ||
-        (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0) {
+        (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0 || !zel_frame_places(frame, header_places(header))) {
         return false;
     }
     return frame->arguments_pending ? slots_fill<true>(context, header) : slots_fill<false>(context, header);
@@ -1663,7 +1686,7 @@ bool zel_vars_plain(ZelStatement* statement, const char* cursor, const ZelStatem
 
 int zel_header_slot_names(const ZelStatement* header, const char** names) {
     const ZelParameterList* list = header->parameters;
-    if (list == nullptr || !list->slots) return 0;
+    if (list == nullptr || !list->slots || list->parameters.size() > ZEL_FRAME_DECLARED_MAX) return 0;
     for (size_t k = 0; k < list->parameters.size(); ++k) names[k] = list->parameters[k].name;
     return static_cast<int>(list->parameters.size());
 }

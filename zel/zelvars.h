@@ -63,8 +63,9 @@ void zel_header_note(ZelStatement* header, const char* cursor);
 // same order on every run, after the parameters, whose places it leaves.
 bool zel_vars_plain(ZelStatement* statement, const char* cursor, const ZelStatement* header);
 // The names of a header's parameters when they are noted as a list that the
-// frame's value slots take (plain, distinct, one to ZEL_FRAME_DECLARED_MAX):
-// their count, with names[k] pointing into the note; 0 for any other header.
+// frame's value slots take (plain, distinct), one to ZEL_FRAME_DECLARED_MAX:
+// their count, with names[k] pointing into the note (room for that many); 0
+// for any other header, or one of more parameters.
 int zel_header_slot_names(const ZelStatement* header, const char** names);
 
 // Runs a header of plain names (noted by its first run) by putting each

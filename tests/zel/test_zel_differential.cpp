@@ -170,6 +170,7 @@ public:
         text_procedures(&lines);
         global_procedures(&lines);
         stack_procedures(&lines);
+        many_parameter_procedures(&lines);
         // Compares the global g2 (a text, a number or a number-like text)
         // and stores into it, called from a statement that reads or stores
         // g2 itself (see kept_texts_loop).
@@ -189,6 +190,13 @@ public:
     }
 
     int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+    // The parameters of mp in the module being written, 0 until its first
+    // call or its header is written (main's body comes first).
+    int many_count_ = 0;
+    int many_count() {
+        if (many_count_ == 0) many_count_ = 9 + pick(4);
+        return many_count_;
+    }
 
 private:
     template <size_t N>
@@ -1006,6 +1014,244 @@ private:
         lines->push_back("  return " + numeric_expression(names2, 2));
     }
 
+    // An operand of mp: a parameter, a local, a number or a text.
+    std::string many_operand() {
+        static const char* const kLocals[] = {"s", "d", "lo", "hi", "w", "k", "t", "u"};
+        switch (pick(8)) {
+            case 0: return pick(3) == 0 ? number() : std::to_string(pick(50));
+            case 1: return std::to_string(pick(300));
+            case 2: return pick(4) == 0 ? one_of(kNumberTexts) : std::to_string(pick(9));
+            case 3:
+            case 4: return one_of(kLocals);
+            default: return "a" + std::to_string(1 + pick(many_count()));
+        }
+    }
+    std::string many_expression(int depth) {
+        std::string text = depth > 0 && pick(4) == 0 ? "(" + many_expression(depth - 1) + ")" : many_operand();
+        static const char* const kOperators[] = {"+", "-", "*", "&", "|", "+", "&", "/"};
+        for (int more = pick(3); more > 0; --more) text += std::string(" ") + one_of(kOperators) + " " + many_operand();
+        return text;
+    }
+
+    // A procedure of more parameters and locals than a frame's eight
+    // places: mp(a1, ..., aN), N from 9 to 12, by its header or a parms
+    // statement, its locals declared right after it by vars statements of
+    // plain names (one of them now and then a parameter's or a global's
+    // name, or declared twice) and now and then of another form (a size,
+    // occurrences, an initial value) or later in the body; it computes
+    // with + - * / & | over them, compares, joins some into gout and gives
+    // back a number or a text. And mq(a, b), of numbers alone, with & and |
+    // among its operators (on fractions, negatives and numbers past 2^31
+    // too, where the general way fails).
+    void many_parameter_procedures(std::vector<std::string>* lines) {
+        static const char* const kKinds[] = {"proc", "double proc", "string proc"};
+        const std::string kind = one_of(kKinds);
+        const int parameters = many_count();
+        std::string list;
+        for (int k = 1; k <= parameters; ++k) list += (k > 1 ? ", a" : "a") + std::to_string(k);
+        if (pick(5) == 0) {
+            lines->push_back(kind + " mp");
+            lines->push_back("  parms " + list);
+        } else {
+            lines->push_back(kind + " mp(" + list + ")");
+        }
+        static const char* const kPlain[] = {"s, d", "lo, hi", "w", "k, t, u", "s, d, lo, hi, w, k, t, u"};
+        static const char* const kOdd[] = {"a3", "g1", "s", "w(4)", "t[3]", "u = a1 & 7", "k = \"007\""};
+        for (int count = 1 + pick(3); count > 0; --count) {
+            std::string declared = std::string("  vars ") + one_of(kPlain);
+            if (pick(4) == 0) declared += std::string(", ") + one_of(kOdd);
+            lines->push_back(declared);
+        }
+        for (int count = 2 + pick(5); count > 0; --count) {
+            static const char* const kTargets[] = {"s", "d", "lo", "hi", "w", "k", "t", "u", "a1", "a9"};
+            switch (pick(7)) {
+                case 0:
+                    lines->push_back("  if " + many_expression(1) + " " + one_of(kComparisons) + " " + many_expression(1));
+                    lines->push_back(std::string("    ") + one_of(kTargets) + " = " + many_expression(1));
+                    if (pick(2) == 0) {
+                        lines->push_back("  else");
+                        lines->push_back(std::string("    ") + one_of(kTargets) + " = " + many_expression(1));
+                    }
+                    break;
+                case 1: lines->push_back("  gout = gout ## \",\" ## " + many_operand() + " ## \"/\" ## " + many_operand()); break;
+                case 2:
+                    if (pick(3) == 0) {
+                        lines->push_back(std::string("  vars ") + one_of(kPlain));
+                        break;
+                    }
+                    lines->push_back("  s = mq(" + many_expression(1) + ", " + many_expression(1) + ")");
+                    break;
+                case 3:
+                    lines->push_back("  if " + many_expression(1) + " " + one_of(kComparisons) + " " + many_operand());
+                    lines->push_back("    return " + many_expression(1));
+                    break;
+                default: lines->push_back(std::string("  ") + one_of(kTargets) + " = " + many_expression(2)); break;
+            }
+        }
+        lines->push_back("  return " + (kind[0] == 's' && pick(2) == 0 ? many_operand() + " ## \"|\" ## s" : many_expression(2)));
+        lines->push_back(std::string(pick(2) == 0 ? "double proc" : "proc") + " mq(a, b)");
+        auto operand = [&]() -> std::string {
+            static const char* const kOperands[] = {"a", "b", "a", "b", "255", "1023", "7", "-1", "3"};
+            static const char* const kEdges[] = {"2147483647", "0.5", "-2147483648"};
+            return pick(10) == 0 ? one_of(kEdges) : one_of(kOperands);
+        };
+        auto expression = [&]() -> std::string {
+            static const char* const kOperators[] = {"&", "|", "+", "-", "&", "|", "*"};
+            std::string text = operand();
+            for (int more = 1 + pick(2); more > 0; --more) {
+                text = (pick(3) == 0 ? "(" + text + ")" : text) + " " + one_of(kOperators) + " " + operand();
+            }
+            return text;
+        };
+        if (pick(2) == 0) lines->push_back("  vars c");
+        for (int count = 1 + pick(3); count > 0; --count) {
+            if (pick(2) == 0) {
+                lines->push_back("  if " + expression() + " " + one_of(kComparisons) + " " + operand());
+                lines->push_back("    return " + expression());
+            } else {
+                lines->push_back(std::string("  ") + (pick(2) == 0 ? "a" : "b") + " = " + expression());
+            }
+        }
+        lines->push_back("  return " + expression());
+        many_count_ = 0;   // the next module's is its own
+    }
+
+    // An argument of mp or mq in a loop over v: & and | of the counter and
+    // of numbers (a fraction or a negative now and then), names, texts.
+    std::string bit_argument(const std::string& v) {
+        static const char* const kMasks[] = {"255", "127", "3", "1023", "-2", "2147483647"};
+        switch (pick(10)) {
+            case 0: return v + " & " + one_of(kMasks);
+            case 1: return v + " | " + one_of(kMasks);
+            case 2: return "(" + v + " * 1103 + 12345) & 32767";
+            case 3: return "(" + v + " & 3) + 1";
+            case 4:
+                // (A fraction or a number past 2^31 under & now and then.)
+                if (pick(8) == 0) return pick(2) == 0 ? v + " / 2 & 1" : "m1 | " + v;
+                return std::to_string(pick(40));
+            case 5: return pick(4) == 0 ? number() : v + " - 3";
+            case 6: return pick(3) == 0 ? one_of(kNumberTexts) : "l1 & 15";
+            default: return v;
+        }
+    }
+
+    // A loop over v that calls mp with as many arguments as it has
+    // parameters (a few fewer or more now and then), and mq, their
+    // arguments & and | of the counter and of numbers, the values added
+    // up, compared and joined into gout.
+    void many_parameter_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "l1 = " + std::to_string(pick(20)));
+        lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v + " <= " +
+                         std::to_string(2 + pick(6)) + " step 1");
+        lines->push_back(in + "{");
+        for (int count = 1 + pick(3); count > 0; --count) {
+            std::string call = "mp(";
+            const int arguments = pick(8) == 0 ? many_count() - 1 + pick(3) : many_count();
+            for (int k = 0; k < arguments; ++k) call += (k > 0 ? ", " : "") + bit_argument(v);
+            call += ")";
+            const std::string quick = "mq(" + bit_argument(v) + ", " + bit_argument(v) + ")";
+            switch (pick(5)) {
+                case 0: lines->push_back(in + "  l1 = l1 + " + call); break;
+                case 1: lines->push_back(in + "  l1 = " + quick + " + " + quick); break;
+                case 2:
+                    lines->push_back(in + "  if " + quick + " " + one_of(kComparisons) + " " + bit_argument(v));
+                    lines->push_back(in + "    l1 = l1 + 1");
+                    break;
+                case 3: lines->push_back(in + "  gout = gout ## \";\" ## " + (pick(2) == 0 ? call : quick)); break;
+                default: lines->push_back(in + "  l1 = (l1 + " + quick + ") & 65535"); break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";M\" ## l1");
+    }
+
+    // Loops with next and break in ifs nested in their bodies (of the loop
+    // itself and of a for or while loop within it), and long if / else if
+    // ladders on numbers and & | of the counter, their branches storing
+    // into names the loop reads back.
+    void next_ladder_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kNames[] = {"l1", "m1", "c3", "c4"};
+        lines->push_back(in + "vars c3, c4");
+        lines->push_back(in + "c3 = " + std::to_string(pick(7)));
+        lines->push_back(in + "c4 = 0");
+        auto test = [&](const std::string& on) -> std::string {
+            static const char* const kMasks[] = {"1", "3", "6", "7", "12"};
+            switch (pick(5)) {
+                case 0: return "(" + on + " & " + one_of(kMasks) + ") == " + std::to_string(pick(4));
+                case 1: return on + " " + one_of(kComparisons) + " " + std::to_string(pick(9));
+                case 2: return "(" + on + " | " + one_of(kMasks) + ") > " + std::to_string(4 + pick(8));
+                case 3: return "c3 " + std::string(one_of(kComparisons)) + " " + on;
+                default: return on + " & " + one_of(kMasks);
+            }
+        };
+        auto store = [&](const std::string& on) -> std::string {
+            static const char* const kValues[] = {"1", "2", "c3 + 1", "c4 - 1", "l1 * 2", "c3 & 7"};
+            return std::string(one_of(kNames)) + " = " + (pick(4) == 0 ? on + " + " + one_of(kValues) : one_of(kValues));
+        };
+        // A ladder of many branches, its last an else now and then.
+        auto ladder = [&](const std::string& at, const std::string& on) {
+            const int branches = 3 + pick(12);
+            for (int b = 0; b < branches; ++b) {
+                lines->push_back(at + (b == 0 ? "if " : "else if ") + (pick(3) == 0 ? test(on) : on + " == " + std::to_string(b)));
+                lines->push_back(at + "  " + store(on));
+            }
+            if (pick(2) == 0) {
+                lines->push_back(at + "else");
+                lines->push_back(at + "  " + store(on));
+            }
+        };
+        // A next or a break in an if, nested in another now and then.
+        auto leave = [&](const std::string& at, const std::string& on, bool breaks) {
+            if (pick(3) == 0) {
+                lines->push_back(at + "if " + test(on));
+                lines->push_back(at + "{");
+                lines->push_back(at + "  c4 = c4 + 1");
+                lines->push_back(at + "  if " + test("c4"));
+                lines->push_back(at + "    " + (breaks && pick(3) == 0 ? "break" : "next"));
+                lines->push_back(at + "}");
+            } else {
+                lines->push_back(at + "if " + test(on));
+                lines->push_back(at + "  " + (breaks && pick(3) == 0 ? "break" : "next"));
+            }
+        };
+        const bool counted = pick(3) != 0;
+        if (counted) {
+            lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v + " <= " +
+                             std::to_string(3 + pick(12)) + " step " + std::to_string(1 + pick(2)));
+        } else {
+            lines->push_back(in + v + " = 0");
+            lines->push_back(in + "while " + v + " < " + std::to_string(3 + pick(12)));
+        }
+        lines->push_back(in + "{");
+        if (!counted) lines->push_back(in + "  " + v + " = " + v + " + 1");
+        lines->push_back(in + "  c3 = (c3 * 13 + " + v + ") & 15");
+        if (pick(2) == 0) leave(in + "  ", v, true);
+        if (pick(2) == 0) ladder(in + "  ", pick(2) == 0 ? "c3" : v);
+        if (loops == 0 && pick(2) == 0) {
+            // A loop within the body, left or continued from its own ifs.
+            const bool inner_for = pick(2) == 0;
+            if (inner_for) {
+                lines->push_back(in + "  for j = 1 while j <= " + std::to_string(1 + pick(5)) + " step 1");
+            } else {
+                lines->push_back(in + "  w1 = 0");
+                lines->push_back(in + "  while w1 < " + std::to_string(1 + pick(5)));
+            }
+            lines->push_back(in + "  {");
+            if (!inner_for) lines->push_back(in + "    w1 = w1 + 1");
+            const std::string inner = inner_for ? "j" : "w1";
+            leave(in + "    ", inner, true);
+            if (pick(2) == 0) ladder(in + "    ", inner);
+            lines->push_back(in + "    c4 = c4 + " + inner);
+            lines->push_back(in + "  }");
+        }
+        leave(in + "  ", "c3", pick(4) == 0);
+        lines->push_back(in + "  c4 = c4 + c3");
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";N\" ## c3 ## \"/\" ## c4 ## \"/\" ## l1 ## \"/\" ## " + v);
+    }
+
     void procedure_body(int from, std::vector<std::string>* lines) {
         lines->push_back("  vars l1, l2(30), i, j, w0, w1");
         if (from < 0 && pick(2) == 0) {
@@ -1039,7 +1285,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(37);
+        const int kind = simple || level > 3 ? pick(4) : pick(39);
         switch (kind) {
             case 0:
             case 1: {
@@ -1262,6 +1508,14 @@ private:
             case 36:
                 if (loops >= 2) break;
                 formatted_columns_loop(from, in, loops, lines);
+                return;
+            case 37:
+                if (loops >= 2) break;
+                many_parameter_loop(in, loops, lines);
+                return;
+            case 38:
+                if (loops >= 2) break;
+                next_ladder_loop(in, loops, lines);
                 return;
             default: break;
         }

@@ -191,6 +191,10 @@ TEST_F(ZelSlots, LocalsDeclaredByVarsReadAndWrittenByName) {
         {"  vars s, t\n  s = a / 7\n  t = s * 7\n  return s ## \"|\" ## t\n", "k + 0, k + 1",
          "0.428571428571429|3"},
         {"  vars s\n  s = a / 7\n  s = 1 / 4\n  s(8,1) = \"x\"\n  return s\n", "k + 0, k + 1", "0.25   x"},
+        // One added to such a number once its digits were read: the sum,
+        // not its last digit counted up.
+        {"  vars s, t\n  s = 5 / 3\n  t = s\n  s = s + 1\n  return s ## \"|\" ## t\n", "k + 0, k + 1",
+         "2.66666666666667|1.66666666666667"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -252,6 +256,18 @@ TEST_F(ZelSlots, CallsFromALoopAgreeWithTheStatementLoop) {
          "1234|5"},
         {"recursion", "(x)", "  vars s\n  if x < 1\n    return \"\"\n  s = h(x - 1) ## x\n  return s\n",
          "1121231234|5"},
+        // Past the eight places a frame holds in itself.
+        {"more places than a frame holds", "(x, y)",
+         "  vars c, d, f, j\n  vars q, m, p, w\n  q = x ## q\n  w = q ## y\n  j = w ## j ## p\n  return j\n",
+         "12233445|5"},
+        {"many places, a vars statement later", "(x, y)",
+         "  vars c, d, f, j\n  vars q, m, p, w\n  vars z\n  z = x ## y\n  vars u\n  u = z ## \"u\" ## u\n  return u ## c\n",
+         "12u23u34u45u|5"},
+        {"many places in a recursion", "(x)",
+         "  vars c, d, f, j, q, m, p, w, z\n  z = x\n  if x < 1\n    return \"\"\n  c = h(x - 1) ## z\n  return c\n",
+         "1121231234|5"},
+        {"nine parameters, two passed", "(x, y, a3, a4, a5, a6, a7, a8, a9)",
+         "  vars s\n  s = x ## \"[\" ## a9 ## \"]\" ## y\n  return s\n", "1[]22[]33[]44[]5|5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
