@@ -169,6 +169,9 @@ struct CalcCompiled {
     // with arguments of numbers alone (see substring_view): a quick run
     // stores it (see field_text_store).
     bool substring_value = false;
+    // An assignment to a name whose value is one name (`start = i`): a quick
+    // run stores the value's field text (see name_copy_store).
+    bool lone_name = false;
     // Its one or two arguments when each is a number literal (name -1, the
     // number checked when compiled) or a bound name (name its index), read
     // so without the steps; count 0 when an argument is anything else.
@@ -1372,6 +1375,7 @@ void clear_program(CalcCompiled* c) {
     c->lone_item = false;
     c->item_value = false;
     c->substring_value = false;
+    c->lone_name = false;
     c->substring_count = 0;
     c->cut_sites.clear();
     c->cut_site_at.clear();
@@ -1503,6 +1507,8 @@ void logical_sides_take(CalcCompiled* c, const char* text) {
         c->lone_item = c->item_value && c->target >= 0 && c->target_steps.empty();
         c->calls_on_numbers = c->usable && calls_on_numbers(c);
         c->substring_value = c->calls_on_numbers && c->target >= 0 && substring_steps(c);
+        c->lone_name = c->usable && c->target >= 0 && c->target_steps.empty() && c->steps.size() == 1 &&
+                       c->steps[0].kind == kPushName;
         if (c->substring_value) substring_arguments_take(c);
         // The quick runs store into a variable target only.
         c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
@@ -2106,7 +2112,8 @@ inline void join_copy(char* to, const char* from, size_t length) {
     // and one operator between two of them (`j + 1`) without the stack.)
     bool read = false;
     if (end - begin == 1) {
-        read = quick_value(steps[begin], variables, &subscript.number);
+        read = quick_operand(steps[begin], variables, &subscript.number) ||
+               (steps[begin].kind == kLength && quick_value(steps[begin], variables, &subscript.number));
     } else if (double left = 0, right = 0; end - begin == 3 && steps[begin + 2].kind == kReduce &&
                                            quick_operand(steps[begin], variables, &left) &&
                                            quick_operand(steps[begin + 1], variables, &right)) {
@@ -2114,9 +2121,10 @@ inline void join_copy(char* to, const char* from, size_t length) {
     } else {
         read = run_steps_quick(c, steps, begin, end, variables, &subscript);
     }
+    // (Within the occurrences, the number converts to an int exactly when whole.)
     if (!read || subscript.is_truth ||
         !(subscript.number >= 1) || !(subscript.number <= array->occurrences) ||
-        subscript.number != std::trunc(subscript.number)) {
+        subscript.number != static_cast<double>(static_cast<int>(subscript.number))) {
         return nullptr;
     }
     *occurrence = static_cast<int>(subscript.number);
@@ -2259,7 +2267,8 @@ bool join_pieces_from(const CalcCompiled* c, ZelVariable* const* variables, size
     return texts_order_holds(c->text_row, texts, lengths) ? 1 : 0;
 }
 
-int text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
+// text_truth inline, for the quick runs of comparisons.
+[[gnu::always_inline]] inline int text_truth_inline(const CalcCompiled* c, ZelVariable* const* variables) {
     if (c->text_joined) return text_truth_joined(c, variables);
     const char* texts[2];
     size_t lengths[2];
@@ -2271,6 +2280,8 @@ int text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
     if (c->text_pair && !pair_compares_texts(texts, lengths, named)) return -1;
     return texts_order_holds(c->text_row, texts, lengths) ? 1 : 0;
 }
+
+int text_truth(const CalcCompiled* c, ZelVariable* const* variables) { return text_truth_inline(c, variables); }
 
 bool join_numbers_from(const CalcCompiled* c, ZelVariable* const* variables, size_t begin, size_t limit, char* out,
                        size_t* joined) {
@@ -2774,7 +2785,12 @@ size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* varia
             switch (argument.kind) {
                 case CalcCompiled::CutArgument::kLiteral: break;
                 case CalcCompiled::CutArgument::kName:
-                    if (!zel_var_digits_number(variables[argument.index], &number)) return 0;
+                    // (Pending digits are a whole number's, as zel_var_digits_number reads them.)
+                    if (ZelVariable* named = variables[argument.index]; named->text_pending) {
+                        number = named->number;
+                    } else if (!zel_var_digits_number(named, &number)) {
+                        return 0;
+                    }
                     break;
                 case CalcCompiled::CutArgument::kNumbers: {
                     Quick value{};
@@ -3166,10 +3182,39 @@ bool substring_store(const CalcCompiled* c, ZelVariable* const* variables) {
     return substring_view(c, 0, variables, &text, &length) != 0 && field_text_store(variables[c->target], text, length);
 }
 
+// An assignment of one name's text to a name (c->lone_name) stored as the
+// general steps store the name's field text (see field_text_store): pending
+// digits of a whole number joined from the number, as join_reads reads them
+// (the source left pending), a text the source has noted as reading as no
+// number stored as it is. False, with nothing done, where the text does not
+// fit field_text_store.
+bool name_copy_store(const CalcCompiled* c, ZelVariable* const* variables) {
+    ZelVariable* source = variables[c->steps[0].index];
+    ZelVariable* target = variables[c->target];
+    if (source->text_pending) {
+        char digits[kWholeDigitsRoom];
+        size_t length = calc_integer_digits(static_cast<long long>(source->number), digits);
+        const char* text = digits;
+        if (length > static_cast<size_t>(source->size)) length = zel_var_text_kept(source, &text);
+        return field_text_store(target, text, length);
+    }
+    const char* text = nullptr;
+    const size_t length = zel_var_text_kept(source, &text);
+    if (length != 0 && length <= REF_VALUE_MAX && zel_var_text_kind(source) == 1) {
+        // (A copy: the target may be the source.)
+        char copy[REF_VALUE_MAX + 1];
+        join_copy(copy, text, length);
+        copy[length] = '\0';
+        zel_var_put_at(target, 0, copy, length);
+        return true;
+    }
+    return field_text_store(target, text, length);
+}
+
 // The truth value of a comparison of two field texts (c->text_pair) as
 // calc_compiled_truth answers: 0 when they do not compare as strings.
-[[gnu::noinline]] int pair_truth(const CalcCompiled* c, ZelVariable* const* variables, bool* truth) {
-    const int holds = text_truth(c, variables);
+inline int pair_truth(const CalcCompiled* c, ZelVariable* const* variables, bool* truth) {
+    const int holds = text_truth_inline(c, variables);
     c->texts_last = holds >= 0;
     *truth = holds == 1;
     return holds >= 0 ? 1 : 0;
@@ -3189,6 +3234,11 @@ inline int truth_of(const CalcCompiled* c, ZelVariable* const* variables, bool* 
         return 1;
     }
     return c->text_pair && !texts_first ? pair_truth(c, variables, truth) : 0;
+}
+
+// pair_truth out of line.
+[[gnu::noinline]] int pair_truth_out(const CalcCompiled* c, ZelVariable* const* variables, bool* truth) {
+    return pair_truth(c, variables, truth);
 }
 
 // truth_of out of line, for the quick runs of comparisons of texts.
@@ -3263,7 +3313,8 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
     CalcCompiled* c = compiled_for(slot, text, assignment);
     if (c == nullptr ||
         !(c->numeric ||
-          (assignment ? c->concatenation || c->joined_numbers || c->substring_value || c->item_join || c->joined_items
+          (assignment ? c->concatenation || c->joined_numbers || c->substring_value || c->item_join ||
+                            c->joined_items || c->lone_name
                       : c->text_compare || c->text_pair)) ||
         calc_nesting() >= CALC_NESTING_MAX) {
         return 0;
@@ -3314,7 +3365,7 @@ inline int quick_truth(const CalcQuickRun* run, bool* truth) {
     Quick value{};
     // A number is true when it is not zero (see truth_of).
     if (run->pair) {
-        if (!pair_value(run, &value)) return c->text_pair ? pair_truth(c, run->variables, truth) : 0;
+        if (!pair_value(run, &value)) return c->text_pair ? pair_truth_out(c, run->variables, truth) : 0;
     } else if (c == nullptr) {
         return 0;
     } else if (c->text_compare) {
@@ -3324,7 +3375,7 @@ inline int quick_truth(const CalcQuickRun* run, bool* truth) {
     } else if (c->texts_last || !c->numeric) {
         return texts_truth(c, run->variables, truth);
     } else if (!run_quick(c, 0, c->steps.size(), run->variables, &value)) {
-        return c->text_pair ? pair_truth(c, run->variables, truth) : 0;
+        return c->text_pair ? pair_truth_out(c, run->variables, truth) : 0;
     }
     *truth = value.number != 0;
     return 1;
@@ -3375,6 +3426,7 @@ inline bool compiled_store_number(ZelVariable* target, double number) {
         return compiled_store_number(variables[c->target], value.number) ? 1 : 0;
     }
     if (c->substring_value) return substring_store(c, variables) ? 1 : 0;
+    if (c->lone_name) return name_copy_store(c, variables) ? 1 : 0;
     char joined[kConcatenationMax + 1];
     if (c->joined_numbers) {
         if (append_numbers_in_place(c, variables)) return 1;
@@ -4075,7 +4127,8 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
     }
     // (A statement compiled before with no quick run goes on at once.)
     if (const CalcCompiled* c = *slot;
-        (c == nullptr || c->numeric || c->concatenation || c->joined_numbers || c->joined_items || c->text != text) &&
+        (c == nullptr || c->numeric || c->concatenation || c->joined_numbers || c->joined_items || c->lone_name ||
+         c->text != text) &&
                                        calc_compiled_assign_quick(slot, text) != 0) {
         *error = 0;
         return 1;
