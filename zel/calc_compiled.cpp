@@ -169,8 +169,8 @@ struct CalcCompiled {
     // with arguments of numbers alone (see substring_view): a quick run
     // stores it (see field_text_store).
     bool substring_value = false;
-    // An assignment to a name whose value is one name (`start = i`): a quick
-    // run stores the value's field text (see name_copy_store).
+    // An assignment to a name whose value is one name (`start = i`): its
+    // field text is stored without the general steps (see name_copy_store).
     bool lone_name = false;
     // Its one or two arguments when each is a number literal (name -1, the
     // number checked when compiled) or a bound name (name its index), read
@@ -3313,8 +3313,7 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
     CalcCompiled* c = compiled_for(slot, text, assignment);
     if (c == nullptr ||
         !(c->numeric ||
-          (assignment ? c->concatenation || c->joined_numbers || c->substring_value || c->item_join ||
-                            c->joined_items || c->lone_name
+          (assignment ? c->concatenation || c->joined_numbers || c->substring_value || c->item_join || c->joined_items
                       : c->text_compare || c->text_pair)) ||
         calc_nesting() >= CALC_NESTING_MAX) {
         return 0;
@@ -3426,7 +3425,6 @@ inline bool compiled_store_number(ZelVariable* target, double number) {
         return compiled_store_number(variables[c->target], value.number) ? 1 : 0;
     }
     if (c->substring_value) return substring_store(c, variables) ? 1 : 0;
-    if (c->lone_name) return name_copy_store(c, variables) ? 1 : 0;
     char joined[kConcatenationMax + 1];
     if (c->joined_numbers) {
         if (append_numbers_in_place(c, variables)) return 1;
@@ -4127,8 +4125,7 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
     }
     // (A statement compiled before with no quick run goes on at once.)
     if (const CalcCompiled* c = *slot;
-        (c == nullptr || c->numeric || c->concatenation || c->joined_numbers || c->joined_items || c->lone_name ||
-         c->text != text) &&
+        (c == nullptr || c->numeric || c->concatenation || c->joined_numbers || c->joined_items || c->text != text) &&
                                        calc_compiled_assign_quick(slot, text) != 0) {
         *error = 0;
         return 1;
@@ -4142,6 +4139,15 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         size_t length = 0;
         if (bind(c, variables) && item_view(c, 0, c->steps.size(), variables, &item, &length) &&
             field_text_store(variables[c->target], item, length)) {
+            *error = 0;
+            return 1;
+        }
+    }
+    if (c != nullptr && c->lone_name && calc_nesting() < CALC_NESTING_MAX) {
+        // One name's field text, stored as the general steps store it. (Not
+        // a quick run: a loop of numbers copies a name on its registers.)
+        ZelVariable* variables[kNamesMax];
+        if (bind(c, variables) && name_copy_store(c, variables)) {
             *error = 0;
             return 1;
         }
