@@ -141,9 +141,20 @@ struct CalcCompiled {
     // variable or a subscripted item of one: compared by their bytes where
     // either reads as no number (see text_truth), else as numbers.
     bool text_pair = false;
-    // Where its second operand begins and ends (one past its last step).
-    uint16_t pair_middle = 0;
-    uint16_t pair_end = 0;
+    // The two sides of a comparison of texts (text_compare or text_pair),
+    // taken apart when compiled (see text_sides_take), and the comparison's
+    // row: a string, a name's text, an item "name[subscript]" of a subscript
+    // on numbers, a substring "name(start[, length])" (see substring_view)
+    // or a join of such operands by ## alone, which gives a string.
+    struct TextSide {
+        enum Kind : uint8_t { kString, kName, kItem, kCut, kJoin } kind;
+        int index;        // kString: into strings; kName: into names; kItem: into refs
+        uint16_t begin;   // kItem: the subscript's first step; kCut: the reference's step; kJoin: into pieces
+        uint16_t end;     // kItem: one past the subscript's last step; kJoin: one past its last piece
+    };
+    TextSide text_sides[2] = {};
+    int text_row = 0;
+    bool text_joined = false;   // a side is a join
     // The last run of such a comparison, or of an assignment of an item's
     // text into an item (see assign_item_text), compared or stored texts:
     // the next tries that first, a numeric run after it.
@@ -151,10 +162,16 @@ struct CalcCompiled {
     // An assignment to a name whose value is one subscripted item with a
     // subscript on numbers alone (see item_view).
     bool lone_item = false;
+    // A value that is one subscripted item with a subscript on numbers
+    // alone, in any assignment (see assign_item_text).
+    bool item_value = false;
     // An assignment whose value is one substring "name(start[, length])"
     // with arguments of numbers alone (see substring_view): a quick run
     // stores it (see field_text_store).
     bool substring_value = false;
+    // An assignment to a name whose value is one name (`start = i`): its
+    // field text is stored without the general steps (see name_copy_store).
+    bool lone_name = false;
     // Its one or two arguments when each is a number literal (name -1, the
     // number checked when compiled) or a bound name (name its index), read
     // so without the steps; count 0 when an argument is anything else.
@@ -794,31 +811,6 @@ size_t text_operand_end(const CalcCompiled* c, size_t i) {
     return 0;
 }
 
-// Whether a program is one comparison of two texts, each a name's (read as
-// field text), a substring of a variable (field text too) or a string, one
-// of them a string: field text against a string becomes a string, and
-// strings compare by their bytes. (Called once the numeric parts of a
-// program with calls are marked.)
-bool text_compare(const CalcCompiled* c) {
-    const std::vector<Step>& steps = c->steps;
-    const size_t middle = text_operand_end(c, 0);
-    const size_t last = middle != 0 ? text_operand_end(c, middle) : 0;
-    return last != 0 && last + 1 == steps.size() && (steps[0].kind == kPushString || steps[middle].kind == kPushString) &&
-           steps[last].kind == kReduce && is_comparison(steps[last].row);
-}
-
-// Whether a program is one comparison of two field texts, each a name's, a
-// substring of a variable or a subscripted item, neither a string: the
-// calculator compares them as strings when either reads as no number
-// (calc_match), which text_truth decides.
-bool text_pair(const CalcCompiled* c) {
-    const std::vector<Step>& steps = c->steps;
-    const size_t middle = text_operand_end(c, 0);
-    const size_t last = middle != 0 ? text_operand_end(c, middle) : 0;
-    return last != 0 && last + 1 == steps.size() && steps[0].kind != kPushString &&
-           steps[middle].kind != kPushString && steps[last].kind == kReduce && is_comparison(steps[last].row);
-}
-
 size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* variables, const char** text,
                       size_t* length);
 bool item_view(const CalcCompiled* c, size_t i, size_t end, ZelVariable* const* variables, const char** text,
@@ -895,60 +887,12 @@ inline bool texts_order_holds(int row, const char* const* texts, const size_t* l
     return calc_order_holds(row, order < 0 ? -1 : order > 0 ? 1 : 0);
 }
 
-// text_truth of a comparison with a substring among its operands.
-[[gnu::noinline]] int text_truth_cut(const CalcCompiled* c, ZelVariable* const* variables) {
-    const char* texts[2];
-    size_t lengths[2];
-    ZelVariable* named[2] = {nullptr, nullptr};
-    size_t i = 0;
-    for (int k = 0; k < 2; ++k) {
-        const Step& step = c->steps[i];
-        if (step.kind == kPushString) {
-            const std::string& string = c->strings[static_cast<size_t>(step.index)];
-            texts[k] = string.data();
-            lengths[k] = string.size();
-            ++i;
-        } else if (step.kind == kPushName) {
-            named[k] = variables[step.index];
-            lengths[k] = zel_var_text_kept(named[k], &texts[k]);
-            ++i;
-        } else if (c->steps[i + 1].kind == kOpenSubscript) {
-            const size_t end = k == 0 ? c->pair_middle : c->pair_end;
-            if (!item_view(c, i, end, variables, &texts[k], &lengths[k])) return -1;
-            i = end;
-        } else {
-            i = substring_view(c, i, variables, &texts[k], &lengths[k]);
-            if (i == 0) return -1;
-        }
-    }
-    if (c->text_pair && !pair_compares_texts(texts, lengths, named)) return -1;
-    return texts_order_holds(c->steps[i].row, texts, lengths) ? 1 : 0;
-}
-
 // The truth value of a comparison of texts (c->text_compare, or
 // c->text_pair where either text reads as no number), as the comparison's
-// reduce gives it: 1 or 0; -1 when a substring or an item does not fit
-// substring_view or item_view, or two field texts both read as numbers
-// (nothing done: the numeric run or the general steps run it).
-int text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
-    if (c->steps.size() != 3) return text_truth_cut(c, variables);
-    const char* texts[2];
-    size_t lengths[2];
-    ZelVariable* named[2] = {nullptr, nullptr};
-    for (int k = 0; k < 2; ++k) {
-        const Step& step = c->steps[static_cast<size_t>(k)];
-        if (step.kind == kPushString) {
-            const std::string& string = c->strings[static_cast<size_t>(step.index)];
-            texts[k] = string.data();
-            lengths[k] = string.size();
-        } else {
-            named[k] = variables[step.index];
-            lengths[k] = zel_var_text_kept(named[k], &texts[k]);
-        }
-    }
-    if (c->text_pair && !pair_compares_texts(texts, lengths, named)) return -1;
-    return texts_order_holds(c->steps[2].row, texts, lengths) ? 1 : 0;
-}
+// reduce gives it: 1 or 0; -1 when a side does not fit (see text_side_read),
+// or two field texts both read as numbers (nothing done: the numeric run or
+// the general steps run it).
+int text_truth(const CalcCompiled* c, ZelVariable* const* variables);
 
 // Fills c->numeric_end for a program with calls: the subexpressions between
 // the calls that run on numbers alone (the arguments "n - 1" of "f(n - 1)").
@@ -1108,6 +1052,109 @@ void append_pieces_take(CalcCompiled* c) {
     if (pieces.size() > kAppendPiecesMax) return;
     c->pieces = std::move(pieces);
     c->appends = true;
+}
+
+// The step where the right operand of a program's last operator begins
+// (its left one begins at step 0); 0 when the steps before it do not leave
+// two values.
+size_t last_right_operand(const std::vector<Step>& steps) {
+    std::vector<size_t> firsts;   // per value, the step where it begins
+    for (size_t i = 0; i + 1 < steps.size(); ++i) {
+        const Step& step = steps[i];
+        if (step.kind == kOpen || step.kind == kOpenSubscript) continue;
+        if (step.kind != kReduce && step.kind != kClose && !closes_item(step)) {
+            firsts.push_back(i);
+        } else if (firsts.size() < 2) {
+            return 0;
+        } else {
+            firsts.pop_back();
+        }
+    }
+    return firsts.size() == 2 ? firsts[1] : 0;
+}
+
+// Takes apart the operand of a comparison from step begin to end into
+// *side: one text operand (see text_operand_end), or strings, names' texts,
+// items and substrings joined by ## alone, whose pieces are added to
+// c->pieces (a comparison has no other). False for any other operand.
+bool text_side_take(CalcCompiled* c, size_t begin, size_t end, CalcCompiled::TextSide* side) {
+    using Side = CalcCompiled::TextSide;
+    const std::vector<Step>& steps = c->steps;
+    const Step& first = steps[begin];
+    if (text_operand_end(c, begin) == end) {
+        const auto b = static_cast<uint16_t>(begin);
+        if (first.kind == kPushString) {
+            *side = Side{Side::kString, first.index, 0, 0};
+        } else if (first.kind == kPushName) {
+            *side = Side{Side::kName, first.index, 0, 0};
+        } else if (steps[begin + 1].kind == kOpenSubscript) {
+            *side = Side{Side::kItem, first.index, static_cast<uint16_t>(begin + 2), static_cast<uint16_t>(end - 1)};
+        } else {
+            *side = Side{Side::kCut, first.index, b, 0};
+        }
+        return true;
+    }
+    if (end - begin < 3 || steps[end - 1].kind != kReduce || steps[end - 1].row != ROW_CONCAT) return false;
+    std::vector<JoinPiece> pieces;
+    for (size_t i = begin; i < end;) {
+        const Step& step = steps[i];
+        size_t next = i + 1;
+        if (step.kind == kReduce && step.row == ROW_CONCAT) {
+            // (Every operator of the side joins: the pieces in order are its string.)
+        } else if (step.kind == kPushString) {
+            const std::string& piece = c->strings[static_cast<size_t>(step.index)];
+            pieces.push_back(JoinPiece{JoinPiece::kString, piece.data(), piece.size(), 0, 0, 0});
+        } else if (step.kind == kPushName && step.use == kAsText) {
+            pieces.push_back(JoinPiece{JoinPiece::kName, nullptr, 0, step.index, 0, 0});
+        } else if (step.kind == kPushRef && i + 1 < end && steps[i + 1].kind == kOpen) {
+            next = text_operand_end(c, i);
+            if (next == 0 || next > end) return false;
+            pieces.push_back(JoinPiece{JoinPiece::kSubstring, nullptr, 0, step.index, i, next});
+        } else if (step.kind == kPushRef) {
+            next = item_end(steps, i);
+            if (next == 0 || next > end) return false;
+            pieces.push_back(JoinPiece{JoinPiece::kItem, nullptr, 0, step.index, i + 2, next - 1});
+        } else {
+            return false;
+        }
+        i = next;
+    }
+    if (c->pieces.size() + pieces.size() > UINT16_MAX) return false;
+    *side = Side{Side::kJoin, 0, static_cast<uint16_t>(c->pieces.size()),
+                 static_cast<uint16_t>(c->pieces.size() + pieces.size())};
+    c->pieces.insert(c->pieces.end(), pieces.begin(), pieces.end());
+    return true;
+}
+
+// Takes apart a program that is one comparison of two texts (see
+// CalcCompiled::text_sides): 1 when one side at least is a string or a
+// join, which makes the other a string too (field text against a string
+// becomes a string, and strings compare by their bytes: c->text_compare);
+// 2 when both are field texts (the calculator compares them as strings
+// when either reads as no number, see calc_match: c->text_pair); 0 for any
+// other program. (Called once the numeric parts of a program with calls
+// are marked.)
+int text_sides_take(CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    if (c->target >= 0 || !c->target_steps.empty() || steps.size() < 3 || steps.size() > UINT16_MAX ||
+        steps.back().kind != kReduce || !is_comparison(steps.back().row)) {
+        return 0;
+    }
+    const size_t middle = last_right_operand(steps);
+    CalcCompiled::TextSide sides[2];
+    const size_t pieces = c->pieces.size();
+    if (middle == 0 || !text_side_take(c, 0, middle, &sides[0]) ||
+        !text_side_take(c, middle, steps.size() - 1, &sides[1])) {
+        c->pieces.resize(pieces);
+        return 0;
+    }
+    c->text_sides[0] = sides[0];
+    c->text_sides[1] = sides[1];
+    c->text_row = steps.back().row;
+    using Side = CalcCompiled::TextSide;
+    c->text_joined = sides[0].kind == Side::kJoin || sides[1].kind == Side::kJoin;
+    auto string = [](const Side& side) { return side.kind == Side::kString || side.kind == Side::kJoin; };
+    return string(sides[0]) || string(sides[1]) ? 1 : 2;
 }
 
 // Whether an assignment's program without calls joins by ## alone strings,
@@ -1343,8 +1390,11 @@ void clear_program(CalcCompiled* c) {
     c->joined_items = false;
     c->text_compare = false;
     c->text_pair = false;
+    c->text_joined = false;
     c->lone_item = false;
+    c->item_value = false;
     c->substring_value = false;
+    c->lone_name = false;
     c->substring_count = 0;
     c->cut_sites.clear();
     c->cut_site_at.clear();
@@ -1486,16 +1536,15 @@ void formatted_take(CalcCompiled* c, const char* p) {
         c->item_join = c->usable && !c->target_quick && !c->target_steps.empty() && target_subscript_quick(c) &&
                        item_join_steps(c);
         if (c->item_join) join_pieces_take(c);
-        c->text_compare = c->usable && c->target < 0 && c->target_steps.empty() && text_compare(c);
-        c->text_pair = c->usable && c->target < 0 && c->target_steps.empty() && text_pair(c);
-        if (c->text_compare || c->text_pair) {
-            c->pair_middle = static_cast<uint16_t>(text_operand_end(c, 0));
-            c->pair_end = static_cast<uint16_t>(text_operand_end(c, c->pair_middle));
-        }
-        c->lone_item = c->usable && c->target >= 0 && c->target_steps.empty() && !c->steps.empty() &&
-                       item_operand_end(c->steps, 0) == c->steps.size();
+        const int texts = c->usable ? text_sides_take(c) : 0;
+        c->text_compare = texts == 1;
+        c->text_pair = texts == 2;
+        c->item_value = c->usable && !c->steps.empty() && item_operand_end(c->steps, 0) == c->steps.size();
+        c->lone_item = c->item_value && c->target >= 0 && c->target_steps.empty();
         c->calls_on_numbers = c->usable && calls_on_numbers(c);
         c->substring_value = c->calls_on_numbers && c->target >= 0 && substring_steps(c);
+        c->lone_name = c->usable && c->target >= 0 && c->target_steps.empty() && c->steps.size() == 1 &&
+                       c->steps[0].kind == kPushName;
         if (c->substring_value) substring_arguments_take(c);
         // The quick runs store into a variable target only.
         c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
@@ -2182,12 +2231,23 @@ inline void join_copy(char* to, const char* from, size_t length) {
     ZelVariable* array = site_variable(c, static_cast<size_t>(ref));
     if (array == nullptr) return nullptr;
     Quick subscript{};
-    // (A subscript of one name or number, the common one, read so at once.)
-    const bool read = end - begin == 1 ? quick_value(steps[begin], variables, &subscript.number)
-                                       : run_steps_quick(c, steps, begin, end, variables, &subscript);
+    // (A subscript of one name or number, the common one, read so at once,
+    // and one operator between two of them (`j + 1`) without the stack.)
+    bool read = false;
+    if (end - begin == 1) {
+        read = quick_operand(steps[begin], variables, &subscript.number) ||
+               (steps[begin].kind == kLength && quick_value(steps[begin], variables, &subscript.number));
+    } else if (double left = 0, right = 0; end - begin == 3 && steps[begin + 2].kind == kReduce &&
+                                           quick_operand(steps[begin], variables, &left) &&
+                                           quick_operand(steps[begin + 1], variables, &right)) {
+        read = numbers_reduce(steps[begin + 2].row, left, right, &subscript);
+    } else {
+        read = run_steps_quick(c, steps, begin, end, variables, &subscript);
+    }
+    // (Within the occurrences, the number converts to an int exactly when whole.)
     if (!read || subscript.is_truth ||
         !(subscript.number >= 1) || !(subscript.number <= array->occurrences) ||
-        subscript.number != std::trunc(subscript.number)) {
+        subscript.number != static_cast<double>(static_cast<int>(subscript.number))) {
         return nullptr;
     }
     *occurrence = static_cast<int>(subscript.number);
@@ -2243,10 +2303,10 @@ int join_item_read(const CalcCompiled* c, const JoinPiece& piece, ZelVariable* c
 // among them where fields is set too (see join_piece_cut).
 template <bool cuts, bool fields = false>
 bool join_pieces_from(const CalcCompiled* c, ZelVariable* const* variables, size_t begin, size_t limit, char* out,
-                      size_t* joined) {
+                      size_t* joined, size_t stop = SIZE_MAX) {
     [[maybe_unused]] char read[fields ? REF_VALUE_MAX + 1 : 1];
     const JoinPiece* pieces = c->pieces.data();
-    const size_t count = c->pieces.size();
+    const size_t count = std::min(c->pieces.size(), stop);
     size_t used = 0;
     char digits[kWholeDigitsRoom];
     for (size_t p = begin; p < count; ++p) {
@@ -2274,6 +2334,77 @@ bool join_pieces_from(const CalcCompiled* c, ZelVariable* const* variables, size
     *joined = used;
     return true;
 }
+
+// The text of a side of a comparison of texts (see CalcCompiled::text_sides)
+// but a join, where it stands, through *text and *length, as the steps
+// would push it; *named the variable whose whole text a name's side is.
+// False when an item or a substring does not fit item_of or
+// substring_view (nothing done then).
+[[gnu::always_inline]] inline bool text_side_read(const CalcCompiled* c, const CalcCompiled::TextSide& side,
+                                                  ZelVariable* const* variables, const char** text, size_t* length,
+                                                  ZelVariable** named) {
+    using Side = CalcCompiled::TextSide;
+    switch (side.kind) {
+        case Side::kString: {
+            const std::string& string = c->strings[static_cast<size_t>(side.index)];
+            *text = string.data();
+            *length = string.size();
+            return true;
+        }
+        case Side::kName:
+            *named = variables[side.index];
+            *length = zel_var_text_kept(*named, text);
+            return true;
+        case Side::kItem: {
+            int occurrence = 0;
+            const ZelVariable* array = item_of(c, c->steps.data(), side.index, side.begin, side.end, variables, &occurrence);
+            if (array == nullptr) return false;
+            *length = zel_var_item_text(array, occurrence, text);
+            return true;
+        }
+        case Side::kCut: return substring_view(c, side.begin, variables, text, length) != 0;
+        case Side::kJoin: break;
+    }
+    return false;
+}
+
+// text_truth of a comparison with a join among its sides: each join's
+// string made in a buffer of its own, as the steps would join it.
+[[gnu::noinline]] int text_truth_joined(const CalcCompiled* c, ZelVariable* const* variables) {
+    const char* texts[2];
+    size_t lengths[2];
+    ZelVariable* named[2] = {nullptr, nullptr};
+    char joined[2][kConcatenationMax + 1];
+    for (int k = 0; k < 2; ++k) {
+        const CalcCompiled::TextSide& side = c->text_sides[k];
+        if (side.kind == CalcCompiled::TextSide::kJoin) {
+            if (!join_pieces_from<true>(c, variables, side.begin, kConcatenationMax, joined[k], &lengths[k], side.end)) {
+                return -1;
+            }
+            texts[k] = joined[k];
+        } else if (!text_side_read(c, side, variables, &texts[k], &lengths[k], &named[k])) {
+            return -1;
+        }
+    }
+    // (A join is a string: the comparison is one of strings, c->text_compare.)
+    return texts_order_holds(c->text_row, texts, lengths) ? 1 : 0;
+}
+
+// text_truth inline, for the quick runs of comparisons.
+[[gnu::always_inline]] inline int text_truth_inline(const CalcCompiled* c, ZelVariable* const* variables) {
+    if (c->text_joined) return text_truth_joined(c, variables);
+    const char* texts[2];
+    size_t lengths[2];
+    ZelVariable* named[2] = {nullptr, nullptr};
+    if (!text_side_read(c, c->text_sides[0], variables, &texts[0], &lengths[0], &named[0]) ||
+        !text_side_read(c, c->text_sides[1], variables, &texts[1], &lengths[1], &named[1])) {
+        return -1;
+    }
+    if (c->text_pair && !pair_compares_texts(texts, lengths, named)) return -1;
+    return texts_order_holds(c->text_row, texts, lengths) ? 1 : 0;
+}
+
+int text_truth(const CalcCompiled* c, ZelVariable* const* variables) { return text_truth_inline(c, variables); }
 
 bool join_numbers_from(const CalcCompiled* c, ZelVariable* const* variables, size_t begin, size_t limit, char* out,
                        size_t* joined) {
@@ -2777,7 +2908,12 @@ size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* varia
             switch (argument.kind) {
                 case CalcCompiled::CutArgument::kLiteral: break;
                 case CalcCompiled::CutArgument::kName:
-                    if (!zel_var_digits_number(variables[argument.index], &number)) return 0;
+                    // (Pending digits are a whole number's, as zel_var_digits_number reads them.)
+                    if (ZelVariable* named = variables[argument.index]; named->text_pending) {
+                        number = named->number;
+                    } else if (!zel_var_digits_number(named, &number)) {
+                        return 0;
+                    }
                     break;
                 case CalcCompiled::CutArgument::kNumbers: {
                     Quick value{};
@@ -3173,10 +3309,39 @@ bool substring_store(const CalcCompiled* c, ZelVariable* const* variables) {
     return substring_view(c, 0, variables, &text, &length) != 0 && field_text_store(variables[c->target], text, length);
 }
 
+// An assignment of one name's text to a name (c->lone_name) stored as the
+// general steps store the name's field text (see field_text_store): pending
+// digits of a whole number joined from the number, as join_reads reads them
+// (the source left pending), a text the source has noted as reading as no
+// number stored as it is. False, with nothing done, where the text does not
+// fit field_text_store.
+bool name_copy_store(const CalcCompiled* c, ZelVariable* const* variables) {
+    ZelVariable* source = variables[c->steps[0].index];
+    ZelVariable* target = variables[c->target];
+    if (source->text_pending) {
+        char digits[kWholeDigitsRoom];
+        size_t length = calc_integer_digits(static_cast<long long>(source->number), digits);
+        const char* text = digits;
+        if (length > static_cast<size_t>(source->size)) length = zel_var_text_kept(source, &text);
+        return field_text_store(target, text, length);
+    }
+    const char* text = nullptr;
+    const size_t length = zel_var_text_kept(source, &text);
+    if (length != 0 && length <= REF_VALUE_MAX && zel_var_text_kind(source) == 1) {
+        // (A copy: the target may be the source.)
+        char copy[REF_VALUE_MAX + 1];
+        join_copy(copy, text, length);
+        copy[length] = '\0';
+        zel_var_put_at(target, 0, copy, length);
+        return true;
+    }
+    return field_text_store(target, text, length);
+}
+
 // The truth value of a comparison of two field texts (c->text_pair) as
 // calc_compiled_truth answers: 0 when they do not compare as strings.
-[[gnu::noinline]] int pair_truth(const CalcCompiled* c, ZelVariable* const* variables, bool* truth) {
-    const int holds = text_truth(c, variables);
+inline int pair_truth(const CalcCompiled* c, ZelVariable* const* variables, bool* truth) {
+    const int holds = text_truth_inline(c, variables);
     c->texts_last = holds >= 0;
     *truth = holds == 1;
     return holds >= 0 ? 1 : 0;
@@ -3196,6 +3361,11 @@ inline int truth_of(const CalcCompiled* c, ZelVariable* const* variables, bool* 
         return 1;
     }
     return c->text_pair && !texts_first ? pair_truth(c, variables, truth) : 0;
+}
+
+// pair_truth out of line.
+[[gnu::noinline]] int pair_truth_out(const CalcCompiled* c, ZelVariable* const* variables, bool* truth) {
+    return pair_truth(c, variables, truth);
 }
 
 // truth_of out of line, for the quick runs of comparisons of texts.
@@ -3321,7 +3491,7 @@ inline int quick_truth(const CalcQuickRun* run, bool* truth) {
     Quick value{};
     // A number is true when it is not zero (see truth_of).
     if (run->pair) {
-        if (!pair_value(run, &value)) return c->text_pair ? pair_truth(c, run->variables, truth) : 0;
+        if (!pair_value(run, &value)) return c->text_pair ? pair_truth_out(c, run->variables, truth) : 0;
     } else if (c == nullptr) {
         return 0;
     } else if (c->text_compare) {
@@ -3331,7 +3501,7 @@ inline int quick_truth(const CalcQuickRun* run, bool* truth) {
     } else if (c->texts_last || !c->numeric) {
         return texts_truth(c, run->variables, truth);
     } else if (!run_quick(c, 0, c->steps.size(), run->variables, &value)) {
-        return c->text_pair ? pair_truth(c, run->variables, truth) : 0;
+        return c->text_pair ? pair_truth_out(c, run->variables, truth) : 0;
     }
     *truth = value.number != 0;
     return 1;
@@ -3708,9 +3878,6 @@ int item_join_store_reference(CalcCompiled* c, ZelVariable* const* variables, in
 // anything does not fit; nothing is stored then.
 // (The caller has found that the target's reference leads to a Zel variable.)
 [[gnu::noinline]] bool assign_item_text(const CalcCompiled* c, ZelVariable* const* variables) {
-    const std::vector<Step>& target = c->target_steps;
-    ZelVariable* array = site_variable(c, static_cast<size_t>(target[0].index));
-    if (array == nullptr) return false;
     const std::vector<Step>& value = c->steps;
     const char* text = nullptr;
     size_t length = 0;
@@ -3718,23 +3885,21 @@ int item_join_store_reference(CalcCompiled* c, ZelVariable* const* variables, in
     if (value.size() == 1 && value[0].kind == kPushName) {
         named = variables[value[0].index];
         length = zel_var_text_kept(named, &text);
-    } else if (item_operand_end(value, 0) != value.size() ||
-               !item_view(c, 0, value.size(), variables, &text, &length)) {
+    } else if (int from = 0; c->item_value) {
+        const ZelVariable* source = item_of(c, value.data(), value[0].index, 2, value.size() - 1, variables, &from);
+        if (source == nullptr) return false;
+        length = zel_var_item_text(source, from, &text);
+    } else {
         return false;
     }
     if (length == 0 || length > REF_VALUE_MAX || !side_reads_as_no_number(named, text, length)) return false;
+    int occurrence = 0;
+    ZelVariable* array = target_item(c, variables, &occurrence);
+    if (array == nullptr) return false;
     // A copy: the item stored into may be the one read.
     char copy[REF_VALUE_MAX + 1];
-    std::memcpy(copy, text, length);
+    join_copy(copy, text, length);
     copy[length] = '\0';
-    Quick subscript{};
-    // (Within the occurrences, the number converts to an int exactly when whole.)
-    if (!run_steps_quick(c, target.data(), 2, target.size() - 1, variables, &subscript) || subscript.is_truth ||
-        !(subscript.number >= 1) || !(subscript.number <= array->occurrences) ||
-        subscript.number != static_cast<double>(static_cast<int>(subscript.number))) {
-        return false;
-    }
-    const int occurrence = static_cast<int>(subscript.number);
     if (occurrence == 1) {
         zel_var_put_at(array, 0, copy, length);
     } else {
@@ -4205,6 +4370,15 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         size_t length = 0;
         if (bind(c, variables) && item_view(c, 0, c->steps.size(), variables, &item, &length) &&
             field_text_store(variables[c->target], item, length)) {
+            *error = 0;
+            return 1;
+        }
+    }
+    if (c != nullptr && c->lone_name && calc_nesting() < CALC_NESTING_MAX) {
+        // One name's field text, stored as the general steps store it. (Not
+        // a quick run: a loop of numbers copies a name on its registers.)
+        ZelVariable* variables[kNamesMax];
+        if (bind(c, variables) && name_copy_store(c, variables)) {
             *error = 0;
             return 1;
         }

@@ -49,6 +49,11 @@
 // fractions and the array's items, if / else if / else chains, break),
 // loops over an array of texts that compare items, names and substrings
 // with each other and swap items through a name,
+// insertion sorts of short words that move items up by one under
+// conditions that compare items, names and their joins by ##, and loops
+// that cut a text at positions computed from the counter, its length and
+// a name and compare the pieces with strings, items, names and joins,
+// storing them into names and items and moving items,
 // call statements of procedures that read and write the globals and the
 // global array (their values kept by retvar, a value after the call, a
 // name that is no procedure or none at all, text after the call), the
@@ -1517,6 +1522,14 @@ private:
                 if (loops >= 2) break;
                 next_ladder_loop(in, loops, lines);
                 return;
+            case 31:
+                if (loops >= 2) break;
+                sorted_words_loop(in, lines);
+                return;
+            case 32:
+                if (loops >= 2) break;
+                cut_compare_loop(in, lines);
+                return;
             default: break;
         }
         lines->push_back(in + "gout = gout ## \";\" ## " + call(from, 2));
@@ -2052,6 +2065,161 @@ private:
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";w\" ## tw[1] ## \"/\" ## tw[2] ## \"/\" ## tw[3] ## \"/\" ## tw[4] ## "
                          "\"/\" ## tw[5] ## \"/\" ## tv ## \"/\" ## tk");
+    }
+
+    // Words, texts that read as numbers (or almost) and texts longer than
+    // the items of sorted_words_loop and cut_compare_loop (cut when stored).
+    static constexpr const char* kSortWords[] = {"\"pear\"", "\"ab\"",  "\"b\"",    "\"\"",    "\"9\"",   "\"10\"",
+                                                 "\"007\"",  "\" 5\"",  "\"5 \"",   "\"-0\"",  "\"1e3\"", "\"abcdefgh\"",
+                                                 "\"x y\"",  "\"Ab\"",  "\"12\"",   "\"(\"",   "\")\"",   "\"-1\"",
+                                                 "\"0.5\"",  "\"zz\""};
+
+    // An insertion sort of an array of short words by a while loop that
+    // moves items up by one (`zw[zj + 1] = zw[zj]`), its condition a
+    // comparison of an item with a name, of joins of them by ##, or joined
+    // by && and || with a comparison of two names joined, and a loop after
+    // it that compares joins with items and strings; the array, the names
+    // and the counts written into gout.
+    void sorted_words_loop(const std::string& in, std::vector<std::string>* lines) {
+        lines->push_back(in + "vars zw[6](5), zv, zk, zj, zo(3), zc, zm");
+        for (int k = 1; k <= 6; ++k) lines->push_back(in + "zw[" + std::to_string(k) + "] = " + one_of(kSortWords));
+        lines->push_back(in + "zo = " + one_of(kSortWords));
+        lines->push_back(in + "zc = " + one_of(kSortWords));
+        lines->push_back(in + "zm = 0");
+        auto join = [this](const std::string& a) -> std::string {
+            switch (pick(5)) {
+                case 0: return a + " ## zc";
+                case 1: return a + " ## \"\"";
+                case 2: return "zo ## " + a;
+                case 3: return "(" + a + " ## zo) ## zc";
+                default: return a + " ## zo ## \"x\"";
+            }
+        };
+        std::string condition;
+        switch (pick(6)) {
+            case 0:
+            case 1: condition = std::string("zw[zj] ") + one_of(kComparisons) + " zv"; break;
+            case 2: condition = join("zw[zj]") + " " + one_of(kComparisons) + " " + join("zv"); break;
+            case 3: condition = "zv " + std::string(one_of(kComparisons)) + " " + join("zw[zj]"); break;
+            case 4:
+                condition = std::string("zw[zj] <= zv ") + (pick(2) == 0 ? "&&" : "||") + " zo ## zc " +
+                            one_of(kComparisons) + " " + one_of(kSortWords);
+                break;
+            default: condition = "zw[zj](1, 2) " + std::string(one_of(kComparisons)) + " zv(1, 2) ## \"\""; break;
+        }
+        lines->push_back(in + "for zk = 2 while zk <= 6 step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  zv = zw[zk]");
+        lines->push_back(in + "  zj = zk - 1");
+        lines->push_back(in + "  while zj >= 1");
+        lines->push_back(in + "  {");
+        lines->push_back(in + "    if " + condition);
+        lines->push_back(in + "      break");
+        lines->push_back(in + "    zw[zj + 1] = " + (pick(5) == 0 ? "zw[zj] ## \"\"" : "zw[zj]"));
+        lines->push_back(in + "    zj = zj - 1");
+        lines->push_back(in + "  }");
+        lines->push_back(in + "  zw[zj + 1] = zv");
+        lines->push_back(in + "}");
+        lines->push_back(in + "for zk = 1 while zk <= 6 step 1");
+        lines->push_back(in + "{");
+        const int statements = 1 + pick(3);
+        for (int k = 0; k < statements; ++k) {
+            switch (pick(5)) {
+                case 0:
+                    lines->push_back(in + "  if " + join("zw[zk]") + " " + one_of(kComparisons) + " " +
+                                     (pick(2) == 0 ? join("zc") : std::string(one_of(kSortWords))));
+                    lines->push_back(in + "    zm = zm + zk");
+                    break;
+                case 1:
+                    lines->push_back(in + "  if zo ## zc != \"()\" && zo ## zc " + one_of(kComparisons) + " zw[zk]");
+                    lines->push_back(in + "    zm = zm + 10");
+                    break;
+                case 2:
+                    lines->push_back(in + "  if zw[zk] " + one_of(kComparisons) + " " +
+                                     (pick(2) == 0 ? "zc" : "zw[7 - zk]"));
+                    lines->push_back(in + "    zc = zw[zk]");
+                    break;
+                case 3:
+                    lines->push_back(in + "  zm = zm + @length(zw[zk] ## zo) * zk");
+                    break;
+                default:
+                    lines->push_back(in + "  if zw[(@length(zo ## zc) & 3) + 1] " + one_of(kComparisons) + " zw[zk]");
+                    lines->push_back(in + "    zo = zw[zk]");
+                    break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";z\" ## zw[1] ## \"/\" ## zw[2] ## \"/\" ## zw[3] ## \"/\" ## zw[4] ## "
+                         "\"/\" ## zw[5] ## \"/\" ## zw[6] ## \"/\" ## zv ## \"/\" ## zo ## \"/\" ## zc ## \"/\" ## zm");
+    }
+
+    // Substrings of a text at positions computed from the counter, the
+    // text's length and a name, compared with strings, names, items, other
+    // substrings and joins, stored into names and items (texts that read as
+    // numbers among them) and moved between items; the names, the items
+    // and the count written into gout.
+    void cut_compare_loop(const std::string& in, std::vector<std::string>* lines) {
+        static const char* const kLines[] = {"\"the 12 cat 007 sat\"", "\"a b c\"", "\" 5 5 \"", "\"-0 1e3 9\"", "\"\"",
+                                             "\"abcabcabc\"", "\"(()[])\"", "\"10 9 010 -1\""};
+        lines->push_back(in + "vars zs(24), zt(6), zu[4](3), zn, zi, zq");
+        lines->push_back(in + "zs = " + one_of(kLines));
+        lines->push_back(in + "zt = " + one_of(kSortWords));
+        for (int k = 1; k <= 4; ++k) lines->push_back(in + "zu[" + std::to_string(k) + "] = " + one_of(kSortWords));
+        lines->push_back(in + "zn = " + std::to_string(1 + pick(3)));
+        lines->push_back(in + "zq = 0");
+        // (A start from the text's end counts down to 1 in a loop over the
+        // text's length; in the other loop it would fall below 1 now and then.)
+        const bool over_length = pick(2) == 0;
+        static const char* const kStarts[] = {"zi", "zi", "zi * 2 - 1", "@length(zs) - zi + 1", "zi + zn", "zn",
+                                              "(zi & 3) + 1"};
+        static const char* const kLengths[] = {"1", "zn", "2", "zi", "@length(zt)", "zn - 1"};
+        auto cut = [&]() -> std::string {
+            std::string start = one_of(kStarts);
+            if (!over_length && start[0] == '@' && pick(4) != 0) start = "zi";
+            if (pick(5) == 0) return "zs(" + start + ")";
+            return "zs(" + start + ", " + one_of(kLengths) + ")";
+        };
+        auto operand = [&]() -> std::string {
+            switch (pick(8)) {
+                case 0: return one_of(kSortWords);
+                case 1: return "zt";
+                case 2: return "zu[(zi & 3) + 1]";
+                case 3: return cut() + " ## zt";
+                case 4: return "zt ## " + cut();
+                default: return cut();
+            }
+        };
+        if (over_length) {
+            lines->push_back(in + "for zi = 1 while zi <= @length(zs) step 1");
+        } else {
+            lines->push_back(in + "for zi = 1 while zi < " + std::to_string(3 + pick(10)) + " step 1");
+        }
+        lines->push_back(in + "{");
+        const int statements = 1 + pick(4);
+        for (int k = 0; k < statements; ++k) {
+            switch (pick(7)) {
+                case 0:
+                case 1:
+                    lines->push_back(in + "  if " + cut() + " " + one_of(kComparisons) + " " + operand());
+                    lines->push_back(in + "    zq = zq + zi");
+                    break;
+                case 2: lines->push_back(in + "  zu[(zi & 3) + 1] = " + cut()); break;
+                case 3: lines->push_back(in + "  zt = " + cut()); break;
+                case 4: lines->push_back(in + "  zu[zn] = zu[(zi & 3) + 1]"); break;
+                case 5:
+                    lines->push_back(in + "  if " + operand() + " " + one_of(kComparisons) + " " + operand());
+                    lines->push_back(in + "    zq = zq + 100");
+                    break;
+                default:
+                    lines->push_back(in + "  if " + cut() + " " + one_of(kComparisons) + " " +
+                                     std::to_string(pick(12)));
+                    lines->push_back(in + "    zq = zq + 1000");
+                    break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";c\" ## zt ## \"/\" ## zu[1] ## \"/\" ## zu[2] ## \"/\" ## zu[3] ## "
+                         "\"/\" ## zu[4] ## \"/\" ## zq ## \"/\" ## zi");
     }
 
     // The start of an inner for loop of mixed_loop and restarted_loop: whole

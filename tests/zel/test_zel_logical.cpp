@@ -94,4 +94,48 @@ TEST_F(ZelLogicalConditions, MixedSidesAgreeWithTheGeneralPath) {
     }
 }
 
+// A join by ## compared with a text is a string: the comparison is one of
+// bytes, whatever the texts read as. Texts compared and moved as
+// occurrences of an array take the same way.
+TEST_F(ZelLogicalConditions, JoinsAndItemsComparedAsTextsAgreeWithTheGeneralPath) {
+    const std::vector<LogicalConditionCase> cases = {
+        {"two names joined against strings",
+         {"vars s, o, c, i, n", "s = \"([)]{}\"", "o = \"(\"", "n = 0", "for i = 2 while i <= @length(s) step 1", "{",
+          "c = s(i, 1)", "if o ## c == \"()\" || o ## c == \"{}\"", "n = n + i", "o = c", "}", "return n"},
+         "6|"},
+        {"texts that read as numbers joined compare by their bytes",
+         {"vars a, b, c, n", "a = \"1\"", "b = \"2\"", "c = \" 9\"", "n = 0", "if a ## b == \"12\"", "n = n + 1",
+          "if a ## b > c", "n = n + 10", "if b ## \"\" < \"10\"", "n = n + 100", "if c < a ## b", "n = n + 1000",
+          "return n"},
+         "1011|"},
+        {"a join against a number",
+         {"vars a, b", "a = \"1\"", "b = \"2\"", "if a ## b == 12", "return 1", "return 0"}, nullptr},
+        {"items, substrings and a counter joined",
+         {"vars w[3](4), s, i, n", "w[1] = \"ab\"", "w[2] = \"c\"", "w[3] = \"7\"", "s = \"abc7\"", "n = 0",
+          "for i = 1 while i <= 2 step 1", "{", "if w[i] ## w[i + 1] == s(i, 3)", "n = n + 1",
+          "if s(i, 1) ## i == \"b2\"", "n = n + 10", "if i ## \"\" ## w[3] == \"17\"", "n = n + 100", "}",
+          "if w[1] ## w[1] ## w[1] == \"ababab\"", "n = n + 1000", "return n"},
+         "1111|"},
+        {"a join past an item's end in a comparison",
+         {"vars w[2](3), n", "w[1] = \"abcdef\"", "w[2] = w[1] ## \"x\"", "n = 0", "if w[2] == \"abc\"", "n = 1",
+          "if w[2] ## \"x\" == \"abcx\"", "n = n + 10", "return n"},
+         "11|"},
+        {"an insertion sort of words that read as numbers and not",
+         {"vars w[6](4), v, i, j", "w[1] = \"pear\"", "w[2] = \"10\"", "w[3] = \"9\"", "w[4] = \"007\"",
+          "w[5] = \"ab\"", "w[6] = \" 5\"", "for i = 2 while i <= 6 step 1", "{", "v = w[i]", "j = i - 1",
+          "while j >= 1", "{", "if w[j] <= v", "j = 0 - j", "if j > 0", "{", "w[j + 1] = w[j]", "j = j - 1", "}",
+          "}", "if j < 0", "j = 0 - j", "w[j + 1] = v", "}",
+          "return w[1] ## \",\" ## w[2] ## \",\" ## w[3] ## \",\" ## w[4] ## \",\" ## w[5] ## \",\" ## w[6]"},
+         nullptr},
+    };
+    for (const LogicalConditionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string compiled = outcome(c.body, false);
+        EXPECT_EQ(compiled, outcome(c.body, true));
+        if (c.expected != nullptr) {
+            EXPECT_EQ(compiled, c.expected);
+        }
+    }
+}
+
 }  // namespace

@@ -260,4 +260,36 @@ TEST_F(ZelNumberText, NumbersPassedKeepTheirDigitsUnderLaterSettings) {
     sm_install(IK_CONTROL_FUNCS, nullptr, &count);
 }
 
+// A name's text stored into another name (`y = x`) is what the store of
+// the name's field text leaves: the digits of a count not written yet,
+// texts that read as numbers in other ways, a text cut to a shorter
+// variable, a text compared before (whose kind is kept beside it) and a
+// copy into itself.
+TEST_F(ZelNumberText, NamesCopiedLeaveWhatTheirStoreLeaves) {
+    const std::vector<Case> cases = {
+        {"a counter's digits",
+         {"vars i, y, s(60)", "s = \"\"", "for i = 8 while i <= 11 step 1", "{", "y = i", "s = s ## y ## \",\"", "}",
+          "return s ## @length(y)"},
+         "8,9,10,11,2"},
+        {"texts that read as numbers",
+         {"vars x, y, s(60)", "s = \"\"", "x = \"007\"", "y = x", "s = s ## y ## \",\"", "x = \" 5\"", "y = x",
+          "s = s ## y ## \",\"", "x = \"-0\"", "y = x", "s = s ## y ## \",\"", "x = \"1e3\"", "y = x",
+          "s = s ## y ## \",\"", "x = \"2147483648\"", "y = x", "return s ## y ## \",\" ## (y + 1)"},
+         "7,5,0,1e3,2147483648,2147483649"},
+        {"an empty text and a text of blanks",
+         {"vars x, y", "y = \"z\"", "x = \"\"", "y = x", "x = \"  \"", "return \"<\" ## y ## \">\" ## @length(x)"},
+         "<>0"},
+        {"a word compared before, copied into a shorter variable and into itself",
+         {"vars x, y(3), n", "x = \"pears\"", "n = 0", "if x > \"apple\"", "n = 1", "y = x", "x = x",
+          "return y ## \"/\" ## x ## \"/\" ## n"},
+         "pea/pears/1"},
+    };
+    for (const Case& c : cases) {
+        for (const bool expanded : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (expanded ? ", by the general path" : ", compiled"));
+            expect_run(module_source(c.body, expanded), c.expected);
+        }
+    }
+}
+
 }  // namespace
