@@ -1674,6 +1674,7 @@ public:
     Setup setup(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end, ZelBlock* loops,
                 const ReadyRun* ready) {
         kept_ = false;
+        items_defer_ = false;
         count_ = 0;
         head_ = head;
         end_ = end;
@@ -1783,6 +1784,7 @@ public:
         // the binding and the names of the screens stand (the notes of
         // calls are looked at anew each time).
         kept_ = loaded == kReady && !calls;
+        items_defer_ = !calls;
         kept_binding_ = zel_binding_generation;
         kept_names_ = scr_names_generation;
         return loaded;
@@ -2054,15 +2056,25 @@ private:
     // changes an item while they run, and those note what they store, so
     // that an item is read from its text once in an entry. Only for arrays
     // of up to kNumbersMax occurrences.
+    // An item store of the rounds keeps its number here and writes the
+    // digits when the rounds stop (see store_item): unwritten holds the
+    // length of the digits not written yet (0 for none), and unwritten_at
+    // the occurrences that have some, in no order (an occurrence may be
+    // there twice).
     struct ArrayNumbers {
         ZelVariable* array = nullptr;
         std::vector<double> numbers;
         std::vector<uint32_t> stamps;
+        std::vector<uint8_t> unwritten;
+        std::vector<int> unwritten_at;
     };
     static constexpr int kArraysMax = 4;
     static constexpr int kNumbersMax = 1 << 16;
     ArrayNumbers arrays_[kArraysMax];
     int arrays_count_ = 0;
+    // Item stores keep their numbers until the rounds stop (see store_item):
+    // the rounds run no calls.
+    bool items_defer_ = false;
     uint32_t stamp_ = 0;
     // The expressions' nodes, their temporaries and literals.
     Node nodes_[kNodesMax];
@@ -3196,6 +3208,8 @@ private:
         if (numbers.numbers.size() < count) {
             numbers.numbers.resize(count);
             numbers.stamps.resize(count);
+            // (Every entry leaves none unwritten: see items_write.)
+            numbers.unwritten.resize(count);
         }
         // (The stamps left by another array are of entries before: each
         // entry takes a new stamp.)
@@ -3236,30 +3250,73 @@ private:
     // item_number) of a whole number below 1e15 written as its digits, as
     // the quick run's store of an item writes it; false, with nothing
     // stored, for any other.
+    // An item past the first whose numbers are noted keeps the number and
+    // writes its digits when the rounds stop (items_write), where the rounds
+    // run no calls (nothing else reads the item's text while they run, see
+    // items_defer_): a store covers every byte of a store before it of no
+    // longer digits (their digits and the zero byte after them), so only a
+    // store of shorter digits has the one before it written first, and the
+    // bytes left are those the stores one by one would have left.
     [[gnu::noinline]] bool store_item(ZelVariable* array, double subscript, int n, double number) {
         if (!places_digits_ || !whole_below(number) || !(subscript >= 1) || !(subscript <= array->occurrences) ||
             static_cast<int>(subscript) != subscript) {
             return false;
         }
+        const int occurrence = static_cast<int>(subscript);
+        if (const auto at = static_cast<size_t>(occurrence); occurrence > 1 && n >= 0 && at < arrays_[n].stamps.size()) {
+            ArrayNumbers& numbers = arrays_[n];
+            const size_t length = calc_whole_length_quick(number);
+            // What a read of the digits gives, where they are all there.
+            if (items_defer_ && length <= static_cast<size_t>(array->size)) {
+                uint8_t& unwritten = numbers.unwritten[at];
+                if (unwritten == 0) {
+                    numbers.unwritten_at.push_back(occurrence);
+                } else if (length < unwritten) {
+                    item_write(array, occurrence, numbers.numbers[at]);
+                }
+                unwritten = static_cast<uint8_t>(length);
+                numbers.numbers[at] = number;
+                numbers.stamps[at] = stamp_;
+                return true;
+            }
+            if (numbers.unwritten[at] != 0) {
+                item_write(array, occurrence, numbers.numbers[at]);
+                numbers.unwritten[at] = 0;
+            }
+            item_write(array, occurrence, number);
+            numbers.numbers[at] = number;
+            numbers.stamps[at] = length <= static_cast<size_t>(array->size) ? stamp_ : 0;
+            return true;
+        }
+        if (occurrence > 1) {
+            item_write(array, occurrence, number);
+            return true;
+        }
         // (What calc_whole_digits writes: places_digits_ and whole_below
         // hold what it checks first.)
         char digits[kWholeDigitsRoom];
         const size_t length = calc_integer_digits(static_cast<long long>(number), digits);
-        const int occurrence = static_cast<int>(subscript);
-        if (occurrence > 1) {
-            zel_var_put_occurrence(array, occurrence, digits, length);
-            if (const auto at = static_cast<size_t>(occurrence); n >= 0 && at < arrays_[n].stamps.size()) {
-                // What a read of the digits gives, where they are all there
-                // and are not "-0".
-                ArrayNumbers& numbers = arrays_[n];
-                const bool whole = length <= static_cast<size_t>(array->size) && !(number == 0 && digits[0] == '-');
-                numbers.numbers[at] = number;
-                numbers.stamps[at] = whole ? stamp_ : 0;
-            }
-        } else if (!zel_var_put_number(array, number)) {
-            zel_var_put_digits(array, digits, length, number);
-        }
+        if (!zel_var_put_number(array, number)) zel_var_put_digits(array, digits, length, number);
         return true;
+    }
+    // Writes the digits of a whole number below 1e15 into an item past the
+    // first.
+    static void item_write(ZelVariable* array, int occurrence, double number) {
+        char digits[kWholeDigitsRoom];
+        zel_var_put_occurrence(array, occurrence, digits, calc_integer_digits(static_cast<long long>(number), digits));
+    }
+    // Writes the items' digits kept by store_item.
+    void items_write() {
+        for (int n = 0; n < arrays_count_; ++n) {
+            ArrayNumbers& numbers = arrays_[n];
+            for (const int occurrence : numbers.unwritten_at) {
+                if (uint8_t& unwritten = numbers.unwritten[static_cast<size_t>(occurrence)]; unwritten != 0) {
+                    item_write(numbers.array, occurrence, numbers.numbers[static_cast<size_t>(occurrence)]);
+                    unwritten = 0;
+                }
+            }
+            numbers.unwritten_at.clear();
+        }
     }
     // A whole number's store onto register k's stairs (see stair_push).
     [[gnu::noinline]] bool stair_push_whole(int k, double number) {
@@ -3402,6 +3459,7 @@ private:
         zel_numeric_runs_add(runs_);
         runs_ = 0;
         for (int k = 0; k < count_; ++k) flush(k);
+        items_write();
         return next;
     }
 };

@@ -1530,6 +1530,14 @@ private:
                 if (loops >= 2) break;
                 cut_compare_loop(in, lines);
                 return;
+            case 33:
+                if (loops >= 2) break;
+                item_rounds_loop(in, loops, lines);
+                return;
+            case 34:
+                if (loops >= 2) break;
+                fraction_rounds_loop(in, loops, lines);
+                return;
             default: break;
         }
         lines->push_back(in + "gout = gout ## \";\" ## " + call(from, 2));
@@ -2336,6 +2344,135 @@ private:
         lines->insert(lines->end(), statements.begin(), statements.end());
         lines->push_back(in + "}");
         if (pick(2) == 0) lines->push_back(in + "gout = gout ## \",k\" ## mk");
+    }
+
+    // An inner for loop entered in every round of a loop around it, whose
+    // bound changes inside it, storing numbers into an array's items by
+    // computed subscripts (digits that get longer and shorter, signs that
+    // turn, now and then a fraction, items narrower than the digits), the
+    // items read back by the rounds and as texts between entries (joined,
+    // a character put past an item's end).
+    void item_rounds_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kWidths[] = {"3", "6", "16"};
+        lines->push_back(in + "vars c1, c2[8](" + one_of(kWidths) + "), c4, c5, c6");
+        lines->push_back(in + "c1 = 0");
+        static const char* const kItems[] = {"1", "-4", "12345", "0", "\"7\"", "\" 5\"", "2 / 3", "999999", "-70"};
+        for (int k = 1; k <= 8; ++k) lines->push_back(in + "c2[" + std::to_string(k) + "] = " + one_of(kItems));
+        static const char* const kSixes[] = {"1", "3", "7"};
+        lines->push_back(in + "c6 = " + one_of(kSixes));
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(4)) + " step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  c5 = " + (pick(2) == 0 ? v + " + 2" : std::to_string(3 + pick(6))));
+        lines->push_back(in + "  for c4 = 1 while c4 <= c5 step " + (pick(4) == 0 ? "2" : "1"));
+        lines->push_back(in + "  {");
+        // Subscripts in range: an item of 1 to 8.
+        static const char* const kSubscripts[] = {"((c4 * c6 + V) & 7) + 1", "(c4 & 7) + 1", "((c4 + V) & 7) + 1",
+                                                  "8 - (c4 & 3)", "c6"};
+        auto subscript = [&]() {
+            std::string text = one_of(kSubscripts);
+            for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
+            return text;
+        };
+        const int statements = 1 + pick(4);
+        for (int k = 0; k < statements; ++k) {
+            switch (pick(8)) {
+                case 0:
+                    // Negated and moved: the sign turns, the digits grow slowly.
+                    lines->push_back(in + "    c2[" + subscript() + "] = c4 * c4 * 1000 - c2[" + subscript() + "]");
+                    break;
+                case 1:
+                    // Long and short digits by turns.
+                    lines->push_back(in + "    c2[" + subscript() + "] = (c4 & 1) * 100000 - " + v + " * c4");
+                    break;
+                case 2: lines->push_back(in + "    c1 = c1 + c2[" + subscript() + "]"); break;
+                case 3:
+                    lines->push_back(in + "    if c2[" + subscript() + "] > c1 + " + std::to_string(pick(50000)));
+                    lines->push_back(in + "      break");
+                    break;
+                case 4:
+                    // The bound changes inside: lower, or higher once an entry.
+                    if (pick(2) == 0) {
+                        lines->push_back(in + "    c5 = c5 - 1");
+                    } else {
+                        lines->push_back(in + "    if c4 == 2");
+                        lines->push_back(in + "      c5 = c5 + 1");
+                    }
+                    break;
+                case 5: lines->push_back(in + "    c2[" + subscript() + "] = c4 / 4"); break;
+                case 6: lines->push_back(in + "    c2[" + subscript() + "] = c2[" + subscript() + "]"); break;
+                default: lines->push_back(in + "    c2[" + subscript() + "] = c1 - c4"); break;
+            }
+        }
+        lines->push_back(in + "  }");
+        switch (pick(3)) {
+            case 0:
+                lines->push_back(in + "  gout = gout ## \";\" ## c2[" + std::to_string(1 + pick(8)) + "] ## \"/\" ## c2[" +
+                                 std::to_string(1 + pick(8)) + "]");
+                break;
+            case 1:
+                // The bytes the stores left past an item's text.
+                lines->push_back(in + "  c2[" + std::to_string(1 + pick(8)) + "](" + std::to_string(2 + pick(5)) +
+                                 ", 1) = \"x\"");
+                break;
+            default: lines->push_back(in + "  c1 = c1 + c2[" + std::to_string(1 + pick(8)) + "] * 2"); break;
+        }
+        lines->push_back(in + "}");
+        std::string text = in + "gout = gout ## \";r\" ## c1 ## \"/\" ## c4 ## \"/\" ## c5";
+        for (int k = 1; k <= 8; ++k) text += " ## \"/\" ## c2[" + std::to_string(k) + "]";
+        lines->push_back(text);
+    }
+
+    // Divisions and fractions stored into locals and items and read back by
+    // the next statement, in an inner loop entered in every round of a loop
+    // around it whose bound changes inside; the fractions' texts read
+    // between entries, a character put past one's end at the last.
+    void fraction_rounds_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kWidths[] = {"6", "16", "24"};
+        lines->push_back(in + "vars c1, c3, c2[6](" + one_of(kWidths) + "), c4, c5");
+        static const char* const kStarts[] = {"0", "1", "-2", "0.5", "100000000000", "0.0001"};
+        lines->push_back(in + "c1 = " + one_of(kStarts));
+        lines->push_back(in + "c3 = " + one_of(kStarts));
+        static const char* const kItems[] = {"1", "2", "1 / 3", "-5", "2 / 7", "6"};
+        for (int k = 1; k <= 6; ++k) lines->push_back(in + "c2[" + std::to_string(k) + "] = " + one_of(kItems));
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(3)) + " step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  c5 = " + std::to_string(2 + pick(5)));
+        lines->push_back(in + "  for c4 = 1 while c4 <= c5 step 1");
+        lines->push_back(in + "  {");
+        static const char* const kSteps[] = {"c1 = c1 + 1 / c4",
+                                             "c3 = c3 + c4 / 3",
+                                             "c1 = c1 - c3 / 7",
+                                             "c2[(c4 & 3) + 1] = c1 * 3",
+                                             "c2[(c4 & 3) + 2] = c4 / 2",
+                                             "c3 = c2[(c4 & 3) + 1] / (c4 + 1)",
+                                             "c1 = c1 * 10 / 9",
+                                             "c3 = (c3 + V) / (V + 2)",
+                                             "c1 = c1 / 1000 + c2[(V & 3) + 1]"};
+        const int statements = 1 + pick(4);
+        for (int k = 0; k < statements; ++k) {
+            if (pick(6) == 0) {
+                lines->push_back(in + "    if c1 > c3");
+                lines->push_back(in + "      c5 = c5 - 1");
+                continue;
+            }
+            std::string step = one_of(kSteps);
+            for (size_t at = step.find('V'); at != std::string::npos; at = step.find('V')) step.replace(at, 1, v);
+            lines->push_back(in + "    " + step);
+        }
+        lines->push_back(in + "  }");
+        if (pick(2) == 0) {
+            lines->push_back(in + "  gout = gout ## \";\" ## c1 ## \"/\" ## c3 ## \"/\" ## c2[" +
+                             std::to_string(1 + pick(6)) + "]");
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";d\" ## c1 ## \"/\" ## c3 ## \"/\" ## c2[1] ## \"/\" ## c2[4]");
+        if (pick(3) == 0) {
+            // The bytes past a fraction's text.
+            lines->push_back(in + "c3(" + std::to_string(8 + pick(16)) + ", 1) = \"x\"");
+            lines->push_back(in + "gout = gout ## \";\" ## c3");
+        }
     }
 
     // A for loop restarted in every round of a loop around it, its counter a

@@ -668,6 +668,32 @@ TEST_F(ZelLoops, ItemStoresLeaveTheBytesOfStatementsRunOneByOne) {
         "    gb[6] = gb[5] + 1\n"
         "    t = t + gb[6]\n"
         "  }\n",
+        // Longer, shorter and longer digits into one item in a round, the
+        // rounds stopped now and then by a fraction stored into an item.
+        "  for i = 1 while i <= 20{C} step 1\n"
+        "  {\n"
+        "    gb[3] = 1000000 + i\n"
+        "    gb[3] = i\n"
+        "    gb[3] = 10000 * i - 5\n"
+        "    gb[4] = gb[3] - 70000\n"
+        "    if (i & 7) == 0\n"
+        "      gb[5] = i / 3\n"
+        "    t = t + gb[4]\n"
+        "  }\n",
+        // An inner loop entered again and again, its items read as texts
+        // between its entries: a character put past an item's end shows
+        // the bytes its stores left.
+        "  for j = 1 while j <= 5 step 1\n"
+        "  {\n"
+        "    for i = 2 while i <= 9{C} step 1\n"
+        "      gb[i] = gb[i] * 3 - (j & 1) * 1000 + i\n"
+        "    gb[2](7, 1) = \"x\"\n"
+        "    t = t + @length(gb[2]) + gb[9]\n"
+        "  }\n",
+        // A subscript past the array's end: the items stored before the
+        // error are written.
+        "  for i = 1 while i <= 12{C} step 1\n"
+        "    gb[10 - i] = 100000 - i * i * 1000\n",
     };
     for (const char* body : kBodies) {
         SCOPED_TRACE(body);
