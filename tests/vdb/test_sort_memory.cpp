@@ -42,6 +42,31 @@ protected:
         unsetenv("VDB_SORT_MEMORY");
         ApiTest::TearDown();
     }
+    // Tables y and yn of one text column: the texts of 3j for j below
+    // count, every twice_every-th of them twice; yn the same and a null
+    // after the texts of null_after.
+    template <typename TextOf>
+    void make_text_sets(TextOf text_of, int count, int twice_every, int null_after) {
+        ASSERT_EQ(run("CREATE TABLE y (name CHAR(20))"), 0);
+        ASSERT_EQ(run("CREATE TABLE yn (name CHAR(20))"), 0);
+        VdbStatement* into_y = statement();
+        ASSERT_EQ(vdb_prepare(into_y, "INSERT INTO y VALUES (:name)"), 0);
+        VdbStatement* into_yn = statement();
+        ASSERT_EQ(vdb_prepare(into_yn, "INSERT INTO yn VALUES (:name)"), 0);
+        for (int j = 0; j < count; ++j) {
+            for (int twice = 0; twice < (j % twice_every == 0 ? 2 : 1); ++twice) {
+                std::vector<Host> hosts{text_value(text_of(3 * j))};
+                Array binds(hosts);
+                ASSERT_EQ(vdb_execute(into_y, &binds.array), 0);
+                ASSERT_EQ(vdb_execute(into_yn, &binds.array), 0);
+            }
+            if (j == null_after) {
+                std::vector<Host> hosts{null_value()};
+                Array binds(hosts);
+                ASSERT_EQ(vdb_execute(into_yn, &binds.array), 0);
+            }
+        }
+    }
 };
 
 const char* const kOrdered = "SELECT k, v FROM s ORDER BY k DESC";
@@ -514,29 +539,11 @@ TEST_F(SortMemory, NumbersAmongManyTextsOnFileAreEachReadBack) {
 // tested inside NOT and OR, an aggregate over the same rows, and a DELETE.
 TEST_F(SortMemory, RowsLookedUpAheadInATextSetOnFileKeepTheirOrderAndAnswers) {
     ASSERT_EQ(run("CREATE TABLE x (id INT, k INT, name CHAR(20))"), 0);
-    ASSERT_EQ(run("CREATE TABLE y (name CHAR(20))"), 0);
-    ASSERT_EQ(run("CREATE TABLE yn (name CHAR(20))"), 0);
     // y holds "v<3j>" and dots, each of j below 2,000, some twice; yn the
     // same and a null. x's names: every number below 9,000 in a scattered
     // order, a third of them in the set, every eleventh row null.
     auto text_of = [](int n) { return "v" + std::to_string(n) + std::string(static_cast<size_t>(n / 3 % 9), '.'); };
-    VdbStatement* into_y = statement();
-    ASSERT_EQ(vdb_prepare(into_y, "INSERT INTO y VALUES (:name)"), 0);
-    VdbStatement* into_yn = statement();
-    ASSERT_EQ(vdb_prepare(into_yn, "INSERT INTO yn VALUES (:name)"), 0);
-    for (int j = 0; j < 2000; ++j) {
-        for (int twice = 0; twice < (j % 10 == 0 ? 2 : 1); ++twice) {
-            std::vector<Host> hosts{text_value(text_of(3 * j))};
-            Array binds(hosts);
-            ASSERT_EQ(vdb_execute(into_y, &binds.array), 0);
-            ASSERT_EQ(vdb_execute(into_yn, &binds.array), 0);
-        }
-        if (j == 1000) {
-            std::vector<Host> hosts{null_value()};
-            Array binds(hosts);
-            ASSERT_EQ(vdb_execute(into_yn, &binds.array), 0);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(make_text_sets(text_of, 2000, 10, 1000));
     const int kRows = 3000;
     std::vector<std::optional<int>> numbers(kRows);
     VdbStatement* into_x = statement();
@@ -609,28 +616,10 @@ TEST_F(SortMemory, RowsLookedUpAheadInATextSetOnFileKeepTheirOrderAndAnswers) {
 // and an UPDATE whose rows are chosen by the set.
 TEST_F(SortMemory, RowsLookedUpWindowByWindowKeepTheirPlacesAndAnswers) {
     ASSERT_EQ(run("CREATE TABLE x (id INT, k INT, name CHAR(20))"), 0);
-    ASSERT_EQ(run("CREATE TABLE y (name CHAR(20))"), 0);
-    ASSERT_EQ(run("CREATE TABLE yn (name CHAR(20))"), 0);
     auto text_of = [](int n) { return "w" + std::to_string(n) + std::string(static_cast<size_t>(n % 7), '-'); };
     // y: the texts of 3j for j below 4,000, every ninth twice; yn the same
     // and a null.
-    VdbStatement* into_y = statement();
-    ASSERT_EQ(vdb_prepare(into_y, "INSERT INTO y VALUES (:name)"), 0);
-    VdbStatement* into_yn = statement();
-    ASSERT_EQ(vdb_prepare(into_yn, "INSERT INTO yn VALUES (:name)"), 0);
-    for (int j = 0; j < 4000; ++j) {
-        for (int twice = 0; twice < (j % 9 == 0 ? 2 : 1); ++twice) {
-            std::vector<Host> hosts{text_value(text_of(3 * j))};
-            Array binds(hosts);
-            ASSERT_EQ(vdb_execute(into_y, &binds.array), 0);
-            ASSERT_EQ(vdb_execute(into_yn, &binds.array), 0);
-        }
-        if (j == 2500) {
-            std::vector<Host> hosts{null_value()};
-            Array binds(hosts);
-            ASSERT_EQ(vdb_execute(into_yn, &binds.array), 0);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(make_text_sets(text_of, 4000, 9, 2500));
     // x: 20,000 rows over 13,000 numbers in a scattered order (repeats),
     // every thirteenth name null.
     const int kRows = 20000;

@@ -115,14 +115,9 @@ TEST_F(ZelFormattedAssign, AgreesWithTheGeneralPath) {
         {"an unknown name in the value", {"vars c", "%5.2 c = nosuch + 1", "return c"}, nullptr},
         {"a second format", {"vars c", "%5.2 %4 c = 1", "return c"}, nullptr},
     };
-    for (const FormattedAssignCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string compiled = outcome(c.body, false);
-        EXPECT_EQ(compiled, outcome(c.body, true));
-        if (c.expected != nullptr) {
-            EXPECT_EQ(compiled, c.expected);
-        }
-    }
+    expect_both_ways_agree(cases, [this](const std::vector<std::string>& body, bool expanded) {
+        return outcome(body, expanded);
+    });
 }
 
 }  // namespace

@@ -84,14 +84,9 @@ TEST_F(ZelLogicalConditions, MixedSidesAgreeWithTheGeneralPath) {
           "n = n + i", "}", "return n"},
          "6|"},
     };
-    for (const LogicalConditionCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string compiled = outcome(c.body, false);
-        EXPECT_EQ(compiled, outcome(c.body, true));
-        if (c.expected != nullptr) {
-            EXPECT_EQ(compiled, c.expected);
-        }
-    }
+    expect_both_ways_agree(cases, [this](const std::vector<std::string>& body, bool expanded) {
+        return outcome(body, expanded);
+    });
 }
 
 // A join by ## compared with a text is a string: the comparison is one of
@@ -128,14 +123,9 @@ TEST_F(ZelLogicalConditions, JoinsAndItemsComparedAsTextsAgreeWithTheGeneralPath
           "return w[1] ## \",\" ## w[2] ## \",\" ## w[3] ## \",\" ## w[4] ## \",\" ## w[5] ## \",\" ## w[6]"},
          nullptr},
     };
-    for (const LogicalConditionCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string compiled = outcome(c.body, false);
-        EXPECT_EQ(compiled, outcome(c.body, true));
-        if (c.expected != nullptr) {
-            EXPECT_EQ(compiled, c.expected);
-        }
-    }
+    expect_both_ways_agree(cases, [this](const std::vector<std::string>& body, bool expanded) {
+        return outcome(body, expanded);
+    });
 }
 
 }  // namespace

@@ -148,14 +148,9 @@ TEST_F(ZelSubstrings, SubstringsOfVariablesAgreeWithTheGeneralPath) {
         {"a cut from a length compared at 0", {"vars s, n", "s = \"\"", "n = 0", "if s(@length(s), 1) == \"\"", "n = 1", "return n"},
          nullptr},
     };
-    for (const SubstringCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string compiled = outcome(c.body, false);
-        EXPECT_EQ(compiled, outcome(c.body, true));
-        if (c.expected != nullptr) {
-            EXPECT_EQ(compiled, c.expected);
-        }
-    }
+    expect_both_ways_agree(cases, [this](const std::vector<std::string>& body, bool expanded) {
+        return outcome(body, expanded);
+    });
 }
 
 }  // namespace

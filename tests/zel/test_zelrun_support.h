@@ -65,6 +65,21 @@ inline std::string procedure_body(const std::vector<std::string>& body, bool exp
     return source;
 }
 
+// Runs each case's body compiled and as the general path's copy
+// (outcome(body, expanded) gives the value and report of each): the two
+// agree, and equal the case's expected text where it has one.
+template <class Case, class Outcome>
+void expect_both_ways_agree(const std::vector<Case>& cases, Outcome outcome) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string compiled = outcome(c.body, false);
+        EXPECT_EQ(compiled, outcome(c.body, true));
+        if (c.expected != nullptr) {
+            EXPECT_EQ(compiled, c.expected);
+        }
+    }
+}
+
 // A module's global e (which holds nothing, so that " :e" after a text
 // sends it by the general path) and its main(k), which calls value(k) and
 // truth(k) twice each and gives their results joined by "/".
