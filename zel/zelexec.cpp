@@ -1654,8 +1654,43 @@ constexpr uint8_t kRoundsFailuresMax = 6;
 // Anything else stops the rounds before that instruction, with the
 // variables written, and answers it as rounds_run does (the instruction to
 // go on with); kRoundsOn when they did not start or stopped at the head.
+// The items' numbers a register rounds' entry notes (see
+// RegisterRounds::ArrayNumbers), one vector each; their sizes follow the
+// arrays' occurrences.
+struct RoundsItemNumbers {
+    std::vector<double> numbers;
+    std::vector<uint32_t> stamps;
+    std::vector<uint8_t> unwritten;
+};
+// The entries of every register rounds take their stamps from one count,
+// so that the item numbers of rounds freed (a recursive procedure's frames
+// each make their own) are taken up again by new ones without clearing
+// them: no stamp left in them is one an entry takes later. When the count
+// wraps, the epoch tells every rounds to clear its stamps before its next
+// entry, and the spare numbers are cleared at once.
+struct RoundsStamps {
+    uint32_t last = 0;
+    uint32_t epoch = 0;
+    std::vector<RoundsItemNumbers> spare;   // at most kSpareMax, every unwritten 0
+    static constexpr size_t kSpareMax = 16;
+};
+// (Never freed: rounds freed at exit still give their numbers back.)
+RoundsStamps& rounds_stamps_made() {
+    static RoundsStamps* stamps = new RoundsStamps;
+    return *stamps;
+}
+RoundsStamps& rounds_stamps = rounds_stamps_made();
+
 class RegisterRounds {
 public:
+    ~RegisterRounds() {
+        for (ArrayNumbers& numbers : arrays_) {
+            if (numbers.items.stamps.empty() || rounds_stamps.spare.size() >= RoundsStamps::kSpareMax) continue;
+            for (const int occurrence : numbers.unwritten_at) numbers.items.unwritten[static_cast<size_t>(occurrence)] = 0;
+            if (epoch_ != rounds_stamps.epoch) std::fill(numbers.items.stamps.begin(), numbers.items.stamps.end(), 0);
+            rounds_stamps.spare.push_back(std::move(numbers.items));
+        }
+    }
     // How a set-up failed: on what the binding alone decides (the shape of
     // the instructions, the variables named), which holds until the quick
     // runs are made ready again; or on the values and notes of the moment.
@@ -1864,10 +1899,16 @@ public:
     // Runs the rounds once set up.
     long run(const ZelOp* ops, size_t head, size_t end, LastRun* last) {
         // The items' numbers noted in an entry before are not looked at.
-        if (++stamp_ == 0) {
-            for (ArrayNumbers& numbers : arrays_) std::fill(numbers.stamps.begin(), numbers.stamps.end(), 0);
-            stamp_ = 1;
+        if (++rounds_stamps.last == 0) {
+            rounds_stamps.last = 1;
+            ++rounds_stamps.epoch;
+            for (RoundsItemNumbers& items : rounds_stamps.spare) std::fill(items.stamps.begin(), items.stamps.end(), 0);
         }
+        if (epoch_ != rounds_stamps.epoch) {
+            for (ArrayNumbers& numbers : arrays_) std::fill(numbers.items.stamps.begin(), numbers.items.stamps.end(), 0);
+            epoch_ = rounds_stamps.epoch;
+        }
+        stamp_ = rounds_stamps.last;
         // (The number settings may have changed since the last entry.)
         real_measured_ = std::numeric_limits<double>::quiet_NaN();
         // Where the statement loop would stand, kept here and handed back
@@ -2063,9 +2104,7 @@ private:
     // there twice).
     struct ArrayNumbers {
         ZelVariable* array = nullptr;
-        std::vector<double> numbers;
-        std::vector<uint32_t> stamps;
-        std::vector<uint8_t> unwritten;
+        RoundsItemNumbers items;
         std::vector<int> unwritten_at;
     };
     static constexpr int kArraysMax = 4;
@@ -2076,6 +2115,7 @@ private:
     // the rounds run no calls.
     bool items_defer_ = false;
     uint32_t stamp_ = 0;
+    uint32_t epoch_ = rounds_stamps.epoch;   // of the stamps in arrays_ (see RoundsStamps)
     // The expressions' nodes, their temporaries and literals.
     Node nodes_[kNodesMax];
     double temps_[kNodesMax];
@@ -3205,11 +3245,27 @@ private:
         ArrayNumbers& numbers = arrays_[arrays_count_];
         numbers.array = array;
         const auto count = static_cast<size_t>(array->occurrences) + 1;
-        if (numbers.numbers.size() < count) {
-            numbers.numbers.resize(count);
-            numbers.stamps.resize(count);
-            // (Every entry leaves none unwritten: see items_write.)
-            numbers.unwritten.resize(count);
+        if (RoundsItemNumbers& items = numbers.items; items.stamps.size() < count) {
+            // Numbers of rounds freed before, the largest, rather than
+            // new ones cleared (see RoundsStamps).
+            std::vector<RoundsItemNumbers>& spare = rounds_stamps.spare;
+            size_t largest = spare.size();
+            for (size_t k = 0; k < spare.size(); ++k) {
+                if (largest == spare.size() || spare[k].stamps.size() > spare[largest].stamps.size()) largest = k;
+            }
+            if (largest < spare.size() && spare[largest].stamps.size() > items.stamps.size()) {
+                std::swap(items, spare[largest]);
+                if (spare[largest].stamps.empty()) {
+                    spare[largest] = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            if (items.stamps.size() < count) {
+                items.numbers.resize(count);
+                items.stamps.resize(count);
+                // (Every entry leaves none unwritten: see items_write.)
+                items.unwritten.resize(count);
+            }
         }
         // (The stamps left by another array are of entries before: each
         // entry takes a new stamp.)
@@ -3222,15 +3278,15 @@ private:
     // as a copy of its text or as an operator reads it.
     [[gnu::always_inline]] bool item_number(int n, ZelVariable* array, int occurrence, bool copy, double* out) {
         const auto at = static_cast<size_t>(occurrence);
-        if (n >= 0 && occurrence > 1 && at < arrays_[n].stamps.size()) {
+        if (n >= 0 && occurrence > 1 && at < arrays_[n].items.stamps.size()) {
             ArrayNumbers& numbers = arrays_[n];
-            if (numbers.stamps[at] == stamp_) {
-                *out = numbers.numbers[at];
+            if (numbers.items.stamps[at] == stamp_) {
+                *out = numbers.items.numbers[at];
                 return true;
             }
             if (zel_var_occurrence_digits(array, occurrence, out)) {
-                numbers.numbers[at] = *out;
-                numbers.stamps[at] = stamp_;
+                numbers.items.numbers[at] = *out;
+                numbers.items.stamps[at] = stamp_;
                 return true;
             }
         }
@@ -3263,29 +3319,29 @@ private:
             return false;
         }
         const int occurrence = static_cast<int>(subscript);
-        if (const auto at = static_cast<size_t>(occurrence); occurrence > 1 && n >= 0 && at < arrays_[n].stamps.size()) {
+        if (const auto at = static_cast<size_t>(occurrence); occurrence > 1 && n >= 0 && at < arrays_[n].items.stamps.size()) {
             ArrayNumbers& numbers = arrays_[n];
             const size_t length = calc_whole_length_quick(number);
             // What a read of the digits gives, where they are all there.
             if (items_defer_ && length <= static_cast<size_t>(array->size)) {
-                uint8_t& unwritten = numbers.unwritten[at];
+                uint8_t& unwritten = numbers.items.unwritten[at];
                 if (unwritten == 0) {
                     numbers.unwritten_at.push_back(occurrence);
                 } else if (length < unwritten) {
-                    item_write(array, occurrence, numbers.numbers[at]);
+                    item_write(array, occurrence, numbers.items.numbers[at]);
                 }
                 unwritten = static_cast<uint8_t>(length);
-                numbers.numbers[at] = number;
-                numbers.stamps[at] = stamp_;
+                numbers.items.numbers[at] = number;
+                numbers.items.stamps[at] = stamp_;
                 return true;
             }
-            if (numbers.unwritten[at] != 0) {
-                item_write(array, occurrence, numbers.numbers[at]);
-                numbers.unwritten[at] = 0;
+            if (numbers.items.unwritten[at] != 0) {
+                item_write(array, occurrence, numbers.items.numbers[at]);
+                numbers.items.unwritten[at] = 0;
             }
             item_write(array, occurrence, number);
-            numbers.numbers[at] = number;
-            numbers.stamps[at] = length <= static_cast<size_t>(array->size) ? stamp_ : 0;
+            numbers.items.numbers[at] = number;
+            numbers.items.stamps[at] = length <= static_cast<size_t>(array->size) ? stamp_ : 0;
             return true;
         }
         if (occurrence > 1) {
@@ -3310,8 +3366,8 @@ private:
         for (int n = 0; n < arrays_count_; ++n) {
             ArrayNumbers& numbers = arrays_[n];
             for (const int occurrence : numbers.unwritten_at) {
-                if (uint8_t& unwritten = numbers.unwritten[static_cast<size_t>(occurrence)]; unwritten != 0) {
-                    item_write(numbers.array, occurrence, numbers.numbers[static_cast<size_t>(occurrence)]);
+                if (uint8_t& unwritten = numbers.items.unwritten[static_cast<size_t>(occurrence)]; unwritten != 0) {
+                    item_write(numbers.array, occurrence, numbers.items.numbers[static_cast<size_t>(occurrence)]);
                     unwritten = 0;
                 }
             }

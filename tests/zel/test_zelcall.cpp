@@ -483,4 +483,77 @@ TEST_F(ZelCall, AVariableNotWholeIsAddedToNotCountedUp) {
     }
 }
 
+// A recursive sort whose frames each run their own loops over one global
+// array: the items' numbers one frame's loops noted are taken up again by
+// the loops of the frames after it, which must read what the frames
+// between them stored, run after run.
+TEST_F(ZelCall, RecursiveLoopsOverAGlobalArraySeeEachOthersStores) {
+    publish("global qa[3000](8), seen\n"
+            "proc qsort(lo, hi)\n"
+            "  vars p, i, j, t\n"
+            "  if lo >= hi\n"
+            "    return 0\n"
+            "  p = qa[hi]\n"
+            "  i = lo - 1\n"
+            "  for j = lo while j < hi step 1\n"
+            "  {\n"
+            "    if qa[j] <= p\n"
+            "    {\n"
+            "      i = i + 1\n"
+            "      t = qa[i]\n"
+            "      qa[i] = qa[j]\n"
+            "      qa[j] = t\n"
+            "    }\n"
+            "  }\n"
+            "  t = qa[i + 1]\n"
+            "  qa[i + 1] = qa[hi]\n"
+            "  qa[hi] = t\n"
+            "  call qsort(lo, i)\n"
+            "  for j = lo while j <= i step 1\n"
+            "    seen = seen + qa[j] * (j - lo + 1)\n"
+            "  call qsort(i + 2, hi)\n"
+            "  return 0\n"
+            "string proc main(count, seed)\n"
+            "  vars i, x, total\n"
+            "  seen = 0\n"
+            "  x = seed\n"
+            "  for i = 1 while i <= count step 1\n"
+            "  {\n"
+            "    x = (x * 1103 + 12345) & 32767\n"
+            "    qa[i] = x\n"
+            "  }\n"
+            "  call qsort(1, count)\n"
+            "  total = 0\n"
+            "  for i = 1 while i <= count step 1\n"
+            "    total = total + qa[i] * i\n"
+            "  return total ## \"/\" ## seen\n");
+    // The same sort in C++.
+    auto expected = [](int count, long long seed) {
+        std::vector<long long> a(static_cast<size_t>(count) + 1);
+        long long x = seed;
+        for (int i = 1; i <= count; ++i) a[static_cast<size_t>(i)] = x = (x * 1103 + 12345) & 32767;
+        long long seen = 0;
+        auto sort = [&](auto&& self, int lo, int hi) -> void {
+            if (lo >= hi) return;
+            const long long p = a[static_cast<size_t>(hi)];
+            int i = lo - 1;
+            for (int j = lo; j < hi; ++j) {
+                if (a[static_cast<size_t>(j)] <= p) std::swap(a[static_cast<size_t>(++i)], a[static_cast<size_t>(j)]);
+            }
+            std::swap(a[static_cast<size_t>(i + 1)], a[static_cast<size_t>(hi)]);
+            self(self, lo, i);
+            for (int j = lo; j <= i; ++j) seen += a[static_cast<size_t>(j)] * (j - lo + 1);
+            self(self, i + 2, hi);
+        };
+        sort(sort, 1, count);
+        long long total = 0;
+        for (int i = 1; i <= count; ++i) total += a[static_cast<size_t>(i)] * i;
+        return std::to_string(total) + "/" + std::to_string(seen);
+    };
+    for (const auto& [count, seed] : {std::pair{400, 1}, std::pair{2999, 7}, std::pair{50, 3}, std::pair{1200, 11}}) {
+        EXPECT_EQ(szel("main(" + std::to_string(count) + ", " + std::to_string(seed) + ")"), expected(count, seed))
+            << count << " numbers from " << seed;
+    }
+}
+
 }  // namespace
