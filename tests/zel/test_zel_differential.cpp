@@ -2336,9 +2336,17 @@ private:
             }
         }
         // A guard where the rounds may not end by the head alone.
-        const bool guard = stored || down || (step != "1" && step != "2" && step != "(1)") || pick(3) == 0;
+        bool guard = stored || down || (step != "1" && step != "2" && step != "(1)") || pick(3) == 0;
         if (guard) head += " && mg < " + std::to_string(40 + pick(20));
-        lines->push_back(in + "for mk = " + inner_start(v) + " while " + head + " step " + step);
+        const std::string start = inner_start(v);
+        // A start read from mn, which the rounds before may have doubled many
+        // times over (mn = mn * 2 - mk), lies as far below the head's end as
+        // mn is below zero: a hundred million rounds, hours on the general path.
+        if (!guard && start.rfind("mn", 0) == 0) {
+            guard = true;
+            head += " && mg < 50";
+        }
+        lines->push_back(in + "for mk = " + start + " while " + head + " step " + step);
         lines->push_back(in + "{");
         if (guard) lines->push_back(in + "  mg = mg + 1");
         lines->insert(lines->end(), statements.begin(), statements.end());
