@@ -249,6 +249,14 @@ struct HashFilter {
 struct PairJoin;
 void drop_pair_join(PairJoin* p);
 
+// The stored field of an entry's integer key column in its scan's rows
+// (offset -1: none), read there from rows that are not delivered.
+struct JoinKeyField {
+    int offset = -1;
+    int type = 0;
+    int length = 0;
+};
+
 }  // namespace
 
 struct VdbJoinIndex {
@@ -377,11 +385,9 @@ struct VdbJoinIndex {
         int32_t ahead_position = 0;
         VdbScanPlace ahead_after{};
         int step = 0;             // 0 no rows for the current outer row, 1 the first to read, 2 the rest
-        // The key's field in the stored rows (offset -1: none found), read
-        // there from rows that are only passed over.
-        int key_offset = -1;
-        int key_type = 0;
-        int key_length = 0;
+        // The key's field in the stored rows, read there from rows that are
+        // only passed over.
+        JoinKeyField key_field;
     } merge;
 };
 
@@ -502,8 +508,39 @@ bool keys_are_columns(const VdbJoinIndex* index) {
 
 long column_place(const VdbFromEntry* f, const VdbColumn* column);
 int deliver_referenced(VdbFromEntry* f, VdbScan* scan);
+bool condition_columns(const VdbExpr* e, const VdbFromEntry* f, std::vector<char>* wanted);
 
 bool integer_type(int t) { return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER; }
+
+// Finds the stored field of an entry's integer key column in its scan's
+// rows; none (offset -1) for a key of another kind.
+JoinKeyField find_key_field(VdbFromEntry* f, const VdbExpr* key) {
+    JoinKeyField out;
+    if (key->kind != VDB_NODE_COLUMN || key->column == nullptr || key->column->usage == nullptr) return out;
+    const VdbTableDesc* t = f->scan->table;
+    const VdbColumn* binding = key->column->usage->column;
+    int offset = 1;
+    for (int i = 0; i < t->ncols; ++i) {
+        const VdbColumn& column = t->columns[i];
+        if (vdb_find_binding(column.name, f->columns, f->ncols, i) == binding) {
+            if (!integer_type(column.type) || column.type != binding->type) return out;
+            out.offset = offset;
+            out.type = column.type;
+            out.length = column.length;
+            return out;
+        }
+        offset += column.length + VDB_INDICATOR_WIDTH;
+    }
+    return out;
+}
+
+// The key a stored row holds in its field: false when it is null.
+bool stored_key(const JoinKeyField& k, const uint8_t* row, int32_t* key) {
+    const uint8_t* field = row + k.offset;
+    if (vdb_get_i16(field + k.length) == -1) return false;
+    *key = k.type == VDB_TYPE_INTEGER ? vdb_get_i32(field) : vdb_get_i16(field);
+    return true;
+}
 
 // The memory a join's index may take: it is sorted, so no more than a sort
 // takes, nor than the work memory.
@@ -947,6 +984,10 @@ struct PairSide {
     size_t carry = 0;
     std::vector<uint8_t> image;
     size_t entry = 0;          // kPairHead + carry
+    // The key's stored field: rows are read without being delivered,
+    // unless tests read them (deliver).
+    JoinKeyField key_field;
+    bool deliver = false;
     VdbJoinIndex::Grown<uint8_t> mem;  // entries kept in memory
     uint32_t seq = 0;          // rows read
     size_t kept = 0;           // entries kept (rows with a key)
@@ -1028,6 +1069,9 @@ struct PairJoin {
     PairSide outer;
     PairSide inner;
     PairSorter pairs;
+    // The conjuncts of the block's condition that read no column of the
+    // inner side: an outer row one of them refuses meets no inner row.
+    std::vector<VdbExpr*> outer_tests;
     size_t budget = 0;
     bool done = false;
     // The outer row the last pair held (by its place): the pairs of one
@@ -1090,12 +1134,17 @@ const uint8_t* next_pair(PairJoin* pj) {
     return s.window.data() + (k - s.window_first) * s.record;
 }
 
-// Readies a side: its carried fields, its scan delivering only the key.
-int plan_side(PairSide* side, VdbFromEntry* f, VdbExpr* key) {
+// Readies a side: its carried fields, its scan delivering only the key
+// (nothing when the key is read from its stored field), or with deliver
+// the columns the statement reads.
+int plan_side(PairSide* side, VdbFromEntry* f, VdbExpr* key, bool deliver) {
     side->f = f;
     side->key = key;
+    side->deliver = deliver;
     if (plan_fields(f, &side->stretches, &side->carry, &side->image) != 0) return vdb_error;
     side->entry = kPairHead + side->carry;
+    side->key_field = find_key_field(f, key);
+    if (deliver) return deliver_referenced(f, f->scan);
     std::vector<char> key_only(static_cast<size_t>(f->ncols), 0);
     const long key_at = key->kind == VDB_NODE_COLUMN ? column_place(f, key->column->usage->column) : -1;
     if (key_at >= 0) {
@@ -1105,31 +1154,52 @@ int plan_side(PairSide* side, VdbFromEntry* f, VdbExpr* key) {
     return 0;
 }
 
-// Reads the next row of a side into entry (room for side->entry bytes): 1
-// with an entry, 0 for a row with a null key (or after the end, side->ended
+// Reads the next row of a side: 1 with its key's hash in *hash, 0 for a row
+// whose key is null or converts to nothing (or after the end, side->ended
 // set), or -1 with the code.
-int read_side(PairSide* side, int type, uint8_t* entry) {
+int read_key(PairSide* side, int type, uint32_t* hash) {
     VdbScan* scan = side->f->scan;
-    if (vdb_scan_fetch(scan, side->f->columns, side->f->ncols) != 0) {
+    const bool stored = side->key_field.offset >= 0;
+    const bool deliver = side->deliver || !stored;
+    if (vdb_scan_fetch(scan, deliver ? side->f->columns : nullptr, deliver ? side->f->ncols : 0) != 0) {
         if (vdb_error != VDB_E_END_OF_DATA) return -1;
         vdb_error = 0;
         side->ended = true;
         return 0;
     }
-    const uint32_t seq = side->seq++;
-    VdbValue v;
-    if (vdb_eval_value(side->key, &v, 0, nullptr) != 0) return -1;
-    uint32_t hash = 0;
-    if (vdb_value_hash_as(&v, type, &hash) == 0) return 0;  // never equal to anything
-    put_u32(entry, seq);
+    ++side->seq;
+    VdbValue v{};
+    if (stored) {
+        if (!stored_key(side->key_field, scan->holder->bytes, &v.u.i)) return 0;
+        v.type = side->key_field.type;
+    } else if (vdb_eval_value(side->key, &v, 0, nullptr) != 0) {
+        return -1;
+    }
+    return vdb_value_hash_as(&v, type, hash);
+}
+
+// Makes the entry (room for side->entry bytes) of the row a side read last,
+// whose key has the hash.
+void make_entry(const PairSide* side, uint32_t hash, uint8_t* entry) {
+    const VdbRowHolder* row = side->f->scan->holder;
+    put_u32(entry, side->seq - 1);
     put_u32(entry + 4, hash);
-    put_u32(entry + 8, static_cast<uint32_t>(scan->holder->position));
+    put_u32(entry + 8, static_cast<uint32_t>(row->position));
     uint8_t* to = entry + kPairHead;
     for (const VdbRowStretch& stretch : side->stretches) {
-        std::memcpy(to, scan->holder->bytes + stretch.offset, static_cast<size_t>(stretch.length));
+        std::memcpy(to, row->bytes + stretch.offset, static_cast<size_t>(stretch.length));
         to += stretch.length;
     }
-    return 1;
+}
+
+// Reads the next row of a side into entry (room for side->entry bytes): 1
+// with an entry, 0 for a row with a null key (or after the end, side->ended
+// set), or -1 with the code.
+int read_side(PairSide* side, int type, uint8_t* entry) {
+    uint32_t hash = 0;
+    const int got = read_key(side, type, &hash);
+    if (got > 0) make_entry(side, hash, entry);
+    return got;
 }
 
 // Puts an entry into the part of its hash.
@@ -1237,6 +1307,144 @@ int join_parts(PairJoin* pj, size_t p) {
 
 enum PairOutcome { kPairsMade, kIndexInMemory, kIndexWanted };
 
+// Adds to out the conjuncts at the top of a condition that read no column of
+// entry f (where that can be told).
+void conjuncts_without(VdbExpr* e, const VdbFromEntry* f, std::vector<VdbExpr*>* out) {
+    if (e == nullptr) return;
+    if (e->kind == VDB_NODE_OPERATOR && e->op == VDB_OP_AND && e->nops == 2) {
+        conjuncts_without(e->operands[0], f, out);
+        conjuncts_without(e->operands[1], f, out);
+        return;
+    }
+    std::vector<char> wanted(static_cast<size_t>(f->ncols), 0);
+    if (!condition_columns(e, f, &wanted) || std::find(wanted.begin(), wanted.end(), 1) != wanted.end()) return;
+    out->push_back(e);
+}
+
+// Whether one of the tests is false on the current rows, each evaluated as
+// the nested loop tests an outer row before it reads the inner side: a test
+// that fails lets the row through (the pair's full test meets the failure).
+bool tests_refuse(const std::vector<VdbExpr*>& tests) {
+    for (VdbExpr* test : tests) {
+        const int truth = vdb_eval_condition(test, 1);
+        const bool failed = vdb_error != 0;
+        vdb_error = 0;
+        if (failed) return false;
+        if (truth == VDB_FALSE) return true;
+    }
+    return false;
+}
+
+// Reads the outer side from its start and keeps the entries of the rows its
+// tests let through (with filtered, only those whose hash the inner side's
+// filter holds): in memory while they fit the share, then in parts. With
+// stop_past_share, the reading stops instead when they would pass it,
+// *past set. 0, or the code.
+int keep_outer(PairJoin* pj, int type, size_t share, bool filtered, bool stop_past_share, bool* past) {
+    PairSide& o = pj->outer;
+    o.seq = 0;
+    o.kept = 0;
+    o.ended = false;
+    o.mem.empty_out();
+    if (vdb_scan_rewind(o.f->scan) != 0) return vdb_error;
+    std::vector<uint8_t> entry(o.entry);
+    vdb_entry_mark(pj->inner.f, 1);
+    int rc = 0;
+    for (;;) {
+        uint32_t hash = 0;
+        const int got = read_key(&o, type, &hash);
+        if (got < 0) {
+            rc = vdb_error;
+            break;
+        }
+        if (o.ended) break;
+        if (got == 0 || (filtered && !pj->inner.filter.may_hold(hash))) continue;
+        if (!pj->outer_tests.empty() && tests_refuse(pj->outer_tests)) continue;
+        if (stop_past_share && !o.partitioned && o.mem.size() + o.entry > share) {
+            *past = true;
+            break;
+        }
+        make_entry(&o, hash, entry.data());
+        if (keep_entry(pj, &o, entry.data(), share) != 0) {
+            rc = vdb_error;
+            break;
+        }
+    }
+    vdb_entry_mark(pj->inner.f, 0);
+    return vdb_error = rc;
+}
+
+// Joins the outer side's entries in memory with the inner side read once in
+// its order through them (see above). 0, or the code.
+int pairs_through_outer(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
+    PairSide& o = pj->outer;
+    PairSide& in = pj->inner;
+    PairSorter& s = pj->pairs;
+    const size_t share = pj->budget - pj->budget / 8;
+    vdb_engine.last_pair_join = 2;
+    // The outer entries' places become their ranks (the same order): the
+    // inner side is read in its order, so the pairs of each come in order
+    // of their inner places and are sorted by counting.
+    for (size_t k = 0; k < o.in_memory(); ++k) put_u32(o.mem.begin() + k * o.entry, static_cast<uint32_t>(k));
+    s.ranks = o.in_memory();
+    EntryTable table;
+    table.build(o.mem.begin(), o.in_memory(), o.entry);
+    const size_t most = kPairsPerOuterRow * std::max<size_t>(o.kept, 1);
+    // What an index of the inner side in memory takes a row (as
+    // build_join_index counts it).
+    const size_t index_row = sizeof(VdbJoinIndex::Row) + in.carry + sizeof(uint32_t);
+    size_t keyed = 0;     // inner rows read with a key
+    size_t counted = 0;   // meetings counted, not made into pairs
+    // Past `most` pairs while the inner side's index still fits the
+    // join memory: the meetings are only counted until the inner side
+    // ends (its index serves) or passes the memory (the pairs are made
+    // after all, from its start).
+    bool counting = false;
+    bool settled = false;  // the pairs serve unless they outnumber the inner rows
+    std::vector<uint8_t> entry(in.entry);
+    while (!in.ended) {
+        uint32_t hash = 0;
+        const int got = read_key(&in, index->type, &hash);
+        if (got < 0) return vdb_error;
+        if (got == 0) continue;
+        ++keyed;
+        // The inner row's entry is made at its first meeting: most rows of
+        // a large inner side meet none.
+        bool made = false;
+        const int rc = counting ? table.probe(hash, [&](const uint8_t*) { return ++counted, 0; })
+                                : table.probe(hash, [&](const uint8_t* h) {
+                                      if (!made) make_entry(&in, hash, entry.data());
+                                      made = true;
+                                      return add_pair(pj, h, entry.data());
+                                  });
+        if (rc != 0) return vdb_error;
+        const size_t meetings = s.total + counted;
+        if (meetings > most && meetings > kPairsPerInnerRow * keyed) {
+            *outcome = kIndexWanted;
+            vdb_engine.last_pair_join = 4;
+            return 0;
+        }
+        if (!settled && !counting && meetings > most) counting = true;
+        if (counting && keyed * index_row > share) {
+            counting = false;
+            settled = true;
+            if (vdb_scan_rewind(in.f->scan) != 0) return vdb_error;
+            in.seq = 0;
+            keyed = counted = 0;
+            s.file.drop();
+            s.mem.empty_out();
+            s.count = s.total = 0;
+        }
+    }
+    if (counting) {
+        *outcome = kIndexWanted;
+        vdb_engine.last_pair_join = 4;
+        return 0;
+    }
+    o.mem.clear();
+    return finish_pairs(pj);
+}
+
 // The work of join_by_pairs once both sides are planned and rewound.
 int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
     PairSide& o = pj->outer;
@@ -1253,16 +1461,25 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
         return 0;
     }
     *outcome = kPairsMade;
-    if (plan_side(&o, o.f, o.key) != 0 || plan_side(&in, in.f, in.key) != 0) return vdb_error;
+    if (plan_side(&o, o.f, o.key, !pj->outer_tests.empty()) != 0 || plan_side(&in, in.f, in.key, false) != 0) {
+        return vdb_error;
+    }
     if (vdb_scan_rewind(o.f->scan) != 0 || vdb_scan_rewind(in.f->scan) != 0) return vdb_error;
     PairSorter& s = pj->pairs;
     s.record = 16 + o.carry + in.carry;
     s.run = std::max<size_t>((budget / 4) / s.record, 2);
-    std::vector<uint8_t> entry(std::max(o.entry, in.entry));
     if (past) {
-        // Both sides past the join memory so far: the inner side goes to
-        // parts, read along with the outer until one ends.
-        if (partition_side(pj, &in) != 0) return vdb_error;
+        // Both sides past the join memory so far. An outer side whose
+        // entries fit its share is kept in memory and the inner side read
+        // through it, with no file.
+        bool outer_past = false;
+        if (keep_outer(pj, index->type, share, false, true, &outer_past) != 0) return vdb_error;
+        if (!outer_past) return pairs_through_outer(pj, index, outcome);
+        // Else the inner side goes to parts, read along with the outer
+        // until one ends.
+        o.mem.clear();
+        if (vdb_scan_rewind(o.f->scan) != 0 || partition_side(pj, &in) != 0) return vdb_error;
+        std::vector<uint8_t> entry(in.entry);
         while (!in.ended && !o.ended) {
             const int got = read_side(&in, index->type, entry.data());
             if (got < 0) return vdb_error;
@@ -1274,94 +1491,23 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
                 o.ended = true;
             }
         }
-        o.ended = false;
-        if (vdb_scan_rewind(o.f->scan) != 0 || partition_side(pj, &o) != 0) return vdb_error;
+        if (partition_side(pj, &o) != 0) return vdb_error;
     }
     // The outer side, from its start: filtered by the inner side's hashes
-    // when they are all known, and by the condition as the nested loop
-    // tests an outer row before it reads the inner side (a test that fails
-    // keeps the row: the pair's full test meets the failure).
-    const bool filtered = in.ended;
-    if (index->where != nullptr && deliver_referenced(o.f, o.f->scan) != 0) return vdb_error;
-    vdb_entry_mark(in.f, 1);
-    for (;;) {
-        const int got = read_side(&o, index->type, entry.data());
-        if (got < 0) return vdb_error;
-        if (o.ended) break;
-        if (got == 0 || (filtered && !in.filter.may_hold(get_u32(entry.data() + 4)))) continue;
-        if (index->where != nullptr) {
-            const int truth = vdb_eval_condition(index->where, 1);
-            const bool failed = vdb_error != 0;
-            vdb_error = 0;
-            if (truth == VDB_FALSE && !failed) continue;
-        }
-        if (keep_entry(pj, &o, entry.data(), share) != 0) return vdb_error;
-    }
-    vdb_entry_mark(in.f, 0);
-    if (!o.partitioned) {
-        // The outer side in memory: the inner side read through it.
-        vdb_engine.last_pair_join = 2;
-        // The outer entries' places become their ranks (the same order):
-        // the inner side is read in its order, so the pairs of each come in
-        // order of their inner places and are sorted by counting.
-        for (size_t k = 0; k < o.in_memory(); ++k) put_u32(o.mem.begin() + k * o.entry, static_cast<uint32_t>(k));
-        s.ranks = o.in_memory();
-        EntryTable table;
-        table.build(o.mem.begin(), o.in_memory(), o.entry);
-        const size_t most = kPairsPerOuterRow * std::max<size_t>(o.kept, 1);
-        // What an index of the inner side in memory takes a row (as
-        // build_join_index counts it).
-        const size_t index_row = sizeof(VdbJoinIndex::Row) + in.carry + sizeof(uint32_t);
-        size_t keyed = 0;     // inner rows read with a key
-        size_t counted = 0;   // meetings counted, not made into pairs
-        // Past `most` pairs while the inner side's index still fits the
-        // join memory: the meetings are only counted until the inner side
-        // ends (its index serves) or passes the memory (the pairs are made
-        // after all, from its start).
-        bool counting = false;
-        bool settled = false;  // the pairs serve unless they outnumber the inner rows
-        while (!in.ended) {
-            const int got = read_side(&in, index->type, entry.data());
-            if (got < 0) return vdb_error;
-            if (got == 0) continue;
-            ++keyed;
-            const uint8_t* e = entry.data();
-            const int rc = counting ? table.probe(get_u32(e + 4), [&](const uint8_t*) { return ++counted, 0; })
-                                    : table.probe(get_u32(e + 4), [&](const uint8_t* h) { return add_pair(pj, h, e); });
-            if (rc != 0) return vdb_error;
-            const size_t meetings = s.total + counted;
-            if (meetings > most && meetings > kPairsPerInnerRow * keyed) {
-                *outcome = kIndexWanted;
-                vdb_engine.last_pair_join = 4;
-                return 0;
-            }
-            if (!settled && !counting && meetings > most) counting = true;
-            if (counting && keyed * index_row > share) {
-                counting = false;
-                settled = true;
-                if (vdb_scan_rewind(in.f->scan) != 0) return vdb_error;
-                in.seq = 0;
-                keyed = counted = 0;
-                s.file.drop();
-                s.mem.empty_out();
-                s.count = s.total = 0;
-            }
-        }
-        if (counting) {
-            *outcome = kIndexWanted;
-            vdb_engine.last_pair_join = 4;
-            return 0;
-        }
-        o.mem.clear();
-        return finish_pairs(pj);
-    }
+    // when they are all known, and by its own tests.
+    bool unused = false;
+    if (keep_outer(pj, index->type, share, in.ended, false, &unused) != 0) return vdb_error;
+    if (!o.partitioned) return pairs_through_outer(pj, index, outcome);
     // Both sides in parts: the inner side's rest filtered by the outer's.
     vdb_engine.last_pair_join = 3;
     if (partition_side(pj, &in) != 0) return vdb_error;
+    std::vector<uint8_t> entry(in.entry);
     while (!in.ended) {
-        const int got = read_side(&in, index->type, entry.data());
+        uint32_t hash = 0;
+        const int got = read_key(&in, index->type, &hash);
         if (got < 0) return vdb_error;
-        if (got == 0 || !o.filter.may_hold(get_u32(entry.data() + 4))) continue;
+        if (got == 0 || !o.filter.may_hold(hash)) continue;
+        make_entry(&in, hash, entry.data());
         if (keep_entry(pj, &in, entry.data(), share) != 0) return vdb_error;
     }
     o.filter = HashFilter{};
@@ -1402,6 +1548,7 @@ int join_by_pairs(VdbFromEntry* f, VdbJoinIndex* index) {
     pj->outer.key = index->outer_key;
     pj->inner.f = f;
     pj->inner.key = index->inner_key;
+    conjuncts_without(index->where, f, &pj->outer_tests);
     int rc = vdb_scan_rewind(o->scan) != 0 ? vdb_error : 0;
     PairOutcome outcome = kIndexWanted;
     if (rc == 0) rc = make_pairs(pj, index, &outcome);
@@ -1465,31 +1612,13 @@ bool integer_key(VdbExpr* key, int32_t* out) {
     return true;
 }
 
-// Finds the stored field of an entry's integer key column in its scan's
-// rows.
-void find_key_field(VdbFromEntry* f, VdbJoinIndex::Merge* m, const VdbExpr* key) {
-    const VdbTableDesc* t = f->scan->table;
-    const VdbColumn* binding = key->column->usage->column;
-    int offset = 1;
-    for (int i = 0; i < t->ncols; ++i) {
-        const VdbColumn& column = t->columns[i];
-        if (vdb_find_binding(column.name, f->columns, f->ncols, i) == binding) {
-            if (!integer_type(column.type) || column.type != binding->type) return;
-            m->key_offset = offset;
-            m->key_type = column.type;
-            m->key_length = column.length;
-            return;
-        }
-        offset += column.length + VDB_INDICATOR_WIDTH;
-    }
-}
 
 // The next row of a merged entry's scan with its key: 0 with *has_key false
 // for a null key, 1 at the end, or -1 with the code. With a stored key
 // field the row is not delivered.
 int fetch_key(VdbFromEntry* f, bool deliver, bool* has_key, int32_t* key) {
     const VdbJoinIndex::Merge& m = f->join->merge;
-    const bool stored = !deliver && m.key_offset >= 0;
+    const bool stored = !deliver && m.key_field.offset >= 0;
     if (vdb_scan_fetch(f->scan, stored ? nullptr : f->columns, stored ? 0 : f->ncols) != 0) {
         if (vdb_error != VDB_E_END_OF_DATA) return -1;
         vdb_error = 0;
@@ -1499,9 +1628,7 @@ int fetch_key(VdbFromEntry* f, bool deliver, bool* has_key, int32_t* key) {
         *has_key = integer_key(f->join->inner_key, key);
         return 0;
     }
-    const uint8_t* field = f->scan->holder->bytes + m.key_offset;
-    *has_key = vdb_get_i16(field + m.key_length) != -1;
-    if (*has_key) *key = m.key_type == VDB_TYPE_INTEGER ? vdb_get_i32(field) : vdb_get_i16(field);
+    *has_key = stored_key(m.key_field, f->scan->holder->bytes, key);
     return 0;
 }
 
@@ -1517,7 +1644,7 @@ int try_merge(VdbFromEntry* f, VdbJoinIndex* index) {
     if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
     vdb_entry_mark(f, 0);
     index->merge = VdbJoinIndex::Merge{};
-    find_key_field(f, &index->merge, index->inner_key);
+    index->merge.key_field = find_key_field(f, index->inner_key);
     bool seen = false;
     int32_t last = 0;
     for (;;) {

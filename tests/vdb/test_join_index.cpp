@@ -669,7 +669,12 @@ TEST_F(JoinPairs, EveryWayGivesTheNestedLoopsRowsInItsOrder) {
     fill("small", 60, 100, 7, 11, 50, 40, 0.37);
     fill("mid", 300, 150, 1, 13, 90, 5, 0.71);
     fill("big", 600, 200, 1, 9, 250, 5, 1.13);
+    // More rows than the inner side's index holds in the memory, few bytes
+    // each: the outer side is held in memory after all.
+    fill("sparse", 150, 200, 3, 17, 40, 6, 0.29);
     ASSERT_EQ(run("CREATE TABLE none (k INT, name CHAR(10), d DOUBLE, n INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE reals (k DOUBLE, name CHAR(10), d DOUBLE, n INT)"), 0);
+    ASSERT_EQ(run("INSERT INTO reals SELECT k, name, d, k FROM sparse"), 0);
     ASSERT_EQ(vdb_commit(db_), 0);
 
     struct Case {
@@ -732,6 +737,20 @@ TEST_F(JoinPairs, EveryWayGivesTheNestedLoopsRowsInItsOrder) {
          "mid.k * 2 = big.k * 2", 2, "65536", "4096", 3},
         {"an inner key worked out, the larger side first", "SELECT big.d, mid.d, mid.k FROM big, mid WHERE {J}",
          "big.k = mid.k - 0", 3, "65536", "4096", 3},
+        {"both sides past the memory while read along, the outer side's entries fit: held in memory",
+         "SELECT big.d, big.name FROM sparse, big WHERE {J}", "sparse.k = big.k", 2, "65536", "4096", 2},
+        {"the same with a text key", "SELECT big.d, big.k FROM sparse, big WHERE {J}", "sparse.name = big.name", 2,
+         "65536", "4096", 2},
+        {"the same with a sum of reals and a test of the outer side alone",
+         "SELECT COUNT(*), SUM(big.d) FROM sparse, big WHERE {J} AND sparse.n > 1", "sparse.k = big.k", 2, "65536",
+         "4096", 2},
+        {"the same with a test of both sides in one conjunct",
+         "SELECT big.d, big.name FROM sparse, big WHERE {J} AND (sparse.n > 2 OR big.d < 300)", "sparse.k = big.k", 2,
+         "65536", "4096", 2},
+        {"a real outer key against an integer inner key", "SELECT big.d, big.name FROM reals, big WHERE {J}",
+         "reals.k = big.k", 2, "65536", "4096", 2},
+        {"an integer outer key against a real inner key, both in parts",
+         "SELECT mid.d, reals.d, reals.name FROM mid, reals WHERE {J}", "mid.k = reals.k", 3, "65536", "4096", 3},
     };
     const size_t files_before = std::distance(std::filesystem::directory_iterator(dir_.path()),
                                               std::filesystem::directory_iterator());
