@@ -3649,6 +3649,11 @@ int vdb_value_compare(const VdbValue* a, const VdbValue* b) {
 
 int vdb_value_hash_as(const VdbValue* value, int type, uint32_t* hash) {
     if (vdb_value_is_null(value)) return 0;
+    if (value->type == type && (type == VDB_TYPE_INTEGER || type == VDB_TYPE_SMALLINT)) {
+        // Already of the type: converting would copy it.
+        *hash = value_hash(value);
+        return 1;
+    }
     int kept = vdb_error;
     vdb_error = 0;
     ConvertRoom room;
