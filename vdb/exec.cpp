@@ -1044,12 +1044,19 @@ void sort_pairs_in_memory(PairSorter* s) {
         }
         return;
     }
-    for (size_t i = 0; i < s->count; ++i) s->order[i] = static_cast<uint32_t>(i);
-    const uint8_t* base = s->mem.begin();
-    const size_t rec = s->record;
-    std::sort(s->order.begin(), s->order.end(), [base, rec](uint32_t a, uint32_t b) {
-        return pair_compare(base + a * rec, base + b * rec) < 0;
-    });
+    // Each record's two places as one number, sorted beside its number:
+    // the comparisons read no record. No two pairs have the same places.
+    struct PlacedPair {
+        uint64_t places;
+        uint32_t at;
+    };
+    std::vector<PlacedPair> placed(s->count);
+    for (size_t i = 0; i < s->count; ++i) {
+        const uint8_t* r = s->mem.at(i * s->record);
+        placed[i] = PlacedPair{uint64_t{get_u32(r)} << 32 | get_u32(r + 4), static_cast<uint32_t>(i)};
+    }
+    std::sort(placed.begin(), placed.end(), [](const PlacedPair& a, const PlacedPair& b) { return a.places < b.places; });
+    for (size_t i = 0; i < s->count; ++i) s->order[i] = placed[i].at;
 }
 
 // Writes the records in memory to the sorter's file as one sorted run.
