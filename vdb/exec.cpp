@@ -1079,6 +1079,9 @@ struct PairJoin {
     // The conjuncts of the block's condition that read no column of the
     // inner side: an outer row one of them refuses meets no inner row.
     std::vector<VdbExpr*> outer_tests;
+    // Those that read no column of the outer side: an inner row one of them
+    // refuses makes no pair.
+    std::vector<VdbExpr*> inner_tests;
     size_t budget = 0;
     bool done = false;
     // The outer row the last pair held (by its place): the pairs of one
@@ -1141,17 +1144,18 @@ const uint8_t* next_pair(PairJoin* pj) {
     return s.window.data() + (k - s.window_first) * s.record;
 }
 
-// Readies a side: its carried fields, its scan delivering only the key
-// (nothing when the key is read from its stored field), or with deliver
-// the columns the statement reads.
-int plan_side(PairSide* side, VdbFromEntry* f, VdbExpr* key, bool deliver) {
+// Readies a side: its carried fields, its scan's fetches delivering only
+// the key (nothing when the key is read from its stored field), or with
+// deliver the columns the statement reads. With tested, or a stored key,
+// a row held from its entry delivers those columns (for its tests).
+int plan_side(PairSide* side, VdbFromEntry* f, VdbExpr* key, bool deliver, bool tested) {
     side->f = f;
     side->key = key;
     side->deliver = deliver;
     if (plan_fields(f, &side->stretches, &side->carry, &side->image) != 0) return vdb_error;
     side->entry = kPairHead + side->carry;
     side->key_field = find_key_field(f, key);
-    if (deliver) return deliver_referenced(f, f->scan);
+    if (deliver || tested || side->key_field.offset >= 0) return deliver_referenced(f, f->scan);
     std::vector<char> key_only(static_cast<size_t>(f->ncols), 0);
     const long key_at = key->kind == VDB_NODE_COLUMN ? column_place(f, key->column->usage->column) : -1;
     if (key_at >= 0) {
@@ -1342,6 +1346,19 @@ bool tests_refuse(const std::vector<VdbExpr*>& tests) {
     return false;
 }
 
+// Whether the inner side's tests refuse the row of an inner entry (made
+// current from the entry). 0 with *refused set, or the code.
+int inner_refused(PairJoin* pj, const uint8_t* entry, bool* refused) {
+    *refused = false;
+    if (pj->inner_tests.empty()) return 0;
+    PairSide& in = pj->inner;
+    if (hold_fields(in.f, in.stretches, &in.image, entry + kPairHead, static_cast<int32_t>(get_u32(entry + 8))) != 0) {
+        return vdb_error;
+    }
+    *refused = tests_refuse(pj->inner_tests);
+    return 0;
+}
+
 // Reads the outer side from its start and keeps the entries of the rows its
 // tests let through (with filtered, only those whose hash the inner side's
 // filter holds): in memory while they fit the share, then in parts. With
@@ -1415,14 +1432,18 @@ int pairs_through_outer(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome)
         if (got < 0) return vdb_error;
         if (got == 0) continue;
         ++keyed;
-        // The inner row's entry is made at its first meeting: most rows of
-        // a large inner side meet none.
+        // The inner row's entry is made, and tested, at its first meeting:
+        // most rows of a large inner side meet none.
         bool made = false;
+        bool refused = false;
         const int rc = counting ? table.probe(hash, [&](const uint8_t*) { return ++counted, 0; })
                                 : table.probe(hash, [&](const uint8_t* h) {
-                                      if (!made) make_entry(&in, hash, entry.data());
-                                      made = true;
-                                      return add_pair(pj, h, entry.data());
+                                      if (!made) {
+                                          made = true;
+                                          make_entry(&in, hash, entry.data());
+                                          if (inner_refused(pj, entry.data(), &refused) != 0) return vdb_error;
+                                      }
+                                      return refused ? 0 : add_pair(pj, h, entry.data());
                                   });
         if (rc != 0) return vdb_error;
         const size_t meetings = s.total + counted;
@@ -1468,7 +1489,8 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
         return 0;
     }
     *outcome = kPairsMade;
-    if (plan_side(&o, o.f, o.key, !pj->outer_tests.empty()) != 0 || plan_side(&in, in.f, in.key, false) != 0) {
+    if (plan_side(&o, o.f, o.key, !pj->outer_tests.empty(), false) != 0 ||
+        plan_side(&in, in.f, in.key, false, !pj->inner_tests.empty()) != 0) {
         return vdb_error;
     }
     if (vdb_scan_rewind(o.f->scan) != 0 || vdb_scan_rewind(in.f->scan) != 0) return vdb_error;
@@ -1490,7 +1512,9 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
         while (!in.ended && !o.ended) {
             const int got = read_side(&in, index->type, entry.data());
             if (got < 0) return vdb_error;
-            if (got > 0 && keep_entry(pj, &in, entry.data(), share) != 0) return vdb_error;
+            bool refused = false;
+            if (got > 0 && inner_refused(pj, entry.data(), &refused) != 0) return vdb_error;
+            if (got > 0 && !refused && keep_entry(pj, &in, entry.data(), share) != 0) return vdb_error;
             if (in.ended) break;
             if (vdb_scan_fetch(o.f->scan, nullptr, 0) != 0) {
                 if (vdb_error != VDB_E_END_OF_DATA) return vdb_error;
@@ -1515,7 +1539,9 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
         if (got < 0) return vdb_error;
         if (got == 0 || !o.filter.may_hold(hash)) continue;
         make_entry(&in, hash, entry.data());
-        if (keep_entry(pj, &in, entry.data(), share) != 0) return vdb_error;
+        bool refused = false;
+        if (inner_refused(pj, entry.data(), &refused) != 0) return vdb_error;
+        if (!refused && keep_entry(pj, &in, entry.data(), share) != 0) return vdb_error;
     }
     o.filter = HashFilter{};
     in.filter = HashFilter{};
@@ -1556,6 +1582,7 @@ int join_by_pairs(VdbFromEntry* f, VdbJoinIndex* index) {
     pj->inner.f = f;
     pj->inner.key = index->inner_key;
     conjuncts_without(index->where, f, &pj->outer_tests);
+    conjuncts_without(index->where, o, &pj->inner_tests);
     int rc = vdb_scan_rewind(o->scan) != 0 ? vdb_error : 0;
     PairOutcome outcome = kIndexWanted;
     if (rc == 0) rc = make_pairs(pj, index, &outcome);
