@@ -896,6 +896,10 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
 //   the pairs would sort every meeting). Otherwise the pairs stay: an index
 //   in a file would sort about as many entries as there are pairs, and
 //   takes the whole join memory where the pairs' sort takes a quarter.
+// - Otherwise (the inner index passed the memory first) the outer side is
+//   read into memory alone: when its entries fit (an outer entry holds only
+//   what the query reads of it, often far less than an inner one), the
+//   inner side is read once through them as above, with no file.
 // - Otherwise both sides go to files, each in kJoinPartitions parts by a hash
 //   of their keys, the inner first, read along with the outer until one
 //   ends; that side leaves a filter of its hashes, and the other side's rows
@@ -903,13 +907,17 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
 //   only the same part of the other: the smaller of the two is held in
 //   memory by hash (in turns of what fits, when it does not) and the other
 //   read through it, each meeting a pair.
+// The conjuncts of the condition that read one side alone are tested on its
+// rows before they make pairs: an outer row's before it is kept, an inner
+// row's at its first meeting (or before it goes to a part). An integer key
+// column is read from the stored rows, which are then not delivered.
 // The pairs are sorted by the outer place, then the inner place (in memory,
 // or in runs in a file merged once, past a quarter of the join memory): they come in
 // the order the nested loop gives, so a sum of reals adds the same values in
 // the same order. Each pair makes both rows the current rows of their scans
 // and the condition is then evaluated on them in full, as on a row of an
-// index. Each side is read at most three times in its order (the first
-// reading stops at the smaller side's size or the join memory), and no file
+// index. Each side is read at most four times in its order (the first
+// readings stop at the smaller side's size or the join memory), and no file
 // is read at random.
 
 constexpr size_t kPairHead = 12;         // place, hash, position of an entry
