@@ -909,16 +909,37 @@ private:
                 vdb_error = 0;
                 return;
             }
-            run_ = &memo->runs[key];
-            key_ = key;
-            filling_ = true;
+            // A run costs its key and its entry in the table besides the
+            // values it keeps, so that runs of no rows (a NOT EXISTS false
+            // for each of many outer values) are held to the work memory
+            // too; past it every run is dropped and later ones read the
+            // tables.
+            const size_t cost = run_cost(key);
+            if (memo->bytes + cost > vdb_work_memory()) {
+                memo->clear();
+                memo->usable = false;
+            } else {
+                run_ = &memo->runs[key];
+                memo->bytes += cost;
+                key_ = key;
+                filling_ = true;
+            }
         }
         open_code_ = vdb_query_open(q_);
         if (open_code_ != 0) {
-            if (filling_) memo->runs.erase(key);
+            if (filling_) {
+                memo->runs.erase(key);
+                memo->bytes -= std::min(memo->bytes, run_cost(key));
+            }
             run_ = nullptr;
             filling_ = false;
         }
+    }
+
+    // The memory a kept run takes besides its values: its key and its
+    // entry in the table of runs (the node, its hash and a bucket).
+    static size_t run_cost(const std::string& key) {
+        return key.size() + sizeof(std::pair<const std::string, VdbSubqueryMemo::Run>) + 3 * sizeof(void*);
     }
 
     // Runs the subquery again past the rows a kept run holds, and fills the
