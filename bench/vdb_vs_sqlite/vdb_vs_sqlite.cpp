@@ -1016,7 +1016,7 @@ public:
               "SELECT name, COUNT(*) FROM t GROUP BY name ORDER BY 2 DESC, 1", true);
         // Everyday shapes of other kinds: expressions in the select list
         // and the sort keys, two grouping columns, HAVING on an expression,
-        // a correlated test for every row, an empty result, wide rows with
+        // a correlated test for every row, a join's empty result, wide rows with
         // long texts and columns mostly null.
         query("expressions of several columns, half the rows",
               "SELECT id + grp, val * grp - id FROM t WHERE grp < 500");
@@ -1032,7 +1032,8 @@ public:
               "SELECT t.grp, COUNT(*), SUM(u.w) FROM u, t WHERE u.k = t.id GROUP BY t.grp ORDER BY 3 DESC, 1", true);
         query("NOT EXISTS correlated, for every row of u",
               "SELECT COUNT(*) FROM u WHERE NOT EXISTS (SELECT k FROM s WHERE s.k = u.id)");
-        query("COUNT(*), SUM, MAX of an empty result", "SELECT COUNT(*), SUM(val), MAX(name) FROM t WHERE grp > 5000");
+        query("join of s to t, COUNT(*) of an empty result",
+              "SELECT COUNT(*), SUM(t.val) FROM s, t WHERE s.k = t.grp AND t.val < 0");
         query("wide rows: conditions on long texts, 11 columns",
               "SELECT COUNT(*), SUM(v1), MAX(t1), MIN(t2) FROM w WHERE t1 > 'm' AND v3 < 500 AND t3 LIKE '%5%'");
         query("columns mostly null: IS NULL, COUNT, SUM",
