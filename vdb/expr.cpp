@@ -524,6 +524,21 @@ struct VdbSubqueryMemo {
     bool usable = true;
     size_t bytes = 0;
     std::unordered_map<std::string, Run> runs;
+    size_t replays = 0;        // runs found kept for the outer values asked
+    size_t next_check = kFirstReuseCheck;  // the count of runs at which their reuse is judged next
+
+    // Runs are kept on while at least one in kReusedShare of them has been
+    // replayed, judged each time their count doubles from kFirstReuseCheck:
+    // outer values that seldom repeat (a correlated test for every row of a
+    // large table) would fill the memory with runs never read again.
+    static constexpr size_t kFirstReuseCheck = 4096;
+    static constexpr size_t kReusedShare = 16;
+    bool reused_enough() {
+        if (runs.size() < next_check) return true;
+        if (replays * kReusedShare < runs.size()) return false;
+        next_check *= 2;
+        return true;
+    }
 
     static void release(Run* run) {
         for (VdbValue& v : run->values) vdb_value_release(&v);
@@ -906,16 +921,17 @@ private:
                 // kept rows when more are asked for.
                 run_ = &found->second;
                 key_ = key;
+                ++memo->replays;
                 vdb_error = 0;
                 return;
             }
             // A run costs its key and its entry in the table besides the
             // values it keeps, so that runs of no rows (a NOT EXISTS false
             // for each of many outer values) are held to the work memory
-            // too; past it every run is dropped and later ones read the
-            // tables.
+            // too; past it, or when few runs are replayed, every run is
+            // dropped and later ones read the tables.
             const size_t cost = run_cost(key);
-            if (memo->bytes + cost > vdb_work_memory()) {
+            if (memo->bytes + cost > vdb_work_memory() || !memo->reused_enough()) {
                 memo->clear();
                 memo->usable = false;
             } else {

@@ -151,32 +151,46 @@ TEST_F(SubqueryRows, EachExecutionReadsTheTablesAgain) {
 
 // A correlated subquery's kept runs stay within the work memory also when
 // they keep no rows: here a NOT EXISTS that is true for nearly every one of
-// 32,768 distinct outer values, each a run of no rows.
+// 32,768 distinct outer values, each a run of no rows. Within a larger work
+// memory the runs are given up once few of them are replayed: outer values
+// that never repeat leave nothing kept.
 TEST_F(SubqueryRows, RunsOfNoRowsKeptForManyOuterValuesStayWithinTheWorkMemory) {
-    ost_test::ScopedEnv small("VDB_WORK_MEMORY", "65536");
     ASSERT_EQ(run("CREATE TABLE big (k INT)"), 0);
     ASSERT_EQ(run("INSERT INTO big VALUES (0)"), 0);
     for (int rows = 1; rows < 32768; rows *= 2) {
         ASSERT_EQ(run("INSERT INTO big SELECT k + " + std::to_string(rows) + " FROM big"), 0);
     }
-    VdbStatement* st = statement();
-    ASSERT_EQ(vdb_prepare(st, "SELECT k FROM big WHERE NOT EXISTS (SELECT v FROM s WHERE s.v = big.k)"), 0);
-    const size_t before = subquery_rows_heap_in_use();
-    ASSERT_EQ(vdb_execute(st, nullptr), 0);
-    std::vector<Host> hosts;
-    hosts.emplace_back(VDB_TYPE_INTEGER, 4);
-    Array a(hosts);
-    size_t most = before;
-    long count = 0;
-    int rc = 0;
-    while ((rc = vdb_fetch(st, &a.array)) == 0) {
-        ++count;
-        most = std::max(most, subquery_rows_heap_in_use());
+    struct Case {
+        const char* work_memory;
+        const char* sql;
+        long count;
+    };
+    const Case kCases[] = {
+        {"65536", "SELECT k FROM big WHERE NOT EXISTS (SELECT v FROM s WHERE s.v = big.k)", 32768 - 6},  // s: 1 to 6
+        {nullptr, "SELECT k FROM big WHERE NOT EXISTS (SELECT v FROM s WHERE s.v = big.k)", 32768 - 6},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.sql);
+        ost_test::ScopedEnv memory("VDB_WORK_MEMORY", c.work_memory);
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, c.sql), 0);
+        const size_t before = subquery_rows_heap_in_use();
+        ASSERT_EQ(vdb_execute(st, nullptr), 0);
+        std::vector<Host> hosts;
+        hosts.emplace_back(VDB_TYPE_INTEGER, 4);
+        Array a(hosts);
+        size_t most = before;
+        long count = 0;
+        int rc = 0;
+        while ((rc = vdb_fetch(st, &a.array)) == 0) {
+            ++count;
+            most = std::max(most, subquery_rows_heap_in_use());
+        }
+        EXPECT_EQ(rc, VDB_E_END_OF_DATA);
+        EXPECT_EQ(count, c.count);
+        EXPECT_LT(most - before, size_t{1} << 20);
+        free_statement(st);
     }
-    EXPECT_EQ(rc, VDB_E_END_OF_DATA);
-    EXPECT_EQ(count, 32768 - 6);  // s holds 1 to 6
-    EXPECT_LT(most - before, size_t{1} << 20);
-    free_statement(st);
 }
 
 }  // namespace
