@@ -2349,6 +2349,16 @@ int deliver_for_condition(VdbFromEntry* f, const VdbExpr* where, VdbScan* scan) 
     return vdb_scan_deliver_only(scan, f->columns, f->ncols, wanted) == 0 ? 0 : vdb_error;
 }
 
+// Whether a query is a subquery, which may read its enclosing rows'
+// columns: a block enclosing it has FROM entries (a SELECT's own query is
+// enclosed by the statement's block, which has none).
+bool is_subquery(const VdbQuerySpec* q) {
+    for (const VdbQueryBlock* up = q->block->enclosing; up != nullptr; up = up->enclosing) {
+        if (up->from.first != nullptr) return true;
+    }
+    return false;
+}
+
 // Copies the rows of one FROM entry's table that can still qualify into a
 // temporary table, which becomes the entry's scan.
 int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
@@ -2405,7 +2415,7 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     f->scan = copy;
     // A subquery reads its copy again for each row of its enclosing query:
     // the copy's rows are tested as stored against that row's columns too.
-    if (q->block->enclosing != nullptr) vdb_scan_test_stored_rows(copy, q->where, f, true);
+    if (is_subquery(q)) vdb_scan_test_stored_rows(copy, q->where, f, true);
     return deliver_referenced(f, copy);
 }
 
@@ -2419,7 +2429,7 @@ int open_direct(VdbDatabase* db, const VdbQuerySpec* q, VdbFromEntry* f) {
     forget_join(f);
     f->scan = scan;
     f->fresh = 1;
-    vdb_scan_test_stored_rows(scan, q->where, f, q->block->enclosing != nullptr);
+    vdb_scan_test_stored_rows(scan, q->where, f, is_subquery(q));
     return deliver_referenced(f, scan);
 }
 

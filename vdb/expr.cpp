@@ -524,6 +524,21 @@ struct VdbSubqueryMemo {
     bool usable = true;
     size_t bytes = 0;
     std::unordered_map<std::string, Run> runs;
+    size_t replays = 0;        // runs found kept for the outer values asked
+    size_t next_check = kFirstReuseCheck;  // the count of runs at which their reuse is judged next
+
+    // Runs are kept on while at least one in kReusedShare of them has been
+    // replayed, judged each time their count doubles from kFirstReuseCheck:
+    // outer values that seldom repeat (a correlated test for every row of a
+    // large table) would fill the memory with runs never read again.
+    static constexpr size_t kFirstReuseCheck = 4096;
+    static constexpr size_t kReusedShare = 16;
+    bool reused_enough() {
+        if (runs.size() < next_check) return true;
+        if (replays * kReusedShare < runs.size()) return false;
+        next_check *= 2;
+        return true;
+    }
 
     static void release(Run* run) {
         for (VdbValue& v : run->values) vdb_value_release(&v);
@@ -906,19 +921,41 @@ private:
                 // kept rows when more are asked for.
                 run_ = &found->second;
                 key_ = key;
+                ++memo->replays;
                 vdb_error = 0;
                 return;
             }
-            run_ = &memo->runs[key];
-            key_ = key;
-            filling_ = true;
+            // A run costs its key and its entry in the table besides the
+            // values it keeps, so that runs of no rows (a NOT EXISTS false
+            // for each of many outer values) are held to the work memory
+            // too; past it, or when few runs are replayed, every run is
+            // dropped and later ones read the tables.
+            const size_t cost = run_cost(key);
+            if (memo->bytes + cost > vdb_work_memory() || !memo->reused_enough()) {
+                memo->clear();
+                memo->usable = false;
+            } else {
+                run_ = &memo->runs[key];
+                memo->bytes += cost;
+                key_ = key;
+                filling_ = true;
+            }
         }
         open_code_ = vdb_query_open(q_);
         if (open_code_ != 0) {
-            if (filling_) memo->runs.erase(key);
+            if (filling_) {
+                memo->runs.erase(key);
+                memo->bytes -= std::min(memo->bytes, run_cost(key));
+            }
             run_ = nullptr;
             filling_ = false;
         }
+    }
+
+    // The memory a kept run takes besides its values: its key and its
+    // entry in the table of runs (the node, its hash and a bucket).
+    static size_t run_cost(const std::string& key) {
+        return key.size() + sizeof(std::pair<const std::string, VdbSubqueryMemo::Run>) + 3 * sizeof(void*);
     }
 
     // Runs the subquery again past the rows a kept run holds, and fills the

@@ -952,6 +952,7 @@ public:
         // subquery of a DELETE from it in the built-in engine).
         untimed("CREATE TABLE h (id INT)\nINSERT INTO h SELECT id FROM t WHERE grp < 500\nCOMMIT\n",
                 "CREATE TABLE h (id INT);\nINSERT INTO h SELECT id FROM t WHERE grp < 500;\n");
+        wide_table();
         query("three conditions: COUNT, SUM where grp, val, name",
               "SELECT COUNT(*), SUM(val) FROM t WHERE grp < 500 AND val > 250 AND name > 'm'");
         query("GROUP BY id: COUNT, SUM, MAX, a row a group", "SELECT id, COUNT(*), SUM(val), MAX(grp) FROM t GROUP BY id");
@@ -1013,6 +1014,34 @@ public:
         query("join of u to t with name LIKE '%9%'", "SELECT COUNT(*) FROM u, t WHERE u.k = t.id AND t.name LIKE '%9%'");
         query("GROUP BY name, ORDER BY the count DESC, name",
               "SELECT name, COUNT(*) FROM t GROUP BY name ORDER BY 2 DESC, 1", true);
+        // Everyday shapes of other kinds: expressions in the select list
+        // and the sort keys, two grouping columns, HAVING on an expression,
+        // a correlated test for every row, a join's empty result, wide rows with
+        // long texts and columns mostly null.
+        query("expressions of several columns, half the rows",
+              "SELECT id + grp, val * grp - id FROM t WHERE grp < 500");
+        query("ORDER BY an expression (by its place), then id", "SELECT id, val - grp FROM t ORDER BY 2, 1", true);
+        query("join of s to t, ORDER BY two texts, DESC and ASC",
+              "SELECT s.label, t.name, t.id FROM s, t WHERE s.k = t.grp AND t.val < 50 ORDER BY s.label DESC, t.name",
+              true);
+        query("GROUP BY two columns, a number and a real",
+              "SELECT grp, val, COUNT(*), MIN(name) FROM t GROUP BY grp, val");
+        query("HAVING on AVG of an expression",
+              "SELECT grp, COUNT(*), AVG(val * 2 - grp) FROM t GROUP BY grp HAVING AVG(val * 2 - grp) > 500");
+        query("join of u to t, GROUP BY, ORDER BY an aggregate DESC",
+              "SELECT t.grp, COUNT(*), SUM(u.w) FROM u, t WHERE u.k = t.id GROUP BY t.grp ORDER BY 3 DESC, 1", true);
+        query("NOT EXISTS correlated, for every row of u",
+              "SELECT COUNT(*) FROM u WHERE NOT EXISTS (SELECT k FROM s WHERE s.k = u.id)");
+        query("join of s to t, COUNT(*) of an empty result",
+              "SELECT COUNT(*), SUM(t.val) FROM s, t WHERE s.k = t.grp AND t.val < 0");
+        query("wide rows: conditions on long texts, 11 columns",
+              "SELECT COUNT(*), SUM(v1), MAX(t1), MIN(t2) FROM w WHERE t1 > 'm' AND v3 < 500 AND t3 LIKE '%5%'");
+        query("columns mostly null: IS NULL, COUNT, SUM",
+              "SELECT COUNT(*), COUNT(n1), SUM(n2), COUNT(n3), SUM(v2) FROM w WHERE n1 IS NULL OR n2 > 10");
+        query("ORDER BY a long text equal in its first 91 bytes", "SELECT id, t1 FROM w ORDER BY t1", true);
+        change("UPDATE two columns by expressions of several, committed",
+               "UPDATE t SET val = val / 2 + grp, grp = 999 - grp WHERE val < 100", true);
+        change("DELETE by a text condition, committed", "DELETE FROM t WHERE name < 'c' OR name LIKE '%77%'", true);
         change("UPDATE a text column WHERE name LIKE, committed", "UPDATE t SET name = 'renamed' WHERE name LIKE 'b%'",
                true);
         change("DELETE WHERE grp IN (SELECT k FROM s ...), committed",
@@ -1021,6 +1050,7 @@ public:
         change("DELETE 10% of rows, committed", "DELETE FROM t WHERE grp >= 900", true);
         change("DELETE half WHERE id IN (SELECT id FROM h), committed",
                "DELETE FROM t WHERE id IN (SELECT id FROM h)", true);
+        mixed_transaction();
         single_commits();
         print();
     }
@@ -1108,6 +1138,61 @@ private:
             check(name, false);
         }
         lines_.push_back(line);
+    }
+    // One transaction of 1,000 INSERTs into t, each followed by an UPDATE
+    // of a row of s by its key.
+    void mixed_transaction() {
+        const std::string name = "1,000 INSERTs and 1,000 UPDATEs in one transaction";
+        if (!selected(name)) return;
+        CliLine line{name, {}, {}, {}, {}};
+        for (int r = 0; r < kCliRuns; ++r) {
+            std::string vdb, lite = "BEGIN;\n";
+            for (long i = 0; i < 1000; ++i) {
+                const std::string insert = "INSERT INTO t " + row_values(n_ + 100000 + r * 1000 + i);
+                const std::string update = "UPDATE s SET label = 'changed" + std::to_string(r) +
+                                           "' WHERE k = " + std::to_string((i * 7) % 1000);
+                vdb += insert + "\n" + update + "\n";
+                lite += insert + ";\n" + update + ";\n";
+            }
+            timed(line, vdb + "COMMIT\n", lite + "COMMIT;\n", false);
+            const std::string sums = "SELECT COUNT(*), SUM(val), SUM(grp * 1.0) FROM t\n"
+                                     "SELECT COUNT(*), SUM(k) FROM s WHERE label = 'changed" +
+                                     std::to_string(r) + "'\n";
+            std::string sums_lite = sums;
+            for (size_t at = sums_lite.find('\n'); at != std::string::npos; at = sums_lite.find('\n', at + 2)) {
+                sums_lite.insert(at, ";");
+            }
+            untimed(sums, sums_lite);
+            check(name, false);
+        }
+        lines_.push_back(line);
+    }
+    // w has a tenth of t's rows (at least one) of 11 columns: two long
+    // texts, the first equal to the others of its first letter in its first
+    // 91 bytes, and three columns mostly null.
+    void wide_table() {
+        const long m = std::max(1L, n_ / 10);
+        std::string vdb = "CREATE TABLE w (id INT, grp INT, v1 DOUBLE, v2 DOUBLE, v3 INT, t1 CHAR(120), "
+                          "t2 CHAR(120), t3 CHAR(40), n1 INT, n2 DOUBLE, n3 CHAR(20))\n";
+        std::string lite = "CREATE TABLE w (id INT, grp INT, v1 DOUBLE, v2 DOUBLE, v3 INT, t1 CHAR(120), "
+                           "t2 CHAR(120), t3 CHAR(40), n1 INT, n2 DOUBLE, n3 CHAR(20));\nBEGIN;\n";
+        const std::string filler(90, 'x');
+        for (long i = 0; i < m; ++i) {
+            char t1[128], t2[128], t3[48];
+            std::snprintf(t1, sizeof t1, "%c%s%08ld", static_cast<char>('a' + (i * 11) % 26), filler.c_str(),
+                          (i * 31) % m);
+            std::snprintf(t2, sizeof t2, "a long text of the second column, %ld, that goes on for a while", i);
+            std::snprintf(t3, sizeof t3, "third %ld", (i * 13) % 100000);
+            std::string row = "INSERT INTO w VALUES (" + std::to_string(i) + ", " + std::to_string((i * 37) % 1000) +
+                              ", " + std::to_string(i % 1000) + ".25, " + std::to_string((i * 13) % 500) + ".5, " +
+                              std::to_string((i * 7) % 1000) + ", '" + t1 + "', '" + t2 + "', '" + t3 + "', " +
+                              (i % 10 == 0 ? std::to_string(i % 100) : "NULL") + ", " +
+                              (i % 7 == 0 ? std::to_string(i % 50) + ".5" : "NULL") + ", " +
+                              (i % 13 == 0 ? "'n" + std::to_string(i) + "'" : "NULL") + ")";
+            vdb += row + "\n";
+            lite += row + ";\n";
+        }
+        untimed(vdb + "COMMIT\n", lite + "COMMIT;\n");
     }
     void fresh_databases() {
         std::error_code ec;

@@ -179,8 +179,8 @@ TEST_F(JoinIndex, GroupedJoinsReadTheIndexAndGiveTheNestedLoopsGroups) {
          "b.k = a.k + 1", 3, 2, true},
         {"the smaller table outer", "SELECT c.w, COUNT(*), SUM(b.d) FROM c, b WHERE {J} GROUP BY c.w", "b.k = c.k", 3,
          3, true},
-        {"no row of the inner table matches",
-         "SELECT a.name, COUNT(*) FROM a, b WHERE {J} AND b.k > 100 GROUP BY a.name", "a.k = b.k", 2, 0, true},
+        {"no row of the inner table passes its condition: nothing to look up",
+         "SELECT a.name, COUNT(*) FROM a, b WHERE {J} AND b.k > 100 GROUP BY a.name", "a.k = b.k", 2, 0, false},
         {"no row of the outer table is left",
          "SELECT a.name, COUNT(*) FROM a, b WHERE {J} AND a.s > 100 GROUP BY a.name", "a.k = b.k", 2, 0, true},
         {"grouping columns of both tables",
@@ -643,6 +643,31 @@ namespace {
 // leaves no file behind.
 class JoinPairs : public JoinIndex {
 protected:
+    // The first code a statement gives (executing or fetching) and its rows.
+    struct Outcome {
+        int code = 0;
+        Rows rows;
+    };
+    Outcome outcome(const std::string& text, int ncols) {
+        Outcome o;
+        VdbStatement* st = statement();
+        o.code = vdb_prepare(st, text.c_str());
+        if (o.code == 0) o.code = vdb_execute(st, nullptr);
+        std::vector<Host> hosts;
+        for (int i = 0; i < ncols; ++i) hosts.emplace_back(VDB_TYPE_CHAR, 40);
+        Array a(hosts);
+        while (o.code == 0 && (o.code = vdb_fetch(st, &a.array)) == 0) {
+            std::string row;
+            for (size_t i = 0; i < hosts.size(); ++i) {
+                row += (i > 0 ? "|" : "") + (hosts[i].indicator == -1 ? std::string("NULL") : hosts[i].buffer.data());
+            }
+            o.rows.push_back(row);
+        }
+        if (o.code == VDB_E_END_OF_DATA) o.code = 0;
+        free_statement(st);
+        return o;
+    }
+
     void fill(const char* table, int count, int key_mod, int key_mult, int null_every, int name_mod, int n_mod,
               double scale) {
         ASSERT_EQ(run(std::string("CREATE TABLE ") + table + " (k INT, name CHAR(10), d DOUBLE, n INT)"), 0);
@@ -776,6 +801,71 @@ TEST_F(JoinPairs, EveryWayGivesTheNestedLoopsRowsInItsOrder) {
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), std::filesystem::directory_iterator()),
               static_cast<long>(files_before));
+}
+
+// Each side of a join is read through the conditions on it alone (those the
+// stored rows' test can judge, in the condition's order), whatever way the
+// join takes: the rows, their order and the first error are those of the
+// nested loop judging the whole condition on every pair, and a side the
+// conditions make small is joined as a small side.
+TEST_F(JoinPairs, EachSideIsReadThroughItsOwnConditions) {
+    fill("few", 10, 1000, 1, 1000, 7, 1000, 0.5);
+    fill("mid", 300, 150, 1, 13, 90, 5, 0.71);
+    fill("big", 600, 200, 1, 9, 250, 5, 1.13);
+    ASSERT_EQ(run("CREATE TABLE none (k INT, name CHAR(10), d DOUBLE, n INT)"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+
+    struct Case {
+        const char* what;
+        const char* sql;  // {J} stands for the condition
+        const char* where;
+        int ncols;
+        int code;  // of the statement, in both ways
+        int way;   // vdb_engine.last_pair_join with the least memory
+    };
+    const Case kCases[] = {
+        {"no inner row passes", "SELECT COUNT(*), SUM(big.d) FROM mid, big WHERE {J}", "mid.k = big.k AND big.d < 0", 2,
+         0, 1},
+        {"no outer row passes", "SELECT COUNT(*), SUM(big.d) FROM mid, big WHERE {J}", "mid.k = big.k AND mid.d < 0", 2,
+         0, 2},
+        {"both sides cut below the memory", "SELECT mid.d, big.d, big.name FROM mid, big WHERE {J}",
+         "mid.k = big.k AND big.d < 20 AND mid.d > 200", 3, 0, 2},
+        {"the conditions before the equality, an IN list and a text", "SELECT mid.n, big.d FROM mid, big WHERE {J}",
+         "big.name IN ('n3', 'n30', 'n300') AND mid.name > 'n5' AND mid.k = big.k", 2, 0, 1},
+        {"an outer side cut to a few rows, the inner past the memory",
+         "SELECT COUNT(*), SUM(mid.d * big.d) FROM mid, big WHERE {J}", "mid.k = big.k AND mid.d < 8 AND big.d > 1", 2,
+         0, 2},
+        {"both sides still past the memory, sums of reals", "SELECT COUNT(*), SUM(mid.d + big.d) FROM mid, big WHERE {J}",
+         "mid.k = big.k AND mid.d > 10 AND big.d > 10", 2, 0, 3},
+        {"nulls in the conditions' columns", "SELECT mid.d, big.d FROM mid, big WHERE {J}",
+         "mid.k = big.k AND NOT (big.d > 10) AND mid.name < 'n3'", 2, 0, 2},
+        {"an empty side", "SELECT big.d FROM none, big WHERE {J}", "none.k = big.k AND big.d > 3", 1, 0, 0},
+        {"a conjunct that fails on the rows reaching it", "SELECT COUNT(*) FROM mid, big WHERE {J}",
+         "mid.k = big.k AND big.d < 30 AND big.n = (SELECT k FROM few)", 1, VDB_E_SUBQUERY_ROWS, -1},
+        {"a failing conjunct first", "SELECT COUNT(*) FROM mid, big WHERE {J}",
+         "mid.n = (SELECT k FROM few) AND mid.k = big.k AND big.d < 0", 1, VDB_E_SUBQUERY_ROWS, -1},
+        {"the nested loop, no equality", "SELECT mid.d, big.d FROM mid, big WHERE {J}",
+         "mid.d < big.d AND mid.d < 3 AND big.d < 6", 2, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        // An OR at the top hides every conjunct from the joins and the
+        // tests: the whole condition judged on every pair.
+        const Outcome looped = outcome(with(c.sql, std::string("(") + c.where + ") OR big.n IS NULL AND 1 = 0"), c.ncols);
+        const std::string sql = with(c.sql, c.where);
+        ASSERT_EQ(looped.code, c.code);
+        for (const char* memory : {static_cast<const char*>(nullptr), "4096"}) {
+            ost_test::ScopedEnv work("VDB_WORK_MEMORY", memory != nullptr ? "65536" : nullptr);
+            ost_test::ScopedEnv sort("VDB_SORT_MEMORY", memory);
+            vdb_engine.last_pair_join = 0;
+            const Outcome got = outcome(sql, c.ncols);
+            EXPECT_EQ(got.code, c.code);
+            EXPECT_EQ(got.rows, looped.rows);
+            if (memory != nullptr && c.way >= 0) {
+                EXPECT_EQ(vdb_engine.last_pair_join, c.way);
+            }
+        }
+    }
 }
 
 // Pairs whose parts cannot be written fail with the full disk's code, never

@@ -6,17 +6,41 @@
 // outer row, and that the next execution reads the tables again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "test_api_support.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SUBQUERY_ROWS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SUBQUERY_ROWS_ASAN 1
+#endif
+#endif
+#ifdef SUBQUERY_ROWS_ASAN
+// The address sanitizer's count of the bytes its allocator hands out.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace {
 
 using namespace vdbapitest;
 
 using Rows = std::vector<std::string>;
+
+// The bytes the process's heap hands out at the moment.
+size_t subquery_rows_heap_in_use() {
+#ifdef SUBQUERY_ROWS_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 struct SubqueryCase {
     const char* what;
@@ -123,6 +147,50 @@ TEST_F(SubqueryRows, EachExecutionReadsTheTablesAgain) {
     EXPECT_EQ(query("SELECT v FROM s", 1), (Rows{"11", "2", "3", "4", "5", "6"}));
     ASSERT_EQ(run("DELETE FROM s WHERE v < (SELECT MAX(k) FROM t)"), 0);
     EXPECT_EQ(query("SELECT v FROM s", 1), (Rows{"11", "3", "4", "5", "6"}));
+}
+
+// A correlated subquery's kept runs stay within the work memory also when
+// they keep no rows: here a NOT EXISTS that is true for nearly every one of
+// 32,768 distinct outer values, each a run of no rows. Within a larger work
+// memory the runs are given up once few of them are replayed: outer values
+// that never repeat leave nothing kept.
+TEST_F(SubqueryRows, RunsOfNoRowsKeptForManyOuterValuesStayWithinTheWorkMemory) {
+    ASSERT_EQ(run("CREATE TABLE big (k INT)"), 0);
+    ASSERT_EQ(run("INSERT INTO big VALUES (0)"), 0);
+    for (int rows = 1; rows < 32768; rows *= 2) {
+        ASSERT_EQ(run("INSERT INTO big SELECT k + " + std::to_string(rows) + " FROM big"), 0);
+    }
+    struct Case {
+        const char* work_memory;
+        const char* sql;
+        long count;
+    };
+    const Case kCases[] = {
+        {"65536", "SELECT k FROM big WHERE NOT EXISTS (SELECT v FROM s WHERE s.v = big.k)", 32768 - 6},  // s: 1 to 6
+        {nullptr, "SELECT k FROM big WHERE NOT EXISTS (SELECT v FROM s WHERE s.v = big.k)", 32768 - 6},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.sql);
+        ost_test::ScopedEnv memory("VDB_WORK_MEMORY", c.work_memory);
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, c.sql), 0);
+        const size_t before = subquery_rows_heap_in_use();
+        ASSERT_EQ(vdb_execute(st, nullptr), 0);
+        std::vector<Host> hosts;
+        hosts.emplace_back(VDB_TYPE_INTEGER, 4);
+        Array a(hosts);
+        size_t most = before;
+        long count = 0;
+        int rc = 0;
+        while ((rc = vdb_fetch(st, &a.array)) == 0) {
+            ++count;
+            most = std::max(most, subquery_rows_heap_in_use());
+        }
+        EXPECT_EQ(rc, VDB_E_END_OF_DATA);
+        EXPECT_EQ(count, c.count);
+        EXPECT_LT(most - before, size_t{1} << 20);
+        free_statement(st);
+    }
 }
 
 }  // namespace
