@@ -2021,6 +2021,47 @@ int vdb_db_published(VdbDatabase* db) {
     return 0;
 }
 
+namespace {
+
+// FNV-1a over a page's bytes; in the header's page the shared words count as
+// zeros (a commit sets the write mark in them, and clears it and counts the
+// change after its pages are on the disk).
+uint64_t page_check_hash(const uint8_t* bytes, long block) {
+    uint8_t masked[VDB_PAGE_SIZE];
+    if (block == 0) {
+        std::memcpy(masked, bytes, sizeof masked);
+        std::memset(masked + VDB_HEADER_CHANGES, 0, VDB_HEADER_WRITE_MARK + 2 - VDB_HEADER_CHANGES);
+        bytes = masked;
+    }
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    for (int i = 0; i < VDB_PAGE_SIZE; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ULL;
+    return hash;
+}
+
+}  // namespace
+
+int vdb_db_commit_pages(VdbDatabase* db, VdbPageCheck* out, int most) {
+    if (!vdb_db_private(db) || db->collecting || db->reserve_next != 0 || db->pages == nullptr) return -1;
+    const VdbPrivatePages& pages = *db->pages;
+    if (pages.spill != nullptr || pages.blocks.size() > static_cast<size_t>(most)) return -1;
+    int count = 0;
+    for (const auto& entry : pages.blocks) {
+        const long block = entry.first;
+        if (pages.end - block < VDB_PAGE_SIZE) return -1;
+        out[count++] = VdbPageCheck{static_cast<int32_t>(block), page_check_hash(entry.second->bytes, block)};
+    }
+    return count;
+}
+
+int vdb_page_check_matches(FILE* stream, const VdbPageCheck& check) {
+    uint8_t bytes[VDB_PAGE_SIZE];
+    if (check.position < 0 || check.position % VDB_PAGE_SIZE != 0 ||
+        os_pread(stream, check.position, bytes, sizeof bytes) != static_cast<long>(sizeof bytes)) {
+        return 0;
+    }
+    return page_check_hash(bytes, check.position) == check.hash ? 1 : 0;
+}
+
 void vdb_db_discard(VdbDatabase* db) {
     free_private(db);
     int kept = vdb_error;

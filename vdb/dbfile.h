@@ -342,6 +342,24 @@ int vdb_db_publish(VdbDatabase* db);
 // After the commit's 'C' (or the undo of a transaction that wrote the file):
 // clears the write mark and counts the change. 0, or -1 (51, 52).
 int vdb_db_published(VdbDatabase* db);
+
+// A page a commit writes, with a hash of the bytes it writes there (the
+// header's change counter and write mark, which move after the commit, count
+// as zeros).
+struct VdbPageCheck {
+    int32_t position;
+    uint64_t hash;
+};
+// The pages the commit of the connection's private pages will write, with
+// their hashes, into out (room for most): the count, or -1 when the commit
+// is not one that writes all its pages at once from memory (a transaction
+// that spilled, whose pages moved to the spill file, that set pages aside,
+// with a partial page or more pages than most). Call after the page buffers
+// were written back.
+int vdb_db_commit_pages(VdbDatabase* db, VdbPageCheck* out, int most);
+// 1 when the file holds, at the check's position, a whole page with its
+// hash; else 0 (a short file, a failed read or other bytes).
+int vdb_page_check_matches(FILE* stream, const VdbPageCheck& check);
 // Drops the transaction's private pages and everything this process built
 // from them or cached of the file (page buffers, descriptors, cached blocks):
 // the next statement starts from the file as it is.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,9 @@ namespace {
 constexpr uint8_t kJournalMagic[4] = {'V', 'D', 'B', 'J'};
 constexpr int kBackPointer = 4;
 constexpr int kMaxImage = VDB_PAGE_SIZE;
+// A page of a commit check record: its i32 position and its 8-byte hash.
+constexpr int kCheckEntry = 12;
+constexpr int kCheckMostPages = kMaxImage / kCheckEntry;
 
 // One record read back from the journal.
 struct Record {
@@ -78,11 +82,17 @@ ReadResult read_record(const JournalView& journal, long start, long end, Record*
         case VDB_REC_INSERT:
         case VDB_REC_MODIFY:
         case VDB_REC_DELETE:
-        case VDB_REC_UPDATE: {
+        case VDB_REC_UPDATE:
+        case VDB_REC_COMMIT_CHECK: {
             if (start + 7 > end || journal.read(start + 1, head + 1, 6) != 0) return kRecordDamaged;
             out->position = vdb_get_i32(head + 1);
             out->length = vdb_get_i16(head + 5);
             if (out->length < 0 || out->length > kMaxImage) return kRecordDamaged;
+            // A check record's position word counts its pages.
+            if (out->type == VDB_REC_COMMIT_CHECK &&
+                (out->position < 0 || out->length != out->position * kCheckEntry)) {
+                return kRecordDamaged;
+            }
             body = 6 + static_cast<long>(out->length) * (out->type == VDB_REC_UPDATE ? 2 : 1);
             break;
         }
@@ -305,6 +315,28 @@ int journal_trusted(const VdbDatabase* db, FILE* journal) {
     return os_stream_writers_within(journal, db->stream) ? 0 : journal_refused(db, VDB_E_JOURNAL_NOT_TRUSTED);
 }
 
+// The hash of a page in a check record: 8 bytes, the highest first.
+void check_hash_put(uint8_t* at, uint64_t hash) {
+    for (int i = 7; i >= 0; --i, hash >>= 8) at[i] = static_cast<uint8_t>(hash);
+}
+uint64_t check_hash_get(const uint8_t* at) {
+    uint64_t hash = 0;
+    for (int i = 0; i < 8; ++i) hash = hash << 8 | at[i];
+    return hash;
+}
+
+// 1 when the database file holds every page a check record names with the
+// bytes its commit wrote there.
+bool commit_in_file(VdbDatabase* db, const Record& record) {
+    for (int i = 0; i < record.position; ++i) {
+        const uint8_t* entry = record.image + static_cast<std::ptrdiff_t>(i) * kCheckEntry;
+        if (vdb_page_check_matches(db->stream, VdbPageCheck{vdb_get_i32(entry), check_hash_get(entry + 4)}) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Undoes a transaction that the journal (open for reading and appending)
 // shows begun but neither committed nor rolled back, and marks it rolled back.
 // Only that transaction's records are read: backwards from the end to its
@@ -332,6 +364,17 @@ int recover(VdbDatabase* db, FILE* journal) {
     }
     // Something to undo: only from a journal that the database's writers alone made.
     if (journal_trusted(db, journal) != 0) return -2;
+    // A small commit's check record last: when the file holds every page it
+    // names as the commit wrote it, the commit reached the file whole and
+    // stands (once the file is on the disk); else its transaction is undone
+    // as any other.
+    if (at >= 0 && record.type == VDB_REC_COMMIT_CHECK && commit_in_file(db, record)) {
+        if (vdb_stream_sync(db->stream) != 0) return -2;
+        const int kept = vdb_error;
+        if (append_marker(journal, nullptr, VDB_REC_TX_COMMIT) >= 0) vdb_stream_sync(journal);
+        vdb_error = kept;
+        return 0;
+    }
     if (at >= 0) {
         open = true;
         std::vector<long> backwards;
@@ -578,6 +621,28 @@ int mark_committed(VdbDatabase* db) {
     }
     cut_to_rest(db);
     return 0;
+}
+
+// Appends the check record of a commit that writes all its pages at once
+// from memory (vdb_db_commit_pages), after the page buffers are written
+// back: it is the journal's last record when the pages are written. 1 when
+// it was appended, 0 when the commit is not one to check so, -1 with the
+// code when a write failed.
+int append_commit_check(VdbDatabase* db) {
+    if (vdb_upper_write_back(db) != 0) return -1;
+    VdbPageCheck pages[kCheckMostPages];
+    const int count = vdb_db_commit_pages(db, pages, kCheckMostPages);
+    if (count <= 0) return 0;
+    uint8_t record[7 + kMaxImage];
+    record[0] = static_cast<uint8_t>(VDB_REC_COMMIT_CHECK);
+    vdb_put_i32(record + 1, count);
+    vdb_put_i16(record + 5, count * kCheckEntry);
+    for (int i = 0; i < count; ++i) {
+        uint8_t* entry = record + 7 + static_cast<std::ptrdiff_t>(i) * kCheckEntry;
+        vdb_put_i32(entry, pages[i].position);
+        check_hash_put(entry + 4, pages[i].hash);
+    }
+    return journal_append(db, record, 7 + static_cast<size_t>(count) * kCheckEntry) < 0 ? -1 : 1;
 }
 
 }  // namespace
@@ -905,21 +970,46 @@ int vdb_tx_commit(VdbDatabase* db) {
         return 0;
     }
     if (db->io_error != 0) return fail_commit(db, db->io_error);
+    const int checked = append_commit_check(db);
+    if (checked < 0) return fail_commit(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
     // The transaction's pages go into the file once the readers of the moment
     // are done; readers that do not end in time leave it open, to be
     // committed again or rolled back.
+    // A commit that fails once its check record may be in the journal puts
+    // a statement marker after the record first, on the disk before the
+    // undo writes anything: the record no longer ends the journal, so no
+    // undo after a crash takes the failed commit's pages for a made one.
+    auto failed = [db, checked]() {
+        const int code = is_io_code(vdb_error) ? vdb_error : VDB_E_IO;
+        if (checked > 0 && journal_marker(db, VDB_REC_STMT_COMMIT) >= 0) vdb_journal_sync(db);
+        return fail_commit(db, code);
+    };
     if (vdb_db_publish(db) != 0) {
         if (vdb_error == VDB_E_BUSY && db->io_error == 0) return -1;
-        return fail_commit(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
+        return failed();
     }
     // The changes reach the disk before the marker that commits them.
-    if (vdb_db_sync(db) != 0) return fail_commit(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
+    if (vdb_db_sync(db) != 0) return failed();
     vdb_fault_point("commit.synced");
-    // The commit record on the disk commits the transaction for every
-    // process. A commit is reported made only when every sync it needed
-    // succeeded: one that did not is undone with the journal's records and
-    // fails.
-    if (mark_committed(db) != 0) return fail_commit(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
+    if (checked > 0) {
+        // Its check record ends the journal and every page it names is on
+        // the disk: the commit is made, for this process and any undo after
+        // a crash. The journal is cut back to its rest; the cut reaches the
+        // disk with the next transaction's first sync of the journal, before
+        // that transaction writes anything into the file. A journal that
+        // cannot be cut gets a 'C' after it, as an undo would add.
+        if (cut_to_rest(db) != 0) {
+            const int kept = vdb_error;
+            append_marker(db->journal, known_end(db), VDB_REC_TX_COMMIT);
+            vdb_error = kept;
+        }
+    } else if (mark_committed(db) != 0) {
+        // The commit record on the disk commits the transaction for every
+        // process. A commit is reported made only when every sync it needed
+        // succeeded: one that did not is undone with the journal's records
+        // and fails.
+        return fail_commit(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
+    }
     vdb_fault_point("commit.marked");
     // Readers may come in again.
     vdb_db_published(db);

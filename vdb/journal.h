@@ -19,6 +19,9 @@
 //   'F' freed chain      i32 position of the link word written, i32 first page
 //   'B' 'C' 'R'          transaction begin, commit, rolled back (no body)
 //   'b' 'c' 'r'          statement begin, commit, rolled back (no body)
+//   'K' commit check     i32 number of pages, i16 length (12 a page), then for
+//                        each page its i32 position and the 8-byte hash of the
+//                        bytes its commit writes there (vdb_db_commit_pages)
 // Positions are positions in the database file. While a process holds the
 // exclusive lock its records are collected in memory and written together
 // before any change they undo can reach the database file, at commit and
@@ -44,6 +47,18 @@
 // touches the journal's past. A journal is undone, or joined, only when no one
 // made it or may write it who may not write the database file: any other
 // refuses the open with code 57 and stays as it is.
+//
+// A commit puts the journal on the disk, then writes the transaction's pages
+// into the database file and puts that on the disk; then the transaction is
+// ended by a 'C' put on the disk, or, when its pages were all written at once
+// from memory (a small transaction), by its 'K': the journal ends with it
+// when the pages are written, and an undo that finds a 'K' last reads the
+// pages it names and undoes nothing when the file holds every one of them as
+// the commit wrote it (the commit reached the file whole: the file is synced
+// and the journal gets a 'C'). Such a commit is on the disk with the file's
+// sync, and the journal is cut back without a sync of its own: the cut
+// reaches the disk with the next transaction's first sync of the journal,
+// which comes before that transaction writes anything into the file.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +84,7 @@ enum : int {
     VDB_REC_STMT_BEGIN = 'b',
     VDB_REC_STMT_COMMIT = 'c',
     VDB_REC_STMT_ROLLBACK = 'r',
+    VDB_REC_COMMIT_CHECK = 'K',
 };
 
 // The journal name of a database path with "j" + digit in front of the base
@@ -142,8 +158,9 @@ int vdb_stmt_rollback(VdbDatabase* db);
 // with its first change.
 int vdb_tx_begin(VdbDatabase* db);
 // Writes back every dirty page buffer, commits journal and database file to
-// disk, writes 'C' and commits the journal again: once it returns 0 the
-// transaction survives the process and the machine. A transaction without
+// disk, and ends the transaction: with its check record when its pages went
+// into the file at once from memory, else with a 'C' put on the disk. Once
+// it returns 0 the transaction survives the process and the machine. A transaction without
 // changes writes nothing. A failure before 'C' is on the disk (a write or a
 // sync that failed) rolls the transaction back and returns -1 with the code.
 int vdb_tx_commit(VdbDatabase* db);

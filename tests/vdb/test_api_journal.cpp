@@ -307,10 +307,11 @@ int sync_hook(OsIoOperation op, FILE* stream, size_t) {
     return s.syncs == s.fail_at ? EIO : 0;
 }
 
-// A commit whose sync fails at any of the syncs it makes (the last one
-// puts its commit record on the disk) is not made: it is undone from the
-// journal and fails with code 52, without warning 54; the row is neither
-// in the connection nor after reopening, and the next commit is made.
+// A commit whose sync fails at any of the syncs it makes (the journal's,
+// then the file's, which puts the pages its check record names on the disk)
+// is not made: it is undone from the journal and fails with code 52, without
+// warning 54; the row is neither in the connection nor after reopening, and
+// the next commit is made.
 TEST_F(JournalFoundTest, ACommitIsMadeOnlyWhenEverySyncSucceeded) {
     const std::string dry = dir_.file("dry.db");
     make_account_database(dry);
@@ -322,8 +323,8 @@ TEST_F(JournalFoundTest, ACommitIsMadeOnlyWhenEverySyncSucceeded) {
     ASSERT_EQ(vdb_commit(db), 0);
     os_io_fault_hook = nullptr;
     const long syncs = g_sync.syncs;
-    ASSERT_GE(syncs, 2);
-    EXPECT_TRUE(g_sync.last_on_journal) << "the commit's last sync is the journal's";
+    EXPECT_EQ(syncs, 2);
+    EXPECT_FALSE(g_sync.last_on_journal) << "a small commit's last sync is the file's";
     ASSERT_EQ(vdb_disconnect(db), 0);
 
     for (long k = 1; k <= syncs; ++k) {

@@ -158,7 +158,11 @@ protected:
     }
     // What the process beside a killed writer does once the writer is dead.
     enum class Holder { waits, reads, writes };
-    void killed_writer_beside_a_holder(Holder holder_does, bool in_commit);
+    // Where the writer is killed: before its commit, in its commit with its
+    // first run of pages in the file and the others not, or in its commit
+    // with all its pages on the disk and its journal not yet cut back.
+    enum class Kill { before_commit, among_its_pages, its_pages_synced };
+    void killed_writer_beside_a_holder(Holder holder_does, Kill kill);
     VdbDatabase* connect() {
         VdbDatabase* db = nullptr;
         EXPECT_EQ(vdb_connect(&db, path_.c_str()), 0);
@@ -681,20 +685,26 @@ TEST_F(ConcurrencyTest, StatementsInsideTheWritersTransactionLeaveOthersTheLastC
 
 // ---- A writer killed while another process has the database open -------------
 
-// Kills the process once its commit has written 20 pages into the file: the
-// new pages first, then some of those it changes in place.
-void kill_at_twentieth_published_page(const char* point) {
-    static int passed = 0;
-    if (std::strcmp(point, "page.published") == 0 && ++passed == 20) raise(SIGKILL);
+// Kills the process once its commit has written its first run of pages into
+// the file: the new pages, not yet those it changes in place.
+void kill_at_first_published_page(const char* point) {
+    if (std::strcmp(point, "page.published") == 0) raise(SIGKILL);
+}
+// Kills the process once its commit's pages are on the disk.
+void kill_with_pages_synced(const char* point) {
+    if (std::strcmp(point, "commit.synced") == 0) raise(SIGKILL);
 }
 
 // A writer is killed in the middle of a transaction while another process (the
-// holder) has the database open; with in_commit, in the middle of its commit,
-// some of its pages in the file. When the holder reads or writes after the
-// kill, its lock finds what the dead writer left and undoes it first, in the
-// file (the holder's write is rolled back: the undo stays). Else the next
-// process to open the database alone undoes it.
-void ConcurrencyTest::killed_writer_beside_a_holder(Holder holder_does, bool in_commit) {
+// holder) has the database open, or in its commit (Kill). When the holder
+// reads or writes after the kill, its lock finds what the dead writer left
+// and undoes it first, in the file (the holder's write is rolled back: the
+// undo stays). Else the next process to open the database alone undoes it.
+// A commit killed with all its pages on the disk is made: its check record
+// finds them in the file, and nothing is undone.
+void ConcurrencyTest::killed_writer_beside_a_holder(Holder holder_does, Kill kill) {
+    const bool made = kill == Kill::its_pages_synced;
+    const long rows = made ? 50 : 20;
     // 400-byte rows, two to a page: the killed commit has written some of its
     // pages into the file.
     ASSERT_EQ(run("CREATE TABLE t (a INTEGER, pad CHAR(400))"), 0);
@@ -712,7 +722,7 @@ void ConcurrencyTest::killed_writer_beside_a_holder(Holder holder_does, bool in_
         }
         holder_open.post();
         if (!writer_dead.wait()) return 3;
-        long count = 20;
+        long count = rows;
         if (holder_does == Holder::reads) count = query_int(db, "SELECT COUNT(*) FROM t");
         if (holder_does == Holder::writes) {
             if (vdb_execute(write, nullptr) != 0 || vdb_rollback(db) != 0) return 11;
@@ -722,7 +732,7 @@ void ConcurrencyTest::killed_writer_beside_a_holder(Holder holder_does, bool in_
         holder_checked.post();
         if (!holder_quit.wait()) return 4;
         vdb_disconnect(db);
-        return count == 20 ? 0 : 10;
+        return count == rows ? 0 : 10;
     });
     ASSERT_TRUE(holder_open.wait());
     pid_t killed = spawn([&] {
@@ -736,8 +746,8 @@ void ConcurrencyTest::killed_writer_beside_a_holder(Holder holder_does, bool in_
             if (run_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ", 'y')") != 0) return 5;
         }
         if (run_text(db, "UPDATE t SET a = a + 1000") != 0) return 6;
-        if (in_commit) {
-            vdb_fault_hook = kill_at_twentieth_published_page;
+        if (kill != Kill::before_commit) {
+            vdb_fault_hook = made ? kill_with_pages_synced : kill_at_first_published_page;
             vdb_commit(db);
             return 8;
         }
@@ -752,34 +762,44 @@ void ConcurrencyTest::killed_writer_beside_a_holder(Holder holder_does, bool in_
 
     db_ = connect();
     Rows want;
-    for (int a = 0; a < 20; ++a) want.push_back(std::to_string(a));
+    for (int a = 0; a < 20; ++a) want.push_back(std::to_string(made ? a + 1000 : a));
+    for (int a = 100; a < 130 && made; ++a) want.push_back(std::to_string(a + 1000));
     EXPECT_EQ(query("SELECT a FROM t ORDER BY a", 1), want);
     ASSERT_EQ(run("INSERT INTO t VALUES (500, 'z')"), 0);
-    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 21);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), rows + 1);
 }
 
 TEST_F(ConcurrencyTest, AKilledWriterIsUndoneByTheNextOpenAlone) {
-    killed_writer_beside_a_holder(Holder::waits, false);
+    killed_writer_beside_a_holder(Holder::waits, Kill::before_commit);
 }
 
 TEST_F(ConcurrencyTest, AKilledWriterIsUndoneByTheNextLockOfAnotherProcess) {
-    killed_writer_beside_a_holder(Holder::reads, false);
+    killed_writer_beside_a_holder(Holder::reads, Kill::before_commit);
 }
 
 TEST_F(ConcurrencyTest, AKilledWritersLeftoverIsCutBackByTheNextWriter) {
-    killed_writer_beside_a_holder(Holder::writes, false);
+    killed_writer_beside_a_holder(Holder::writes, Kill::before_commit);
 }
 
 TEST_F(ConcurrencyTest, AWriterKilledInItsCommitIsUndoneByTheNextOpenAlone) {
-    killed_writer_beside_a_holder(Holder::waits, true);
+    killed_writer_beside_a_holder(Holder::waits, Kill::among_its_pages);
 }
 
 TEST_F(ConcurrencyTest, AWriterKilledInItsCommitIsUndoneByTheNextReaderOfAnotherProcess) {
-    killed_writer_beside_a_holder(Holder::reads, true);
+    killed_writer_beside_a_holder(Holder::reads, Kill::among_its_pages);
 }
 
 TEST_F(ConcurrencyTest, AWriterKilledInItsCommitIsUndoneByTheNextWriterOfAnotherProcess) {
-    killed_writer_beside_a_holder(Holder::writes, true);
+    killed_writer_beside_a_holder(Holder::writes, Kill::among_its_pages);
+}
+
+TEST_F(ConcurrencyTest, AWriterKilledWithItsCommitsPagesOnTheDiskStandsForEveryNextProcess) {
+    for (Holder holder : {Holder::waits, Holder::reads, Holder::writes}) {
+        SCOPED_TRACE(static_cast<int>(holder));
+        killed_writer_beside_a_holder(holder, Kill::its_pages_synced);
+        if (HasFailure()) return;
+        ASSERT_EQ(run("DROP TABLE t"), 0);
+    }
 }
 
 // ---- A full disk -------------------------------------------------------------
@@ -1197,12 +1217,11 @@ int record_file_call(OsIoOperation op, FILE* stream, size_t) {
     return 0;
 }
 
-// A commit reaches the disk in order: the journal's records are synced
-// before the first write into the database file, every write into the file
-// is synced before the journal's commit record is written, and that record
-// is synced before the commit returns; only then is the journal cut back to
-// its header. One row's commit syncs the journal twice and the database
-// once, no more.
+// A commit reaches the disk in order: the journal's records, its check
+// record last, are written and synced before the first write into the
+// database file and never after it; every write into the file is synced
+// before the journal is cut back to its header, which ends the commit. One
+// row's commit syncs the journal once and the database once, no more.
 TEST_F(ConcurrencyTest, ACommitSyncsEachFileOnceForEachStepOfItsOrder) {
     ASSERT_EQ(run("CREATE TABLE r (p INTEGER, q CHAR(20))"), 0);
     ASSERT_EQ(run("INSERT INTO r VALUES (1, 'one')"), 0);
@@ -1225,32 +1244,27 @@ TEST_F(ConcurrencyTest, ACommitSyncsEachFileOnceForEachStepOfItsOrder) {
             }
             return false;
         };
-        size_t first_d = calls.size(), commit_record = calls.size();
+        const size_t none = calls.size();
+        size_t first_d = none, last_j = none, cut = none;
         int journal_syncs = 0, file_syncs = 0;
         for (size_t i = 0; i < calls.size(); ++i) {
             const FileCall& c = calls[i];
-            if (c.file == 'D' && c.op == OsIoOperation::write && first_d == calls.size()) first_d = i;
-            if (c.file == 'J' && c.op == OsIoOperation::write) commit_record = i;
+            if (c.file == 'D' && c.op == OsIoOperation::write && first_d == none) first_d = i;
+            if (c.file == 'J' && c.op == OsIoOperation::write) last_j = i;
+            if (c.file == 'J' && c.op == OsIoOperation::truncate) cut = i;
             if (c.op == OsIoOperation::sync) ++(c.file == 'J' ? journal_syncs : file_syncs);
         }
-        ASSERT_LT(first_d, calls.size());
-        ASSERT_LT(first_d, commit_record);
-        for (size_t i = 0; i < commit_record; ++i) {
-            if (calls[i].op != OsIoOperation::write) continue;
-            if (calls[i].file == 'J' && i < first_d) {
-                EXPECT_TRUE(synced_between('J', i, first_d)) << i;
-            }
-            if (calls[i].file == 'D') {
-                EXPECT_TRUE(synced_between('D', i, commit_record)) << i;
+        ASSERT_LT(first_d, none);
+        ASSERT_LT(last_j, first_d);
+        ASSERT_LT(cut, none);
+        EXPECT_LT(first_d, cut);
+        EXPECT_TRUE(synced_between('J', last_j, first_d));
+        for (size_t i = first_d; i < cut; ++i) {
+            if (calls[i].file == 'D' && calls[i].op == OsIoOperation::write) {
+                EXPECT_TRUE(synced_between('D', i, cut)) << i;
             }
         }
-        size_t cut = calls.size();
-        for (size_t i = commit_record; i < calls.size(); ++i) {
-            if (calls[i].file == 'J' && calls[i].op == OsIoOperation::truncate) cut = i;
-        }
-        ASSERT_LT(cut, calls.size());
-        EXPECT_TRUE(synced_between('J', commit_record, cut));
-        EXPECT_EQ(journal_syncs, 2);
+        EXPECT_EQ(journal_syncs, 1);
         EXPECT_EQ(file_syncs, 1);
         ASSERT_EQ(vdb_disconnect(db_), 0);
         db_ = nullptr;
@@ -1691,7 +1705,7 @@ TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
         ASSERT_EQ(twenty().size(), 20u);
         os_io_fault_hook = nullptr;
         const long points = g_transient.calls;
-        ASSERT_GT(points, 40);
+        ASSERT_GE(points, 40);  // two syncs a commit at least
         ASSERT_EQ(vdb_disconnect(db_), 0);
         for (long k = 1; k <= points; ++k) {
             SCOPED_TRACE(std::string(syncs_only ? "sync " : "write, flush or sync ") + std::to_string(k) +

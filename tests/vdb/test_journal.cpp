@@ -174,9 +174,10 @@ TEST_F(JournalTest, RecordsAreWrittenTogetherAndBeforeTheDatabaseFile) {
     expect_after_reopen(db, range(0, 61));
 }
 
-// A commit marks its transaction with a commit record on the disk, then cuts
-// the journal back to its rest. A journal that cannot be cut ends with
-// the commit record, the commit succeeds, and the next commit cuts it back
+// A commit ends its transaction in the journal (a small one with its check
+// record, a larger one with a commit record on the disk), then cuts the
+// journal back to its rest. A journal that cannot be cut ends with the
+// commit record, the commit succeeds, and the next commit cuts it back
 // again; an open finds both transactions committed.
 VdbDatabase* g_uncut = nullptr;
 int refuse_journal_cut(OsIoOperation op, FILE* stream, size_t) {

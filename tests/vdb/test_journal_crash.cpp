@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "test_store_support.h"
@@ -180,7 +182,9 @@ const KillCase kKillCases[] = {
     {"a new row and its count stored", "insert.count", kNewRows, false},
     {"in the commit, its first page in the file", "page.published", 1, false},
     {"in the commit, some of its pages in the file", "page.published", 4, false},
-    {"in the commit, before its marker", "commit.synced", 1, false},
+    // Its pages all written at once from memory, the commit's check record
+    // finds them on the disk: the commit stands.
+    {"in the commit, its pages on the disk, the journal not cut back", "commit.synced", 1, true},
     {"just after the commit marker", "commit.marked", 1, true},
 };
 
@@ -482,6 +486,160 @@ TEST_F(CrashTest, AKilledCommitOfScatteredChangesLeavesTheRowsBetweenThemIntact)
         }
     }
     g_refuse_spill = false;
+}
+
+
+// ---- A commit cut off by a power loss at any step --------------------------
+
+// The files as a power loss at one step of a transaction could leave them:
+// each file either with every write made so far or as its last sync left it.
+struct DiskState {
+    Bytes journal;
+    Bytes file;
+};
+struct StepRecorder {
+    VdbDatabase* db = nullptr;
+    std::string db_path, journal_path;
+    Bytes synced_journal, synced_file;
+    std::vector<DiskState> states;
+    std::set<std::pair<size_t, size_t>> seen;  // hashes of the states taken
+
+    void take() {
+        const Bytes journal = ost_test::read_file(journal_path);
+        const Bytes file = ost_test::read_file(db_path);
+        auto hash = [](const Bytes& b) {
+            return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+        };
+        for (const Bytes* j : {&journal, static_cast<const Bytes*>(&synced_journal)}) {
+            for (const Bytes* f : {&file, static_cast<const Bytes*>(&synced_file)}) {
+                if (seen.insert({hash(*j), hash(*f)}).second) states.push_back(DiskState{*j, *f});
+            }
+        }
+    }
+};
+StepRecorder g_steps;
+
+int record_step(OsIoOperation op, FILE* stream, size_t) {
+    StepRecorder& r = g_steps;
+    if (r.db == nullptr || (stream != r.db->stream && stream != r.db->journal)) return 0;
+    r.take();
+    // The hook runs before the operation: a sync puts the bytes there now on
+    // the disk.
+    if (op == OsIoOperation::sync) {
+        (stream == r.db->journal ? r.synced_journal : r.synced_file) =
+            ost_test::read_file(stream == r.db->journal ? r.journal_path : r.db_path);
+    }
+    return 0;
+}
+
+void write_bytes(const std::string& path, const Bytes& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+}
+
+// One transaction changes the rows of two pages of a table far apart (their
+// writes go into the file in two runs), updating most and deleting every
+// fifth, and inserts new rows; then it commits: a small one whose pages all
+// go into the file at once from memory (its check record ends the journal),
+// and one with more pages than a check record names (a commit record ends
+// it). At every write, flush, sync and cut of either file, the files are
+// taken as a power loss could leave them there (each with all its writes so
+// far, or as its last sync left it): the next open finds the committed rows
+// or the transaction's, never a mixture, and after the commit returned
+// always the transaction's.
+bool changed_row(int32_t v) { return (v / 9) % 8 == 0; }
+
+TEST_F(CrashTest, APowerLossAtAnyStepOfACommitLeavesTheOldOrTheNewRows) {
+    struct SizeCase {
+        const char* what;
+        int new_rows;
+    };
+    const SizeCase cases[] = {
+        {"a small commit, checked", 30},
+        {"a commit of more pages than a check names", 9 * 100},
+    };
+    constexpr int kTablePages = 16;
+    VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER), column("pad", VDB_TYPE_CHAR, 93)};
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"db", "j0db", "j1db"}) std::remove(path(name).c_str());
+        VdbDatabase* db = fresh();
+        ASSERT_NE(db, nullptr);
+        ASSERT_EQ(vdb_create_table(db, "t", cols, 2, nullptr), 0);
+        const Values before = range(0, 9 * kTablePages);
+        ASSERT_EQ(insert_values(db, "t", "a", before), 0);
+        finish(db);
+        Values after;
+        for (int32_t v : before) {
+            if (!changed_row(v)) after.push_back(v);
+            else if (v % 5 != 0) after.push_back(v + kUpdateOffset);
+        }
+        for (int32_t v : range(0, c.new_rows)) after.push_back(2 * kUpdateOffset + v);
+
+        db = reopen();
+        ASSERT_NE(db, nullptr);
+        g_steps = StepRecorder{db, path("db"), path("j1db"), ost_test::read_file(path("j1db")),
+                               ost_test::read_file(path("db")), {}, {}};
+        os_io_fault_hook = record_step;
+        ASSERT_EQ(vdb_stmt_begin(db), 0);
+        int32_t a = 0;
+        VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+        VdbScan* s = vdb_scan_open(db, "t", list, 1);
+        ASSERT_NE(s, nullptr);
+        while (vdb_scan_fetch(s, list, 1) == 0) {
+            if (!changed_row(a)) continue;
+            if (a % 5 == 0) {
+                ASSERT_EQ(vdb_scan_delete(s), 0);
+            } else {
+                a += kUpdateOffset;
+                ASSERT_EQ(vdb_scan_update(s, list, 1), 0);
+            }
+        }
+        for (int32_t v : range(0, c.new_rows)) {
+            a = 2 * kUpdateOffset + v;
+            ASSERT_EQ(vdb_scan_insert(s, list, 1), 0);
+        }
+        vdb_scan_close(s);
+        ASSERT_EQ(vdb_stmt_commit(db), 0);
+        const size_t before_commit = g_steps.states.size();
+        ASSERT_EQ(vdb_tx_commit(db), 0);
+        os_io_fault_hook = nullptr;
+        // The states from here on are those after the commit returned.
+        const size_t made = g_steps.states.size();
+        g_steps.seen.clear();
+        g_steps.take();
+        g_steps.db = nullptr;
+        ASSERT_EQ(vdb_db_close(db), 0);
+        ASSERT_GT(made, before_commit);
+
+        const std::string crash = path("crash");
+        std::filesystem::create_directories(crash);
+        int olds = 0, news = 0;
+        for (size_t i = 0; i < g_steps.states.size(); ++i) {
+            SCOPED_TRACE("state " + std::to_string(i) + " of " + std::to_string(g_steps.states.size()));
+            const DiskState& state = g_steps.states[i];
+            ASSERT_NO_FATAL_FAILURE(write_bytes(crash + "/db", state.file));
+            ASSERT_NO_FATAL_FAILURE(write_bytes(crash + "/j1db", state.journal));
+            std::remove((crash + "/j0db").c_str());
+            VdbDatabase* opened = vdb_db_open("db", (crash + "/").c_str());
+            ASSERT_NE(opened, nullptr) << vdb_error;
+            ASSERT_EQ(vdb_tx_begin(opened), 0);
+            const Values rows = column_values(opened, "t", "a");
+            EXPECT_EQ(vdb_error, 0);
+            EXPECT_TRUE(rows == before || rows == after) << rows.size() << " rows";
+            if (i >= made) {
+                EXPECT_EQ(rows, after);
+            }
+            ++(rows == after ? news : olds);
+            ASSERT_EQ(vdb_db_close(opened), 0);
+            if (HasFailure()) return;
+        }
+        // Both ends were met: the steps ran from before the transaction to after its commit.
+        EXPECT_GT(olds, 0);
+        EXPECT_GT(news, 0);
+    }
 }
 
 }  // namespace
