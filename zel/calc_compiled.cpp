@@ -872,6 +872,8 @@ bool pair_compares_texts(const char* const* texts, const size_t* lengths, ZelVar
 // of the shorter is the zero byte that ends it, below every byte of the
 // other.
 inline bool texts_order_holds(int row, const char* const* texts, const size_t* lengths) {
+    // Texts of other lengths are not equal.
+    if ((row == ROW_EQ || row == ROW_EQ2 || row == ROW_NE) && lengths[0] != lengths[1]) return row == ROW_NE;
     const size_t common = std::min(lengths[0], lengths[1]);
     int order = 0;
     if (common <= 8) {
@@ -2510,6 +2512,13 @@ bool field_text_store(ZelVariable* target, const char* text, size_t length) {
     char copy[REF_VALUE_MAX + 1];
     join_copy(copy, text, length);
     copy[length] = '\0';
+    if (length != 0 && ((copy[0] | 0x20) >= 'a' && (copy[0] | 0x20) <= 'z') && !calc_is_decimal_point(copy[0])) {
+        // A word (a first byte that is a letter reads as no number, see
+        // reads_as_no_number): stored as it is, and noted so beside it.
+        zel_var_put_at(target, 0, copy, length);
+        zel_var_text_kind_keep(target, true);
+        return true;
+    }
     int32_t integer = 0;
     double real = 0;
     switch (calc_plain_number(copy, length, &integer, &real)) {
@@ -3431,6 +3440,114 @@ inline bool quick_bind(CalcCompiled* c, CalcQuickRun* run) {
     return true;
 }
 
+// Takes a comparison of texts apart into run (see CalcQuickRun::texts),
+// with its names bound to variables: false, with run->texts left unset,
+// where a side is a join or an item of any other subscript (text_truth
+// reads those).
+bool quick_text_sides_take(const CalcCompiled* c, ZelVariable* const* variables, CalcQuickRun* run) {
+    if (!(c->text_compare || c->text_pair) || c->text_joined) return false;
+    using Side = CalcCompiled::TextSide;
+    using Taken = CalcQuickRun::TextSide;
+    Taken taken[2];
+    for (int k = 0; k < 2; ++k) {
+        const Side& side = c->text_sides[k];
+        Taken& t = taken[k];
+        switch (side.kind) {
+            case Side::kString: {
+                const std::string& string = c->strings[static_cast<size_t>(side.index)];
+                t.kind = Taken::kString;
+                t.text = string.data();
+                t.length = static_cast<uint32_t>(string.size());
+                break;
+            }
+            case Side::kName:
+                t.kind = Taken::kName;
+                t.variable = variables[side.index];
+                break;
+            case Side::kItem: {
+                if (side.end - side.begin != 1) return false;
+                const Step& subscript = c->steps[side.begin];
+                if (subscript.kind == kPushName) {
+                    t.variable = variables[subscript.index];
+                } else if (subscript.kind != kPushNumber) {
+                    return false;
+                }
+                t.kind = Taken::kItem;
+                t.number = subscript.number;
+                t.index = side.index;
+                break;
+            }
+            case Side::kCut:
+                t.kind = Taken::kCut;
+                t.index = side.begin;
+                break;
+            default: return false;
+        }
+    }
+    run->texts = true;
+    run->text_pair = c->text_pair;
+    run->sides[0] = taken[0];
+    run->sides[1] = taken[1];
+    return true;
+}
+
+// The text of a side taken apart (see quick_text_sides_take) through *text
+// and *length, as text_side_read reads it; *named the variable whose whole
+// text a name's side is. False where an item or a substring does not fit
+// item_of or substring_view.
+[[gnu::always_inline]] inline bool quick_text_side(const CalcQuickRun* run, const CalcQuickRun::TextSide& side,
+                                                   const char** text, size_t* length, ZelVariable** named) {
+    using Taken = CalcQuickRun::TextSide;
+    switch (side.kind) {
+        case Taken::kString:
+            *text = side.text;
+            *length = side.length;
+            return true;
+        case Taken::kName:
+            *named = side.variable;
+            *length = zel_var_text_kept(side.variable, text);
+            return true;
+        case Taken::kItem: {
+            const ZelVariable* array = site_variable(run->compiled, static_cast<size_t>(side.index));
+            double number = side.number;
+            if (array == nullptr ||
+                (side.variable != nullptr && !zel_var_number_kept(side.variable, &number) &&
+                 !zel_var_number(side.variable, &number))) {
+                return false;
+            }
+            // (Within the occurrences, the number converts to an int exactly when whole.)
+            if (!(number >= 1) || !(number <= array->occurrences) ||
+                number != static_cast<double>(static_cast<int>(number))) {
+                return false;
+            }
+            *length = zel_var_item_text(array, static_cast<int>(number), text);
+            return true;
+        }
+        case Taken::kCut:
+            return substring_view(run->compiled, static_cast<size_t>(side.index), run->variables, text, length) != 0;
+    }
+    return false;
+}
+
+// text_truth of a comparison taken apart: 1 or 0, -1 where a side does not
+// fit or two field texts both read as numbers (nothing done).
+[[gnu::always_inline]] inline int quick_text_truth(const CalcQuickRun* run) {
+    const char* texts[2];
+    size_t lengths[2];
+    ZelVariable* named[2] = {nullptr, nullptr};
+    if (!quick_text_side(run, run->sides[0], &texts[0], &lengths[0], &named[0]) ||
+        !quick_text_side(run, run->sides[1], &texts[1], &lengths[1], &named[1])) {
+        return -1;
+    }
+    // (A name whose text is noted as reading as no number decides it at once.)
+    if (const ZelVariable* name = named[0] != nullptr ? named[0] : named[1];
+        run->text_pair && !(name != nullptr && zel_var_text_kind(name) == 1) &&
+        !pair_compares_texts(texts, lengths, named)) {
+        return -1;
+    }
+    return texts_order_holds(run->compiled->text_row, texts, lengths) ? 1 : 0;
+}
+
 // The work of calc_quick_prepare, calc_quick_truth and calc_quick_assign,
 // inline in the calls that make a run ready and run it at once.
 // kept: the caller runs it again and again (the program is taken apart
@@ -3464,6 +3581,7 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
         run->right_number = steps[1].number;
         run->target = assignment ? variables[c->target] : nullptr;
     }
+    if (kept && !assignment) quick_text_sides_take(c, variables, run);
     return 1;
 }
 
@@ -3488,6 +3606,18 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
 
 inline int quick_truth(const CalcQuickRun* run, bool* truth) {
     const CalcCompiled* c = run->compiled;
+    // A comparison of texts taken apart: where the last run compared texts,
+    // or where the program cannot run on numbers, the texts first (as
+    // truth_of takes them).
+    if (run->texts && (c->text_compare || c->texts_last || !c->numeric)) {
+        const int holds = quick_text_truth(run);
+        if (holds >= 0) {
+            if (c->text_pair) c->texts_last = true;
+            *truth = holds == 1;
+            return 1;
+        }
+        if (c->text_compare) return 0;
+    }
     Quick value{};
     // A number is true when it is not zero (see truth_of).
     if (run->pair) {
@@ -3584,7 +3714,26 @@ int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, C
     return quick_prepare(slot, text, assignment, run, true);
 }
 
-int calc_quick_truth(const CalcQuickRun* run, bool* truth) { return quick_truth(run, truth); }
+namespace {
+
+// calc_quick_truth of a comparison of texts taken apart (see
+// quick_text_sides_take), out of line, without the others' set-up: where
+// it does not fit, as quick_truth takes it.
+[[gnu::noinline]] int quick_texts_truth(const CalcQuickRun* run, bool* truth) {
+    if (const int holds = quick_text_truth(run); holds >= 0) {
+        *truth = holds == 1;
+        return 1;
+    }
+    return quick_truth(run, truth);
+}
+
+}  // namespace
+
+int calc_quick_truth(const CalcQuickRun* run, bool* truth) {
+    // Texts first where they were compared last (see truth_of).
+    if (run->texts && (run->compiled->text_compare || run->compiled->texts_last)) return quick_texts_truth(run, truth);
+    return quick_truth(run, truth);
+}
 
 int calc_quick_number(const CalcQuickRun* run, double* number) {
     const CalcCompiled* c = run->compiled;
@@ -3724,6 +3873,25 @@ int calc_store_flat(const CalcQuickRun* run, CalcFlatStep* out, int max, CalcFla
 }
 
 int calc_quick_assign(const CalcQuickRun* run) { return quick_assign(run); }
+
+int calc_store_quick(const CalcQuickRun* run) {
+    const CalcCompiled* c = run->compiled;
+    // (The ways of calc_compiled_assign for a name's target, in its order.)
+    if (c == nullptr || c->target < 0 || !c->target_steps.empty() || c->formatted != nullptr ||
+        c->calls_on_numbers || calc_nesting() >= CALC_NESTING_MAX) {
+        return 0;
+    }
+    ZelVariable* const* variables = run->variables;
+    if (c->lone_item) {
+        const char* item = nullptr;
+        size_t length = 0;
+        return item_view(c, 0, c->steps.size(), variables, &item, &length) &&
+                       field_text_store(variables[c->target], item, length)
+                   ? 1
+                   : 0;
+    }
+    return c->lone_name && name_copy_store(c, variables) ? 1 : 0;
+}
 
 namespace {
 

@@ -166,6 +166,25 @@ struct CalcQuickRun {
     // too (calc_names_world_holds), as well as the frame and the generation.
     bool globals = false;
     CalcNamesWorld world;
+    // A comparison of texts whose sides are each a string, a name's text, an
+    // item "name[k]" subscripted by a name or a number literal, or a
+    // substring "name(start[, length])", taken apart when made ready (texts
+    // set): each side's kind, a string's bytes, a name's variable, an item's
+    // reference (into the compiled form's references) with its subscript's
+    // variable (null for a literal, whose number is beside it), a
+    // substring's first step. text_pair: two field texts, compared by their
+    // bytes only where either reads as no number.
+    struct TextSide {
+        enum Kind : uint8_t { kString, kName, kItem, kCut } kind = kString;
+        uint32_t length = 0;
+        const char* text = nullptr;
+        ZelVariable* variable = nullptr;
+        double number = 0;
+        int index = 0;
+    };
+    bool texts = false;
+    bool text_pair = false;
+    TextSide sides[2];
 };
 // A ready run on numbers alone (not one taken apart as a pair) as a flat
 // postfix list for a caller that runs it on registers of its own: number
@@ -199,7 +218,8 @@ struct CalcFlatStore {
 // assignment of a value on numbers into "name[subscript]" (its subscript on
 // numbers, name leading to a Zel variable) or of a lone name's or item's
 // text into a name or "name[subscript]": 1, or 0 when it is none of these
-// (run->compiled is null then). Such a run is for calc_store_flat alone.
+// (run->compiled is null then). Such a run is for calc_store_flat and
+// calc_store_quick alone.
 int calc_store_prepare(CalcCompiled** slot, const char* text, CalcQuickRun* run);
 // The variable a text that is one name alone (a value, not an assignment)
 // stands for, bound to a frame's or module's variable while the binding
@@ -254,6 +274,11 @@ int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, C
 // calc_compiled_truth and calc_compiled_assign_quick on a ready run (0 for
 // one that is not ready).
 int calc_quick_truth(const CalcQuickRun* run, bool* truth);
+// The store of a run calc_store_prepare made ready, where its target is a
+// name (a lone name's or item's field text stored into it), as
+// calc_compiled_assign stores it: 1, or 0 when it does not fit (nothing is
+// stored then; calc_compiled_assign takes it).
+int calc_store_quick(const CalcQuickRun* run);
 // Makes *run ready for an assignment into "name[subscript]" (in *slot,
 // compiled when empty) that may be stored into a Zel variable's item
 // without the general steps (numbers, joins, the texts of names and items):

@@ -3618,9 +3618,11 @@ unsigned long register_rounds_entered = 0;
             for (size_t p = head + 1; p < end;) {
                 const ZelOp& op = ops[p];
                 if (op.kind == kOpStatement) {
-                    // A quick run, else a store into a Zel variable's item.
+                    // A quick run, else a store into a Zel variable's item
+                    // or of a lone name's or item's text into a name.
                     if (const ReadyRun& r = ready[p];
-                        calc_quick_assign(&r.run) == 0 && (r.item.compiled == nullptr || calc_item_store(&r.item) == 0)) {
+                        calc_quick_assign(&r.run) == 0 && (r.item.compiled == nullptr || calc_item_store(&r.item) == 0) &&
+                        (r.store.compiled == nullptr || calc_store_quick(&r.store) == 0)) {
                         return static_cast<long>(p);
                     }
                     *last = static_cast<LastRun>(p);
@@ -3985,7 +3987,8 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
                 // A store into a Zel variable's item, else an assignment of
                 // another kind (items read or stored, texts joined),
                 // straight to its compiled form.
-                if (r.item.compiled != nullptr && calc_item_store(&r.item) != 0) {
+                if ((r.item.compiled != nullptr && calc_item_store(&r.item) != 0) ||
+                    (r.store.compiled != nullptr && calc_store_quick(&r.store) != 0)) {
                     last = static_cast<LastRun>(pc);
                     ++pc;
                     continue;
