@@ -128,4 +128,43 @@ TEST_F(ZelLogicalConditions, JoinsAndItemsComparedAsTextsAgreeWithTheGeneralPath
     });
 }
 
+// Comparisons of texts in loops of numbers, a name given an item's or
+// another name's text each round: strings compare by their bytes, two field
+// texts as numbers where both read as numbers, whatever the last round
+// compared (a word noted as reading as no number, then digits).
+TEST_F(ZelLogicalConditions, TextLaddersInLoopsOfNumbersAgreeWithTheGeneralPath) {
+    const std::vector<LogicalConditionCase> cases = {
+        {"a ladder of strings over items that are words, digits, blanks and empty",
+         {"vars c[6](6), w, i, n, code", "c[1] = \"open\"", "c[2] = \"5\"", "c[3] = \" 5\"", "c[4] = \"\"",
+          "c[5] = \"05\"", "c[6] = \"Open\"", "n = 0", "for i = 1 while i <= 12 step 1", "{",
+          "w = c[(i & 3) + (i & 4) / 4 + 1]", "if w == \"open\"", "code = 1", "else if w == \"5\"", "code = 2",
+          "else if w == \"\"", "code = 3", "else if w < \"P\"", "code = 4", "else if i > 0", "code = 5",
+          "n = n * 2 + code", "}", "return n ## \"/\" ## w"},
+         nullptr},
+        {"lengths that differ by a blank at the end",
+         {"vars c[2](6), w, i, n", "c[1] = \"open\"", "c[2] = \"ope\"", "n = 0", "for i = 1 while i <= 2 step 1",
+          "{", "w = c[i]", "if w == \"open \"", "n = n + 1", "if w != \"open \"", "n = n + 10",
+          "if w <= \"open \"", "n = n + 100", "if w > \"op\"", "n = n + 1000", "}", "return n"},
+         "2220|"},
+        {"a name that was a word, then digits, compared with a number's name",
+         {"vars c[4](4), w, k, i, n", "c[1] = \"abc\"", "c[2] = \" 5\"", "c[3] = \"5\"", "c[4] = \"x\"",
+          "k = 5", "n = 0", "for i = 1 while i <= 4 step 1", "{", "w = c[i]", "if w == k", "n = n + i",
+          "if c[i] == k", "n = n + 10 * i", "if w < k", "n = n + 100 * i", "}", "return n"},
+         nullptr},
+        {"names copied in a ladder and compared with items and substrings",
+         {"vars c[3](4), w, v, s, i, n", "c[1] = \"b\"", "c[2] = \"007\"", "c[3] = \"7\"", "s = \"b7 07\"", "v = \"\"",
+          "n = 0", "for i = 1 while i <= 3 step 1", "{", "w = c[i]", "if w == s(i, 1)", "n = n + 1",
+          "else if v == c[i]", "n = n + 10", "else if w >= s(i + 2, 2)", "n = n + 100", "v = w", "}",
+          "return n ## \"/\" ## v"},
+         nullptr},
+        {"an item past the array's end compared",
+         {"vars c[2](4), w, i, n", "c[1] = \"a\"", "c[2] = \"b\"", "w = \"b\"", "n = 0",
+          "for i = 1 while i <= 3 step 1", "{", "if c[i] == w", "n = n + i", "}", "return n"},
+         nullptr},
+    };
+    expect_both_ways_agree(cases, [this](const std::vector<std::string>& body, bool expanded) {
+        return outcome(body, expanded);
+    });
+}
+
 }  // namespace
