@@ -3440,6 +3440,102 @@ inline bool quick_bind(CalcCompiled* c, CalcQuickRun* run) {
     return true;
 }
 
+// The text of a side of kind K taken apart (see quick_text_sides_take)
+// through *text and *length, as text_side_read reads it; *named the
+// variable whose whole text a name's side is. False where an item or a
+// substring does not fit item_of or substring_view.
+template <CalcQuickRun::TextSide::Kind K>
+[[gnu::always_inline]] inline bool quick_text_side(const CalcQuickRun* run, const CalcQuickRun::TextSide& side,
+                                                   const char** text, size_t* length, ZelVariable** named) {
+    using Taken = CalcQuickRun::TextSide;
+    if constexpr (K == Taken::kString) {
+        *text = side.text;
+        *length = side.length;
+        return true;
+    } else if constexpr (K == Taken::kName) {
+        *named = side.variable;
+        *length = zel_var_text_kept(side.variable, text);
+        return true;
+    } else if constexpr (K == Taken::kItem) {
+        const ZelVariable* array = site_variable(run->compiled, static_cast<size_t>(side.index));
+        double number = side.number;
+        if (array == nullptr ||
+            (side.variable != nullptr && !zel_var_number_kept(side.variable, &number) &&
+             !zel_var_number(side.variable, &number))) {
+            return false;
+        }
+        // (Within the occurrences, the number converts to an int exactly when whole.)
+        if (!(number >= 1) || !(number <= array->occurrences) ||
+            number != static_cast<double>(static_cast<int>(number))) {
+            return false;
+        }
+        *length = zel_var_item_text(array, static_cast<int>(number), text);
+        return true;
+    } else {
+        return substring_view(run->compiled, static_cast<size_t>(side.index), run->variables, text, length) != 0;
+    }
+}
+
+// The truth of a comparison of texts of row between two texts: 1 or 0; -1
+// where kPair is set (two field texts) and both read as numbers. named[k]
+// is the variable whose whole text side k is, or null.
+template <bool kPair>
+[[gnu::always_inline]] inline int texts_compare(int row, const char* const* texts, const size_t* lengths,
+                                                ZelVariable* const* named) {
+    if constexpr (kPair) {
+        // (A name whose text is noted as reading as no number decides it at once.)
+        if (const ZelVariable* name = named[0] != nullptr ? named[0] : named[1];
+            !(name != nullptr && zel_var_text_kind(name) == 1) && !pair_compares_texts(texts, lengths, named)) {
+            return -1;
+        }
+    }
+    return texts_order_holds(row, texts, lengths) ? 1 : 0;
+}
+
+// text_truth of a comparison taken apart whose sides are of kinds A and B
+// (kPair: two field texts): 1 or 0, -1 where a side does not fit or two
+// field texts both read as numbers (nothing done). One for each pair of
+// kinds, so that a run reads its sides without asking what they are.
+template <CalcQuickRun::TextSide::Kind A, CalcQuickRun::TextSide::Kind B, bool kPair>
+int quick_text_truth_of(const CalcQuickRun* run) {
+    const char* texts[2];
+    size_t lengths[2];
+    ZelVariable* named[2] = {nullptr, nullptr};
+    if (!quick_text_side<A>(run, run->sides[0], &texts[0], &lengths[0], &named[0]) ||
+        !quick_text_side<B>(run, run->sides[1], &texts[1], &lengths[1], &named[1])) {
+        return -1;
+    }
+    return texts_compare<kPair>(run->compiled->text_row, texts, lengths, named);
+}
+
+// quick_text_truth_of for sides of kinds a and b.
+using QuickTextTruth = int (*)(const CalcQuickRun*);
+template <CalcQuickRun::TextSide::Kind A, bool kPair>
+QuickTextTruth quick_text_truth_with(CalcQuickRun::TextSide::Kind b) {
+    using Taken = CalcQuickRun::TextSide;
+    switch (b) {
+        case Taken::kString: return quick_text_truth_of<A, Taken::kString, kPair>;
+        case Taken::kName: return quick_text_truth_of<A, Taken::kName, kPair>;
+        case Taken::kItem: return quick_text_truth_of<A, Taken::kItem, kPair>;
+        case Taken::kCut: break;
+    }
+    return quick_text_truth_of<A, Taken::kCut, kPair>;
+}
+template <bool kPair>
+QuickTextTruth quick_text_truth_for(CalcQuickRun::TextSide::Kind a, CalcQuickRun::TextSide::Kind b) {
+    using Taken = CalcQuickRun::TextSide;
+    switch (a) {
+        case Taken::kString: return quick_text_truth_with<Taken::kString, kPair>(b);
+        case Taken::kName: return quick_text_truth_with<Taken::kName, kPair>(b);
+        case Taken::kItem: return quick_text_truth_with<Taken::kItem, kPair>(b);
+        case Taken::kCut: break;
+    }
+    return quick_text_truth_with<Taken::kCut, kPair>(b);
+}
+
+// The comparison taken apart in run, as its kinds' quick_text_truth_of.
+inline int quick_text_truth(const CalcQuickRun* run) { return run->texts(run); }
+
 // Takes a comparison of texts apart into run (see CalcQuickRun::texts),
 // with its names bound to variables: false, with run->texts left unset,
 // where a side is a join or an item of any other subscript (text_truth
@@ -3484,69 +3580,14 @@ bool quick_text_sides_take(const CalcCompiled* c, ZelVariable* const* variables,
             default: return false;
         }
     }
-    run->texts = true;
     run->text_pair = c->text_pair;
     run->sides[0] = taken[0];
     run->sides[1] = taken[1];
+    run->texts = c->text_pair ? quick_text_truth_for<true>(taken[0].kind, taken[1].kind)
+                              : quick_text_truth_for<false>(taken[0].kind, taken[1].kind);
     return true;
 }
 
-// The text of a side taken apart (see quick_text_sides_take) through *text
-// and *length, as text_side_read reads it; *named the variable whose whole
-// text a name's side is. False where an item or a substring does not fit
-// item_of or substring_view.
-[[gnu::always_inline]] inline bool quick_text_side(const CalcQuickRun* run, const CalcQuickRun::TextSide& side,
-                                                   const char** text, size_t* length, ZelVariable** named) {
-    using Taken = CalcQuickRun::TextSide;
-    switch (side.kind) {
-        case Taken::kString:
-            *text = side.text;
-            *length = side.length;
-            return true;
-        case Taken::kName:
-            *named = side.variable;
-            *length = zel_var_text_kept(side.variable, text);
-            return true;
-        case Taken::kItem: {
-            const ZelVariable* array = site_variable(run->compiled, static_cast<size_t>(side.index));
-            double number = side.number;
-            if (array == nullptr ||
-                (side.variable != nullptr && !zel_var_number_kept(side.variable, &number) &&
-                 !zel_var_number(side.variable, &number))) {
-                return false;
-            }
-            // (Within the occurrences, the number converts to an int exactly when whole.)
-            if (!(number >= 1) || !(number <= array->occurrences) ||
-                number != static_cast<double>(static_cast<int>(number))) {
-                return false;
-            }
-            *length = zel_var_item_text(array, static_cast<int>(number), text);
-            return true;
-        }
-        case Taken::kCut:
-            return substring_view(run->compiled, static_cast<size_t>(side.index), run->variables, text, length) != 0;
-    }
-    return false;
-}
-
-// text_truth of a comparison taken apart: 1 or 0, -1 where a side does not
-// fit or two field texts both read as numbers (nothing done).
-[[gnu::always_inline]] inline int quick_text_truth(const CalcQuickRun* run) {
-    const char* texts[2];
-    size_t lengths[2];
-    ZelVariable* named[2] = {nullptr, nullptr};
-    if (!quick_text_side(run, run->sides[0], &texts[0], &lengths[0], &named[0]) ||
-        !quick_text_side(run, run->sides[1], &texts[1], &lengths[1], &named[1])) {
-        return -1;
-    }
-    // (A name whose text is noted as reading as no number decides it at once.)
-    if (const ZelVariable* name = named[0] != nullptr ? named[0] : named[1];
-        run->text_pair && !(name != nullptr && zel_var_text_kind(name) == 1) &&
-        !pair_compares_texts(texts, lengths, named)) {
-        return -1;
-    }
-    return texts_order_holds(run->compiled->text_row, texts, lengths) ? 1 : 0;
-}
 
 // The work of calc_quick_prepare, calc_quick_truth and calc_quick_assign,
 // inline in the calls that make a run ready and run it at once.
@@ -3873,6 +3914,54 @@ int calc_store_flat(const CalcQuickRun* run, CalcFlatStep* out, int max, CalcFla
 }
 
 int calc_quick_assign(const CalcQuickRun* run) { return quick_assign(run); }
+
+int calc_text_flat(const CalcQuickRun* run, CalcTextFlat* flat, CalcFlatStep* out, int max) {
+    *flat = CalcTextFlat{};
+    const CalcCompiled* c = run->compiled;
+    if (run->texts == nullptr || c == nullptr || run->variables == nullptr) return -1;
+    flat->row = c->text_row;
+    flat->pair = c->text_pair;
+    int count = 0;
+    for (int k = 0; k < 2; ++k) {
+        const CalcQuickRun::TextSide& taken = run->sides[k];
+        CalcTextFlat::Side& side = flat->sides[k];
+        side.kind = taken.kind;
+        switch (taken.kind) {
+            case CalcQuickRun::TextSide::kString:
+                side.text = taken.text;
+                side.length = taken.length;
+                break;
+            case CalcQuickRun::TextSide::kName: side.variable = taken.variable; break;
+            case CalcQuickRun::TextSide::kItem: {
+                const CalcCompiled::TextSide& item = c->text_sides[k];
+                side.variable = site_variable(c, static_cast<size_t>(item.index));
+                if (side.variable == nullptr) return -2;
+                const int steps = flat_steps(c, c->steps, item.begin, item.end, run->variables, out + count, max - count);
+                if (steps <= 0) return steps < 0 ? -2 : -1;
+                side.steps = steps;
+                count += steps;
+                break;
+            }
+            case CalcQuickRun::TextSide::kCut: return -1;
+        }
+    }
+    return count;
+}
+
+bool calc_quick_texts_first(const CalcQuickRun* run) {
+    const CalcCompiled* c = run->compiled;
+    return run->texts != nullptr && c != nullptr && (c->text_compare || c->texts_last || !c->numeric);
+}
+
+int calc_texts_compare(int row, bool pair, const char* const* texts, const size_t* lengths, ZelVariable* const* named) {
+    return pair ? texts_compare<true>(row, texts, lengths, named) : texts_compare<false>(row, texts, lengths, named);
+}
+
+int calc_item_text_store(ZelVariable* target, const ZelVariable* array, int occurrence) {
+    const char* text = nullptr;
+    const size_t length = zel_var_item_text(array, occurrence, &text);
+    return field_text_store(target, text, length) ? 1 : 0;
+}
 
 int calc_store_quick(const CalcQuickRun* run) {
     const CalcCompiled* c = run->compiled;

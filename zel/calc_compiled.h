@@ -182,7 +182,10 @@ struct CalcQuickRun {
         double number = 0;
         int index = 0;
     };
-    bool texts = false;
+    // The comparison's run on its sides (null where it is not taken apart):
+    // 1 or 0, or -1 where a side does not fit or two field texts both read
+    // as numbers (nothing done then).
+    int (*texts)(const CalcQuickRun* run) = nullptr;
     bool text_pair = false;
     TextSide sides[2];
 };
@@ -230,6 +233,43 @@ ZelVariable* calc_lone_name(CalcCompiled** slot, const char* text);
 // it does not fit; -1 when an item's reference has led to no Zel variable
 // yet (or no longer does).
 int calc_store_flat(const CalcQuickRun* run, CalcFlatStep* out, int max, CalcFlatStore* store);
+// A comparison of texts taken apart (CalcQuickRun::texts) as parts for a
+// caller that runs its numbers on registers of its own: each side a string,
+// a name's variable or an item of a Zel variable whose subscript's flat
+// steps (as calc_quick_flat fills them) come in out one side after the
+// other (steps of them, 0 for a side that is no item), the comparison's
+// row and whether it compares two field texts.
+struct CalcTextFlat {
+    struct Side {
+        CalcQuickRun::TextSide::Kind kind = CalcQuickRun::TextSide::kString;
+        const char* text = nullptr;      // kString: length bytes
+        uint32_t length = 0;
+        ZelVariable* variable = nullptr; // kName: the name's; kItem: the array
+        int steps = 0;
+    };
+    Side sides[2];
+    int row = 0;
+    bool pair = false;
+};
+// Fills *flat and out (room for max steps) from a run whose comparison of
+// texts is taken apart: the count of steps (0 up), or -1 when it is no such
+// run or has a side of another kind (a substring) or more steps than max,
+// -2 when an item's reference has led to no Zel variable yet (or no longer
+// does).
+int calc_text_flat(const CalcQuickRun* run, CalcTextFlat* flat, CalcFlatStep* out, int max);
+// Whether a ready run's comparison of texts is taken apart and compares its
+// texts before its numbers (see calc_quick_truth): one that cannot run on
+// numbers, or whose last run compared texts.
+bool calc_quick_texts_first(const CalcQuickRun* run);
+// The truth of a comparison of texts of row (== = != <= < >= >) between
+// texts[0] and texts[1] (lengths bytes each) as calc_quick_truth gives it:
+// 1 or 0; -1 where pair is set (two field texts) and both read as numbers.
+// named[k] is the variable whose whole text side k is, or null.
+int calc_texts_compare(int row, bool pair, const char* const* texts, const size_t* lengths, ZelVariable* const* named);
+// Stores the text of an occurrence (1 to its count) of a Zel variable into
+// target as calc_compiled_assign stores a lone item's field text into a
+// name: 1, or 0 when that text is not stored so (nothing is stored then).
+int calc_item_text_store(ZelVariable* target, const ZelVariable* array, int occurrence);
 // An assignment of calls on numbers (see calc_compiled_assign_calls) taken
 // apart for a caller that runs it again and again with nothing but numeric
 // runs in between, as CalcQuickRun is: "name = a op b" whose operands are
