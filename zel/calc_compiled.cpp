@@ -855,6 +855,8 @@ inline bool side_reads_as_no_number(ZelVariable* named, const char* text, size_t
     return no_number;
 }
 
+void item_text_put(ZelVariable* array, int occurrence, const char* text, size_t length);
+
 // Whether two field texts compared are compared as strings: when either
 // reads as no number (calc_match makes both strings then). named[k] is the
 // variable whose whole text side k is, or null.
@@ -3957,6 +3959,12 @@ int calc_texts_compare(int row, bool pair, const char* const* texts, const size_
     return pair ? texts_compare<true>(row, texts, lengths, named) : texts_compare<false>(row, texts, lengths, named);
 }
 
+int calc_item_text_move(ZelVariable* array, int occurrence, const char* text, size_t length, ZelVariable* named) {
+    if (length == 0 || length > REF_VALUE_MAX || !side_reads_as_no_number(named, text, length)) return 0;
+    item_text_put(array, occurrence, text, length);
+    return 1;
+}
+
 int calc_item_text_store(ZelVariable* target, const ZelVariable* array, int occurrence) {
     const char* text = nullptr;
     const size_t length = zel_var_item_text(array, occurrence, &text);
@@ -4134,6 +4142,21 @@ int item_join_store_reference(CalcCompiled* c, ZelVariable* const* variables, in
 // a store may take as a number, is left to the general steps). False when
 // anything does not fit; nothing is stored then.
 // (The caller has found that the target's reference leads to a Zel variable.)
+// Stores a text that reads as no number (length bytes, 1 up to
+// REF_VALUE_MAX) into an occurrence of a Zel variable as the store of field
+// text into an item writes it.
+void item_text_put(ZelVariable* array, int occurrence, const char* text, size_t length) {
+    // A copy: the item stored into may be the one read.
+    char copy[REF_VALUE_MAX + 1];
+    join_copy(copy, text, length);
+    copy[length] = '\0';
+    if (occurrence == 1) {
+        zel_var_put_at(array, 0, copy, length);
+    } else {
+        zel_var_put_occurrence(array, occurrence, copy, length);
+    }
+}
+
 [[gnu::noinline]] bool assign_item_text(const CalcCompiled* c, ZelVariable* const* variables) {
     const std::vector<Step>& value = c->steps;
     const char* text = nullptr;
@@ -4153,15 +4176,7 @@ int item_join_store_reference(CalcCompiled* c, ZelVariable* const* variables, in
     int occurrence = 0;
     ZelVariable* array = target_item(c, variables, &occurrence);
     if (array == nullptr) return false;
-    // A copy: the item stored into may be the one read.
-    char copy[REF_VALUE_MAX + 1];
-    join_copy(copy, text, length);
-    copy[length] = '\0';
-    if (occurrence == 1) {
-        zel_var_put_at(array, 0, copy, length);
-    } else {
-        zel_var_put_occurrence(array, occurrence, copy, length);
-    }
+    item_text_put(array, occurrence, text, length);
     c->texts_last = true;
     return true;
 }

@@ -270,6 +270,12 @@ int calc_texts_compare(int row, bool pair, const char* const* texts, const size_
 // target as calc_compiled_assign stores a lone item's field text into a
 // name: 1, or 0 when that text is not stored so (nothing is stored then).
 int calc_item_text_store(ZelVariable* target, const ZelVariable* array, int occurrence);
+// Stores a name's or an item's text (length bytes; named the variable whose
+// whole text it is, or null) into an occurrence (1 to its count) of a Zel
+// variable as calc_item_store stores a lone name's or item's text into an
+// item where that text reads as no number: 1, or 0 for any other text
+// (nothing is stored then).
+int calc_item_text_move(ZelVariable* array, int occurrence, const char* text, size_t length, ZelVariable* named);
 // An assignment of calls on numbers (see calc_compiled_assign_calls) taken
 // apart for a caller that runs it again and again with nothing but numeric
 // runs in between, as CalcQuickRun is: "name = a op b" whose operands are

@@ -3575,10 +3575,11 @@ private:
     struct TextOp {
         CalcTextFlat flat;                            // a comparison: its sides
         const double* subscripts[2] = {nullptr, nullptr};   // its items' subscripts
-        ZelVariable* target = nullptr;                // a store: the name stored into
+        ZelVariable* target = nullptr;                // a store: the name, or the array, stored into
+        const double* target_subscript = nullptr;     // the item's subscript (null for a name)
         ZelVariable* source = nullptr;                // its lone name, or its item's array
         const double* subscript = nullptr;            // its item's subscript (null for a name)
-        CalcQuickRun store{};                         // a lone name's store run (see calc_store_quick)
+        CalcQuickRun store{};                         // a lone name's store into a name (see calc_store_quick)
     };
     std::vector<TextOp> texts_;
     int texts_count_ = 0;
@@ -3622,16 +3623,22 @@ private:
         return kReady;
     }
     // Whether a store run is one of a lone name's or item's text into a name
-    // that a comparison of texts of the body (head to end) reads.
+    // or an item where the name, the target's array or the item's array is
+    // one a comparison of texts of the body (head to end) reads.
     static bool texts_store_fits(const ReadyRun* ready, size_t head, size_t end, const CalcQuickRun& store) {
         CalcFlatStep flat[kNodesMax];
         CalcFlatStore parts{};
-        if (calc_store_flat(&store, flat, kNodesMax, &parts) <= 0 || parts.subscript != 0 || !parts.copy) return false;
+        const int count = calc_store_flat(&store, flat, kNodesMax, &parts);
+        if (count <= 0 || !parts.copy) return false;
+        const ZelVariable* source = flat[count - 1].kind == CalcFlatStep::kItem ? flat[count - 1].variable : nullptr;
         for (size_t p = head; p < end; ++p) {
             const CalcQuickRun& run = ready[p].run;
             if (run.compiled == nullptr || !calc_quick_texts_first(&run)) continue;
-            for (const CalcQuickRun::TextSide& side : run.sides) {
-                if (side.kind == CalcQuickRun::TextSide::kName && side.variable == parts.target) return true;
+            CalcTextFlat compared{};
+            CalcFlatStep steps[kNodesMax];
+            if (calc_text_flat(&run, &compared, steps, kNodesMax) < 0) continue;
+            for (const CalcTextFlat::Side& side : compared.sides) {
+                if (side.variable != nullptr && (side.variable == parts.target || side.variable == source)) return true;
             }
         }
         return false;
@@ -3647,13 +3654,20 @@ private:
         op->form = kFormTextStore;
         op->first = nodes_count_;
         text->target = parts.target;
-        const CalcFlatStep& last = flat[count - 1];
-        if (count == 1 && last.kind == CalcFlatStep::kName) {
+        if (parts.subscript > 0) {
+            if (const Setup made = text_subscript(flat, parts.subscript, &text->target_subscript); made != kReady) {
+                return made;
+            }
+        }
+        const CalcFlatStep* value = flat + parts.subscript;
+        const int steps = count - parts.subscript;
+        const CalcFlatStep& last = value[steps - 1];
+        if (steps == 1 && last.kind == CalcFlatStep::kName) {
             text->source = last.variable;
             text->store = store;
         } else if (last.kind == CalcFlatStep::kItem) {
             text->source = last.variable;
-            if (const Setup made = text_subscript(flat, count - 1, &text->subscript); made != kReady) return made;
+            if (const Setup made = text_subscript(value, steps - 1, &text->subscript); made != kReady) return made;
         } else {
             return kFailsForBinding;
         }
@@ -3697,14 +3711,16 @@ private:
         }
         return true;
     }
+    // Whether a subscript is a whole number of an occurrence array has.
+    static bool text_occurrence(const ZelVariable* array, double subscript) {
+        // (Within the occurrences, the number converts to an int exactly when whole.)
+        return subscript >= 1 && subscript <= array->occurrences &&
+               subscript == static_cast<double>(static_cast<int>(subscript));
+    }
     // An item's text, as the quick runs read one: false where the subscript
     // is no whole number of an occurrence the array has.
     static bool text_item(const ZelVariable* array, double subscript, const char** text, size_t* length) {
-        // (Within the occurrences, the number converts to an int exactly when whole.)
-        if (!(subscript >= 1) || !(subscript <= array->occurrences) ||
-            subscript != static_cast<double>(static_cast<int>(subscript))) {
-            return false;
-        }
+        if (!text_occurrence(array, subscript)) return false;
         *length = zel_var_item_text(array, static_cast<int>(subscript), text);
         return true;
     }
@@ -3734,13 +3750,24 @@ private:
     }
     // A store's run: false where it cannot be had here (nothing stored).
     static bool text_store(const TextOp& op) {
-        if (op.subscript == nullptr) return calc_store_quick(&op.store) != 0;
-        const double subscript = *op.subscript;
-        if (!(subscript >= 1) || !(subscript <= op.source->occurrences) ||
-            subscript != static_cast<double>(static_cast<int>(subscript))) {
+        if (op.target_subscript == nullptr) {
+            // Into a name.
+            if (op.subscript == nullptr) return calc_store_quick(&op.store) != 0;
+            return text_occurrence(op.source, *op.subscript) &&
+                   calc_item_text_store(op.target, op.source, static_cast<int>(*op.subscript)) != 0;
+        }
+        // Into an item: the text of a name or an item that reads as no number.
+        const char* text = nullptr;
+        size_t length = 0;
+        ZelVariable* named = nullptr;
+        if (op.subscript == nullptr) {
+            named = op.source;
+            length = zel_var_text_kept(named, &text);
+        } else if (!text_item(op.source, *op.subscript, &text, &length)) {
             return false;
         }
-        return calc_item_text_store(op.target, op.source, static_cast<int>(subscript)) != 0;
+        return text_occurrence(op.target, *op.target_subscript) &&
+               calc_item_text_move(op.target, static_cast<int>(*op.target_subscript), text, length, named) != 0;
     }
 };
 
