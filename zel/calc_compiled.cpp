@@ -3442,30 +3442,29 @@ inline bool quick_bind(CalcCompiled* c, CalcQuickRun* run) {
     return true;
 }
 
-// The text of a side of kind K taken apart (see quick_text_sides_take)
-// through *text and *length, as text_side_read reads it; *named the
-// variable whose whole text a name's side is. False where an item or a
-// substring does not fit item_of or substring_view.
+// The text of side k, of kind K, of a comparison taken apart (see
+// quick_text_sides_take) through *text and *length, as text_side_read reads
+// it; *named the variable whose whole text a name's side is. False where an
+// item or a substring does not fit item_of or substring_view.
 template <CalcQuickRun::TextSide::Kind K>
-[[gnu::always_inline]] inline bool quick_text_side(const CalcQuickRun* run, const CalcQuickRun::TextSide& side,
-                                                   const char** text, size_t* length, ZelVariable** named) {
+[[gnu::always_inline]] inline bool quick_text_side(const CalcQuickRun* run, int k, const char** text, size_t* length,
+                                                   ZelVariable** named) {
     using Taken = CalcQuickRun::TextSide;
+    const CalcCompiled* c = run->compiled;
+    const CalcCompiled::TextSide& side = c->text_sides[k];
     if constexpr (K == Taken::kString) {
-        *text = side.text;
-        *length = side.length;
+        const std::string& string = c->strings[static_cast<size_t>(side.index)];
+        *text = string.data();
+        *length = string.size();
         return true;
     } else if constexpr (K == Taken::kName) {
-        *named = side.variable;
-        *length = zel_var_text_kept(side.variable, text);
+        *named = run->variables[side.index];
+        *length = zel_var_text_kept(*named, text);
         return true;
     } else if constexpr (K == Taken::kItem) {
-        const ZelVariable* array = site_variable(run->compiled, static_cast<size_t>(side.index));
-        double number = side.number;
-        if (array == nullptr ||
-            (side.variable != nullptr && !zel_var_number_kept(side.variable, &number) &&
-             !zel_var_number(side.variable, &number))) {
-            return false;
-        }
+        const ZelVariable* array = site_variable(c, static_cast<size_t>(side.index));
+        double number = 0;
+        if (array == nullptr || !quick_operand(c->steps[side.begin], run->variables, &number)) return false;
         // (Within the occurrences, the number converts to an int exactly when whole.)
         if (!(number >= 1) || !(number <= array->occurrences) ||
             number != static_cast<double>(static_cast<int>(number))) {
@@ -3474,7 +3473,7 @@ template <CalcQuickRun::TextSide::Kind K>
         *length = zel_var_item_text(array, static_cast<int>(number), text);
         return true;
     } else {
-        return substring_view(run->compiled, static_cast<size_t>(side.index), run->variables, text, length) != 0;
+        return substring_view(c, side.begin, run->variables, text, length) != 0;
     }
 }
 
@@ -3503,8 +3502,8 @@ int quick_text_truth_of(const CalcQuickRun* run) {
     const char* texts[2];
     size_t lengths[2];
     ZelVariable* named[2] = {nullptr, nullptr};
-    if (!quick_text_side<A>(run, run->sides[0], &texts[0], &lengths[0], &named[0]) ||
-        !quick_text_side<B>(run, run->sides[1], &texts[1], &lengths[1], &named[1])) {
+    if (!quick_text_side<A>(run, 0, &texts[0], &lengths[0], &named[0]) ||
+        !quick_text_side<B>(run, 1, &texts[1], &lengths[1], &named[1])) {
         return -1;
     }
     return texts_compare<kPair>(run->compiled->text_row, texts, lengths, named);
@@ -3538,58 +3537,37 @@ QuickTextTruth quick_text_truth_for(CalcQuickRun::TextSide::Kind a, CalcQuickRun
 // The comparison taken apart in run, as its kinds' quick_text_truth_of.
 inline int quick_text_truth(const CalcQuickRun* run) { return run->texts(run); }
 
-// Takes a comparison of texts apart into run (see CalcQuickRun::texts),
-// with its names bound to variables: false, with run->texts left unset,
-// where a side is a join or an item of any other subscript (text_truth
-// reads those).
-bool quick_text_sides_take(const CalcCompiled* c, ZelVariable* const* variables, CalcQuickRun* run) {
-    if (!(c->text_compare || c->text_pair) || c->text_joined) return false;
+// The kind of a side of a comparison of texts as a run reads it
+// (CalcQuickRun::TextSide): false for a join or an item of another
+// subscript than a name or a number literal (text_truth reads those).
+bool quick_text_kind(const CalcCompiled* c, const CalcCompiled::TextSide& side, CalcQuickRun::TextSide::Kind* kind) {
     using Side = CalcCompiled::TextSide;
     using Taken = CalcQuickRun::TextSide;
-    Taken taken[2];
-    for (int k = 0; k < 2; ++k) {
-        const Side& side = c->text_sides[k];
-        Taken& t = taken[k];
-        switch (side.kind) {
-            case Side::kString: {
-                const std::string& string = c->strings[static_cast<size_t>(side.index)];
-                t.kind = Taken::kString;
-                t.text = string.data();
-                t.length = static_cast<uint32_t>(string.size());
-                break;
-            }
-            case Side::kName:
-                t.kind = Taken::kName;
-                t.variable = variables[side.index];
-                break;
-            case Side::kItem: {
-                if (side.end - side.begin != 1) return false;
-                const Step& subscript = c->steps[side.begin];
-                if (subscript.kind == kPushName) {
-                    t.variable = variables[subscript.index];
-                } else if (subscript.kind != kPushNumber) {
-                    return false;
-                }
-                t.kind = Taken::kItem;
-                t.number = subscript.number;
-                t.index = side.index;
-                break;
-            }
-            case Side::kCut:
-                t.kind = Taken::kCut;
-                t.index = side.begin;
-                break;
-            default: return false;
-        }
+    switch (side.kind) {
+        case Side::kString: *kind = Taken::kString; return true;
+        case Side::kName: *kind = Taken::kName; return true;
+        case Side::kItem:
+            *kind = Taken::kItem;
+            return side.end - side.begin == 1 &&
+                   (c->steps[side.begin].kind == kPushName || c->steps[side.begin].kind == kPushNumber);
+        case Side::kCut: *kind = Taken::kCut; return true;
+        case Side::kJoin: break;
     }
-    run->text_pair = c->text_pair;
-    run->sides[0] = taken[0];
-    run->sides[1] = taken[1];
-    run->texts = c->text_pair ? quick_text_truth_for<true>(taken[0].kind, taken[1].kind)
-                              : quick_text_truth_for<false>(taken[0].kind, taken[1].kind);
-    return true;
+    return false;
 }
 
+// Takes a comparison of texts apart for run (see CalcQuickRun::texts): its
+// sides' kinds choose the run. False, with run->texts left null, where a
+// side does not fit quick_text_kind.
+bool quick_text_sides_take(const CalcCompiled* c, CalcQuickRun* run) {
+    if (!(c->text_compare || c->text_pair) || c->text_joined) return false;
+    CalcQuickRun::TextSide::Kind kinds[2];
+    if (!quick_text_kind(c, c->text_sides[0], &kinds[0]) || !quick_text_kind(c, c->text_sides[1], &kinds[1])) {
+        return false;
+    }
+    run->texts = c->text_pair ? quick_text_truth_for<true>(kinds[0], kinds[1]) : quick_text_truth_for<false>(kinds[0], kinds[1]);
+    return true;
+}
 
 // The work of calc_quick_prepare, calc_quick_truth and calc_quick_assign,
 // inline in the calls that make a run ready and run it at once.
@@ -3624,7 +3602,7 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
         run->right_number = steps[1].number;
         run->target = assignment ? variables[c->target] : nullptr;
     }
-    if (kept && !assignment) quick_text_sides_take(c, variables, run);
+    if (kept && !assignment) quick_text_sides_take(c, run);
     return 1;
 }
 
@@ -3647,12 +3625,23 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
            pair_side(run->right, run->right_length, run->right_number, &b) && numbers_reduce(run->row, a, b, out);
 }
 
-inline int quick_truth(const CalcQuickRun* run, bool* truth) {
+// quick_truth of a comparison of texts taken apart (run->texts), whose
+// texts come first: where the last run compared texts, or where the
+// program cannot run on numbers (as truth_of takes them); then the ways
+// of quick_truth after its pairs. Out of line: conditions of numbers do
+// not carry it.
+// numbers_failed: the pair of numbers of run did not run (its texts then
+// come first, as for pair_truth).
+[[gnu::noinline]] int quick_texts_truth(const CalcQuickRun* run, bool* truth, bool numbers_failed = false) {
     const CalcCompiled* c = run->compiled;
-    // A comparison of texts taken apart: where the last run compared texts,
-    // or where the program cannot run on numbers, the texts first (as
-    // truth_of takes them).
-    if (run->texts && (c->text_compare || c->texts_last || !c->numeric)) {
+    if (numbers_failed) {
+        const int holds = quick_text_truth(run);
+        if (holds < 0) return pair_truth_out(c, run->variables, truth);
+        c->texts_last = true;
+        *truth = holds == 1;
+        return 1;
+    }
+    if (c->text_compare || c->texts_last || !c->numeric) {
         const int holds = quick_text_truth(run);
         if (holds >= 0) {
             if (c->text_pair) c->texts_last = true;
@@ -3661,12 +3650,26 @@ inline int quick_truth(const CalcQuickRun* run, bool* truth) {
         }
         if (c->text_compare) return 0;
     }
+    if (c->texts_last || !c->numeric) return texts_truth(c, run->variables, truth);
+    Quick value{};
+    if (!run_quick(c, 0, c->steps.size(), run->variables, &value)) return c->text_pair ? pair_truth_out(c, run->variables, truth) : 0;
+    *truth = value.number != 0;
+    return 1;
+}
+
+inline int quick_truth(const CalcQuickRun* run, bool* truth) {
+    const CalcCompiled* c = run->compiled;
     Quick value{};
     // A number is true when it is not zero (see truth_of).
     if (run->pair) {
-        if (!pair_value(run, &value)) return c->text_pair ? pair_truth_out(c, run->variables, truth) : 0;
+        if (!pair_value(run, &value)) {
+            if (!c->text_pair) return 0;
+            return run->texts != nullptr ? quick_texts_truth(run, truth, true) : pair_truth_out(c, run->variables, truth);
+        }
     } else if (c == nullptr) {
         return 0;
+    } else if (run->texts != nullptr) {
+        return quick_texts_truth(run, truth);
     } else if (c->text_compare) {
         const int holds = text_truth(c, run->variables);
         *truth = holds == 1;
@@ -3757,26 +3760,7 @@ int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, C
     return quick_prepare(slot, text, assignment, run, true);
 }
 
-namespace {
-
-// calc_quick_truth of a comparison of texts taken apart (see
-// quick_text_sides_take), out of line, without the others' set-up: where
-// it does not fit, as quick_truth takes it.
-[[gnu::noinline]] int quick_texts_truth(const CalcQuickRun* run, bool* truth) {
-    if (const int holds = quick_text_truth(run); holds >= 0) {
-        *truth = holds == 1;
-        return 1;
-    }
-    return quick_truth(run, truth);
-}
-
-}  // namespace
-
-int calc_quick_truth(const CalcQuickRun* run, bool* truth) {
-    // Texts first where they were compared last (see truth_of).
-    if (run->texts && (run->compiled->text_compare || run->compiled->texts_last)) return quick_texts_truth(run, truth);
-    return quick_truth(run, truth);
-}
+int calc_quick_truth(const CalcQuickRun* run, bool* truth) { return quick_truth(run, truth); }
 
 int calc_quick_number(const CalcQuickRun* run, double* number) {
     const CalcCompiled* c = run->compiled;
@@ -3925,20 +3909,21 @@ int calc_text_flat(const CalcQuickRun* run, CalcTextFlat* flat, CalcFlatStep* ou
     flat->pair = c->text_pair;
     int count = 0;
     for (int k = 0; k < 2; ++k) {
-        const CalcQuickRun::TextSide& taken = run->sides[k];
+        const CalcCompiled::TextSide& taken = c->text_sides[k];
         CalcTextFlat::Side& side = flat->sides[k];
-        side.kind = taken.kind;
-        switch (taken.kind) {
-            case CalcQuickRun::TextSide::kString:
-                side.text = taken.text;
-                side.length = taken.length;
+        if (!quick_text_kind(c, taken, &side.kind)) return -1;
+        switch (side.kind) {
+            case CalcQuickRun::TextSide::kString: {
+                const std::string& string = c->strings[static_cast<size_t>(taken.index)];
+                side.text = string.data();
+                side.length = static_cast<uint32_t>(string.size());
                 break;
-            case CalcQuickRun::TextSide::kName: side.variable = taken.variable; break;
+            }
+            case CalcQuickRun::TextSide::kName: side.variable = run->variables[taken.index]; break;
             case CalcQuickRun::TextSide::kItem: {
-                const CalcCompiled::TextSide& item = c->text_sides[k];
-                side.variable = site_variable(c, static_cast<size_t>(item.index));
+                side.variable = site_variable(c, static_cast<size_t>(taken.index));
                 if (side.variable == nullptr) return -2;
-                const int steps = flat_steps(c, c->steps, item.begin, item.end, run->variables, out + count, max - count);
+                const int steps = flat_steps(c, c->steps, taken.begin, taken.end, run->variables, out + count, max - count);
                 if (steps <= 0) return steps < 0 ? -2 : -1;
                 side.steps = steps;
                 count += steps;

@@ -168,26 +168,14 @@ struct CalcQuickRun {
     CalcNamesWorld world;
     // A comparison of texts whose sides are each a string, a name's text, an
     // item "name[k]" subscripted by a name or a number literal, or a
-    // substring "name(start[, length])", taken apart when made ready (texts
-    // set): each side's kind, a string's bytes, a name's variable, an item's
-    // reference (into the compiled form's references) with its subscript's
-    // variable (null for a literal, whose number is beside it), a
-    // substring's first step. text_pair: two field texts, compared by their
-    // bytes only where either reads as no number.
+    // substring "name(start[, length])", taken apart when made ready: the
+    // run of its sides' kinds (TextSide), null where it is not taken apart.
+    // It gives 1 or 0, or -1 where a side does not fit or two field texts
+    // both read as numbers (nothing done then).
     struct TextSide {
-        enum Kind : uint8_t { kString, kName, kItem, kCut } kind = kString;
-        uint32_t length = 0;
-        const char* text = nullptr;
-        ZelVariable* variable = nullptr;
-        double number = 0;
-        int index = 0;
+        enum Kind : uint8_t { kString, kName, kItem, kCut };
     };
-    // The comparison's run on its sides (null where it is not taken apart):
-    // 1 or 0, or -1 where a side does not fit or two field texts both read
-    // as numbers (nothing done then).
     int (*texts)(const CalcQuickRun* run) = nullptr;
-    bool text_pair = false;
-    TextSide sides[2];
 };
 // A ready run on numbers alone (not one taken apart as a pair) as a flat
 // postfix list for a caller that runs it on registers of its own: number

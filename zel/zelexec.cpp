@@ -1731,6 +1731,7 @@ public:
         }
         const ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
         bool calls = false;
+        const bool texts = texts_in(ready, head, end);
         for (size_t p = head; p < end; ++p) {
             const CalcQuickRun& r = ready[p].run;
             Op& op = ops_[p - head];
@@ -1764,7 +1765,7 @@ public:
                 continue;
             }
             if (r.compiled == nullptr && ready[p].store.compiled != nullptr) {
-                if (texts_store_fits(ready, head, end, ready[p].store)) {
+                if (texts && texts_store_fits(ready, head, end, ready[p].store)) {
                     if (const Setup texts = texts_store_op(ready[p].store, &op); texts != kReady) return texts;
                     continue;
                 }
@@ -3621,6 +3622,13 @@ private:
         }
         op->nodes = nodes_count_ - op->first;
         return kReady;
+    }
+    // Whether a condition of the body (head to end) compares texts first.
+    static bool texts_in(const ReadyRun* ready, size_t head, size_t end) {
+        for (size_t p = head; p < end; ++p) {
+            if (ready[p].run.compiled != nullptr && calc_quick_texts_first(&ready[p].run)) return true;
+        }
+        return false;
     }
     // Whether a store run is one of a lone name's or item's text into a name
     // or an item where the name, the target's array or the item's array is
