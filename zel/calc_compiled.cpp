@@ -855,6 +855,8 @@ inline bool side_reads_as_no_number(ZelVariable* named, const char* text, size_t
     return no_number;
 }
 
+void item_text_put(ZelVariable* array, int occurrence, const char* text, size_t length);
+
 // Whether two field texts compared are compared as strings: when either
 // reads as no number (calc_match makes both strings then). named[k] is the
 // variable whose whole text side k is, or null.
@@ -872,6 +874,8 @@ bool pair_compares_texts(const char* const* texts, const size_t* lengths, ZelVar
 // of the shorter is the zero byte that ends it, below every byte of the
 // other.
 inline bool texts_order_holds(int row, const char* const* texts, const size_t* lengths) {
+    // Texts of other lengths are not equal.
+    if ((row == ROW_EQ || row == ROW_EQ2 || row == ROW_NE) && lengths[0] != lengths[1]) return row == ROW_NE;
     const size_t common = std::min(lengths[0], lengths[1]);
     int order = 0;
     if (common <= 8) {
@@ -2510,6 +2514,13 @@ bool field_text_store(ZelVariable* target, const char* text, size_t length) {
     char copy[REF_VALUE_MAX + 1];
     join_copy(copy, text, length);
     copy[length] = '\0';
+    if (length != 0 && ((copy[0] | 0x20) >= 'a' && (copy[0] | 0x20) <= 'z') && !calc_is_decimal_point(copy[0])) {
+        // A word (a first byte that is a letter reads as no number, see
+        // reads_as_no_number): stored as it is, and noted so beside it.
+        zel_var_put_at(target, 0, copy, length);
+        zel_var_text_kind_keep(target, true);
+        return true;
+    }
     int32_t integer = 0;
     double real = 0;
     switch (calc_plain_number(copy, length, &integer, &real)) {
@@ -3431,6 +3442,133 @@ inline bool quick_bind(CalcCompiled* c, CalcQuickRun* run) {
     return true;
 }
 
+// The text of side k, of kind K, of a comparison taken apart (see
+// quick_text_sides_take) through *text and *length, as text_side_read reads
+// it; *named the variable whose whole text a name's side is. False where an
+// item or a substring does not fit item_of or substring_view.
+template <CalcQuickRun::TextSide::Kind K>
+[[gnu::always_inline]] inline bool quick_text_side(const CalcQuickRun* run, int k, const char** text, size_t* length,
+                                                   ZelVariable** named) {
+    using Taken = CalcQuickRun::TextSide;
+    const CalcCompiled* c = run->compiled;
+    const CalcCompiled::TextSide& side = c->text_sides[k];
+    if constexpr (K == Taken::kString) {
+        const std::string& string = c->strings[static_cast<size_t>(side.index)];
+        *text = string.data();
+        *length = string.size();
+        return true;
+    } else if constexpr (K == Taken::kName) {
+        *named = run->variables[side.index];
+        *length = zel_var_text_kept(*named, text);
+        return true;
+    } else if constexpr (K == Taken::kItem) {
+        const ZelVariable* array = site_variable(c, static_cast<size_t>(side.index));
+        double number = 0;
+        if (array == nullptr || !quick_operand(c->steps[side.begin], run->variables, &number)) return false;
+        // (Within the occurrences, the number converts to an int exactly when whole.)
+        if (!(number >= 1) || !(number <= array->occurrences) ||
+            number != static_cast<double>(static_cast<int>(number))) {
+            return false;
+        }
+        *length = zel_var_item_text(array, static_cast<int>(number), text);
+        return true;
+    } else {
+        return substring_view(c, side.begin, run->variables, text, length) != 0;
+    }
+}
+
+// The truth of a comparison of texts of row between two texts: 1 or 0; -1
+// where kPair is set (two field texts) and both read as numbers. named[k]
+// is the variable whose whole text side k is, or null.
+template <bool kPair>
+[[gnu::always_inline]] inline int texts_compare(int row, const char* const* texts, const size_t* lengths,
+                                                ZelVariable* const* named) {
+    if constexpr (kPair) {
+        // (A name whose text is noted as reading as no number decides it at once.)
+        if (const ZelVariable* name = named[0] != nullptr ? named[0] : named[1];
+            !(name != nullptr && zel_var_text_kind(name) == 1) && !pair_compares_texts(texts, lengths, named)) {
+            return -1;
+        }
+    }
+    return texts_order_holds(row, texts, lengths) ? 1 : 0;
+}
+
+// text_truth of a comparison taken apart whose sides are of kinds A and B
+// (kPair: two field texts): 1 or 0, -1 where a side does not fit or two
+// field texts both read as numbers (nothing done). One for each pair of
+// kinds, so that a run reads its sides without asking what they are.
+template <CalcQuickRun::TextSide::Kind A, CalcQuickRun::TextSide::Kind B, bool kPair>
+int quick_text_truth_of(const CalcQuickRun* run) {
+    const char* texts[2];
+    size_t lengths[2];
+    ZelVariable* named[2] = {nullptr, nullptr};
+    if (!quick_text_side<A>(run, 0, &texts[0], &lengths[0], &named[0]) ||
+        !quick_text_side<B>(run, 1, &texts[1], &lengths[1], &named[1])) {
+        return -1;
+    }
+    return texts_compare<kPair>(run->compiled->text_row, texts, lengths, named);
+}
+
+// quick_text_truth_of for sides of kinds a and b.
+using QuickTextTruth = int (*)(const CalcQuickRun*);
+template <CalcQuickRun::TextSide::Kind A, bool kPair>
+QuickTextTruth quick_text_truth_with(CalcQuickRun::TextSide::Kind b) {
+    using Taken = CalcQuickRun::TextSide;
+    switch (b) {
+        case Taken::kString: return quick_text_truth_of<A, Taken::kString, kPair>;
+        case Taken::kName: return quick_text_truth_of<A, Taken::kName, kPair>;
+        case Taken::kItem: return quick_text_truth_of<A, Taken::kItem, kPair>;
+        case Taken::kCut: break;
+    }
+    return quick_text_truth_of<A, Taken::kCut, kPair>;
+}
+template <bool kPair>
+QuickTextTruth quick_text_truth_for(CalcQuickRun::TextSide::Kind a, CalcQuickRun::TextSide::Kind b) {
+    using Taken = CalcQuickRun::TextSide;
+    switch (a) {
+        case Taken::kString: return quick_text_truth_with<Taken::kString, kPair>(b);
+        case Taken::kName: return quick_text_truth_with<Taken::kName, kPair>(b);
+        case Taken::kItem: return quick_text_truth_with<Taken::kItem, kPair>(b);
+        case Taken::kCut: break;
+    }
+    return quick_text_truth_with<Taken::kCut, kPair>(b);
+}
+
+// The comparison taken apart in run, as its kinds' quick_text_truth_of.
+inline int quick_text_truth(const CalcQuickRun* run) { return run->texts(run); }
+
+// The kind of a side of a comparison of texts as a run reads it
+// (CalcQuickRun::TextSide): false for a join or an item of another
+// subscript than a name or a number literal (text_truth reads those).
+bool quick_text_kind(const CalcCompiled* c, const CalcCompiled::TextSide& side, CalcQuickRun::TextSide::Kind* kind) {
+    using Side = CalcCompiled::TextSide;
+    using Taken = CalcQuickRun::TextSide;
+    switch (side.kind) {
+        case Side::kString: *kind = Taken::kString; return true;
+        case Side::kName: *kind = Taken::kName; return true;
+        case Side::kItem:
+            *kind = Taken::kItem;
+            return side.end - side.begin == 1 &&
+                   (c->steps[side.begin].kind == kPushName || c->steps[side.begin].kind == kPushNumber);
+        case Side::kCut: *kind = Taken::kCut; return true;
+        case Side::kJoin: break;
+    }
+    return false;
+}
+
+// Takes a comparison of texts apart for run (see CalcQuickRun::texts): its
+// sides' kinds choose the run. False, with run->texts left null, where a
+// side does not fit quick_text_kind.
+bool quick_text_sides_take(const CalcCompiled* c, CalcQuickRun* run) {
+    if (!(c->text_compare || c->text_pair) || c->text_joined) return false;
+    CalcQuickRun::TextSide::Kind kinds[2];
+    if (!quick_text_kind(c, c->text_sides[0], &kinds[0]) || !quick_text_kind(c, c->text_sides[1], &kinds[1])) {
+        return false;
+    }
+    run->texts = c->text_pair ? quick_text_truth_for<true>(kinds[0], kinds[1]) : quick_text_truth_for<false>(kinds[0], kinds[1]);
+    return true;
+}
+
 // The work of calc_quick_prepare, calc_quick_truth and calc_quick_assign,
 // inline in the calls that make a run ready and run it at once.
 // kept: the caller runs it again and again (the program is taken apart
@@ -3464,6 +3602,7 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
         run->right_number = steps[1].number;
         run->target = assignment ? variables[c->target] : nullptr;
     }
+    if (kept && !assignment) quick_text_sides_take(c, run);
     return 1;
 }
 
@@ -3486,14 +3625,51 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
            pair_side(run->right, run->right_length, run->right_number, &b) && numbers_reduce(run->row, a, b, out);
 }
 
+// quick_truth of a comparison of texts taken apart (run->texts), whose
+// texts come first: where the last run compared texts, or where the
+// program cannot run on numbers (as truth_of takes them); then the ways
+// of quick_truth after its pairs. Out of line: conditions of numbers do
+// not carry it.
+// numbers_failed: the pair of numbers of run did not run (its texts then
+// come first, as for pair_truth).
+[[gnu::noinline]] int quick_texts_truth(const CalcQuickRun* run, bool* truth, bool numbers_failed = false) {
+    const CalcCompiled* c = run->compiled;
+    if (numbers_failed) {
+        const int holds = quick_text_truth(run);
+        if (holds < 0) return pair_truth_out(c, run->variables, truth);
+        c->texts_last = true;
+        *truth = holds == 1;
+        return 1;
+    }
+    if (c->text_compare || c->texts_last || !c->numeric) {
+        const int holds = quick_text_truth(run);
+        if (holds >= 0) {
+            if (c->text_pair) c->texts_last = true;
+            *truth = holds == 1;
+            return 1;
+        }
+        if (c->text_compare) return 0;
+    }
+    if (c->texts_last || !c->numeric) return texts_truth(c, run->variables, truth);
+    Quick value{};
+    if (!run_quick(c, 0, c->steps.size(), run->variables, &value)) return c->text_pair ? pair_truth_out(c, run->variables, truth) : 0;
+    *truth = value.number != 0;
+    return 1;
+}
+
 inline int quick_truth(const CalcQuickRun* run, bool* truth) {
     const CalcCompiled* c = run->compiled;
     Quick value{};
     // A number is true when it is not zero (see truth_of).
     if (run->pair) {
-        if (!pair_value(run, &value)) return c->text_pair ? pair_truth_out(c, run->variables, truth) : 0;
+        if (!pair_value(run, &value)) {
+            if (!c->text_pair) return 0;
+            return run->texts != nullptr ? quick_texts_truth(run, truth, true) : pair_truth_out(c, run->variables, truth);
+        }
     } else if (c == nullptr) {
         return 0;
+    } else if (run->texts != nullptr) {
+        return quick_texts_truth(run, truth);
     } else if (c->text_compare) {
         const int holds = text_truth(c, run->variables);
         *truth = holds == 1;
@@ -3725,6 +3901,80 @@ int calc_store_flat(const CalcQuickRun* run, CalcFlatStep* out, int max, CalcFla
 
 int calc_quick_assign(const CalcQuickRun* run) { return quick_assign(run); }
 
+int calc_text_flat(const CalcQuickRun* run, CalcTextFlat* flat, CalcFlatStep* out, int max) {
+    *flat = CalcTextFlat{};
+    const CalcCompiled* c = run->compiled;
+    if (run->texts == nullptr || c == nullptr || run->variables == nullptr) return -1;
+    flat->row = c->text_row;
+    flat->pair = c->text_pair;
+    int count = 0;
+    for (int k = 0; k < 2; ++k) {
+        const CalcCompiled::TextSide& taken = c->text_sides[k];
+        CalcTextFlat::Side& side = flat->sides[k];
+        if (!quick_text_kind(c, taken, &side.kind)) return -1;
+        switch (side.kind) {
+            case CalcQuickRun::TextSide::kString: {
+                const std::string& string = c->strings[static_cast<size_t>(taken.index)];
+                side.text = string.data();
+                side.length = static_cast<uint32_t>(string.size());
+                break;
+            }
+            case CalcQuickRun::TextSide::kName: side.variable = run->variables[taken.index]; break;
+            case CalcQuickRun::TextSide::kItem: {
+                side.variable = site_variable(c, static_cast<size_t>(taken.index));
+                if (side.variable == nullptr) return -2;
+                const int steps = flat_steps(c, c->steps, taken.begin, taken.end, run->variables, out + count, max - count);
+                if (steps <= 0) return steps < 0 ? -2 : -1;
+                side.steps = steps;
+                count += steps;
+                break;
+            }
+            case CalcQuickRun::TextSide::kCut: return -1;
+        }
+    }
+    return count;
+}
+
+bool calc_quick_texts_first(const CalcQuickRun* run) {
+    const CalcCompiled* c = run->compiled;
+    return run->texts != nullptr && c != nullptr && (c->text_compare || c->texts_last || !c->numeric);
+}
+
+int calc_texts_compare(int row, bool pair, const char* const* texts, const size_t* lengths, ZelVariable* const* named) {
+    return pair ? texts_compare<true>(row, texts, lengths, named) : texts_compare<false>(row, texts, lengths, named);
+}
+
+int calc_item_text_move(ZelVariable* array, int occurrence, const char* text, size_t length, ZelVariable* named) {
+    if (length == 0 || length > REF_VALUE_MAX || !side_reads_as_no_number(named, text, length)) return 0;
+    item_text_put(array, occurrence, text, length);
+    return 1;
+}
+
+int calc_item_text_store(ZelVariable* target, const ZelVariable* array, int occurrence) {
+    const char* text = nullptr;
+    const size_t length = zel_var_item_text(array, occurrence, &text);
+    return field_text_store(target, text, length) ? 1 : 0;
+}
+
+int calc_store_quick(const CalcQuickRun* run) {
+    const CalcCompiled* c = run->compiled;
+    // (The ways of calc_compiled_assign for a name's target, in its order.)
+    if (c == nullptr || c->target < 0 || !c->target_steps.empty() || c->formatted != nullptr ||
+        c->calls_on_numbers || calc_nesting() >= CALC_NESTING_MAX) {
+        return 0;
+    }
+    ZelVariable* const* variables = run->variables;
+    if (c->lone_item) {
+        const char* item = nullptr;
+        size_t length = 0;
+        return item_view(c, 0, c->steps.size(), variables, &item, &length) &&
+                       field_text_store(variables[c->target], item, length)
+                   ? 1
+                   : 0;
+    }
+    return c->lone_name && name_copy_store(c, variables) ? 1 : 0;
+}
+
 namespace {
 
 // The truth value of a condition of two sides joined by && or || (see
@@ -3877,6 +4127,21 @@ int item_join_store_reference(CalcCompiled* c, ZelVariable* const* variables, in
 // a store may take as a number, is left to the general steps). False when
 // anything does not fit; nothing is stored then.
 // (The caller has found that the target's reference leads to a Zel variable.)
+// Stores a text that reads as no number (length bytes, 1 up to
+// REF_VALUE_MAX) into an occurrence of a Zel variable as the store of field
+// text into an item writes it.
+void item_text_put(ZelVariable* array, int occurrence, const char* text, size_t length) {
+    // A copy: the item stored into may be the one read.
+    char copy[REF_VALUE_MAX + 1];
+    join_copy(copy, text, length);
+    copy[length] = '\0';
+    if (occurrence == 1) {
+        zel_var_put_at(array, 0, copy, length);
+    } else {
+        zel_var_put_occurrence(array, occurrence, copy, length);
+    }
+}
+
 [[gnu::noinline]] bool assign_item_text(const CalcCompiled* c, ZelVariable* const* variables) {
     const std::vector<Step>& value = c->steps;
     const char* text = nullptr;
@@ -3896,15 +4161,7 @@ int item_join_store_reference(CalcCompiled* c, ZelVariable* const* variables, in
     int occurrence = 0;
     ZelVariable* array = target_item(c, variables, &occurrence);
     if (array == nullptr) return false;
-    // A copy: the item stored into may be the one read.
-    char copy[REF_VALUE_MAX + 1];
-    join_copy(copy, text, length);
-    copy[length] = '\0';
-    if (occurrence == 1) {
-        zel_var_put_at(array, 0, copy, length);
-    } else {
-        zel_var_put_occurrence(array, occurrence, copy, length);
-    }
+    item_text_put(array, occurrence, text, length);
     c->texts_last = true;
     return true;
 }

@@ -166,6 +166,16 @@ struct CalcQuickRun {
     // too (calc_names_world_holds), as well as the frame and the generation.
     bool globals = false;
     CalcNamesWorld world;
+    // A comparison of texts whose sides are each a string, a name's text, an
+    // item "name[k]" subscripted by a name or a number literal, or a
+    // substring "name(start[, length])", taken apart when made ready: the
+    // run of its sides' kinds (TextSide), null where it is not taken apart.
+    // It gives 1 or 0, or -1 where a side does not fit or two field texts
+    // both read as numbers (nothing done then).
+    struct TextSide {
+        enum Kind : uint8_t { kString, kName, kItem, kCut };
+    };
+    int (*texts)(const CalcQuickRun* run) = nullptr;
 };
 // A ready run on numbers alone (not one taken apart as a pair) as a flat
 // postfix list for a caller that runs it on registers of its own: number
@@ -199,7 +209,8 @@ struct CalcFlatStore {
 // assignment of a value on numbers into "name[subscript]" (its subscript on
 // numbers, name leading to a Zel variable) or of a lone name's or item's
 // text into a name or "name[subscript]": 1, or 0 when it is none of these
-// (run->compiled is null then). Such a run is for calc_store_flat alone.
+// (run->compiled is null then). Such a run is for calc_store_flat and
+// calc_store_quick alone.
 int calc_store_prepare(CalcCompiled** slot, const char* text, CalcQuickRun* run);
 // The variable a text that is one name alone (a value, not an assignment)
 // stands for, bound to a frame's or module's variable while the binding
@@ -210,6 +221,49 @@ ZelVariable* calc_lone_name(CalcCompiled** slot, const char* text);
 // it does not fit; -1 when an item's reference has led to no Zel variable
 // yet (or no longer does).
 int calc_store_flat(const CalcQuickRun* run, CalcFlatStep* out, int max, CalcFlatStore* store);
+// A comparison of texts taken apart (CalcQuickRun::texts) as parts for a
+// caller that runs its numbers on registers of its own: each side a string,
+// a name's variable or an item of a Zel variable whose subscript's flat
+// steps (as calc_quick_flat fills them) come in out one side after the
+// other (steps of them, 0 for a side that is no item), the comparison's
+// row and whether it compares two field texts.
+struct CalcTextFlat {
+    struct Side {
+        CalcQuickRun::TextSide::Kind kind = CalcQuickRun::TextSide::kString;
+        const char* text = nullptr;      // kString: length bytes
+        uint32_t length = 0;
+        ZelVariable* variable = nullptr; // kName: the name's; kItem: the array
+        int steps = 0;
+    };
+    Side sides[2];
+    int row = 0;
+    bool pair = false;
+};
+// Fills *flat and out (room for max steps) from a run whose comparison of
+// texts is taken apart: the count of steps (0 up), or -1 when it is no such
+// run or has a side of another kind (a substring) or more steps than max,
+// -2 when an item's reference has led to no Zel variable yet (or no longer
+// does).
+int calc_text_flat(const CalcQuickRun* run, CalcTextFlat* flat, CalcFlatStep* out, int max);
+// Whether a ready run's comparison of texts is taken apart and compares its
+// texts before its numbers (see calc_quick_truth): one that cannot run on
+// numbers, or whose last run compared texts.
+bool calc_quick_texts_first(const CalcQuickRun* run);
+// The truth of a comparison of texts of row (== = != <= < >= >) between
+// texts[0] and texts[1] (lengths bytes each) as calc_quick_truth gives it:
+// 1 or 0; -1 where pair is set (two field texts) and both read as numbers.
+// named[k] is the variable whose whole text side k is, or null.
+int calc_texts_compare(int row, bool pair, const char* const* texts, const size_t* lengths, ZelVariable* const* named);
+// Stores the text of an occurrence (1 to its count) of a Zel variable into
+// target as calc_compiled_assign stores a lone item's field text into a
+// name: 1, or 0 when that text is not stored so (nothing is stored then).
+int calc_item_text_store(ZelVariable* target, const ZelVariable* array, int occurrence);
+// Stores a name's or an item's text (length bytes; named the variable whose
+// whole text it is, or null) into an occurrence (1 to its count) of a Zel
+// variable as calc_item_store stores a lone name's or item's text into an
+// item where that text reads as no number: 1, or 0 for any other text
+// (nothing is stored then).
+int calc_item_text_move(ZelVariable* array, int occurrence, const char* text, size_t length, ZelVariable* named);
 // An assignment of calls on numbers (see calc_compiled_assign_calls) taken
 // apart for a caller that runs it again and again with nothing but numeric
 // runs in between, as CalcQuickRun is: "name = a op b" whose operands are
@@ -254,6 +308,11 @@ int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, C
 // calc_compiled_truth and calc_compiled_assign_quick on a ready run (0 for
 // one that is not ready).
 int calc_quick_truth(const CalcQuickRun* run, bool* truth);
+// The store of a run calc_store_prepare made ready, where its target is a
+// name (a lone name's or item's field text stored into it), as
+// calc_compiled_assign stores it: 1, or 0 when it does not fit (nothing is
+// stored then; calc_compiled_assign takes it).
+int calc_store_quick(const CalcQuickRun* run);
 // Makes *run ready for an assignment into "name[subscript]" (in *slot,
 // compiled when empty) that may be stored into a Zel variable's item
 // without the general steps (numbers, joins, the texts of names and items):

@@ -1700,7 +1700,9 @@ public:
     // the registers are made).
     static bool shape_fits(size_t head, size_t end, const ReadyRun* ready) {
         for (size_t p = head; p < end; ++p) {
-            if (ready[p].run.compiled != nullptr && !ready[p].run.numeric) return false;
+            if (ready[p].run.compiled != nullptr && !ready[p].run.numeric && !calc_quick_texts_first(&ready[p].run)) {
+                return false;
+            }
         }
         return true;
     }
@@ -1714,6 +1716,7 @@ public:
         head_ = head;
         end_ = end;
         nodes_count_ = 0;
+        texts_count_ = 0;
         literals_count_ = 0;
         lengths_count_ = 0;
         arrays_count_ = 0;
@@ -1728,6 +1731,7 @@ public:
         }
         const ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
         bool calls = false;
+        const bool texts = texts_in(ready, head, end);
         for (size_t p = head; p < end; ++p) {
             const CalcQuickRun& r = ready[p].run;
             Op& op = ops_[p - head];
@@ -1756,7 +1760,15 @@ public:
                                                                                               : kFormBreak;
                 continue;
             }
+            if (r.compiled != nullptr && ops[p].kind != kOpStatement && calc_quick_texts_first(&r)) {
+                if (const Setup texts = texts_test_op(r, p == head, &op); texts != kReady) return texts;
+                continue;
+            }
             if (r.compiled == nullptr && ready[p].store.compiled != nullptr) {
+                if (texts && texts_store_fits(ready, head, end, ready[p].store)) {
+                    if (const Setup texts = texts_store_op(ready[p].store, &op); texts != kReady) return texts;
+                    continue;
+                }
                 if (const Setup stored = store_op(ready[p].store, &op); stored != kReady) return stored;
                 continue;
             }
@@ -1814,6 +1826,7 @@ public:
                 if (lengths_[n] == array) return kFailsForBinding;
             }
         }
+        if (!texts_apart(end - head)) return kFailsForBinding;
         const Setup loaded = load(context, loop, end - head);
         // What is taken apart holds for the next entry into the loop while
         // the binding and the names of the screens stand (the notes of
@@ -1945,7 +1958,8 @@ private:
     // back to its head).
     // A next of the rounds' own loop: the round ends there.
     enum Form : uint8_t {
-        kFormPair, kFormTree, kFormJump, kFormBreak, kFormLoop, kFormFor, kFormForStep, kFormForEnd, kFormNext
+        kFormPair, kFormTree, kFormJump, kFormBreak, kFormLoop, kFormFor, kFormForStep, kFormForEnd, kFormNext,
+        kFormTexts, kFormTextStore
     };
     // Rows of nodes that are no operator: an item read (of array, a the
     // subscript), a copy of a lone operand.
@@ -1994,6 +2008,7 @@ private:
         int numbers = -1;   // the array's numbers (see item_number)
         bool calls = false;   // an operand is a call: its pair (see call_op)
         int fors = -1;        // kFormFor, kFormForStep, kFormForEnd: its loop among fors_
+        int texts = -1;       // kFormTexts, kFormTextStore: its instruction among texts_
         // Without calls: where each operand's number is (its register or the
         // literal above), and whether the operator gives a whole number
         // (+ - * of whole numbers) whatever the registers hold then.
@@ -2138,7 +2153,8 @@ private:
     enum End : uint8_t { kToTemp, kToTest, kToStore, kToHead };
     enum Code : uint8_t {
         kCodeStop = kOperators * 4, kCodeCountedHead, kCodeCallsStore, kCodeItemStore, kCodeJump, kCodeLoop,
-        kCodeBreak, kCodeRoundEnd, kCodeForStart, kCodeForStep, kCodeForEnd, kCodeNext
+        kCodeBreak, kCodeRoundEnd, kCodeForStart, kCodeForStep, kCodeForEnd, kCodeNext,
+        kCodeTexts, kCodeTextStore
     };
     struct Insn {
         uint8_t code;
@@ -2429,6 +2445,23 @@ private:
                 in->jump = op.to;
                 continue;
             }
+            if (op.form == kFormTexts || op.form == kFormTextStore) {
+                // Its subscripts' nodes into their temporaries, then the
+                // comparison or the store (see texts_test_op).
+                for (int n = op.first; n < op.first + op.nodes; ++n) {
+                    const Node& node = nodes_[n];
+                    if ((in = emit(operator_code(row_operator(node.row), kToTemp), at, stop)) == nullptr) return false;
+                    in->a = node.a;
+                    in->b = node.b;
+                    in->c = node.c;
+                    in->n = node.k;
+                    in->array = node.array;
+                }
+                if ((in = emit(op.form == kFormTexts ? kCodeTexts : kCodeTextStore, at, stop)) == nullptr) return false;
+                in->k = op.texts;
+                in->jump = op.to;
+                continue;
+            }
             if (op.calls) {
                 // An assignment (see call_op).
                 if (i == 0 || (in = emit(kCodeCallsStore, at, stop)) == nullptr) return false;
@@ -2497,7 +2530,9 @@ private:
                 in.jump = starts[in.jump - static_cast<long>(head_)];
                 continue;
             }
-            if (!(in.code == kCodeJump || (in.code < kCodeStop && in.code % 4 == kToTest))) continue;
+            if (!(in.code == kCodeJump || in.code == kCodeTexts || (in.code < kCodeStop && in.code % 4 == kToTest))) {
+                continue;
+            }
             if (in.jump <= in.at) return false;
             in.jump = in.jump >= static_cast<long>(end_) ? starts[ops_count] : starts[in.jump - static_cast<long>(head_)];
         }
@@ -2642,6 +2677,17 @@ private:
                     }
                     if (counted_row_ != 0) goto counted_head;
                     ip = code;
+                    continue;
+                case kCodeTexts: {
+                    const int holds = texts_holds(texts_[static_cast<size_t>(in.k)]);
+                    if (holds < 0) goto refused;
+                    value = holds;
+                    goto test;
+                }
+                case kCodeTextStore:
+                    if (!text_store(texts_[static_cast<size_t>(in.k)])) goto refused;
+                    now = in.at;
+                    ++ip;
                     continue;
                 case kCodeStop: goto refused;
                 // (emit makes no other code: every operator has its four
@@ -3518,6 +3564,219 @@ private:
         items_write();
         return next;
     }
+
+    // ---- Comparisons and stores of texts ----
+    // A comparison of texts (a condition of the body whose quick run takes
+    // its texts first) and a store of a lone name's or item's text into a
+    // name that such a comparison reads run here too: their subscripts on
+    // the registers, their texts read from the variables' own records. So
+    // no name they read or store may be held in a register, and no array
+    // whose items they read may have item stores or numbers the rounds keep
+    // (see texts_apart).
+    struct TextOp {
+        CalcTextFlat flat;                            // a comparison: its sides
+        const double* subscripts[2] = {nullptr, nullptr};   // its items' subscripts
+        ZelVariable* target = nullptr;                // a store: the name, or the array, stored into
+        const double* target_subscript = nullptr;     // the item's subscript (null for a name)
+        ZelVariable* source = nullptr;                // its lone name, or its item's array
+        const double* subscript = nullptr;            // its item's subscript (null for a name)
+        CalcQuickRun store{};                         // a lone name's store into a name (see calc_store_quick)
+    };
+    std::vector<TextOp> texts_;
+    int texts_count_ = 0;
+
+    // A new text instruction's place; null when there is no room.
+    TextOp* text_op_new(Op* op) {
+        if (texts_count_ == kNodesMax) return nullptr;
+        if (texts_.size() <= static_cast<size_t>(texts_count_)) texts_.resize(static_cast<size_t>(texts_count_) + 1);
+        op->texts = texts_count_;
+        TextOp* text = &texts_[static_cast<size_t>(texts_count_++)];
+        *text = TextOp{};
+        return text;
+    }
+    // A subscript's flat steps as nodes: where its number is.
+    Setup text_subscript(const CalcFlatStep* flat, int count, const double** at) {
+        Value value{};
+        if (const Setup made = nodes_of(flat, count, &value); made != kReady) return made;
+        if (value.truth) return kFailsForBinding;
+        *at = value.at;
+        return kReady;
+    }
+    // A condition comparing texts (see calc_text_flat) into op. Not the
+    // loop's head: the rounds' head is a test of numbers.
+    Setup texts_test_op(const CalcQuickRun& run, bool head, Op* op) {
+        if (head) return kFailsForBinding;
+        CalcFlatStep flat[kNodesMax];
+        TextOp* text = text_op_new(op);
+        if (text == nullptr) return kFailsForBinding;
+        const int count = calc_text_flat(&run, &text->flat, flat, kNodesMax);
+        if (count < 0) return count == -2 ? kFailsNow : kFailsForBinding;
+        op->form = kFormTexts;
+        op->first = nodes_count_;
+        int at = 0;
+        for (int k = 0; k < 2; ++k) {
+            const CalcTextFlat::Side& side = text->flat.sides[k];
+            if (side.kind != CalcQuickRun::TextSide::kItem) continue;
+            if (const Setup made = text_subscript(flat + at, side.steps, &text->subscripts[k]); made != kReady) return made;
+            at += side.steps;
+        }
+        op->nodes = nodes_count_ - op->first;
+        return kReady;
+    }
+    // Whether a condition of the body (head to end) compares texts first.
+    static bool texts_in(const ReadyRun* ready, size_t head, size_t end) {
+        for (size_t p = head; p < end; ++p) {
+            if (ready[p].run.compiled != nullptr && calc_quick_texts_first(&ready[p].run)) return true;
+        }
+        return false;
+    }
+    // Whether a store run is one of a lone name's or item's text into a name
+    // or an item where the name, the target's array or the item's array is
+    // one a comparison of texts of the body (head to end) reads.
+    static bool texts_store_fits(const ReadyRun* ready, size_t head, size_t end, const CalcQuickRun& store) {
+        CalcFlatStep flat[kNodesMax];
+        CalcFlatStore parts{};
+        const int count = calc_store_flat(&store, flat, kNodesMax, &parts);
+        if (count <= 0 || !parts.copy) return false;
+        const ZelVariable* source = flat[count - 1].kind == CalcFlatStep::kItem ? flat[count - 1].variable : nullptr;
+        for (size_t p = head; p < end; ++p) {
+            const CalcQuickRun& run = ready[p].run;
+            if (run.compiled == nullptr || !calc_quick_texts_first(&run)) continue;
+            CalcTextFlat compared{};
+            CalcFlatStep steps[kNodesMax];
+            if (calc_text_flat(&run, &compared, steps, kNodesMax) < 0) continue;
+            for (const CalcTextFlat::Side& side : compared.sides) {
+                if (side.variable != nullptr && (side.variable == parts.target || side.variable == source)) return true;
+            }
+        }
+        return false;
+    }
+    // Such a store into op.
+    Setup texts_store_op(const CalcQuickRun& store, Op* op) {
+        CalcFlatStep flat[kNodesMax];
+        CalcFlatStore parts{};
+        const int count = calc_store_flat(&store, flat, kNodesMax, &parts);
+        if (count <= 0) return count < 0 ? kFailsNow : kFailsForBinding;
+        TextOp* text = text_op_new(op);
+        if (text == nullptr) return kFailsForBinding;
+        op->form = kFormTextStore;
+        op->first = nodes_count_;
+        text->target = parts.target;
+        if (parts.subscript > 0) {
+            if (const Setup made = text_subscript(flat, parts.subscript, &text->target_subscript); made != kReady) {
+                return made;
+            }
+        }
+        const CalcFlatStep* value = flat + parts.subscript;
+        const int steps = count - parts.subscript;
+        const CalcFlatStep& last = value[steps - 1];
+        if (steps == 1 && last.kind == CalcFlatStep::kName) {
+            text->source = last.variable;
+            text->store = store;
+        } else if (last.kind == CalcFlatStep::kItem) {
+            text->source = last.variable;
+            if (const Setup made = text_subscript(value, steps - 1, &text->subscript); made != kReady) return made;
+        } else {
+            return kFailsForBinding;
+        }
+        op->nodes = nodes_count_ - op->first;
+        return kReady;
+    }
+    // Whether the variables the text instructions read and store are apart
+    // from what the rounds hold: no register, no array with item stores or
+    // item numbers of the rounds, no length read as a literal stored into.
+    bool texts_apart(size_t ops_count) const {
+        auto registered = [this](const ZelVariable* variable) {
+            for (int k = 0; k < count_; ++k) {
+                if (variables_[k] == variable) return true;
+            }
+            return false;
+        };
+        auto items_kept = [this, ops_count](const ZelVariable* array) {
+            for (size_t p = 0; p < ops_count; ++p) {
+                if (ops_[p].array == array) return true;
+            }
+            for (int n = 0; n < nodes_count_; ++n) {
+                if ((nodes_[n].row == kRowItem || nodes_[n].row == kRowItemText) && nodes_[n].array == array) return true;
+            }
+            return false;
+        };
+        for (int t = 0; t < texts_count_; ++t) {
+            const TextOp& text = texts_[static_cast<size_t>(t)];
+            for (const CalcTextFlat::Side& side : text.flat.sides) {
+                if (side.variable == nullptr) continue;
+                if (registered(side.variable)) return false;
+                if (side.kind == CalcQuickRun::TextSide::kItem && items_kept(side.variable)) return false;
+            }
+            if (text.target == nullptr) continue;
+            if (registered(text.target) || items_kept(text.target) || registered(text.source) ||
+                (text.subscript != nullptr && items_kept(text.source))) {
+                return false;
+            }
+            for (int n = 0; n < lengths_count_; ++n) {
+                if (lengths_[n] == text.target) return false;
+            }
+        }
+        return true;
+    }
+    // Whether a subscript is a whole number of an occurrence array has.
+    static bool text_occurrence(const ZelVariable* array, double subscript) {
+        // (Within the occurrences, the number converts to an int exactly when whole.)
+        return subscript >= 1 && subscript <= array->occurrences &&
+               subscript == static_cast<double>(static_cast<int>(subscript));
+    }
+    // An item's text, as the quick runs read one: false where the subscript
+    // is no whole number of an occurrence the array has.
+    static bool text_item(const ZelVariable* array, double subscript, const char** text, size_t* length) {
+        if (!text_occurrence(array, subscript)) return false;
+        *length = zel_var_item_text(array, static_cast<int>(subscript), text);
+        return true;
+    }
+    // A comparison's truth: 1 or 0, -1 where it cannot be had here.
+    static int texts_holds(const TextOp& op) {
+        const char* texts[2];
+        size_t lengths[2];
+        ZelVariable* named[2] = {nullptr, nullptr};
+        for (int k = 0; k < 2; ++k) {
+            const CalcTextFlat::Side& side = op.flat.sides[k];
+            switch (side.kind) {
+                case CalcQuickRun::TextSide::kString:
+                    texts[k] = side.text;
+                    lengths[k] = side.length;
+                    break;
+                case CalcQuickRun::TextSide::kName:
+                    named[k] = side.variable;
+                    lengths[k] = zel_var_text_kept(side.variable, &texts[k]);
+                    break;
+                case CalcQuickRun::TextSide::kItem:
+                    if (!text_item(side.variable, *op.subscripts[k], &texts[k], &lengths[k])) return -1;
+                    break;
+                case CalcQuickRun::TextSide::kCut: return -1;
+            }
+        }
+        return calc_texts_compare(op.flat.row, op.flat.pair, texts, lengths, named);
+    }
+    // A store's run: false where it cannot be had here (nothing stored).
+    static bool text_store(const TextOp& op) {
+        if (op.target_subscript == nullptr) {
+            // Into a name.
+            if (op.subscript == nullptr) return calc_store_quick(&op.store) != 0;
+            return text_occurrence(op.source, *op.subscript) &&
+                   calc_item_text_store(op.target, op.source, static_cast<int>(*op.subscript)) != 0;
+        }
+        // Into an item: the text of a name or an item that reads as no number.
+        const char* text = nullptr;
+        size_t length = 0;
+        ZelVariable* named = nullptr;
+        if (op.subscript == nullptr) {
+            named = op.source;
+            length = zel_var_text_kept(named, &text);
+        } else if (!text_item(op.source, *op.subscript, &text, &length)) {
+            return false;
+        }
+        return text_occurrence(op.target, *op.target_subscript) &&
+               calc_item_text_move(op.target, static_cast<int>(*op.target_subscript), text, length, named) != 0;
+    }
 };
 
 void RegisterRoundsFree::operator()(RegisterRounds* rounds) const { delete rounds; }
@@ -3618,9 +3877,11 @@ unsigned long register_rounds_entered = 0;
             for (size_t p = head + 1; p < end;) {
                 const ZelOp& op = ops[p];
                 if (op.kind == kOpStatement) {
-                    // A quick run, else a store into a Zel variable's item.
+                    // A quick run, else a store into a Zel variable's item
+                    // or of a lone name's or item's text into a name.
                     if (const ReadyRun& r = ready[p];
-                        calc_quick_assign(&r.run) == 0 && (r.item.compiled == nullptr || calc_item_store(&r.item) == 0)) {
+                        calc_quick_assign(&r.run) == 0 && (r.item.compiled == nullptr || calc_item_store(&r.item) == 0) &&
+                        (r.store.compiled == nullptr || calc_store_quick(&r.store) == 0)) {
                         return static_cast<long>(p);
                     }
                     *last = static_cast<LastRun>(p);
@@ -3985,7 +4246,8 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
                 // A store into a Zel variable's item, else an assignment of
                 // another kind (items read or stored, texts joined),
                 // straight to its compiled form.
-                if (r.item.compiled != nullptr && calc_item_store(&r.item) != 0) {
+                if ((r.item.compiled != nullptr && calc_item_store(&r.item) != 0) ||
+                    (r.store.compiled != nullptr && calc_store_quick(&r.store) != 0)) {
                     last = static_cast<LastRun>(pc);
                     ++pc;
                     continue;

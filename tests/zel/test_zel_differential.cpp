@@ -1290,7 +1290,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(39);
+        const int kind = simple || level > 3 ? pick(4) : pick(49);
         switch (kind) {
             case 0:
             case 1: {
@@ -1537,6 +1537,14 @@ private:
             case 34:
                 if (loops >= 2) break;
                 fraction_rounds_loop(in, loops, lines);
+                return;
+            case 41:
+                if (loops >= 2) break;
+                text_ladder_loop(in, lines);
+                return;
+            case 42:
+                if (loops >= 2) break;
+                cut_keys_loop(in, lines);
                 return;
             default: break;
         }
@@ -2228,6 +2236,123 @@ private:
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";c\" ## zt ## \"/\" ## zu[1] ## \"/\" ## zu[2] ## \"/\" ## zu[3] ## "
                          "\"/\" ## zu[4] ## \"/\" ## zq ## \"/\" ## zi");
+    }
+
+    // A side of a comparison of texts in a loop of numbers: a string (words,
+    // texts that read as numbers, blanks at either end, empty), a name, an
+    // item of a name's or a literal's subscript, a substring at a computed
+    // place, a number literal, a join.
+    std::string ladder_operand() {
+        static const char* const kStrings[] = {"\"open\"", "\"close\"", "\"\"", "\"5\"", "\" 5\"", "\"5 \"",
+                                               "\"007\"", "\"-0\"", "\"1e3\"", "\"Open\"", "\"op\"", "\"0.5\""};
+        switch (pick(9)) {
+            case 0:
+            case 1:
+            case 2: return one_of(kStrings);
+            case 3: return "qv";
+            case 4: return "qw[qk]";
+            case 5: return "qw[" + std::to_string(1 + pick(8)) + "]";
+            case 6: return "qv(" + std::string(pick(2) == 0 ? "qk & 3" : "(qx & 3) + 1") + ", " + std::to_string(pick(4)) + ")";
+            case 7: return std::to_string(pick(12) - 2);
+            default: return "qv ## " + std::string(one_of(kStrings));
+        }
+    }
+
+    // An if / else if ladder of comparisons of texts in a for loop of
+    // numbers: a name given an item of a computed subscript (words, texts
+    // that read as numbers, with blanks at their ends, empty), compared with
+    // strings, names, items, substrings and numbers by every operator, the
+    // branches counting in numbers and copying names and items; the names,
+    // the items and the counts written into gout.
+    void text_ladder_loop(const std::string& in, std::vector<std::string>* lines) {
+        static const char* const kWords[] = {"\"open\"", "\"close\"", "\"\"", "\"5\"", "\" 5\"", "\"5 \"",
+                                             "\"007\"", "\"-0\"", "\"1e3\"", "\"Open\"", "\"read\"", "\"12\"",
+                                             "\"op\"", "\"0.5\"", "\"a b\""};
+        lines->push_back(in + "vars qw[8](6), qv, qu, qx, qk, qc, qt, qn");
+        for (int k = 1; k <= 8; ++k) lines->push_back(in + "qw[" + std::to_string(k) + "] = " + one_of(kWords));
+        lines->push_back(in + "qv = " + one_of(kWords));
+        lines->push_back(in + "qu = " + one_of(kWords));
+        lines->push_back(in + "qx = " + std::to_string(1 + pick(50)));
+        lines->push_back(in + "qt = 0");
+        lines->push_back(in + "qn = 0");
+        lines->push_back(in + "for qk = 1 while qk <= " + std::to_string(3 + pick(6)) + " step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  qx = (qx * 1103 + 12345) & 32767");
+        switch (pick(4)) {
+            case 0: lines->push_back(in + "  qv = qw[(qx & 3584) / 512 + 1]"); break;
+            case 1: lines->push_back(in + "  qv = qw[(qk & 7) + 1]"); break;
+            case 2: lines->push_back(in + "  qv = qu"); break;
+            default: break;
+        }
+        const int rungs = 1 + pick(6);
+        for (int k = 0; k < rungs; ++k) {
+            const std::string left = pick(3) == 0 ? ladder_operand() : pick(2) == 0 ? "qv" : "qw[(qk & 7) + 1]";
+            lines->push_back(in + (k == 0 ? "  if " : "  else if ") + left + " " + one_of(kComparisons) + " " +
+                             ladder_operand());
+            switch (pick(5)) {
+                case 0: lines->push_back(in + "    qc = " + std::to_string(k + 1)); break;
+                case 1: lines->push_back(in + "    qu = qw[(qk & 3) + 1]"); break;
+                case 2: lines->push_back(in + "    qu = qv"); break;
+                case 3: lines->push_back(in + "    qw[(qk & 7) + 1] = qv"); break;
+                default: lines->push_back(in + "    qn = qn + qk * " + std::to_string(k + 1)); break;
+            }
+        }
+        if (pick(2) == 0) {
+            lines->push_back(in + "  else");
+            lines->push_back(in + "    qc = 0 - 1");
+        }
+        lines->push_back(in + "  qt = qt + qc");
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";q\" ## qv ## \"/\" ## qu ## \"/\" ## qw[1] ## \"/\" ## qw[2] ## \"/\" ## "
+                         "qw[5] ## \"/\" ## qw[8] ## \"/\" ## qt ## \"/\" ## qn ## \"/\" ## qc");
+    }
+
+    // The characters of a text (words, digits, blanks, empty) taken by
+    // substrings at computed places and looked up in an array of keys by an
+    // inner loop that compares items with the name, with strings and with
+    // numbers, new keys stored into items, their counts in another array;
+    // the keys, the counts and the totals written into gout.
+    void cut_keys_loop(const std::string& in, std::vector<std::string>* lines) {
+        static const char* const kTexts[] = {"\"the cat sat\"", "\"a1b2 a1\"", "\" 5 5 \"", "\"0070\"", "\"\"",
+                                             "\"-0-1e3\"", "\"abcabc\"", "\"10 9 010\"", "\"x.5.x\""};
+        static const char* const kCuts[] = {"qs(qi, 1)", "qs(qi, 1)", "qs(qi, 2)", "qs(@length(qs) - qi + 1, 1)",
+                                            "qs((qi & 3) + 1, 1)", "qs(qi)", "qs(qi, 0)"};
+        static const char* const kKeys[] = {"qy[qk]", "qy[qk]", "qy[qk]", "qy[qk](1, 1)", "qy[qn]"};
+        lines->push_back(in + "vars qs(16), qy[12](3), qz[12], qc, qi, qk, qn, qf, qt");
+        lines->push_back(in + "qs = " + one_of(kTexts));
+        lines->push_back(in + "qn = 0");
+        lines->push_back(in + "qt = 0");
+        lines->push_back(in + "for qi = 1 while qi <= @length(qs) step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  qc = " + one_of(kCuts));
+        lines->push_back(in + "  qf = 0");
+        lines->push_back(in + "  for qk = 1 while qk <= qn step 1");
+        lines->push_back(in + "  {");
+        std::string condition = std::string(one_of(kKeys)) + " " + (pick(3) == 0 ? one_of(kComparisons) : "==") + " qc";
+        if (pick(4) == 0) condition = "qc " + std::string(pick(2) == 0 ? "==" : "!=") + " " + one_of(kKeys);
+        lines->push_back(in + "    if " + condition);
+        lines->push_back(in + "    {");
+        lines->push_back(in + "      qz[qk] = qz[qk] + 1");
+        lines->push_back(in + "      qf = 1");
+        if (pick(3) != 0) lines->push_back(in + "      break");
+        lines->push_back(in + "    }");
+        if (pick(3) == 0) {
+            static const char* const kOthers[] = {"\" \"", "\"\"", "\"5\"", "\"a\"", "5", "0"};
+            lines->push_back(in + "    else if qy[qk] " + one_of(kComparisons) + " " + one_of(kOthers));
+            lines->push_back(in + "      qt = qt + qk");
+        }
+        lines->push_back(in + "  }");
+        lines->push_back(in + "  if qf == 0 && qn < 12");
+        lines->push_back(in + "  {");
+        lines->push_back(in + "    qn = qn + 1");
+        lines->push_back(in + "    qy[qn] = qc");
+        lines->push_back(in + "    qz[qn] = 1");
+        lines->push_back(in + "  }");
+        lines->push_back(in + "  if qc " + one_of(kComparisons) + " " + one_of(kTexts));
+        lines->push_back(in + "    qt = qt + 100");
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";k\" ## qy[1] ## \"/\" ## qy[2] ## \"/\" ## qy[3] ## \"/\" ## qz[1] ## "
+                         "\"/\" ## qz[2] ## \"/\" ## qz[3] ## \"/\" ## qn ## \"/\" ## qt ## \"/\" ## qc");
     }
 
     // The start of an inner for loop of mixed_loop and restarted_loop: whole

@@ -128,4 +128,64 @@ TEST_F(ZelLogicalConditions, JoinsAndItemsComparedAsTextsAgreeWithTheGeneralPath
     });
 }
 
+// Comparisons of texts in loops of numbers, a name given an item's or
+// another name's text each round: strings compare by their bytes, two field
+// texts as numbers where both read as numbers, whatever the last round
+// compared (a word noted as reading as no number, then digits).
+TEST_F(ZelLogicalConditions, TextLaddersInLoopsOfNumbersAgreeWithTheGeneralPath) {
+    const std::vector<LogicalConditionCase> cases = {
+        {"a ladder of strings over items that are words, digits, blanks and empty",
+         {"vars c[6](6), w, i, n, code", "c[1] = \"open\"", "c[2] = \"5\"", "c[3] = \" 5\"", "c[4] = \"\"",
+          "c[5] = \"05\"", "c[6] = \"Open\"", "n = 0", "for i = 1 while i <= 12 step 1", "{",
+          "w = c[(i & 3) + (i & 4) / 4 + 1]", "if w == \"open\"", "code = 1", "else if w == \"5\"", "code = 2",
+          "else if w == \"\"", "code = 3", "else if w < \"P\"", "code = 4", "else if i > 0", "code = 5",
+          "n = n * 2 + code", "}", "return n ## \"/\" ## w"},
+         nullptr},
+        {"lengths that differ by a blank at the end",
+         {"vars c[2](6), w, i, n", "c[1] = \"open\"", "c[2] = \"ope\"", "n = 0", "for i = 1 while i <= 2 step 1",
+          "{", "w = c[i]", "if w == \"open \"", "n = n + 1", "if w != \"open \"", "n = n + 10",
+          "if w <= \"open \"", "n = n + 100", "if w > \"op\"", "n = n + 1000", "}", "return n"},
+         "2220|"},
+        {"a name that was a word, then digits, compared with a number's name",
+         {"vars c[4](4), w, k, i, n", "c[1] = \"abc\"", "c[2] = \" 5\"", "c[3] = \"5\"", "c[4] = \"x\"",
+          "k = 5", "n = 0", "for i = 1 while i <= 4 step 1", "{", "w = c[i]", "if w == k", "n = n + i",
+          "if c[i] == k", "n = n + 10 * i", "if w < k", "n = n + 100 * i", "}", "return n"},
+         nullptr},
+        {"names copied in a ladder and compared with items and substrings",
+         {"vars c[3](4), w, v, s, i, n", "c[1] = \"b\"", "c[2] = \"007\"", "c[3] = \"7\"", "s = \"b7 07\"", "v = \"\"",
+          "n = 0", "for i = 1 while i <= 3 step 1", "{", "w = c[i]", "if w == s(i, 1)", "n = n + 1",
+          "else if v == c[i]", "n = n + 10", "else if w >= s(i + 2, 2)", "n = n + 100", "v = w", "}",
+          "return n ## \"/\" ## v"},
+         nullptr},
+        {"words moved up an array by a sort, digits and empty texts among them",
+         {"vars w[9](4), v, i, j", "w[1] = \"pear\"", "w[2] = \"10\"", "w[3] = \"fig\"", "w[4] = \"\"",
+          "w[5] = \"ab\"", "w[6] = \"9\"", "w[7] = \"ab\"", "w[8] = \" 5\"", "w[9] = \"kiwi\"",
+          "for i = 2 while i <= 9 step 1", "{", "v = w[i]", "j = i - 1", "while j >= 1", "{", "if w[j] <= v",
+          "j = 0 - j", "if j > 0", "{", "w[j + 1] = w[j]", "j = j - 1", "}", "}", "if j < 0", "j = 0 - j",
+          "w[j + 1] = v", "}",
+          "return w[1] ## \",\" ## w[2] ## \",\" ## w[3] ## \",\" ## w[4] ## \",\" ## w[5] ## \",\" ## w[6] ## \",\" ## "
+          "w[7] ## \",\" ## w[8] ## \",\" ## w[9]"},
+         nullptr},
+        {"texts that read as numbers moved up by a descending sort",
+         {"vars w[6](4), v, i, j", "w[1] = \" 5\"", "w[2] = \"007\"", "w[3] = \"zz\"", "w[4] = \"-0\"",
+          "w[5] = \"1e3\"", "w[6] = \"zzz\"", "for i = 2 while i <= 6 step 1", "{", "v = w[i]", "j = i - 1",
+          "while j >= 1", "{", "if w[j] >= v", "j = 0 - j", "if j > 0", "{", "w[j + 1] = w[j]", "j = j - 1", "}",
+          "}", "if j < 0", "j = 0 - j", "w[j + 1] = v", "}",
+          "return w[1] ## \",\" ## w[2] ## \",\" ## w[3] ## \",\" ## w[4] ## \",\" ## w[5] ## \",\" ## w[6]"},
+         nullptr},
+        {"a name compared as a text and added as a number",
+         {"vars c[4](4), w, i, n", "c[1] = \"3\"", "c[2] = \"x\"", "c[3] = \"12\"", "c[4] = \"4\"", "n = 0",
+          "for i = 1 while i <= 8 step 1", "{", "w = c[(i & 3) + 1]", "if w != \"x\"", "n = n + w", "}",
+          "return n"},
+         "38|"},
+        {"an item past the array's end compared",
+         {"vars c[2](4), w, i, n", "c[1] = \"a\"", "c[2] = \"b\"", "w = \"b\"", "n = 0",
+          "for i = 1 while i <= 3 step 1", "{", "if c[i] == w", "n = n + i", "}", "return n"},
+         nullptr},
+    };
+    expect_both_ways_agree(cases, [this](const std::vector<std::string>& body, bool expanded) {
+        return outcome(body, expanded);
+    });
+}
+
 }  // namespace
