@@ -2155,6 +2155,13 @@ private:
         const double* b;
         double* c;        // kToTemp: the temporary
         ZelVariable* array;   // kOpItem, kOpItemText (and their sums), kCodeItemStore
+        // An item read: the noted numbers of the array's items and their
+        // stamps, and the last occurrence they are noted for (0 for none),
+        // so that an item read in this entry before is found without the
+        // general checks (see item).
+        const uint32_t* stamps;
+        const double* numbers;
+        double noted_last;
     };
     // Room for the nodes, at most three instructions of each of the body's
     // instructions and the round's end (see code_take).
@@ -2383,7 +2390,7 @@ private:
         auto emit = [this](uint8_t code, long at, long stop) -> Insn* {
             if (static_cast<size_t>(code_count_) == code_.size()) return nullptr;
             Insn& in = code_[code_count_++];
-            in = Insn{code, false, 0, -1, at, stop, 0, nullptr, nullptr, nullptr, nullptr};
+            in = Insn{code, false, 0, -1, at, stop, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0};
             return &in;
         };
         // Node n of op's nodes, its value handed to end. An item read whose
@@ -2400,6 +2407,7 @@ private:
                     sum.c = node.c;
                     sum.n = node.k;
                     sum.array = node.array;
+                    noted_take(&sum);
                     return &sum;
                 }
             }
@@ -2410,6 +2418,7 @@ private:
             in->c = node.c;
             in->n = node.k;
             in->array = node.array;
+            if (node.row == kRowItem || node.row == kRowItemText) noted_take(in);
             return in;
         };
         for (size_t i = 0; i < ops_count; ++i) {
@@ -2516,6 +2525,17 @@ private:
             in.jump = in.jump >= static_cast<long>(end_) ? starts[ops_count] : starts[in.jump - static_cast<long>(head_)];
         }
         return true;
+    }
+    // Notes where an item read finds the numbers noted for its array (see
+    // Insn::stamps): they stay where they are while the rounds run (the
+    // set-up sized them).
+    void noted_take(Insn* in) const {
+        if (in->n < 0) return;
+        const RoundsItemNumbers& items = arrays_[in->n].items;
+        if (items.stamps.size() < 3 || items.numbers.size() < items.stamps.size()) return;
+        in->stamps = items.stamps.data();
+        in->numbers = items.numbers.data();
+        in->noted_last = static_cast<double>(std::min<size_t>(static_cast<size_t>(in->array->occurrences), items.stamps.size() - 1));
     }
     // What exec answers when a round of exec<true> ran through.
     static constexpr long kRoundDone = -5;
@@ -2705,6 +2725,14 @@ private:
     // copy, where its text is what a store of the number writes (see
     // item_number).
     [[gnu::always_inline]] bool item(const Insn& in, double subscript, bool copy, double* value) {
+        // An item past the first already read or stored in this entry.
+        if (subscript >= 2 && subscript <= in.noted_last) {
+            const auto at = static_cast<size_t>(subscript);
+            if (static_cast<double>(at) == subscript && in.stamps[at] == stamp_) {
+                *value = in.numbers[at];
+                return true;
+            }
+        }
         ZelVariable* array = in.array;
         if (!(subscript >= 1) || !(subscript <= array->occurrences)) return false;
         const int occurrence = static_cast<int>(subscript);
