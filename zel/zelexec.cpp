@@ -3544,13 +3544,17 @@ private:
             if (next == power) return false;
             limits_[k] = power;
         }
-        numbers_[k] = next;
         if (const int n = stair_count_[k]; n != 0) {
+            // Only as many digits (the limit above may be of a number
+            // stored before a shorter one).
             Stair& last = stairs_[k][n - 1];
+            if (!(next < calc_digits_detail::exact_powers[last.length])) return false;
+            numbers_[k] = next;
             last.number = next;
             last.reads_as = next;
             return true;
         }
+        numbers_[k] = next;
         counted_[k] = true;
         return true;
     }
