@@ -2148,7 +2148,7 @@ private:
     // its head (kCodeLoop).
     enum Operator : uint8_t {
         kOpAdd, kOpSub, kOpMul, kOpDiv, kOpBitAnd, kOpBitOr, kOpEq, kOpNe, kOpLe, kOpLt, kOpGe, kOpGt, kOpAnd,
-        kOpOr, kOpItem, kOpItemText, kOpCopy, kOpText, kOperators
+        kOpOr, kOpItem, kOpItemText, kOpCopy, kOpText, kOpItemSum, kOpItemTextSum, kOperators
     };
     enum End : uint8_t { kToTemp, kToTest, kToStore, kToHead };
     enum Code : uint8_t {
@@ -2160,7 +2160,7 @@ private:
         uint8_t code;
         bool whole;       // kToStore: the number is known to be whole (see Op::whole)
         int k;            // kToStore: the register; kCodeCallsStore: the instruction's index in ops_
-        // kOpItem, kOpItemText, kCodeItemStore: the array's numbers (see
+        // kOpItem, kOpItemText (and their sums), kCodeItemStore: the array's numbers (see
         // item_number); kOpText: the register whose text is copied.
         int n;
         long at;          // the statement loop's instruction it belongs to
@@ -2170,7 +2170,14 @@ private:
         const double* a;  // the operands (kCodeItemStore: the value, the subscript)
         const double* b;
         double* c;        // kToTemp: the temporary
-        ZelVariable* array;   // kOpItem, kOpItemText, kCodeItemStore
+        ZelVariable* array;   // kOpItem, kOpItemText (and their sums), kCodeItemStore
+        // An item read: the noted numbers of the array's items and their
+        // stamps, and the last occurrence they are noted for (0 for none),
+        // so that an item read in this entry before is found without the
+        // general checks (see item).
+        const uint32_t* stamps;
+        const double* numbers;
+        double noted_last;
     };
     // Room for the nodes, at most three instructions of each of the body's
     // instructions and the round's end (see code_take).
@@ -2237,7 +2244,9 @@ private:
         const Op& only = ops_[1];
         const int t = only.target;
         const double bound = *bound_;
-        const double limit = limits_[k];
+        // (A counter under stores kept counts by count_up, which moves the
+        // last of them.)
+        const double limit = stair_count_[k] == 0 ? limits_[k] : 0.0;
         const int left = only.left;
         const int right = only.right;
         const double left_fixed = kCalls ? (left >= 0 ? 0.0 : only.left_number) : *only.a;
@@ -2397,8 +2406,36 @@ private:
         auto emit = [this](uint8_t code, long at, long stop) -> Insn* {
             if (static_cast<size_t>(code_count_) == code_.size()) return nullptr;
             Insn& in = code_[code_count_++];
-            in = Insn{code, false, 0, -1, at, stop, 0, nullptr, nullptr, nullptr, nullptr};
+            in = Insn{code, false, 0, -1, at, stop, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0};
             return &in;
+        };
+        // Node n of op's nodes, its value handed to end. An item read whose
+        // subscript is the sum the instruction just before computes (its
+        // only reader) takes that sum's operands itself: one instruction
+        // adds them and reads the item.
+        auto emit_node = [&](const Op& op, int n, End end, long at, long stop) -> Insn* {
+            const Node& node = nodes_[n];
+            if ((node.row == kRowItem || node.row == kRowItemText) && n > op.first &&
+                node.a_from == kFromNode - (n - 1) && nodes_[n - 1].row == ROW_ADD && code_count_ > 0) {
+                Insn& sum = code_[code_count_ - 1];
+                if (sum.code == operator_code(kOpAdd, kToTemp) && sum.c == node.a) {
+                    sum.code = operator_code(node.row == kRowItem ? kOpItemSum : kOpItemTextSum, end);
+                    sum.c = node.c;
+                    sum.n = node.k;
+                    sum.array = node.array;
+                    noted_take(&sum);
+                    return &sum;
+                }
+            }
+            Insn* in = emit(operator_code(row_operator(node.row), end), at, stop);
+            if (in == nullptr) return nullptr;
+            in->a = node.a;
+            in->b = node.b;
+            in->c = node.c;
+            in->n = node.k;
+            in->array = node.array;
+            if (node.row == kRowItem || node.row == kRowItemText) noted_take(in);
+            return in;
         };
         for (size_t i = 0; i < ops_count; ++i) {
             const Op& op = ops_[i];
@@ -2428,14 +2465,8 @@ private:
                 // the last one's temporary.
                 const double* value = nullptr;
                 for (int n = op.first; n < op.first + op.nodes; ++n) {
-                    const Node& node = nodes_[n];
-                    if ((in = emit(operator_code(row_operator(node.row), kToTemp), at, stop)) == nullptr) return false;
-                    in->a = node.a;
-                    in->b = node.b;
-                    in->c = node.c;
-                    in->n = node.k;
-                    in->array = node.array;
-                    value = node.c;
+                    if ((in = emit_node(op, n, kToTemp, at, stop)) == nullptr) return false;
+                    value = nodes_[n].c;
                 }
                 const Code code = op.form == kFormFor ? kCodeForStart : op.form == kFormForStep ? kCodeForStep : kCodeForEnd;
                 if ((code != kCodeForEnd && value == nullptr) || (in = emit(code, at, stop)) == nullptr) return false;
@@ -2474,16 +2505,8 @@ private:
             const End end = i == 0 ? kToHead : op.target >= 0 ? kToStore : item_store ? kToTemp : kToTest;
             if (op.form == kFormTree) {
                 for (int n = op.first; n < op.first + op.nodes; ++n) {
-                    const Node& node = nodes_[n];
                     const bool last = n == op.first + op.nodes - 1;
-                    if ((in = emit(operator_code(row_operator(node.row), last ? end : kToTemp), at, stop)) == nullptr) {
-                        return false;
-                    }
-                    in->a = node.a;
-                    in->b = node.b;
-                    in->c = node.c;
-                    in->n = node.k;
-                    in->array = node.array;
+                    if ((in = emit_node(op, n, last ? end : kToTemp, at, stop)) == nullptr) return false;
                 }
                 if (item_store) {
                     const double* value = in != nullptr ? in->c : nullptr;
@@ -2538,6 +2561,17 @@ private:
         }
         return true;
     }
+    // Notes where an item read finds the numbers noted for its array (see
+    // Insn::stamps): they stay where they are while the rounds run (the
+    // set-up sized them).
+    void noted_take(Insn* in) const {
+        if (in->n < 0) return;
+        const RoundsItemNumbers& items = arrays_[in->n].items;
+        if (items.stamps.size() < 3 || items.numbers.size() < items.stamps.size()) return;
+        in->stamps = items.stamps.data();
+        in->numbers = items.numbers.data();
+        in->noted_last = static_cast<double>(std::min<size_t>(static_cast<size_t>(in->array->occurrences), items.stamps.size() - 1));
+    }
     // What exec answers when a round of exec<true> ran through.
     static constexpr long kRoundDone = -5;
     // Runs the code from pc, where the statement loop stands at *now: the
@@ -2587,8 +2621,12 @@ private:
                 ZEL_ROUNDS_OPERATOR(kOpGt, (value = *in.a - *in.b > 0 ? 1 : 0, true))
                 ZEL_ROUNDS_OPERATOR(kOpAnd, (value = *in.a != 0 && *in.b != 0 ? 1 : 0, true))
                 ZEL_ROUNDS_OPERATOR(kOpOr, (value = *in.a != 0 || *in.b != 0 ? 1 : 0, true))
-                ZEL_ROUNDS_OPERATOR(kOpItem, item(in, false, &value))
-                ZEL_ROUNDS_OPERATOR(kOpItemText, item(in, true, &value))
+                ZEL_ROUNDS_OPERATOR(kOpItem, item(in, *in.a, false, &value))
+                ZEL_ROUNDS_OPERATOR(kOpItemText, item(in, *in.a, true, &value))
+                // An item at a sum (see code_take): the sum as its node
+                // computes it.
+                ZEL_ROUNDS_OPERATOR(kOpItemSum, item(in, *in.a + *in.b, false, &value))
+                ZEL_ROUNDS_OPERATOR(kOpItemTextSum, item(in, *in.a + *in.b, true, &value))
                 ZEL_ROUNDS_OPERATOR(kOpCopy, (value = *in.a, true))
                 // A name's text copied where it is what a store of its
                 // number writes.
@@ -2728,12 +2766,19 @@ private:
         *now_at = now;
         return next;
     }
-    // An item read (of in.array, in.a the subscript): the occurrence's
-    // number where its text is plain digits (as the quick run reads an
-    // item); with copy, where its text is what a store of the number
-    // writes (see item_number).
-    [[gnu::always_inline]] bool item(const Insn& in, bool copy, double* value) {
-        const double subscript = *in.a;
+    // An item read (of in.array at subscript): the occurrence's number
+    // where its text is plain digits (as the quick run reads an item); with
+    // copy, where its text is what a store of the number writes (see
+    // item_number).
+    [[gnu::always_inline]] bool item(const Insn& in, double subscript, bool copy, double* value) {
+        // An item past the first already read or stored in this entry.
+        if (subscript >= 2 && subscript <= in.noted_last) {
+            const auto at = static_cast<size_t>(subscript);
+            if (static_cast<double>(at) == subscript && in.stamps[at] == stamp_) {
+                *value = in.numbers[at];
+                return true;
+            }
+        }
         ZelVariable* array = in.array;
         if (!(subscript >= 1) || !(subscript <= array->occurrences)) return false;
         const int occurrence = static_cast<int>(subscript);
@@ -3531,15 +3576,29 @@ private:
     }
     // zel_var_count_up on pending digits.
     // The digits gain one at a power of ten, which it does not count to.
+    // Under stores kept (a loop's variable set back to a shorter number,
+    // then counted up), the last one is this number's pending digits: the
+    // count takes its place, as a store of the next number of as many
+    // digits would (see store).
     bool count_up(int k) {
         const double number = numbers_[k];
-        if (!pending_[k] || !(number >= 1) || stair_count_[k] != 0) return false;
+        if (!pending_[k] || !(number >= 1)) return false;
         const double next = number + 1;
         if (next >= limits_[k]) {
             double power = 10;
             while (power < next) power *= 10;
             if (next == power) return false;
             limits_[k] = power;
+        }
+        if (const int n = stair_count_[k]; n != 0) {
+            // Only as many digits (the limit above may be of a number
+            // stored before a shorter one).
+            Stair& last = stairs_[k][n - 1];
+            if (!(next < calc_digits_detail::exact_powers[last.length])) return false;
+            numbers_[k] = next;
+            last.number = next;
+            last.reads_as = next;
+            return true;
         }
         numbers_[k] = next;
         counted_[k] = true;

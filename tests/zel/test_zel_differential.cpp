@@ -1546,6 +1546,14 @@ private:
                 if (loops >= 2) break;
                 cut_keys_loop(in, lines);
                 return;
+            case 45:
+                if (loops >= 2) break;
+                compare_rounds_loop(in, loops, lines);
+                return;
+            case 46:
+                if (loops >= 2) break;
+                extremes_rounds_loop(in, loops, lines);
+                return;
             default: break;
         }
         lines->push_back(in + "gout = gout ## \";\" ## " + call(from, 2));
@@ -2554,6 +2562,195 @@ private:
         std::string text = in + "gout = gout ## \";r\" ## c1 ## \"/\" ## c4 ## \"/\" ## c5";
         for (int k = 1; k <= 8; ++k) text += " ## \"/\" ## c2[" + std::to_string(k) + "]";
         lines->push_back(text);
+    }
+
+    // Replaces each V of a pattern by the loop variable.
+    static std::string with_loop_variable(std::string text, const std::string& v) {
+        for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
+        return text;
+    }
+
+    // Long inner loops (up to 24 rounds, entered again in every round of a
+    // loop around them, their counter set back to fewer digits each time)
+    // over an array whose items are read at computed subscripts and
+    // compared by every operator with names, other items, literals and
+    // fractions, the branches storing items, fractions and positions, left
+    // by next and break; now and then an item that reads as no number or a
+    // subscript one past the end.
+    void compare_rounds_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        // Items of six bytes take no fifteen digits (now and then too few
+        // for any: the store's error).
+        static const char* const kWidths[] = {"6", "16", "24"};
+        const std::string width = pick(12) == 0 ? "4" : one_of(kWidths);
+        const bool wide = width.size() == 2;
+        lines->push_back(in + "vars qa, qb[24](" + width + "), qi, qn, qs, qf");
+        static const char* const kItems[] = {"qi & 255",      "(qi * 37) & 4095", "qi / 4",  "0 - (qi & 63)",
+                                             "9999 - qi * qi", "(qi & 7) * 10000", "qi / 3", "(qi * qi) & 15"};
+        const std::string item = one_of(kItems);
+        lines->push_back(in + "for qi = 1 while qi <= 24 step 1");
+        lines->push_back(in + "  qb[qi] = " + (wide || item != "qi / 3" ? item : "qi / 2"));
+        if (pick(6) == 0) {
+            static const char* const kTexts[] = {"\"x\"", "\" 5\"", "\"\""};
+            lines->push_back(in + "qb[" + std::to_string(1 + pick(24)) + "] = " + one_of(kTexts));
+        }
+        static const char* const kStarts[] = {"0", "100", "-7", "0.5", "12345"};
+        lines->push_back(in + "qa = " + one_of(kStarts));
+        lines->push_back(in + "qs = 0");
+        lines->push_back(in + "qn = 0");
+        lines->push_back(in + "qf = " + one_of(kStarts));
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(3)) + " step 1");
+        lines->push_back(in + "{");
+        static const char* const kFirsts[] = {"1", "1", "2", "5", "9"};
+        const std::string last = pick(10) == 0 ? "25" : std::to_string(12 + pick(13));
+        lines->push_back(in + "  for qi = " + one_of(kFirsts) + " while qi <= " + last + " step 1");
+        lines->push_back(in + "  {");
+        // Subscripts within 1 to 24 while qi is.
+        static const char* const kSubscripts[] = {"qi", "(qi & 15) + 1", "((qi * 5 + V) & 15) + 1", "25 - qi",
+                                                  "((qi + V) & 7) * 2 + 1", "qi + 0"};
+        auto subscript = [&]() { return with_loop_variable(one_of(kSubscripts), v); };
+        static const char* const kOperators[] = {"==", "!=", "<", "<=", ">", ">="};
+        auto compare = [&]() { return std::string(" ") + one_of(kOperators) + " "; };
+        const std::string inner = in + "    ";
+        const int statements = 2 + pick(4);
+        for (int k = 0; k < statements; ++k) {
+            switch (pick(10)) {
+                case 0:
+                    lines->push_back(inner + "if qb[" + subscript() + "]" + compare() + "qa");
+                    lines->push_back(inner + "{");
+                    lines->push_back(inner + "  qa = qb[" + subscript() + "]");
+                    lines->push_back(inner + "  qn = qi");
+                    lines->push_back(inner + "}");
+                    break;
+                case 1:
+                    lines->push_back(inner + "if qb[" + subscript() + "]" + compare() + "qb[" + subscript() + "]");
+                    lines->push_back(inner + "  qs = qs + 1");
+                    lines->push_back(inner + "else");
+                    lines->push_back(inner + "  qs = qs - qi");
+                    break;
+                case 2:
+                    lines->push_back(inner + "if qb[" + subscript() + "]" + compare() + std::to_string(pick(300)));
+                    lines->push_back(inner + "  next");
+                    break;
+                case 3:
+                    lines->push_back(inner + "if qb[" + subscript() + "]" + compare() + "qa + " +
+                                     std::to_string(pick(5000)));
+                    lines->push_back(inner + "  break");
+                    break;
+                case 4:
+                    // A fraction summed: fifteen digits read back each round.
+                    lines->push_back(inner + "qf = qf + qb[" + subscript() + "] / (qi + " + std::to_string(1 + pick(9)) +
+                                     ")");
+                    break;
+                case 5:
+                    lines->push_back(inner + "if qf" + compare() + "qa");
+                    lines->push_back(inner + "  qs = qs + 2");
+                    lines->push_back(inner + "else if qf" + compare() + "qs");
+                    lines->push_back(inner + "  qf = qf / 3");
+                    break;
+                case 6:
+                    // Digits longer and shorter by turns into an item.
+                    lines->push_back(inner + "qb[" + subscript() + "] = qb[" + subscript() + "] + (qi & 1) * 1000 - 500");
+                    break;
+                case 7:
+                    lines->push_back(inner + "qb[" + subscript() + "] = " + (wide ? "qf * " : "qi * 7 - qb[" + subscript() + "] * ") +
+                                     std::to_string(1 + pick(3)));
+                    break;
+                case 8:
+                    lines->push_back(inner + "if (qb[" + subscript() + "] & 3)" + compare() + std::to_string(pick(4)));
+                    lines->push_back(inner + "  qn = qn + qb[" + subscript() + "]");
+                    break;
+                default: lines->push_back(inner + "qa = qa + qb[" + subscript() + "] - qn"); break;
+            }
+        }
+        lines->push_back(in + "  }");
+        if (pick(3) == 0) lines->push_back(in + "  gout = gout ## \";\" ## qi ## \"/\" ## qf");
+        lines->push_back(in + "}");
+        std::string text = in + "gout = gout ## \";q\" ## qa ## \"/\" ## qs ## \"/\" ## qn ## \"/\" ## qf ## \"/\" ## qi";
+        for (int k = 0; k < 3; ++k) text += " ## \"/\" ## qb[" + std::to_string(1 + pick(24)) + "]";
+        lines->push_back(text);
+        if (pick(4) == 0) {
+            // The bytes past the counter's and the fraction's texts.
+            lines->push_back(in + "qi(" + std::to_string(2 + pick(3)) + ", 1) = \"x\"");
+            lines->push_back(in + "qf(" + std::to_string(8 + pick(12)) + ", 1) = \"y\"");
+            lines->push_back(in + "gout = gout ## \";\" ## qi ## \"/\" ## qf");
+        }
+    }
+
+    // The least and greatest of an array's items with their positions and
+    // ties, in an inner for or while loop of 40 rounds entered again in
+    // every round of a loop around it that changes an item first: items
+    // of few values (many ties), fractions among them, either strict or not
+    // strict comparisons, next past some items, break once ties pile up.
+    void extremes_rounds_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kWidths[] = {"3", "16"};
+        lines->push_back(in + "vars qv[40](" + one_of(kWidths) + "), qlo, qhi, qlp, qhp, qt, qk, qx");
+        lines->push_back(in + "qx = " + std::to_string(1 + pick(1000)));
+        static const char* const kValues[] = {"(qx & 32640) / 128", "qx & 7", "(qx & 1792) / 256 - 3", "(qx & 15) / 4",
+                                              "(qx & 3) * 100000"};
+        lines->push_back(in + "for qk = 1 while qk <= 40 step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  qx = (qx * 1103 + 12345) & 32767");
+        lines->push_back(in + "  qv[qk] = " + one_of(kValues));
+        lines->push_back(in + "}");
+        const bool counted = pick(2) == 0;
+        static const char* const kLows[] = {"<", "<="};
+        static const char* const kHighs[] = {">", ">="};
+        const std::string low = one_of(kLows);
+        const std::string high = one_of(kHighs);
+        const int skip = pick(3);
+        const bool stops = pick(3) == 0;
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(3)) + " step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  qv[((" + v + " * 7) & 31) + 1] = " + v + " & " + std::to_string(1 + pick(7)));
+        lines->push_back(in + "  qlo = qv[1]");
+        lines->push_back(in + "  qhi = qv[1]");
+        lines->push_back(in + "  qlp = 1");
+        lines->push_back(in + "  qhp = 1");
+        lines->push_back(in + "  qt = 0");
+        const std::string inner = in + "    ";
+        if (counted) {
+            lines->push_back(in + "  for qk = 2 while qk <= 40 step 1");
+        } else {
+            lines->push_back(in + "  qk = 1");
+            lines->push_back(in + "  while qk < 40");
+        }
+        lines->push_back(in + "  {");
+        if (!counted) lines->push_back(inner + "qk = qk + 1");
+        if (skip == 1) {
+            lines->push_back(inner + "if qv[qk] == " + std::to_string(pick(4)));
+            lines->push_back(inner + "  next");
+        }
+        lines->push_back(inner + "if qv[qk] " + low + " qlo");
+        lines->push_back(inner + "{");
+        lines->push_back(inner + "  qlo = qv[qk]");
+        lines->push_back(inner + "  qlp = qk");
+        lines->push_back(inner + "}");
+        lines->push_back(inner + "else if qv[qk] == qlo");
+        lines->push_back(inner + "  qt = qt + 1");
+        lines->push_back(inner + "if qv[qk] " + high + " qhi");
+        lines->push_back(inner + "{");
+        lines->push_back(inner + "  qhi = qv[qk]");
+        lines->push_back(inner + "  qhp = qk");
+        lines->push_back(inner + "  qt = 0");
+        lines->push_back(inner + "}");
+        lines->push_back(inner + "else if qv[qk] == qhi");
+        lines->push_back(inner + "  qt = qt + 1");
+        if (skip == 2) {
+            lines->push_back(inner + "if (qk & 3) != 0");
+            lines->push_back(inner + "  next");
+            lines->push_back(inner + "qt = qt + qlo - qhi");
+        }
+        if (stops) {
+            lines->push_back(inner + "if qt >= " + std::to_string(3 + pick(8)));
+            lines->push_back(inner + "  break");
+        }
+        lines->push_back(in + "  }");
+        lines->push_back(in + "  qx = qx + qlo + qhi * 3 + qlp + qhp * 7 + qt");
+        if (pick(3) == 0) lines->push_back(in + "  gout = gout ## \";\" ## qlo ## \"/\" ## qhi ## \"/\" ## qk");
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";x\" ## qx ## \"/\" ## qlo ## \"/\" ## qhi ## \"/\" ## qlp ## \"/\" ## qhp ## \"/\" ## qt ## \"/\" ## qk");
     }
 
     // Divisions and fractions stored into locals and items and read back by

@@ -694,6 +694,36 @@ TEST_F(ZelLoops, ItemStoresLeaveTheBytesOfStatementsRunOneByOne) {
         // error are written.
         "  for i = 1 while i <= 12{C} step 1\n"
         "    gb[10 - i] = 100000 - i * i * 1000\n",
+        // Items read and copied at sums of names and of a name and a
+        // number, from an inner loop entered again and again.
+        "  for i = 1 while i <= 9{C} step 1\n"
+        "    gb[i] = i * 1000 - 4321 * (i & 1)\n"
+        "  for j = 0 while j <= 3 step 1\n"
+        "  {\n"
+        "    for i = 1 while i <= 9 - j{C} step 1\n"
+        "    {\n"
+        "      if gb[i + j] > gb[(i & 3) + 1]\n"
+        "        t = t + gb[i + j]\n"
+        "      n = gb[j + i]\n"
+        "      gb[((i * 5) & 7) + 1] = n + gb[(j & 1) + 1] - 7\n"
+        "      gb[9] = gb[(i & 7) + 1]\n"
+        "    }\n"
+        "  }\n",
+        // An inner loop's counter set back to fewer digits at each entry
+        // and counted up past them, left by a break at fewer digits: a
+        // character put past its end shows the digits stored before.
+        "  for j = 1 while j <= 4 step 1\n"
+        "  {\n"
+        "    for i = 2 while i <= 1000 + j{C} step 1\n"
+        "    {\n"
+        "      if i == 40 * j + 3 && j >= 3\n"
+        "        break\n"
+        "      t = t + (i & 3)\n"
+        "    }\n"
+        "    gb[j] = i\n"
+        "  }\n"
+        "  i(6, 1) = \"x\"\n"
+        "  t = t ## \"/\" ## i\n",
     };
     for (const char* body : kBodies) {
         SCOPED_TRACE(body);
