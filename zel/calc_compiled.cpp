@@ -288,10 +288,10 @@ struct CalcCompiled {
     std::string format;
     const char* formatted_text = nullptr;
     std::unique_ptr<CalcCompiled> formatted;
-    // An assignment to a name joining substrings (and strings, names, parts
-    // on numbers) whose steps here are compiled without the built-in's
+    // An assignment joining substrings (and strings, names, items, parts on
+    // numbers) whose steps here are compiled without the built-in's
     // lengths, since a bracket may be a call that registers another
-    // "@length" before a later length is read: the same value compiled
+    // "@length" before a later length is read: the same assignment compiled
     // with them, which the joins alone run (they read nothing but Zel
     // variables, so nothing runs in between), or null (see reads_take).
     std::unique_ptr<CalcCompiled> reads;
@@ -1550,25 +1550,34 @@ bool compiled_holds(CalcCompiled* c) {
     return true;
 }
 
-// Notes the form of an assignment to the name target whose value (at
-// value) joins strings, names, parts on numbers and substrings by ##, with
-// the built-in's lengths among the substrings' arguments or the parts after
-// a bracket (see CalcCompiled::reads). Its steps are not kept for the
-// general runs, which take the steps without the built-in's (a bracket may
-// be a call, and a call may register another "@length"): they are read
-// only by the joins, which read Zel variables alone and run nothing, or
-// give up before anything changed.
-void reads_take(CalcCompiled* c, const std::string& target, const char* value) {
+// Notes the form of an assignment whose value (at value) joins strings,
+// names, parts on numbers, items and substrings by ##, with the built-in's
+// lengths among them (see CalcCompiled::reads): its target the name of
+// length bytes at start, or with equals the item from start to its "=".
+// Its steps are not kept for the general runs, which take the steps
+// without the built-in's (a bracket may be a call, and a call may register
+// another "@length"): they are read only by the joins, which read Zel
+// variables alone and run nothing, or give up before anything changed.
+// (A join of reads that reads subscripted items reads fields too, which
+// may run code: not taken.)
+void reads_take(CalcCompiled* c, const char* start, size_t length, const char* equals, const char* value) {
     auto reads = std::make_unique<CalcCompiled>();
-    reads->text = c->text;
-    reads->target = name_index(reads.get(), target);
-    reads->usable = compile_expression(reads.get(), value, true);
-    if (!reads->usable) return;
-    forms_take(reads.get());
-    const bool items = std::any_of(reads->steps.begin(), reads->steps.end(), [](const Step& step) {
-        return step.kind == kOpenSubscript || step.kind == kCloseSubscript || step.kind == kCloseLength;
+    CalcCompiled* r = reads.get();
+    r->text = c->text;
+    if (equals != nullptr) {
+        r->usable = compile_expression(r, start, false, equals);
+        r->target_steps.swap(r->steps);
+    } else {
+        r->target = name_index(r, std::string(start, length));
+        r->usable = true;
+    }
+    r->usable = r->usable && compile_expression(r, value, true);
+    if (!r->usable || !r->builtin_length) return;
+    forms_take(r);
+    const bool fields = r->joined_reads && std::any_of(r->steps.begin(), r->steps.end(), [](const Step& step) {
+        return step.kind == kOpenSubscript;
     });
-    if (items || !(reads->joined_reads || reads->joined_items)) return;
+    if (fields || !(r->joined_reads || r->joined_items || r->item_join)) return;
     c->reads = std::move(reads);
 }
 
@@ -1598,13 +1607,16 @@ void reads_take(CalcCompiled* c, const std::string& target, const char* value) {
                     c->usable = compile_expression(c, start, false, equals);
                     c->target_steps.swap(c->steps);
                     c->usable = c->usable && compile_expression(c, equals + 1, false);
+                    if (c->usable && std::find(c->refs.begin(), c->refs.end(), "@length") != c->refs.end()) {
+                        reads_take(c, start, 0, equals, equals + 1);
+                    }
                 } else if (length <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && calc_lex::name_end(*p) && q[0] == '=' &&
                            q[1] != '=') {
                     c->target = name_index(c, std::string(start, length));
                     c->usable = compile_expression(c, q + 1, true);
                     if (lengths_unsafe(c)) {
                         // A procedure called in between may register another "@length".
-                        reads_take(c, std::string(start, length), q + 1);
+                        reads_take(c, start, length, nullptr, q + 1);
                         clear_program(c);
                         c->target = name_index(c, std::string(start, length));
                         c->usable = compile_expression(c, q + 1, false);
@@ -2208,12 +2220,19 @@ bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurr
         } else if (step.kind == kPushRef) {
             int32_t subscript = 0;
             if (!subscripted_by_name(steps, i, variables, &subscript)) return false;
-            const std::string& name = c->refs[static_cast<size_t>(step.index)];
-            const int n = calc_subscripted_text(name.data(), name.size(), subscript,
-                                                &c->ref_sites[static_cast<size_t>(step.index)], occurrence, read);
-            if (n < 0) return false;
-            text = read;
-            length = static_cast<size_t>(n);
+            if (const ZelVariable* array = site_variable(c, static_cast<size_t>(step.index));
+                array != nullptr && subscript >= 1 && subscript <= array->occurrences) {
+                // An occurrence of a Zel variable: its text where it stands,
+                // as the item's reference reads it (see item_of).
+                length = zel_var_item_text(array, subscript, &text);
+            } else {
+                const std::string& name = c->refs[static_cast<size_t>(step.index)];
+                const int n = calc_subscripted_text(name.data(), name.size(), subscript,
+                                                    &c->ref_sites[static_cast<size_t>(step.index)], occurrence, read);
+                if (n < 0) return false;
+                text = read;
+                length = static_cast<size_t>(n);
+            }
             i += 3;
         } else {
             continue;
@@ -4391,6 +4410,7 @@ namespace {
 bool reads_store(CalcCompiled* reads) {
     ZelVariable* variables[kNamesMax];
     if (!bind(reads, variables)) return false;
+    if (reads->item_join) return item_join_store(reads, variables);
     char joined[kConcatenationMax + 1];
     size_t length = 0;
     if (reads->joined_reads) {
@@ -4429,6 +4449,11 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         return 1;
     }
     CalcCompiled* c = compiled_for(slot, text, true);
+    if (CalcCompiled* reads = c != nullptr ? c->reads.get() : nullptr;
+        reads != nullptr && calc_nesting() < CALC_NESTING_MAX && compiled_holds(reads) && reads_store(reads)) {
+        *error = 0;
+        return 1;
+    }
     if (c != nullptr && !c->target_steps.empty()) return assign_subscripted(c, text, field, occurrence, error, error_position);
     if (c != nullptr && c->lone_item && calc_nesting() < CALC_NESTING_MAX) {
         // One item's field text, stored as the general steps store it.
@@ -4470,11 +4495,6 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
             *error = 0;
             return 1;
         }
-    }
-    if (CalcCompiled* reads = c != nullptr ? c->reads.get() : nullptr;
-        reads != nullptr && calc_nesting() < CALC_NESTING_MAX && compiled_holds(reads) && reads_store(reads)) {
-        *error = 0;
-        return 1;
     }
     if (c != nullptr && c->calls_on_numbers) return assign_calls(slot, text, field, occurrence, error, error_position);
     Run r(slot, text, true, field, occurrence, error_position);
