@@ -1538,7 +1538,7 @@ void forms_take(CalcCompiled* c) {
 // decimal character where a number literal is followed by one, octal
 // numbers are off where a lone "0" stands, and "@length" is the built-in
 // where its steps stand for it.
-bool compiled_holds(CalcCompiled* c) {
+[[gnu::always_inline]] inline bool compiled_holds(CalcCompiled* c) {
     if (c->unchecked) return true;
     if (!c->usable) return false;
     if (c->comma_after_number && calc_is_decimal_point(',')) return false;
