@@ -288,6 +288,13 @@ struct CalcCompiled {
     std::string format;
     const char* formatted_text = nullptr;
     std::unique_ptr<CalcCompiled> formatted;
+    // An assignment joining substrings (and strings, names, items, parts on
+    // numbers) whose steps here are compiled without the built-in's
+    // lengths, since a bracket may be a call that registers another
+    // "@length" before a later length is read: the same assignment compiled
+    // with them, which the joins alone run (they read nothing but Zel
+    // variables, so nothing runs in between), or null (see reads_take).
+    std::unique_ptr<CalcCompiled> reads;
     // A program on numbers alone with subscripted items and the built-in's
     // lengths (kLength, kCloseLength) that runs on numbers alone only: the
     // runs on numbers read nothing but Zel variables, so no procedure can
@@ -1486,6 +1493,98 @@ void formatted_take(CalcCompiled* c, const char* p) {
     c->formatted_text = rest;
 }
 
+// Takes apart the forms of a compiled program (see CalcCompiled): which
+// runs take it, and what they read without the steps.
+void forms_take(CalcCompiled* c) {
+    c->numeric = c->usable && numeric_steps(c);
+    c->quick_only = c->numeric && c->has_calls && c->builtin_length;
+    c->target_quick = c->usable && !c->target_steps.empty() && target_quick(c);
+    if (c->numeric) take_pair(c);
+    if (c->usable && c->has_calls) mark_numeric_parts(c);
+    // (A subscripted target makes has_calls: the value's parts are marked.)
+    c->item_join = c->usable && !c->target_quick && !c->target_steps.empty() && target_subscript_quick(c) &&
+                   item_join_steps(c);
+    if (c->item_join) join_pieces_take(c);
+    const int texts = c->usable ? text_sides_take(c) : 0;
+    c->text_compare = texts == 1;
+    c->text_pair = texts == 2;
+    c->item_value = c->usable && !c->steps.empty() && item_operand_end(c->steps, 0) == c->steps.size();
+    c->lone_item = c->item_value && c->target >= 0 && c->target_steps.empty();
+    c->calls_on_numbers = c->usable && calls_on_numbers(c);
+    c->substring_value = c->calls_on_numbers && c->target >= 0 && substring_steps(c);
+    c->lone_name = c->usable && c->target >= 0 && c->target_steps.empty() && c->steps.size() == 1 &&
+                   c->steps[0].kind == kPushName;
+    if (c->substring_value) substring_arguments_take(c);
+    // The quick runs store into a variable target only.
+    c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
+    if (c->concatenation) append_pieces_take(c);
+    c->joined_reads = c->usable && joined_reads_steps(c);
+    c->reads_append = c->joined_reads && reads_append_steps(c);
+    c->joined_items = c->usable && c->has_calls && c->target >= 0 && c->target_steps.empty() && !c->numeric &&
+                      !c->joined_reads && !c->calls_on_numbers && !c->concatenation && item_join_steps(c);
+    if (c->joined_items) join_pieces_take(c);
+    if (c->usable && !c->has_calls && !c->numeric && !c->concatenation && c->target >= 0 &&
+        c->target_steps.empty()) {
+        mark_numeric_parts(c);
+        c->joined_numbers = joined_numbers_steps(c);
+        if (c->joined_numbers) join_pieces_take(c);
+    }
+    if (c->usable) cut_sites_take(c);
+    // One entry at least: an expression without names is bound as soon
+    // as the frame is one, and its bindings are then not null.
+    c->variables.assign(std::max<size_t>(c->names.size(), 1), nullptr);
+    c->ref_sites.assign(c->refs.size(), CalcRefSite{});
+    // (The hash of each name, which a note keeps too.)
+    for (size_t k = 0; k < c->refs.size(); ++k) c->ref_sites[k].name_hash = zel_name_hash(c->refs[k].c_str());
+}
+
+// Whether what c's steps were compiled for holds now: the comma is no
+// decimal character where a number literal is followed by one, octal
+// numbers are off where a lone "0" stands, and "@length" is the built-in
+// where its steps stand for it.
+[[gnu::always_inline]] inline bool compiled_holds(CalcCompiled* c) {
+    if (c->unchecked) return true;
+    if (!c->usable) return false;
+    if (c->comma_after_number && calc_is_decimal_point(',')) return false;
+    if (c->zero_literal && opt_get(OCTAL_SUPPORT) == 1) return false;
+    if (c->builtin_length && c->functions_generation != calc_function_generation()) {
+        if (!calc_length_is_builtin()) return false;
+        c->functions_generation = calc_function_generation();
+    }
+    return true;
+}
+
+// Notes the form of an assignment whose value (at value) joins strings,
+// names, parts on numbers, items and substrings by ##, with the built-in's
+// lengths among them (see CalcCompiled::reads): its target the name of
+// length bytes at start, or with equals the item from start to its "=".
+// Its steps are not kept for the general runs, which take the steps
+// without the built-in's (a bracket may be a call, and a call may register
+// another "@length"): they are read only by the joins, which read Zel
+// variables alone and run nothing, or give up before anything changed.
+// (A join of reads that reads subscripted items reads fields too, which
+// may run code: not taken.)
+void reads_take(CalcCompiled* c, const char* start, size_t length, const char* equals, const char* value) {
+    auto reads = std::make_unique<CalcCompiled>();
+    CalcCompiled* r = reads.get();
+    r->text = c->text;
+    if (equals != nullptr) {
+        r->usable = compile_expression(r, start, false, equals);
+        r->target_steps.swap(r->steps);
+    } else {
+        r->target = name_index(r, std::string(start, length));
+        r->usable = true;
+    }
+    r->usable = r->usable && compile_expression(r, value, true);
+    if (!r->usable || !r->builtin_length) return;
+    forms_take(r);
+    const bool fields = r->joined_reads && std::any_of(r->steps.begin(), r->steps.end(), [](const Step& step) {
+        return step.kind == kOpenSubscript;
+    });
+    if (fields || !(r->joined_reads || r->joined_items || r->item_join)) return;
+    c->reads = std::move(reads);
+}
+
 [[gnu::noinline]] CalcCompiled* compiled_make(CalcCompiled** slot, const char* text, bool assignment) {
     CalcCompiled* c = *slot;
     if (c == nullptr) {
@@ -1512,12 +1611,16 @@ void formatted_take(CalcCompiled* c, const char* p) {
                     c->usable = compile_expression(c, start, false, equals);
                     c->target_steps.swap(c->steps);
                     c->usable = c->usable && compile_expression(c, equals + 1, false);
+                    if (c->usable && std::find(c->refs.begin(), c->refs.end(), "@length") != c->refs.end()) {
+                        reads_take(c, start, 0, equals, equals + 1);
+                    }
                 } else if (length <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && calc_lex::name_end(*p) && q[0] == '=' &&
                            q[1] != '=') {
                     c->target = name_index(c, std::string(start, length));
                     c->usable = compile_expression(c, q + 1, true);
                     if (lengths_unsafe(c)) {
                         // A procedure called in between may register another "@length".
+                        reads_take(c, start, length, nullptr, q + 1);
                         clear_program(c);
                         c->target = name_index(c, std::string(start, length));
                         c->usable = compile_expression(c, q + 1, false);
@@ -1531,46 +1634,7 @@ void formatted_take(CalcCompiled* c, const char* p) {
                 c->usable = compile_expression(c, p, false);
             }
         }
-        c->numeric = c->usable && numeric_steps(c);
-        c->quick_only = c->numeric && c->has_calls && c->builtin_length;
-        c->target_quick = c->usable && !c->target_steps.empty() && target_quick(c);
-        if (c->numeric) take_pair(c);
-        if (c->usable && c->has_calls) mark_numeric_parts(c);
-        // (A subscripted target makes has_calls: the value's parts are marked.)
-        c->item_join = c->usable && !c->target_quick && !c->target_steps.empty() && target_subscript_quick(c) &&
-                       item_join_steps(c);
-        if (c->item_join) join_pieces_take(c);
-        const int texts = c->usable ? text_sides_take(c) : 0;
-        c->text_compare = texts == 1;
-        c->text_pair = texts == 2;
-        c->item_value = c->usable && !c->steps.empty() && item_operand_end(c->steps, 0) == c->steps.size();
-        c->lone_item = c->item_value && c->target >= 0 && c->target_steps.empty();
-        c->calls_on_numbers = c->usable && calls_on_numbers(c);
-        c->substring_value = c->calls_on_numbers && c->target >= 0 && substring_steps(c);
-        c->lone_name = c->usable && c->target >= 0 && c->target_steps.empty() && c->steps.size() == 1 &&
-                       c->steps[0].kind == kPushName;
-        if (c->substring_value) substring_arguments_take(c);
-        // The quick runs store into a variable target only.
-        c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
-        if (c->concatenation) append_pieces_take(c);
-        c->joined_reads = c->usable && joined_reads_steps(c);
-        c->reads_append = c->joined_reads && reads_append_steps(c);
-        c->joined_items = c->usable && c->has_calls && c->target >= 0 && c->target_steps.empty() && !c->numeric &&
-                          !c->joined_reads && !c->calls_on_numbers && !c->concatenation && item_join_steps(c);
-        if (c->joined_items) join_pieces_take(c);
-        if (c->usable && !c->has_calls && !c->numeric && !c->concatenation && c->target >= 0 &&
-            c->target_steps.empty()) {
-            mark_numeric_parts(c);
-            c->joined_numbers = joined_numbers_steps(c);
-            if (c->joined_numbers) join_pieces_take(c);
-        }
-        if (c->usable) cut_sites_take(c);
-        // One entry at least: an expression without names is bound as soon
-        // as the frame is one, and its bindings are then not null.
-        c->variables.assign(std::max<size_t>(c->names.size(), 1), nullptr);
-        c->ref_sites.assign(c->refs.size(), CalcRefSite{});
-        // (The hash of each name, which a note keeps too.)
-        for (size_t k = 0; k < c->refs.size(); ++k) c->ref_sites[k].name_hash = zel_name_hash(c->refs[k].c_str());
+        forms_take(c);
         if (!assignment) logical_sides_take(c, calc_lex::skip(text));
         if (!c->usable) clear_program(c);
         c->unchecked = c->usable && !c->builtin_length && !c->comma_after_number && !c->zero_literal;
@@ -1578,15 +1642,7 @@ void formatted_take(CalcCompiled* c, const char* p) {
     }
     // A statement's text stays where it is; any other text is not the one compiled.
     if (c->text != text) return nullptr;
-    if (c->unchecked) return c;
-    if (!c->usable) return nullptr;
-    if (c->comma_after_number && calc_is_decimal_point(',')) return nullptr;
-    if (c->zero_literal && opt_get(OCTAL_SUPPORT) == 1) return nullptr;
-    if (c->builtin_length && c->functions_generation != calc_function_generation()) {
-        if (!calc_length_is_builtin()) return nullptr;
-        c->functions_generation = calc_function_generation();
-    }
-    return c;
+    return compiled_holds(c) ? c : nullptr;
 }
 
 // compiled_make, with the test that takes most runs inline: the statement's
@@ -2168,12 +2224,19 @@ bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurr
         } else if (step.kind == kPushRef) {
             int32_t subscript = 0;
             if (!subscripted_by_name(steps, i, variables, &subscript)) return false;
-            const std::string& name = c->refs[static_cast<size_t>(step.index)];
-            const int n = calc_subscripted_text(name.data(), name.size(), subscript,
-                                                &c->ref_sites[static_cast<size_t>(step.index)], occurrence, read);
-            if (n < 0) return false;
-            text = read;
-            length = static_cast<size_t>(n);
+            if (const ZelVariable* array = site_variable(c, static_cast<size_t>(step.index));
+                array != nullptr && subscript >= 1 && subscript <= array->occurrences) {
+                // An occurrence of a Zel variable: its text where it stands,
+                // as the item's reference reads it (see item_of).
+                length = zel_var_item_text(array, subscript, &text);
+            } else {
+                const std::string& name = c->refs[static_cast<size_t>(step.index)];
+                const int n = calc_subscripted_text(name.data(), name.size(), subscript,
+                                                    &c->ref_sites[static_cast<size_t>(step.index)], occurrence, read);
+                if (n < 0) return false;
+                text = read;
+                length = static_cast<size_t>(n);
+            }
             i += 3;
         } else {
             continue;
@@ -4595,6 +4658,30 @@ int formatted_store_number(ZelVariable* target, int occurrence, double number, c
 
 }  // namespace
 
+namespace {
+
+// The join of an assignment's form with the built-in's lengths (see
+// CalcCompiled::reads) stored into its target, as the general steps store
+// the string they join; false, with nothing changed, when a piece does not
+// fit (a bracket that is no substring of a Zel variable among them).
+bool reads_store(CalcCompiled* reads) {
+    ZelVariable* variables[kNamesMax];
+    if (!bind(reads, variables)) return false;
+    if (reads->item_join) return item_join_store(reads, variables);
+    char joined[kConcatenationMax + 1];
+    size_t length = 0;
+    if (reads->joined_reads) {
+        if (append_reads_in_place(reads, variables)) return true;
+        if (!join_reads(reads, variables, 0, joined, 0, 0, &length)) return false;
+    } else if (!join_pieces_from<true>(reads, variables, 0, kConcatenationMax, joined, &length)) {
+        return false;
+    }
+    zel_var_put_at(variables[reads->target], 0, joined, length);
+    return true;
+}
+
+}  // namespace
+
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
                          int* error_position) {
     // An assignment with a number format has a compiled form of its own.
@@ -4619,6 +4706,11 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         return 1;
     }
     CalcCompiled* c = compiled_for(slot, text, true);
+    if (CalcCompiled* reads = c != nullptr ? c->reads.get() : nullptr;
+        reads != nullptr && calc_nesting() < CALC_NESTING_MAX && compiled_holds(reads) && reads_store(reads)) {
+        *error = 0;
+        return 1;
+    }
     if (c != nullptr && !c->target_steps.empty()) return assign_subscripted(c, text, field, occurrence, error, error_position);
     if (c != nullptr && c->lone_item && calc_nesting() < CALC_NESTING_MAX) {
         // One item's field text, stored as the general steps store it.

@@ -1554,6 +1554,14 @@ private:
                 if (loops >= 2) break;
                 extremes_rounds_loop(in, loops, lines);
                 return;
+            case 47:
+                if (loops >= 2) break;
+                cut_join_loop(from, in, lines);
+                return;
+            case 48:
+                if (loops >= 2) break;
+                characters_loop(from, in, lines);
+                return;
             default: break;
         }
         lines->push_back(in + "gout = gout ## \";\" ## " + call(from, 2));
@@ -3218,6 +3226,130 @@ private:
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";J\" ## " + array + "[1] ## \"/\" ## " + array + "[2] ## \"/\" ## " +
                          array + "[3] ## \"/\" ## " + array + "[4] ## \"/\" ## l1 ## \"/\" ## c6");
+    }
+
+    // A loop that cuts texts at starts and lengths of any expression (the
+    // counter, lengths of the texts, fractions, starts of 0 and below and
+    // lengths below 0 now and then, starts and lengths past the end) and
+    // joins the cuts with strings, names, lengths, numbers (whole,
+    // fractional, truths, past 2^31) and items into names of several sizes,
+    // items of the window's array, the global one and a local one of
+    // five-byte items, the window's field and the global text; the cuts are
+    // read back as numbers and compared now and then.
+    void cut_join_loop(int from, const std::string& in, std::vector<std::string>* lines) {
+        lines->push_back(in + "vars hd, hm(4), hs(12), hn, hu[4](5)");
+        static const char* const kFirst[] = {"\"0\"", "\"0\"", "\"12\"", "\"x\"", "\"-\"", "\" \""};
+        lines->push_back(in + "hs = " + text());
+        lines->push_back(in + "hu[1] = " + text());
+        static const char* const kCounts[] = {"2", "3", "6", "9"};
+        lines->push_back(in + "for hn = " + std::to_string(1 + pick(2)) + " while hn <= " + one_of(kCounts) + " step 1");
+        lines->push_back(in + "{");
+        static const char* const kDays[] = {"(((hn * 7) & 31) + 1)", "hn",           "(hn / 4)", "(hn * 1000)",
+                                            "(hn - 3)",              "(hn < 3)",     "(hn * 2147483647)", "hs"};
+        lines->push_back(in + "  hd = " + one_of(kFirst) + " ## " + one_of(kDays));
+        lines->push_back(in + "  hm = " + one_of(kFirst) + " ## " + one_of(kDays));
+        const char* const names[] = {"hd", "hm", "hd", "hm", "hs", "l2", "g2", from >= 0 ? "a" : "hd"};
+        auto name = [&]() { return std::string(names[pick(8)]); };
+        auto cut = [&]() -> std::string {
+            const std::string of = name();
+            const std::string measured = pick(3) == 0 ? name() : of;
+            // Starts and lengths that stay in range (hd and hm hold two
+            // characters at least), and now and then one that does not.
+            const bool two = measured == "hd" || measured == "hm";
+            static const char* const kStarts[] = {"hn",           "1",          "2", "(hn & 3) + 1", "@length(M) + 1",
+                                                  "@length(M) + hn", "hn * 2 - 1"};
+            static const char* const kLengths[] = {", 2", ", 2", ", 1", "", ", 0", ", hn", ", @length(M)", ", 99"};
+            static const char* const kWrong[] = {"@length(M) - 2", "hn - 1", "hn / 2", "0", "@length(M) - 5"};
+            static const char* const kWrongLengths[] = {", @length(M) - 3", ", hn - 2", ", -1", ", 1 / 2"};
+            std::string start = two && pick(2) == 0 ? "@length(M) - 1" : one_of(kStarts);
+            std::string length = one_of(kLengths);
+            if (pick(12) == 0) start = one_of(kWrong);
+            if (pick(12) == 0) length = one_of(kWrongLengths);
+            std::string text = of + "(" + start + length + ")";
+            for (size_t at = text.find('M'); at != std::string::npos; at = text.find('M')) text.replace(at, 1, measured);
+            return text;
+        };
+        auto piece = [&]() -> std::string {
+            switch (pick(16)) {
+                case 0: return "\".\"";
+                case 1: return text();
+                case 2: return name();
+                case 3: return "(2000 + (hn & 15))";
+                case 4: return "(hn / 3)";
+                case 5: return "hn";
+                case 6: return "hu[(hn & 3) + 1]";
+                case 7: return "fs[hn + 1]";
+                case 8: return "@length(" + name() + ")";
+                case 9: return "(@length(" + name() + ") / 4)";
+                default: return cut();
+            }
+        };
+        auto join = [&]() {
+            std::string value = cut();
+            for (int more = 1 + pick(4); more > 0; --more) {
+                value = pick(4) == 0 ? piece() + " ## " + value : value + " ## " + piece();
+            }
+            return value;
+        };
+        static const char* const kTargets[] = {"hs", "hs", "hd", "hm", "l2", "l2", "g2", "hu[(hn & 3) + 1]",
+                                               "fs[hn + 1]", "ga[(hn & 3) + 1]", "fa"};
+        const int statements = 1 + pick(4);
+        for (int k = 0; k < statements; ++k) {
+            switch (pick(10)) {
+                case 0:
+                    lines->push_back(in + "  if " + cut() + " " + one_of(kComparisons) + " " +
+                                     (pick(2) == 0 ? cut() : "\"0\" ## hn"));
+                    lines->push_back(in + "    l1 = l1 + 100");
+                    break;
+                case 1:
+                    // Digits cut from the end, read back as a number.
+                    lines->push_back(in + "  l1 = l1 + hd(@length(hd) - 1, 2)" + (pick(2) == 0 ? " * 2" : ""));
+                    break;
+                case 2: lines->push_back(in + "  l1 = l1 + @length(" + name() + ") + hn * 3"); break;
+                case 3: lines->push_back(in + "  gout = gout ## \",\" ## " + join()); break;
+                default: lines->push_back(in + "  " + one_of(kTargets) + " = " + join()); break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";h\" ## hs ## \"/\" ## hd ## \"/\" ## hm ## \"/\" ## hu[1] ## \"/\" ## "
+                         "hu[2] ## \"/\" ## hu[3] ## \"/\" ## hu[4] ## \"/\" ## l1 ## \"/\" ## hn");
+    }
+
+    // A loop over a text's characters, forwards or backwards: each cut
+    // joined onto a text before or after it (in place, with numbers and
+    // the counter between), and digits read into a number that a comma
+    // ends, over texts of digits and commas, empty fields, signs,
+    // exponents, blanks and letters.
+    void characters_loop(int from, const std::string& in, std::vector<std::string>* lines) {
+        static const char* const kLines[] = {"\"12,7,305,44\"", "\"9,,10\"", "\"1e3,-0, 5\"", "\"\"", "\"abc\"",
+                                             "\"2147483648,3\"", "\"007,1\"", "\"5 ,6\""};
+        lines->push_back(in + "vars hr(20), hc, hk, hv, ht(16)");
+        lines->push_back(in + "ht = " + (from >= 0 && pick(3) == 0 ? std::string("a") : std::string(one_of(kLines))));
+        lines->push_back(in + "hr = " + (pick(3) == 0 ? text() : std::string("\"\"")));
+        lines->push_back(in + "hv = 0");
+        if (pick(2) == 0) {
+            lines->push_back(in + "for hk = @length(ht) while hk >= " + (pick(4) == 0 ? "0" : "1") + " step -1");
+        } else {
+            lines->push_back(in + "for hk = 1 while hk <= @length(ht)" + (pick(4) == 0 ? " + 1" : "") + " step 1");
+        }
+        lines->push_back(in + "{");
+        lines->push_back(in + "  hc = ht(hk, 1)");
+        switch (pick(5)) {
+            case 0: lines->push_back(in + "  hr = hr ## ht(hk, 1)"); break;
+            case 1: lines->push_back(in + "  hr = ht(hk, 1) ## hr"); break;
+            case 2: lines->push_back(in + "  hr = hr ## hc ## hk"); break;
+            case 3: lines->push_back(in + "  hr = hr ## ht(hk, " + (pick(2) == 0 ? "2" : "hk") + ") ## \"|\""); break;
+            default: lines->push_back(in + "  hr = hr ## ht(@length(ht) - hk + 1, 1) ## (hk / 2)"); break;
+        }
+        lines->push_back(in + "  if hc == \",\"");
+        lines->push_back(in + "  {");
+        lines->push_back(in + "    l1 = l1 + hv");
+        lines->push_back(in + "    hv = 0");
+        lines->push_back(in + "  }");
+        lines->push_back(in + "  else");
+        lines->push_back(in + "    hv = hv * 10 + hc");
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";r\" ## hr ## \"/\" ## hv ## \"/\" ## l1 ## \"/\" ## hk");
     }
 
     // A loop whose body of assignments of one operator between two operands
