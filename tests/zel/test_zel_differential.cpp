@@ -1169,7 +1169,8 @@ private:
             }
         }
         if (pick(2) == 0) {
-            const std::string counter = "v" + std::to_string(1 + pick(locals));
+            // (The counter is never the local its body stores into.)
+            const std::string counter = "v" + std::to_string(1 + pick(locals - 1));
             const std::string last = "v" + std::to_string(locals);
             lines->push_back("  for " + counter + " = 1 while " + counter + " <= 3 step 1");
             lines->push_back("    " + last + " = " + last + " + " + counter + " * " + operand(locals));
