@@ -3223,6 +3223,19 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
             held[depth++] = Held{Quick{value.v.real, false}, step.position};
             continue;
         }
+        if (i == count && depth == 0 && target != nullptr) {
+            // The call is the whole value (a call statement's, a return's):
+            // its field text read as the general steps read a lone value.
+            if (const int finished = calc_value_finish(&value, calc_value_wanted(target)); finished != 0) {
+                calc_value_free(&value);
+                *result = static_cast<uint16_t>(finished);
+                if (error_position != nullptr) *error_position = static_cast<int>(step.position - text);
+                return true;
+            }
+            *result = calc_value_deliver(target, &value);
+            calc_value_free(&value);
+            return true;
+        }
         // Field text: the general steps read it.
         calc_value_move(&stop->text, &value);
         stop->text_position = step.position;

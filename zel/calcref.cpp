@@ -121,13 +121,47 @@ bool site_fits(const ItemRefParse* record) {
            record->name[0] != '@' && record->scope == SCOPE_NONE && (record->subscript_flags & REF_SUB_ELEMENT) == 0;
 }
 
-// Whether no Zel local or module variable of the site's name can be seen: asked
-// of the variable tables only when the frame or the binding generation moved.
-bool no_variable_of(CalcRefSite* site, const char* name) {
-    if (site->frame == zel_current_frame && site->binding == zel_binding_generation) return true;
-    if (!zel_var_hooks_installed() || zel_var_frame_find(name, site->name_hash) != nullptr) return false;
-    site->frame = zel_current_frame;
+// Notes the current frame and bindings as those the site's note was found in.
+void site_stamp(CalcRefSite* site) {
+    const ZelFrame* frame = zel_current_frame;
+    site->frame = frame;
     site->binding = zel_binding_generation;
+    site->shared_moves = zel_binding_shared_moves;
+    site->frame_stamp = frame != nullptr ? frame->binding_stamp : 0;
+}
+
+// Whether the frame and its names are what the site's note was found in:
+// the same frame, and the binding generation as it was, or moved only by
+// calls that ran and returned without moving what the frame's names stand
+// for (see zel_binding_shared_moves), which takes the generation up.
+bool site_frame_holds(CalcRefSite* site) {
+    const ZelFrame* frame = zel_current_frame;
+    if (site->frame != frame) return false;
+    if (site->binding == zel_binding_generation) return true;
+    if (frame == nullptr || site->shared_moves != zel_binding_shared_moves ||
+        site->frame_stamp != frame->binding_stamp) {
+        return false;
+    }
+    site->binding = zel_binding_generation;
+    return true;
+}
+
+// Whether the presence bits of the current frame's tables tell that none
+// of them holds a variable of the site's name (a global's note then holds
+// in this frame as it did in the one it was found in); the frame is noted
+// then.
+bool global_unhidden_here(CalcRefSite* site) {
+    if (!zel_var_hooks_installed() || !zel_var_frame_lacks(site->name_hash)) return false;
+    site_stamp(site);
+    return true;
+}
+
+// Whether no Zel local or module variable of the site's name can be seen: asked
+// of the variable tables only when the frame or the names it holds moved.
+bool no_variable_of(CalcRefSite* site, const char* name) {
+    if (site_frame_holds(site)) return true;
+    if (!zel_var_hooks_installed() || zel_var_frame_find(name, site->name_hash) != nullptr) return false;
+    site_stamp(site);
     return true;
 }
 
@@ -146,8 +180,7 @@ bool entry_fits(const ItemRefParse* record) {
         if (zel_var_global_find(name, site->name_hash) != site->variable) return false;
         site->globals = zel_globals_generation;
     }
-    site->frame = zel_current_frame;
-    site->binding = zel_binding_generation;
+    site_stamp(site);
     return true;
 }
 
@@ -158,17 +191,21 @@ bool site_holds_for(CalcRefSite* site, const char* name, bool entry_fits) {
     if (site->names != scr_names_generation) return false;
     if (site->global) {
         if (!calc_site_global_unhidden(site)) return false;
-        if (site->frame == zel_current_frame && site->binding == zel_binding_generation) return true;
+        if (site->globals == zel_globals_generation && site_frame_holds(site)) return true;
         return global_still(site, name);
     }
     // A Zel local or module variable comes before every field: it stays the
-    // name's while the frame and the bindings are what they were.
-    if (site->variable != nullptr) return site->frame == zel_current_frame && site->binding == zel_binding_generation;
+    // name's while the frame and the names it holds are what they were.
+    if (site->variable != nullptr) return site_frame_holds(site);
     if (site->screen != scr_current()) return false;
     if (site->widget == nullptr) {
         // The screen's groups are not in its name index: none may have come.
         const ScreenRecord* screen = scr_current();
         if (site->ldb != ldb_generation() || !entry_fits || (screen != nullptr && screen->group_table_size > 1)) {
+            return false;
+        }
+        // A global of the name, or the blocks' lookup, may have come.
+        if (site->nothing && (site->globals != zel_globals_generation || (site->unhooked && ldb_hooks_installed()))) {
             return false;
         }
     }
@@ -192,9 +229,8 @@ void site_note(CalcRefSite* site, const ItemRefParse* record) {
         *site = CalcRefSite{};
         site->names = scr_names_generation;
         site->variable = variable;
-        site->frame = zel_current_frame;
-        site->binding = zel_binding_generation;
         site->name_hash = hash;
+        site_stamp(site);
         return;
     }
     ScreenRecord* screen = scr_current();
@@ -208,11 +244,10 @@ void site_note(CalcRefSite* site, const ItemRefParse* record) {
         site->screen = world.screen;
         site->ldb = world.ldb;
         site->variable = global;
-        site->frame = zel_current_frame;
-        site->binding = zel_binding_generation;
         site->name_hash = hash;
         site->global = true;
         site->globals = zel_globals_generation;
+        site_stamp(site);
         return;
     }
     FieldRecord* widget = scr_field_by_name(record->name, screen);
@@ -220,14 +255,25 @@ void site_note(CalcRefSite* site, const ItemRefParse* record) {
         if (widget->elements == nullptr) return;
         *site = CalcRefSite{scr_names_generation, screen, widget, nullptr, 0, 0, nullptr,
                             zel_current_frame, zel_binding_generation, hash};
+        site_stamp(site);
         return;
     }
-    if (!entry_fits(record) || !ldb_hooks_installed()) return;
+    if (!entry_fits(record)) return;
+    const bool hooked = ldb_hooks_installed();
     ScreenRecord* block = nullptr;
-    const int entry = ldb_find_entry(record->name, &block);
-    if (entry == 0) return;
+    const int entry = hooked ? ldb_find_entry(record->name, &block) : 0;
+    if (entry == 0) {
+        *site = CalcRefSite{scr_names_generation, screen, nullptr, nullptr, 0, ldb_generation(), nullptr,
+                            zel_current_frame, zel_binding_generation, hash};
+        site->nothing = true;
+        site->unhooked = !hooked;
+        site->globals = zel_globals_generation;
+        site_stamp(site);
+        return;
+    }
     *site = CalcRefSite{scr_names_generation, screen, nullptr, block, entry, ldb_generation(), nullptr,
                         zel_current_frame, zel_binding_generation, hash};
+    site_stamp(site);
 }
 
 // A variable's item at the record's occurrence, as the lookup by name fills
@@ -291,7 +337,8 @@ bool calc_names_world_holds(const CalcNamesWorld& world) {
 
 ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrence, int mode, char* lent) {
     CalcRefSite* site = record->site;
-    if (site != nullptr && site_holds(site, record)) {
+    // (A name that led nowhere is built by the general steps, which report it.)
+    if (site != nullptr && !site->nothing && site_holds(site, record)) {
         if (lent != nullptr) {
             item->data = lent;
             item->flags |= REF_LENT;
@@ -366,7 +413,7 @@ FieldRecord* subscripted_widget(const char* name, size_t length, int32_t subscri
     }
     // The name is read (terminated) only when the frame or the bindings moved.
     char kept[REF_PARSE_NAME_MAX + 1];
-    if (site->frame != zel_current_frame || site->binding != zel_binding_generation) {
+    if (!site_frame_holds(site)) {
         std::memcpy(kept, name, length);
         kept[length] = '\0';
         name = kept;
@@ -997,12 +1044,18 @@ bool calc_site_global_unhidden(const CalcRefSite* site) {
 }
 
 ZelVariable* calc_site_variable(CalcRefSite* site, const char* name) {
-    if (site->names == scr_names_generation && !site->global && site->frame == zel_current_frame &&
-        site->binding == zel_binding_generation) {
-        // A local or module variable; or a widget or entry, before which no
-        // Zel variable of the name has come (null: the general steps then
-        // build the item, and note it again when the note no longer holds).
-        return site->variable;
+    if (site->names == scr_names_generation) {
+        if (!site->global) {
+            // A local or module variable; or a widget or entry, before which no
+            // Zel variable of the name has come (null: the general steps then
+            // build the item, and note it again when the note no longer holds).
+            if (site->frame == zel_current_frame && site->binding == zel_binding_generation) return site->variable;
+        } else if (calc_site_global_unhidden(site) && site->globals == zel_globals_generation &&
+                   (site_frame_holds(site) || global_unhidden_here(site))) {
+            // A global the global table still holds under the name, which
+            // no Zel variable of the frame hides.
+            return site->variable;
+        }
     }
     // A plain name, as the scanner reads it, with an occurrence given.
     const size_t length = std::strlen(name);

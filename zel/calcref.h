@@ -102,6 +102,17 @@ struct CalcRefSite {
     bool global = false;
     // zel_globals_generation when the global was last found under the name.
     uint64_t globals = 0;
+    // With frame and binding: zel_binding_shared_moves and the frame's
+    // binding_stamp then. While both stand in the same frame, what the note
+    // found there stands too, however many calls ran and returned since.
+    uint64_t shared_moves = 0;
+    uint64_t frame_stamp = 0;
+    // The name led nowhere: no Zel variable, global, widget or entry of it.
+    // The note holds as an entry's does, while globals stands too, and
+    // while the blocks' lookup by name is still not installed when it was
+    // not (unhooked).
+    bool nothing = false;
+    bool unhooked = false;
 };
 
 // The Zel variable (local, module or global) a site's note leads to for the

@@ -94,7 +94,11 @@ constexpr size_t kStackMax = 32;
 constexpr size_t kLiteralsMax = 32;
 // Registers of a program at most.
 constexpr size_t kHeldMax = 8;   // for loops nested, each holding its step
-constexpr size_t kRegistersMax = ZEL_FRAME_DECLARED_MAX + kLiteralsMax + kStackMax + kHeldMax;
+// Parameters and locals of a program together (a bit each in the compiler's
+// set of names known to hold a number).
+constexpr size_t kNamesMax = 24;
+static_assert(kNamesMax <= 32, "one bit each in a 32-bit set");
+constexpr size_t kRegistersMax = kNamesMax + kLiteralsMax + kStackMax + kHeldMax;
 static_assert(kRegistersMax == ZEL_NUMERIC_REGISTERS);
 // While compiled, a register is a parameter's number, kLiteral plus a
 // literal's, kValue plus a place on the expression's stack, or kHeld plus a
@@ -264,7 +268,7 @@ private:
             while (calc_lex::is_letter(*p) || calc_lex::is_digit(*p)) ++p;
             const size_t length = static_cast<size_t>(p - start);
             if (length > static_cast<size_t>(ZEL_VAR_NAME_MAX) || parameter(start, length) >= 0 ||
-                names_.size() >= static_cast<size_t>(ZEL_FRAME_DECLARED_MAX)) {
+                names_.size() >= kNamesMax) {
                 return fail();
             }
             names_.emplace_back(start, length);

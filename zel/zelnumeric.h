@@ -61,7 +61,7 @@ struct ZelProcedure;
 int zel_numeric_call(ZelProcedure* procedure, const double* numbers, int count, int room, CalcValue* result);
 
 // The registers of a numeric run.
-constexpr size_t ZEL_NUMERIC_REGISTERS = 80;
+constexpr size_t ZEL_NUMERIC_REGISTERS = 96;
 // zel_numeric_call of a program a compiled call site noted (see
 // zel_call_noted_numbers), which stands for the checks of the names it
 // reaches, in two parts. zel_numeric_noted_ready: the rest of the checks,

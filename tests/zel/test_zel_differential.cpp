@@ -176,6 +176,7 @@ public:
         global_procedures(&lines);
         stack_procedures(&lines);
         many_parameter_procedures(&lines);
+        call_cost_procedures(&lines);
         // Compares the global g2 (a text, a number or a number-like text)
         // and stores into it, called from a statement that reads or stores
         // g2 itself (see kept_texts_loop).
@@ -201,6 +202,12 @@ public:
     int many_count() {
         if (many_count_ == 0) many_count_ = 9 + pick(4);
         return many_count_;
+    }
+    // The parameters of nl, chosen as many_count's are.
+    int numeric_count_ = 0;
+    int numeric_count() {
+        if (numeric_count_ == 0) numeric_count_ = 5 + pick(6);
+        return numeric_count_;
     }
 
 private:
@@ -1121,6 +1128,140 @@ private:
         many_count_ = 0;   // the next module's is its own
     }
 
+    // nl(a1, ..., aN) of numbers alone, N from 5 to 10, with from 4 to 21
+    // locals declared by one vars statement (so parameters and locals
+    // together lie on either side of what a numeric run takes), stored
+    // into and read in order, compared, looped over and passed to mq; now
+    // and then a local read before any store, or a text stored. cs(n, s),
+    // a string procedure with a local that joins its arguments; ln(x), the
+    // length of its argument through a local; gb(x), a procedure with
+    // locals that adds into the global g1 and gives it back.
+    void call_cost_procedures(std::vector<std::string>* lines) {
+        const int parameters = numeric_count();
+        const int locals = 4 + pick(18);
+        std::string list;
+        for (int k = 1; k <= parameters; ++k) list += (k > 1 ? ", a" : "a") + std::to_string(k);
+        lines->push_back(std::string(pick(2) == 0 ? "double proc" : "proc") + " nl(" + list + ")");
+        std::string declared = "  vars";
+        for (int k = 1; k <= locals; ++k) declared += (k > 1 ? ", v" : " v") + std::to_string(k);
+        lines->push_back(declared);
+        auto operand = [&](int stored) -> std::string {
+            switch (pick(6)) {
+                case 0: return std::to_string(pick(100));
+                case 1:
+                case 2: return "a" + std::to_string(1 + pick(parameters));
+                default:
+                    // A local read before its store, now and then.
+                    if (pick(40) == 0) return "v" + std::to_string(1 + pick(locals));
+                    if (stored == 0) return "a" + std::to_string(1 + pick(parameters));
+                    return "v" + std::to_string(1 + pick(stored));
+            }
+        };
+        static const char* const kOperators[] = {"+", "-", "*", "&", "|", "+", "-"};
+        for (int k = 1; k <= locals; ++k) {
+            std::string value = operand(k - 1) + " " + one_of(kOperators) + " " + operand(k - 1);
+            if (pick(20) == 0) value = "mq(" + operand(k - 1) + ", " + operand(k - 1) + ")";
+            if (pick(40) == 0) value = "\"x\" ## " + operand(k - 1);
+            lines->push_back("  v" + std::to_string(k) + " = " + value);
+            if (pick(5) == 0) {
+                lines->push_back("  if v" + std::to_string(k) + " " + one_of(kComparisons) + " " + operand(k));
+                lines->push_back("    v" + std::to_string(k) + " = v" + std::to_string(k) + " & 1023");
+            }
+        }
+        if (pick(2) == 0) {
+            // (The counter is never the local its body stores into.)
+            const std::string counter = "v" + std::to_string(1 + pick(locals - 1));
+            const std::string last = "v" + std::to_string(locals);
+            lines->push_back("  for " + counter + " = 1 while " + counter + " <= 3 step 1");
+            lines->push_back("    " + last + " = " + last + " + " + counter + " * " + operand(locals));
+        }
+        lines->push_back("  return v" + std::to_string(locals) + " + " + operand(locals));
+        lines->push_back("string proc cs(n, s)");
+        lines->push_back(pick(3) == 0 ? "  vars t, g1" : "  vars t");
+        lines->push_back(pick(2) == 0 ? "  t = \"<\" ## s ## \"=\" ## n ## \">\"" : "  t = s ## n");
+        if (pick(3) == 0) lines->push_back("  g2 = t");
+        lines->push_back(pick(4) == 0 ? "  return t(2, 3)" : "  return t");
+        lines->push_back("proc ln(x)");
+        lines->push_back("  vars s");
+        lines->push_back("  s = \"n\" ## x");
+        lines->push_back("  return @length(s)");
+        lines->push_back(std::string(pick(3) == 0 ? "string proc" : "proc") + " gb(x)");
+        lines->push_back(pick(3) == 0 ? "  vars t, u, g2" : "  vars t, u");
+        lines->push_back("  t = x + 1");
+        lines->push_back("  u = t * 2");
+        lines->push_back("  g1 = g1 + u");
+        lines->push_back("  return g1");
+        numeric_count_ = 0;   // the next module's is its own
+    }
+
+    // A loop over v that calls nl with numbers of the counter (as many
+    // arguments as it has parameters, a few fewer or more now and then, a
+    // fraction, a text or a negative zero among them now and then), as a
+    // statement and in values and conditions.
+    void numeric_locals_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "l1 = " + std::to_string(pick(20)));
+        lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v + " <= " +
+                         std::to_string(2 + pick(8)) + " step 1");
+        lines->push_back(in + "{");
+        for (int count = 1 + pick(3); count > 0; --count) {
+            std::string call = "nl(";
+            const int arguments = pick(10) == 0 ? numeric_count() - 1 + pick(3) : numeric_count();
+            for (int k = 0; k < arguments; ++k) {
+                static const char* const kOdd[] = {"0.5", "\"007\"", "\"-0\"", "-0", "2147483648", "l2"};
+                call += k > 0 ? ", " : "";
+                call += pick(60) == 0 ? one_of(kOdd) : bit_argument(v);
+            }
+            call += ")";
+            switch (pick(6)) {
+                case 0: lines->push_back(in + "  call " + call); break;
+                case 1:
+                    lines->push_back(in + "  if " + call + " " + one_of(kComparisons) + " " + bit_argument(v));
+                    lines->push_back(in + "    l1 = l1 + 1");
+                    break;
+                case 2: lines->push_back(in + "  gout = gout ## \";\" ## " + call); break;
+                case 3: lines->push_back(in + "  l1 = (l1 + " + call + ") & 65535"); break;
+                default: lines->push_back(in + "  l1 = l1 + " + call); break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";N\" ## l1");
+    }
+
+    // A loop over v of calls of cs, ln and gb: text-returning calls in ##
+    // chains and in comparisons, nested calls whose locals are freed
+    // between two reads of the global g1, and call statements.
+    void text_calls_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "g1 = " + std::to_string(pick(3)));
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(6)) + " step 1");
+        lines->push_back(in + "{");
+        static const char* const kTexts[] = {"\"k\"", "\"\"", "\"007\"", "l2", "g2", "\"a b\""};
+        for (int k = 1 + pick(3); k > 0; --k) {
+            const std::string text = one_of(kTexts);
+            switch (pick(10)) {
+                case 0: lines->push_back(in + "  gout = gout ## cs(" + v + ", " + text + ") ## \";\""); break;
+                case 1:
+                    lines->push_back(in + "  if cs(" + v + ", " + text + ") " + one_of(kComparisons) + " \"<k=2>\"");
+                    lines->push_back(in + "    l1 = l1 + 1");
+                    break;
+                case 2:
+                    lines->push_back(in + "  if cs(" + v + ", \"a\") ## g1 == cs(g1, \"a\") ## " + v);
+                    lines->push_back(in + "    gout = gout ## \"=\"");
+                    break;
+                case 3: lines->push_back(in + "  g2 = g1 ## cs(gb(" + v + "), " + text + ") ## g1"); break;
+                case 4: lines->push_back(in + "  l1 = g1 + ln(cs(" + v + ", " + text + ")) + gb(g1) + g1"); break;
+                case 5: lines->push_back(in + "  call gb(" + v + (pick(6) == 0 ? ", 1)" : ")")); break;
+                case 6: lines->push_back(in + "  call cs(" + v + ", " + text + ")"); break;
+                case 7: lines->push_back(in + "  l2 = cs(ln(" + text + "), cs(" + v + ", " + text + "))"); break;
+                case 8: lines->push_back(in + "  l1 = l1 + ln(g1 ## " + v + ") * gb(ln(" + text + "))"); break;
+                default: lines->push_back(in + "  gout = gout ## g1 ## cs(" + v + ", g1) ## gb(" + v + ") ## g1"); break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";T\" ## g1 ## \"/\" ## g2 ## \"/\" ## l1 ## \"/\" ## l2");
+    }
+
     // An argument of mp or mq in a loop over v: & and | of the counter and
     // of numbers (a fraction or a negative now and then), names, texts.
     std::string bit_argument(const std::string& v) {
@@ -1561,6 +1702,14 @@ private:
             case 48:
                 if (loops >= 2) break;
                 characters_loop(from, in, lines);
+                return;
+            case 39:
+                if (loops >= 2) break;
+                numeric_locals_loop(in, loops, lines);
+                return;
+            case 40:
+                if (loops >= 2) break;
+                text_calls_loop(in, loops, lines);
                 return;
             default: break;
         }

@@ -13,6 +13,7 @@
 #include "test_zelrun_support.h"
 #include "zel/calcvalue.h"
 #include "zel/zelcall.h"
+#include "zel/zelexec.h"
 #include "zel/zelvars.h"
 
 using namespace zel_run_test;
@@ -445,6 +446,87 @@ TEST_F(ZelCallGlobals, CalleesWithLocalsFindTheGlobalOrWhatHidesIt) {
                 "  return hits ## \"/\" ## total\n",
                 "m" + std::to_string(++module));
         EXPECT_EQ(szel("run"), c.expected);
+    }
+}
+
+// Items of a global array named in callees run again and again in new
+// frames, odd frames hiding the array by a local array of the name: each
+// frame reads and stores the array it sees, and the caller reads the
+// global between the calls.
+TEST_F(ZelCallGlobals, CalleesReachTheGlobalArrayOrTheLocalThatHidesIt) {
+    publish("proc put(n)\n"
+            "  vars t\n"
+            "  if n & 1\n"
+            "  {\n"
+            "    vars arr[3]\n"
+            "    arr[1] = 7\n"
+            "  }\n"
+            "  arr[2] = n\n"
+            "  t = arr[2] + arr[1]\n"
+            "  return t\n"
+            "string proc run\n"
+            "  vars k, total\n"
+            "  global arr[3]\n"
+            "  arr[1] = 100\n"
+            "  arr[2] = 0\n"
+            "  total = 0\n"
+            "  for k = 1 while k <= 6 step 1\n"
+            "    total = total + put(k) + arr[2]\n"
+            "  return arr[2] ## \"/\" ## total\n"
+            "string proc outer\n"
+            "  return run()\n",
+            "ga");
+    for (const bool code_arrays : {true, false}) {
+        SCOPED_TRACE(code_arrays ? "compiled" : "statement by statement");
+        const bool saved = zel_exec_code_arrays(code_arrays);
+        EXPECT_EQ(szel("outer"), "6/360");
+        EXPECT_EQ(szel("run"), "6/360");
+        zel_exec_code_arrays(saved);
+    }
+}
+
+// name(2, 3) of a name that is no variable calls the procedure; once a
+// variable of the name comes (a global declared by a callee, a local of
+// the running frame, a local declared in its value slots) it is that
+// variable's substring from then on.
+TEST_F(ZelCallGlobals, ANameThatLedNowhereFindsTheVariableThatCame) {
+    struct Case {
+        const char* declaration;   // run when i is 2
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"call mk", "c2;c2;c2;c2;bcd;bcd;"},
+        {"{\n      vars w\n      w = \"xyz\"\n    }", "c2;c2;c2;c2;yz;yz;"},
+        {"{\n      vars a1, a2, a3, a4, a5, a6, a7, a8, w\n      w = \"pqrs\"\n    }", "c2;c2;c2;c2;qrs;qrs;"},
+    };
+    int module = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declaration);
+        publish(std::string("string proc w(a, b)\n"
+                            "  return \"c\" ## a\n"
+                            "proc mk\n"
+                            "  global w\n"
+                            "  w = \"abcdef\"\n"
+                            "string proc run\n"
+                            "  vars i, x, out\n"
+                            "  out = \"\"\n"
+                            "  for i = 1 while i <= 3 step 1\n"
+                            "  {\n"
+                            "    x = w(2, 3)\n"
+                            "    out = out ## x ## \";\" ## w(2, 3) ## \";\"\n"
+                            "    if i == 2\n"
+                            "    ") + c.declaration + "\n"
+                "  }\n"
+                "  return out\n",
+                "nw" + std::to_string(++module));
+        for (const bool code_arrays : {true, false}) {
+            SCOPED_TRACE(code_arrays ? "compiled" : "statement by statement");
+            const bool saved = zel_exec_code_arrays(code_arrays);
+            EXPECT_EQ(szel("run"), c.expected);
+            zel_exec_code_arrays(saved);
+            // (The global of mk stays for the runs after it.)
+            zel_globals_clear();
+        }
     }
 }
 
