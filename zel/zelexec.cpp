@@ -1713,7 +1713,6 @@ public:
     Setup setup(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end, ZelBlock* loops,
                 const ReadyRun* ready) {
         kept_ = false;
-        items_defer_ = false;
         count_ = 0;
         head_ = head;
         end_ = end;
@@ -1824,7 +1823,6 @@ public:
         // the binding and the names of the screens stand (the notes of
         // calls are looked at anew each time).
         kept_ = loaded == kReady && !calls;
-        items_defer_ = !calls;
         kept_binding_ = zel_binding_generation;
         kept_names_ = scr_names_generation;
         return loaded;
@@ -2124,9 +2122,6 @@ private:
     static constexpr int kNumbersMax = 1 << 16;
     ArrayNumbers arrays_[kArraysMax];
     int arrays_count_ = 0;
-    // Item stores keep their numbers until the rounds stop (see store_item):
-    // the rounds run no calls.
-    bool items_defer_ = false;
     uint32_t stamp_ = 0;
     uint32_t epoch_ = rounds_stamps.epoch;   // of the stamps in arrays_ (see RoundsStamps)
     // The expressions' nodes, their temporaries and literals.
@@ -3402,41 +3397,59 @@ private:
     // the quick run's store of an item writes it; false, with nothing
     // stored, for any other.
     // An item past the first whose numbers are noted keeps the number and
-    // writes its digits when the rounds stop (items_write), where the rounds
-    // run no calls (nothing else reads the item's text while they run, see
-    // items_defer_): a store covers every byte of a store before it of no
-    // longer digits (their digits and the zero byte after them), so only a
-    // store of shorter digits has the one before it written first, and the
-    // bytes left are those the stores one by one would have left.
-    [[gnu::noinline]] bool store_item(ZelVariable* array, double subscript, int n, double number) {
+    // writes its digits when the rounds stop (items_write): nothing else
+    // reads the item's text while they run (a call they run is a numeric
+    // program, which reads its arguments alone; any other call, an error
+    // or anything the rounds cannot do stops them first). A store covers
+    // every byte of a store before it of no longer digits (their digits and
+    // the zero byte after them), so only a store of shorter digits has the
+    // one before it written first, and the bytes left are those the stores
+    // one by one would have left.
+    [[gnu::always_inline]] bool store_item(ZelVariable* array, double subscript, int n, double number) {
         if (!places_digits_ || !whole_below(number) || !(subscript >= 1) || !(subscript <= array->occurrences) ||
             static_cast<int>(subscript) != subscript) {
             return false;
         }
         const int occurrence = static_cast<int>(subscript);
-        if (const auto at = static_cast<size_t>(occurrence); occurrence > 1 && n >= 0 && at < arrays_[n].items.stamps.size()) {
+        const auto at = static_cast<size_t>(occurrence);
+        if (occurrence > 1 && n >= 0 && at < arrays_[n].items.stamps.size()) {
             ArrayNumbers& numbers = arrays_[n];
             const size_t length = calc_whole_length_quick(number);
             // What a read of the digits gives, where they are all there.
-            if (items_defer_ && length <= static_cast<size_t>(array->size)) {
-                uint8_t& unwritten = numbers.items.unwritten[at];
-                if (unwritten == 0) {
-                    numbers.unwritten_at.push_back(occurrence);
-                } else if (length < unwritten) {
-                    item_write(array, occurrence, numbers.items.numbers[at]);
-                }
+            if (uint8_t& unwritten = numbers.items.unwritten[at];
+                length <= static_cast<size_t>(array->size) && (unwritten == 0 || length >= unwritten)) [[likely]] {
+                if (unwritten == 0) numbers.unwritten_at.push_back(occurrence);
                 unwritten = static_cast<uint8_t>(length);
                 numbers.items.numbers[at] = number;
                 numbers.items.stamps[at] = stamp_;
                 return true;
             }
-            if (numbers.items.unwritten[at] != 0) {
+        }
+        return store_item_other(array, occurrence, n, number);
+    }
+    // The rest of store_item: digits shorter than the ones kept (written
+    // first), too long for the item, or an item whose numbers are not
+    // noted (the first one among them).
+    [[gnu::noinline]] bool store_item_other(ZelVariable* array, int occurrence, int n, double number) {
+        if (const auto at = static_cast<size_t>(occurrence); occurrence > 1 && n >= 0 && at < arrays_[n].items.stamps.size()) {
+            ArrayNumbers& numbers = arrays_[n];
+            const size_t length = calc_whole_length_quick(number);
+            uint8_t& unwritten = numbers.items.unwritten[at];
+            if (length <= static_cast<size_t>(array->size)) {
+                // Shorter digits than the ones kept: those are written first.
                 item_write(array, occurrence, numbers.items.numbers[at]);
-                numbers.items.unwritten[at] = 0;
+                unwritten = static_cast<uint8_t>(length);
+                numbers.items.numbers[at] = number;
+                numbers.items.stamps[at] = stamp_;
+                return true;
+            }
+            if (unwritten != 0) {
+                item_write(array, occurrence, numbers.items.numbers[at]);
+                unwritten = 0;
             }
             item_write(array, occurrence, number);
             numbers.items.numbers[at] = number;
-            numbers.items.stamps[at] = length <= static_cast<size_t>(array->size) ? stamp_ : 0;
+            numbers.items.stamps[at] = 0;
             return true;
         }
         if (occurrence > 1) {
@@ -3445,9 +3458,9 @@ private:
         }
         // (What calc_whole_digits writes: places_digits_ and whole_below
         // hold what it checks first.)
+        if (zel_var_put_number(array, number)) return true;
         char digits[kWholeDigitsRoom];
-        const size_t length = calc_integer_digits(static_cast<long long>(number), digits);
-        if (!zel_var_put_number(array, number)) zel_var_put_digits(array, digits, length, number);
+        zel_var_put_digits(array, digits, calc_integer_digits(static_cast<long long>(number), digits), number);
         return true;
     }
     // Writes the digits of a whole number below 1e15 into an item past the
