@@ -1662,7 +1662,15 @@ constexpr uint8_t kRoundsFailuresMax = 6;
 // RegisterRounds::ArrayNumbers), one vector each; their sizes follow the
 // arrays' occurrences.
 struct RoundsItemNumbers {
-    std::vector<double> numbers;
+    // A number left as it is when made: one is read only where its stamp
+    // says an entry noted it, so that a new vector needs no clearing.
+    struct Number {
+        double value;
+        Number() {}   // (not value-initialised, on purpose)
+        Number(double number) : value(number) {}
+        operator double() const { return value; }
+    };
+    std::vector<Number> numbers;
     std::vector<uint32_t> stamps;
     std::vector<uint8_t> unwritten;
 };
