@@ -1029,12 +1029,16 @@ struct ZelCode {
     mutable ZelSlotPlan* slot_plan = nullptr;
     mutable int8_t slot_plan_state = 0;
 
-    // The quick runs of a run of the code (one per instruction), kept for
-    // the next run while no run of it is in progress: each holds only while
-    // what it was made on stands (see ready_holds); a run that starts while
-    // another is in progress (a recursive call) makes its own.
-    mutable std::vector<ReadyRun> ready;
-    mutable bool ready_in_use = false;
+    // The quick runs of a run of the code (one per instruction, with its
+    // loops' register rounds), kept for the next run at the same depth of
+    // runs of this code in progress: a recursive call's run takes the ones
+    // of its depth, so that entering a loop in a new frame neither makes
+    // its rounds anew nor clears them, while the frames above it keep
+    // theirs in use. Each holds only while what it was made on stands (see
+    // ready_holds). Past kReadyDepthsKept a run makes its own.
+    static constexpr int kReadyDepthsKept = 48;
+    mutable std::vector<std::unique_ptr<std::vector<ReadyRun>>> ready_depths;
+    mutable int ready_depth = 0;   // runs of the code in progress
 
     ZelCode() = default;
     ZelCode(const ZelCode&) = delete;
@@ -1658,7 +1662,15 @@ constexpr uint8_t kRoundsFailuresMax = 6;
 // RegisterRounds::ArrayNumbers), one vector each; their sizes follow the
 // arrays' occurrences.
 struct RoundsItemNumbers {
-    std::vector<double> numbers;
+    // A number left as it is when made: one is read only where its stamp
+    // says an entry noted it, so that a new vector needs no clearing.
+    struct Number {
+        double value;
+        Number() {}   // (not value-initialised, on purpose)
+        Number(double number) : value(number) {}
+        operator double() const { return value; }
+    };
+    std::vector<Number> numbers;
     std::vector<uint32_t> stamps;
     std::vector<uint8_t> unwritten;
 };
@@ -1711,7 +1723,6 @@ public:
     Setup setup(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end, ZelBlock* loops,
                 const ReadyRun* ready) {
         kept_ = false;
-        items_defer_ = false;
         count_ = 0;
         head_ = head;
         end_ = end;
@@ -1827,12 +1838,12 @@ public:
             }
         }
         if (!texts_apart(end - head)) return kFailsForBinding;
+        stored_first_take(end - head);
         const Setup loaded = load(context, loop, end - head);
         // What is taken apart holds for the next entry into the loop while
         // the binding and the names of the screens stand (the notes of
         // calls are looked at anew each time).
         kept_ = loaded == kReady && !calls;
-        items_defer_ = !calls;
         kept_binding_ = zel_binding_generation;
         kept_names_ = scr_names_generation;
         return loaded;
@@ -1851,9 +1862,14 @@ public:
         for (int k = 0; k < count_; ++k) {
             ZelVariable* variable = variables_[k];
             double number = 0;
-            if (!(zel_var_number_kept(variable, &number) || zel_var_number(variable, &number))) return fail_now();
+            const bool known = zel_var_number_kept(variable, &number) || zel_var_number(variable, &number);
+            // A variable that reads as no number (an empty local, say) is
+            // taken where every round stores into it before reading it:
+            // its number is never read then, and its text stays as it is
+            // unless a store comes.
+            if (!known && (stored_first_ & (1U << k)) == 0) return kFailsNow;
             numbers_[k] = number;
-            pending_[k] = variable->text_pending;
+            pending_[k] = known && variable->text_pending;
             stored_[k] = false;
             counted_[k] = false;
             whole_[k] = whole_below(number);
@@ -2082,6 +2098,9 @@ private:
     size_t real_length_ = 0;
     bool real_plain_ = false;      // calc_real_text_plain
     int count_ = 0;
+    // The registers that every round stores into before it reads them (see
+    // stored_first_take), one bit each.
+    uint32_t stored_first_ = 0;
     int counter_ = kLiteral;
     double step_ = 1.0;   // the counter's step (a whole number, see load)
     // The head as a comparison of the counter with bound_ (see
@@ -2126,9 +2145,6 @@ private:
     static constexpr int kNumbersMax = 1 << 16;
     ArrayNumbers arrays_[kArraysMax];
     int arrays_count_ = 0;
-    // Item stores keep their numbers until the rounds stop (see store_item):
-    // the rounds run no calls.
-    bool items_defer_ = false;
     uint32_t stamp_ = 0;
     uint32_t epoch_ = rounds_stamps.epoch;   // of the stamps in arrays_ (see RoundsStamps)
     // The expressions' nodes, their temporaries and literals.
@@ -3088,6 +3104,87 @@ private:
         lengths_[lengths_count_++] = variable;
         return kLiteral;
     }
+    // The registers read by instruction p of the rounds (its operands, its
+    // nodes' operands, the arguments of its calls; a for loop's end reads
+    // its variable), one bit each.
+    uint32_t reads_of(size_t p) const {
+        const Op& op = ops_[p];
+        uint32_t reads = 0;
+        auto read = [&reads](int k) {
+            if (k >= 0) reads |= 1U << k;
+        };
+        switch (op.form) {
+            case kFormPair:
+                read(op.left);
+                read(op.right);
+                for (int side = 0; side < 2 && op.calls; ++side) {
+                    if ((side == 0 ? op.left : op.right) != kCall) continue;
+                    const Call& call = calls_[p][static_cast<size_t>(side)];
+                    for (int a = 0; a < call.operand->count; ++a) {
+                        read(call.arguments[a]);
+                        read(call.seconds[a]);
+                    }
+                }
+                break;
+            case kFormTree:
+            case kFormFor:
+            case kFormForStep:
+            case kFormTexts:       // their subscripts
+            case kFormTextStore:
+                for (int n = op.first; n < op.first + op.nodes; ++n) {
+                    read(nodes_[n].a_from);
+                    read(nodes_[n].b_from);
+                }
+                break;
+            case kFormForEnd: read(op.target); break;
+            default: break;
+        }
+        return reads;
+    }
+    // Finds the registers that every round stores into before it reads
+    // them (stored_first_): on every way from the head to an instruction
+    // that reads one, an instruction before it stores into it. The ways
+    // are taken wider than they are (each instruction may go on to the
+    // next, to its target and to the round's end), which can only leave
+    // out a register that could have been in.
+    void stored_first_take(size_t ops_count) {
+        stored_first_ = 0;
+        const size_t count = ops_count + 1;   // the round's end last
+        if (count > 256) return;
+        uint32_t into[256];    // registers stored on every way into each
+        uint32_t reads[256];
+        uint32_t stores[256];
+        for (size_t p = 0; p < count; ++p) {
+            into[p] = ~0U;
+            reads[p] = p < ops_count ? reads_of(p) : 0;
+            stores[p] = p < ops_count && ops_[p].target >= 0 && ops_[p].form != kFormForStep ? 1U << ops_[p].target : 0;
+        }
+        // The round's end steps the counter.
+        if (counter_ >= 0) reads[ops_count] |= 1U << counter_;
+        // (Nothing is stored on the way into the head: the rounds start there.)
+        into[0] = 0;
+        for (bool changed = true; changed;) {
+            changed = false;
+            auto reach = [&](size_t to, uint32_t stored) {
+                if (to == 0 || to >= count) return;
+                if (const uint32_t meet = into[to] & stored; meet != into[to]) {
+                    into[to] = meet;
+                    changed = true;
+                }
+            };
+            for (size_t p = 0; p < ops_count; ++p) {
+                const uint32_t out = into[p] | stores[p];
+                reach(p + 1, out);
+                reach(ops_count, out);
+                if (const long to = ops_[p].to; to > static_cast<long>(head_) && to <= static_cast<long>(end_)) {
+                    reach(static_cast<size_t>(to) - head_, out);
+                }
+            }
+        }
+        uint32_t unsafe = 0;
+        for (size_t p = 0; p < count; ++p) unsafe |= reads[p] & ~into[p];
+        stored_first_ = ~unsafe & ((count_ >= 32 ? 0U : 1U << count_) - 1U);
+    }
     // Whether an instruction of the rounds stores into register k.
     bool stores_into(int k, size_t ops_count) const {
         for (size_t p = 0; p < ops_count; ++p) {
@@ -3106,10 +3203,13 @@ private:
             failure_ = kFailsForBinding;
             return kNone;
         }
-        if (!(zel_var_number_kept(variable, &number) || zel_var_number(variable, &number))) return kNone;
+        // (A variable that reads as no number is taken as 0 here: load
+        // decides whether the rounds may start without its number, see
+        // stored_first_take.)
+        const bool known = zel_var_number_kept(variable, &number) || zel_var_number(variable, &number);
         variables_[count_] = variable;
         numbers_[count_] = number;
-        pending_[count_] = variable->text_pending;
+        pending_[count_] = known && variable->text_pending;
         stored_[count_] = false;
         counted_[count_] = false;
         whole_[count_] = whole_below(number);
@@ -3398,41 +3498,59 @@ private:
     // the quick run's store of an item writes it; false, with nothing
     // stored, for any other.
     // An item past the first whose numbers are noted keeps the number and
-    // writes its digits when the rounds stop (items_write), where the rounds
-    // run no calls (nothing else reads the item's text while they run, see
-    // items_defer_): a store covers every byte of a store before it of no
-    // longer digits (their digits and the zero byte after them), so only a
-    // store of shorter digits has the one before it written first, and the
-    // bytes left are those the stores one by one would have left.
-    [[gnu::noinline]] bool store_item(ZelVariable* array, double subscript, int n, double number) {
+    // writes its digits when the rounds stop (items_write): nothing else
+    // reads the item's text while they run (a call they run is a numeric
+    // program, which reads its arguments alone; any other call, an error
+    // or anything the rounds cannot do stops them first). A store covers
+    // every byte of a store before it of no longer digits (their digits and
+    // the zero byte after them), so only a store of shorter digits has the
+    // one before it written first, and the bytes left are those the stores
+    // one by one would have left.
+    [[gnu::always_inline]] bool store_item(ZelVariable* array, double subscript, int n, double number) {
         if (!places_digits_ || !whole_below(number) || !(subscript >= 1) || !(subscript <= array->occurrences) ||
             static_cast<int>(subscript) != subscript) {
             return false;
         }
         const int occurrence = static_cast<int>(subscript);
-        if (const auto at = static_cast<size_t>(occurrence); occurrence > 1 && n >= 0 && at < arrays_[n].items.stamps.size()) {
+        const auto at = static_cast<size_t>(occurrence);
+        if (occurrence > 1 && n >= 0 && at < arrays_[n].items.stamps.size()) {
             ArrayNumbers& numbers = arrays_[n];
             const size_t length = calc_whole_length_quick(number);
             // What a read of the digits gives, where they are all there.
-            if (items_defer_ && length <= static_cast<size_t>(array->size)) {
-                uint8_t& unwritten = numbers.items.unwritten[at];
-                if (unwritten == 0) {
-                    numbers.unwritten_at.push_back(occurrence);
-                } else if (length < unwritten) {
-                    item_write(array, occurrence, numbers.items.numbers[at]);
-                }
+            if (uint8_t& unwritten = numbers.items.unwritten[at];
+                length <= static_cast<size_t>(array->size) && (unwritten == 0 || length >= unwritten)) [[likely]] {
+                if (unwritten == 0) numbers.unwritten_at.push_back(occurrence);
                 unwritten = static_cast<uint8_t>(length);
                 numbers.items.numbers[at] = number;
                 numbers.items.stamps[at] = stamp_;
                 return true;
             }
-            if (numbers.items.unwritten[at] != 0) {
+        }
+        return store_item_other(array, occurrence, n, number);
+    }
+    // The rest of store_item: digits shorter than the ones kept (written
+    // first), too long for the item, or an item whose numbers are not
+    // noted (the first one among them).
+    [[gnu::noinline]] bool store_item_other(ZelVariable* array, int occurrence, int n, double number) {
+        if (const auto at = static_cast<size_t>(occurrence); occurrence > 1 && n >= 0 && at < arrays_[n].items.stamps.size()) {
+            ArrayNumbers& numbers = arrays_[n];
+            const size_t length = calc_whole_length_quick(number);
+            uint8_t& unwritten = numbers.items.unwritten[at];
+            if (length <= static_cast<size_t>(array->size)) {
+                // Shorter digits than the ones kept: those are written first.
                 item_write(array, occurrence, numbers.items.numbers[at]);
-                numbers.items.unwritten[at] = 0;
+                unwritten = static_cast<uint8_t>(length);
+                numbers.items.numbers[at] = number;
+                numbers.items.stamps[at] = stamp_;
+                return true;
+            }
+            if (unwritten != 0) {
+                item_write(array, occurrence, numbers.items.numbers[at]);
+                unwritten = 0;
             }
             item_write(array, occurrence, number);
             numbers.items.numbers[at] = number;
-            numbers.items.stamps[at] = length <= static_cast<size_t>(array->size) ? stamp_ : 0;
+            numbers.items.stamps[at] = 0;
             return true;
         }
         if (occurrence > 1) {
@@ -3441,9 +3559,9 @@ private:
         }
         // (What calc_whole_digits writes: places_digits_ and whole_below
         // hold what it checks first.)
+        if (zel_var_put_number(array, number)) return true;
         char digits[kWholeDigitsRoom];
-        const size_t length = calc_integer_digits(static_cast<long long>(number), digits);
-        if (!zel_var_put_number(array, number)) zel_var_put_digits(array, digits, length, number);
+        zel_var_put_digits(array, digits, calc_integer_digits(static_cast<long long>(number), digits), number);
         return true;
     }
     // Writes the digits of a whole number below 1e15 into an item past the
@@ -4245,14 +4363,16 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
         loops[k] = ZelBlock{nullptr, ZEL_BLOCK_FOR, 0, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0, 0, 0};
     }
     std::vector<ReadyRun> ready_runs;
-    const bool kept_ready = code->repeats && !code->ready_in_use;
-    if (kept_ready) {
-        code->ready_in_use = true;
-        if (code->ready.size() != count) code->ready.resize(count);
-    } else if (code->repeats) {
-        ready_runs.resize(count);
+    std::vector<ReadyRun>* runs = &ready_runs;
+    const auto depth = static_cast<size_t>(code->ready_depth++);
+    if (code->repeats && depth < ZelCode::kReadyDepthsKept) {
+        if (code->ready_depths.size() <= depth) code->ready_depths.resize(depth + 1);
+        std::unique_ptr<std::vector<ReadyRun>>& kept = code->ready_depths[depth];
+        if (kept == nullptr) kept = std::make_unique<std::vector<ReadyRun>>();
+        runs = kept.get();
     }
-    ReadyRun* const ready = kept_ready ? code->ready.data() : ready_runs.data();
+    if (code->repeats && runs->size() != count) runs->resize(count);
+    ReadyRun* const ready = runs->data();
     LastRun last = kNoneRun;
 
     size_t pc = 0;
@@ -4350,7 +4470,7 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
         pc = static_cast<size_t>(next);
     }
     for (int k = 0; k < code->loops; ++k) sm_ffree(loops[k].variable);
-    if (kept_ready) code->ready_in_use = false;
+    --code->ready_depth;
 }
 
 // Runs the frame's statements one by one from its current statement: the

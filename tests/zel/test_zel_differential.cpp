@@ -65,6 +65,11 @@
 // negatives, fractions, texts and blanks into locals, module variables,
 // globals, fields, a block's entry and items of the arrays, and loops that
 // format amounts into columns of a line,
+// recursive procedures whose loops over a global array are alive in
+// several frames at once (a quick sort through a local that is empty at
+// each entry, a procedure that calls itself from the middle of its loop),
+// inner loops entered again and again with calls between their item
+// stores and the items' reads,
 // and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
@@ -177,6 +182,7 @@ public:
         stack_procedures(&lines);
         many_parameter_procedures(&lines);
         call_cost_procedures(&lines);
+        recursive_rounds_procedures(&lines);
         // Compares the global g2 (a text, a number or a number-like text)
         // and stores into it, called from a statement that reads or stores
         // g2 itself (see kept_texts_loop).
@@ -1045,6 +1051,182 @@ private:
         return text;
     }
 
+    // The global array gy of the recursive procedures below, declared where
+    // it is first used, its items of one width chosen for the module (digits
+    // wider than the items are cut).
+    std::string gy_width_;
+    std::string gy_declare() {
+        if (gy_width_.empty()) {
+            static const char* const kWidths[] = {"(4)", "(8)", "(16)", ""};
+            gy_width_ = one_of(kWidths);
+        }
+        return "global gy[24]" + gy_width_;
+    }
+
+    // Recursive procedures whose loops run over the global array gy, as
+    // sorts written in Zel do, so that the loops of several frames of one
+    // procedure are alive at once: qy(lo, hi), a quick sort whose frames
+    // partition gy[lo..hi] through a local that is empty at each entry
+    // (swapping items through it, through a call of qw, or adding a numeric
+    // call of qd into a local between the stores), now and then reading
+    // the items a deeper frame sorted in a loop of its own; ry(n), which
+    // stores into gy in a loop and calls itself from the middle of that
+    // loop, each frame's sum read again after the deeper frames' stores.
+    void recursive_rounds_procedures(std::vector<std::string>* lines) {
+        static const char* const kKinds[] = {"proc", "double proc", "string proc"};
+        static const char* const kCompares[] = {"<=", "<", ">=", ">"};
+        lines->push_back("proc qy(lo, hi)");
+        lines->push_back(pick(4) == 0 ? "  vars p, i, j, t, s" : "  vars p, i, j, s, t");
+        // t is empty at each entry, or set to a text or a number.
+        static const char* const kFirst[] = {"", "", "", "  t = \"x\"", "  t = \"\"", "  t = 0", "  t = 7"};
+        const std::string first = one_of(kFirst);
+        if (!first.empty()) lines->push_back(first);
+        const bool number_first = first == "  t = 0" || first == "  t = 7";
+        lines->push_back("  if lo >= hi");
+        lines->push_back("    return 0");
+        lines->push_back("  p = gy[hi]");
+        lines->push_back("  i = lo - 1");
+        lines->push_back(pick(5) == 0 ? "  s = \"\"" : "  s = 0");
+        lines->push_back("  for j = lo while j < hi step 1");
+        lines->push_back("  {");
+        // A local read before the store of the round: the number it was
+        // set to, or the one a round before left; now and then the empty
+        // one of the frame's first round (an error, where it is read).
+        if ((number_first && pick(2) == 0) || pick(12) == 0) lines->push_back("    s = s + t");
+        lines->push_back(std::string("    if gy[j] ") + one_of(kCompares) + " p");
+        lines->push_back("    {");
+        lines->push_back("      i = i + 1");
+        switch (pick(5)) {
+            case 0: lines->push_back("      call qw(i, j)"); break;
+            case 1:
+                lines->push_back("      t = gy[i]");
+                lines->push_back("      s = s + qd(t)");
+                lines->push_back("      gy[i] = gy[j]");
+                lines->push_back("      gy[j] = t");
+                break;
+            default:
+                lines->push_back("      t = gy[i]");
+                lines->push_back("      gy[i] = gy[j]");
+                lines->push_back("      gy[j] = t");
+                break;
+        }
+        lines->push_back("    }");
+        if (pick(3) == 0) lines->push_back("    s = s + qd(j)");
+        lines->push_back("  }");
+        lines->push_back("  t = gy[i + 1]");
+        lines->push_back("  gy[i + 1] = gy[hi]");
+        lines->push_back("  gy[hi] = t");
+        lines->push_back("  call qy(lo, i)");
+        if (pick(2) == 0) {
+            // What the deeper frames stored, read by a loop of this frame.
+            lines->push_back("  for j = lo while j <= i step 1");
+            lines->push_back("    s = s + gy[j] * (j - lo + 1)");
+        }
+        lines->push_back("  call qy(i + 2, hi)");
+        lines->push_back(pick(3) == 0 ? "  gout = gout ## \"q\" ## s" : "  g2 = s");
+        lines->push_back("  return i");
+        // (Its text given back only by a string procedure: an empty item
+        // would end the caller of a number's.)
+        const int kind = pick(3);
+        lines->push_back(std::string(kKinds[kind]) + " qw(a, b)");
+        lines->push_back("  vars t");
+        lines->push_back("  t = gy[a]");
+        lines->push_back("  gy[a] = gy[b]");
+        lines->push_back("  gy[b] = t");
+        lines->push_back(kind == 2 && pick(2) == 0 ? "  return t" : "  return a");
+        lines->push_back("double proc qd(x)");
+        static const char* const kNumeric[] = {"  return x * 2 + 1", "  return x / 4", "  return x - 3"};
+        lines->push_back(one_of(kNumeric));
+        lines->push_back(std::string(one_of(kKinds)) + " ry(n)");
+        lines->push_back("  vars k, s, t");
+        lines->push_back("  s = 0");
+        lines->push_back("  for k = 1 while k <= " + std::to_string(3 + pick(4)) + " step 1");
+        lines->push_back("  {");
+        static const char* const kStores[] = {"gy[k + (n & 7)] = gy[k + (n & 7)] + k * n",
+                                              "gy[k + n] = s - k",
+                                              "gy[(k & 3) + 1] = (k & 1) * 100000 - n",
+                                              "gy[k] = gy[k + 1] * 3 - n"};
+        for (int k = 1 + pick(2); k > 0; --k) lines->push_back(std::string("    ") + one_of(kStores));
+        lines->push_back("    t = gy[k]");
+        lines->push_back("    s = s + t");
+        lines->push_back("    if k == " + std::to_string(1 + pick(3)) + " && n > 0");
+        lines->push_back(pick(3) == 0 ? "      call ry(n - 1)" : "      s = s + ry(n - 1)");
+        lines->push_back("  }");
+        lines->push_back(pick(3) == 0 ? "  gout = gout ## \"r\" ## s ## gy[n + 1]" : "  g2 = s");
+        lines->push_back("  return s");
+    }
+
+    // A call of the quick sort qy over items of gy set in a loop before it
+    // (numbers of any length and sign, fractions and texts now and then),
+    // or of ry, deep enough for several frames' loops; the items joined
+    // into gout after it.
+    void recursive_sort_call(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + gy_declare());
+        static const char* const kItems[] = {"((V * 1103 + 12345) & 32767) - 9000", "(V * 7919) & 63",
+                                             "100000 - V * V * 1000", "V / 3", "\"w\" ## V", "(V & 3) * 1000000"};
+        std::string item = pick(6) == 0 ? one_of(kItems) : kItems[pick(3)];
+        for (size_t at = item.find('V'); at != std::string::npos; at = item.find('V')) item.replace(at, 1, v);
+        const int count = 2 + pick(20);
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(count) + " step 1");
+        lines->push_back(in + "  gy[" + v + "] = " + item);
+        if (pick(3) == 0) {
+            lines->push_back(in + (pick(2) == 0 ? "call ry(" : "l1 = l1 + ry(") + std::to_string(pick(8)) + ")");
+        } else {
+            lines->push_back(in + (pick(2) == 0 ? "call qy(1, " : "l1 = l1 + qy(1, ") + std::to_string(count) + ")");
+        }
+        lines->push_back(in + "gout = gout ## \";Y\" ## gy[1] ## \"/\" ## gy[2] ## \"/\" ## gy[" +
+                         std::to_string(1 + count / 2) + "] ## \"/\" ## gy[" + std::to_string(count) + "] ## \"/\" ## l1");
+    }
+
+    // An inner loop entered in every round of the loop around it, with
+    // item stores of gy and calls between them and the items' reads: of
+    // the numeric qd (run in the rounds), of qw, which swaps items of gy
+    // (and so stops the rounds), of ry and qy; the items read as texts
+    // between the entries.
+    void called_inner_rounds_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + gy_declare());
+        lines->push_back(in + "vars y1, y2, y3");
+        lines->push_back(in + "y1 = 0");
+        for (int k = 1; k <= 10; ++k) {
+            lines->push_back(in + "gy[" + std::to_string(k) + "] = " + std::to_string(pick(3) == 0 ? pick(100000) : pick(20)));
+        }
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(5)) + " step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  for y2 = 1 while y2 <= " + std::to_string(3 + pick(6)) + " step 1");
+        lines->push_back(in + "  {");
+        static const char* const kSubscripts[] = {"y2", "(y2 & 3) + 1", "y2 + V", "((y2 * 3 + V) & 7) + 1"};
+        auto subscript = [&]() {
+            std::string text = one_of(kSubscripts);
+            for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
+            return text;
+        };
+        for (int k = 1 + pick(4); k > 0; --k) {
+            switch (pick(7)) {
+                case 0: lines->push_back(in + "    gy[" + subscript() + "] = gy[" + subscript() + "] + qd(y2)"); break;
+                case 1: lines->push_back(in + "    y1 = y1 + qd(gy[" + subscript() + "])"); break;
+                case 2: lines->push_back(in + "    y1 = y1 + qd(y2)"); break;
+                case 3:
+                    lines->push_back(in + "    if y2 == " + std::to_string(1 + pick(4)));
+                    lines->push_back(in + (pick(2) == 0 ? "      call qw(y2, " + v + ")" : "      y1 = y1 + ry(1)"));
+                    break;
+                case 4: lines->push_back(in + "    gy[" + subscript() + "] = (y2 & 1) * 1000000 - " + v + " * y2"); break;
+                case 5: lines->push_back(in + "    y1 = y1 + gy[" + subscript() + "]"); break;
+                default: lines->push_back(in + "    gy[" + subscript() + "] = y1 - y2"); break;
+            }
+        }
+        lines->push_back(in + "  }");
+        switch (pick(4)) {
+            case 0: lines->push_back(in + "  gy[2](5, 1) = \"x\""); break;
+            case 1: lines->push_back(in + "  call qy(1, " + std::to_string(3 + pick(6)) + ")"); break;
+            case 2: lines->push_back(in + "  y3 = gy[" + v + "] ## gy[" + v + " + 1]"); break;
+            default: lines->push_back(in + "  y1 = y1 + @length(gy[" + v + "])"); break;
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";X\" ## y1 ## \"/\" ## gy[1] ## \"/\" ## gy[3] ## \"/\" ## gy[5] ## \"/\" ## y3");
+    }
+
     // A procedure of more parameters and locals than a frame's eight
     // places: mp(a1, ..., aN), N from 9 to 12, by its header or a parms
     // statement, its locals declared right after it by vars statements of
@@ -1710,6 +1892,14 @@ private:
             case 40:
                 if (loops >= 2) break;
                 text_calls_loop(in, loops, lines);
+                return;
+            case 43:
+                if (loops >= 2) break;
+                recursive_sort_call(in, loops, lines);
+                return;
+            case 44:
+                if (loops >= 2) break;
+                called_inner_rounds_loop(in, loops, lines);
                 return;
             default: break;
         }

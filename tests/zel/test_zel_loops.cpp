@@ -759,6 +759,77 @@ TEST_F(ZelLoops, ItemStoresLeaveTheBytesOfStatementsRunOneByOne) {
     }
 }
 
+// A local that reads as no number (empty at each call, or a text) is taken
+// into the register rounds of a loop that stores into it before every read
+// in a round: each frame of a recursion enters its loop of one round by the
+// rounds, and gives what the statements give one by one. Where a round may
+// read it before its store, the statements read it (a text is the wrong
+// operand there, and reported).
+TEST_F(ZelLoops, ALocalOfNoNumberStoredBeforeItIsReadTakesTheRounds) {
+    struct NoNumberCase {
+        const char* first;  // n before the loop
+        const char* body;   // the loop's body over k
+        bool rounds;        // every frame's loop runs by the rounds
+    };
+    const NoNumberCase cases[] = {
+        {"", "    n = x * k + 1\n", true},
+        {"  n = \"x\"\n",
+         "    if x & 1\n"
+         "      n = x\n"
+         "    else\n"
+         "      n = 0 - x * 1000\n",
+         true},
+        // An item's text copied.
+        {"", "    n = gb[x]\n", true},
+        {"  n = \"x\"\n",
+         "    if x > 3\n"
+         "      t = t + n\n"
+         "    n = x\n",
+         false},
+        {"",
+         "    if x > 3\n"
+         "      t = t + n\n"
+         "    n = x\n",
+         false},
+    };
+    for (const NoNumberCase& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + c.body);
+        std::string got[2];
+        for (const bool expanded : {false, true}) {
+            const bool saved = zel_exec_code_arrays(!expanded);
+            publish(std::string("global gb[9](8)\n"
+                                "proc once(x)\n"
+                                "  vars n, k, t, e\n"
+                                "  t = 0\n") +
+                        c.first + "  for k = 1 while k <= 1" + (expanded ? " :e" : "") +
+                        " step 1\n"
+                        "  {\n" +
+                        c.body +
+                        "    gb[k + 1] = n\n"
+                        "    t = t + n\n"
+                        "  }\n"
+                        "  if x > 1\n"
+                        "    t = t + once(x - 1)\n"
+                        "  return t\n"
+                        "string proc loop\n"
+                        "  gb[6] = 12345\n"
+                        "  return once(6) ## \"|\" ## gb[2]\n",
+                    "nonumber");
+            const unsigned long rounds = zel_exec_register_rounds();
+            testing::internal::CaptureStderr();
+            got[expanded] = szel("loop") + testing::internal::GetCapturedStderr();
+            if (!expanded && c.rounds) {
+                EXPECT_GE(zel_exec_register_rounds() - rounds, 6U);
+            }
+            zel_test::manager_reset();
+            zel_globals_clear();
+            zel_globals_init();
+            zel_exec_code_arrays(saved);
+        }
+        EXPECT_EQ(got[0], got[1]);
+    }
+}
+
 // Errors reported from a loop that ran in the executor's own way: the same
 // statement, line and message as one statement at a time.
 TEST_F(ZelLoops, ErrorsAreReportedForTheStatementThatFailed) {
