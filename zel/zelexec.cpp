@@ -2192,7 +2192,7 @@ private:
         // so that an item read in this entry before is found without the
         // general checks (see item).
         const uint32_t* stamps;
-        const double* numbers;
+        const RoundsItemNumbers::Number* numbers;
         double noted_last;
     };
     // Room for the nodes, at most three instructions of each of the body's
