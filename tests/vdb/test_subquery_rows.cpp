@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -124,9 +124,12 @@ TEST_F(SubqueryRows, NestedInNineDeepIsReadOncePerExecution) {
     std::string sql = "SELECT COUNT(*) FROM s WHERE v IN (SELECT v FROM s";
     for (int level = 0; level < 8; ++level) sql += " WHERE v IN (SELECT v FROM s";
     sql += std::string(9, ')');
-    auto start = std::chrono::steady_clock::now();
+    // Timed by the process's CPU time, which other work on the machine does
+    // not stretch: read once it is milliseconds, run again for every outer
+    // row it would be minutes.
+    const std::clock_t start = std::clock();
     EXPECT_EQ(query(sql, 1), Rows{"6"});
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     EXPECT_LT(seconds, 5.0);
 }
 
