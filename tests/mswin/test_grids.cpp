@@ -1980,7 +1980,7 @@ TEST_F(DriverGrids, TheSizeConversionOfAGridGivesItsRowsAndCharacters) {
     ASSERT_NE(box, nullptr);
     const PiObjectRef ref{PI_OBJECT_GRAPH, 0, box};
     const int form_cw = mw_form_record(form)->cell_width > 0 ? mw_form_record(form)->cell_width : 15;
-    auto member_cw = [this](const char* name) {
+    auto member_cw = [](const char* name) {
         FieldDriverRecord* record = mw_field_record(pi_elem_display(&field(name)->elements[0]));
         int average = 0, line = 0, widest = 0;
         if (record != nullptr) mw_font_metrics(mw_field_font(record), &average, &line, &widest);

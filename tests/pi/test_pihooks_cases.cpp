@@ -381,8 +381,8 @@ namespace {
 TEST_F(HookCasesTest, DialogTextsAreTranslatedThroughTableOne) {
     unsigned char table[256];
     for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(i);
-    table['a'] = 'A';
-    table['b'] = 'B';
+    table[static_cast<unsigned char>('a')] = 'A';
+    table[static_cast<unsigned char>('b')] = 'B';
     unsigned char* previous = sm_xlate_table(1, table);
     MsgDisplayRequest r{};
     r.kind = PI_MSG_FULL;

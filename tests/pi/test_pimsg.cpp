@@ -542,7 +542,7 @@ TEST(PiStatusLine, CellsAreReadThroughTranslationTableOne) {
     pi_status_change_clear(&frame);
     unsigned char table[256];
     for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(i);
-    table['r'] = 'R';
+    table[static_cast<unsigned char>('r')] = 'R';
     unsigned char* previous = sm_xlate_table(1, table);
     std::memcpy(cells, "ready", 5);
     EXPECT_EQ(pi_status_refresh(1), 0);
