@@ -3132,9 +3132,10 @@ KeyOrder keys_in_order(KeyTable& keys, const std::vector<VdbColumn*>& columns, b
 // keeps its exact 64-bit sum, 8 bytes), 8 otherwise. A value's length is
 // kept once per aggregate and type (the first seen), so the record holds
 // only the type. A text or a date-time is kept in the groups' own blocks of
-// memory (a slot of its length, its room and its bytes), the record holding
-// where: one allocation a block, not one a value, so a hundred thousand
-// groups' texts take little more than their bytes. A value that fits neither
+// memory (a slot of its type, its length and its bytes), the record holding
+// where in 4 bytes (MIN and MAX of such a column keep no more): one
+// allocation a block, not one a value, so a hundred thousand groups' texts
+// take little more than their bytes. A value that fits neither
 // way (a length other than the kept one, more bytes than there are) is kept
 // aside, its place in the value's bytes.
 //
@@ -3253,9 +3254,10 @@ public:
             for (const Form& form : forms_) {
                 uint8_t* at = record + form.place;
                 if (form.width == 0 || at[0] != kSlot) continue;
-                const uint8_t* from = slot_of(at);
+                const uint8_t* from = slot_in(old, ref_of(at));
                 const size_t n = slot_used(from);
-                uint8_t* to = new_slot(n);
+                uint32_t ref = 0;
+                uint8_t* to = new_slot(slot_header(from) + n, &ref);
                 if (to == nullptr) {
                     // The old blocks stay: every record still names its slot.
                     for (Block& b : blocks_) old.push_back(std::move(b));
@@ -3263,8 +3265,8 @@ public:
                     blocks_bytes_ += old_bytes;
                     return vdb_fail(VDB_E_NOMEM);
                 }
-                std::memcpy(to, from, kSlotHeader + n);
-                std::memcpy(at + 1, &to, sizeof to);
+                std::memcpy(to, from, slot_header(from) + n);
+                std::memcpy(at + 1, &ref, sizeof ref);
             }
         }
         return 0;
@@ -3282,10 +3284,12 @@ private:
         bool fits[kTypes] = {};  // per type, whether its values fit in them
         int lengths[kTypes] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};  // kept per type, -1 until seen
     };
-    // A text or date-time of a group (a slot): a byte for its type and 4
-    // for its length as the value had them, then the value's bytes (a
-    // text's to its zero).
-    static constexpr size_t kSlotHeader = 1 + sizeof(int32_t);
+    // A text or date-time of a group (a slot): a byte for its type, 4 for
+    // its length as the value had it when that is not the length the
+    // aggregate keeps for the type (the first seen; the type's byte tells),
+    // then the value's bytes (a text's to its zero).
+    static constexpr uint8_t kLengthStored = 0x80;
+    static constexpr size_t kSlotHeader = 1 + sizeof(int32_t);  // at the most
     struct Block {
         std::unique_ptr<uint8_t[]> bytes;
         size_t size = 0;
@@ -3302,12 +3306,14 @@ private:
     static bool sums(const VdbAggregate* a) { return a->function == VDB_FN_SUM || a->function == VDB_FN_AVG; }
 
     // The value bytes an aggregate's record keeps: 4 when its argument is a
-    // column of 4-byte values it does not sum exactly, else 8.
+    // column of 4-byte values it does not sum exactly, or of texts or
+    // date-times it does not sum, else 8.
     static size_t value_width(VdbQueryBlock* b, const VdbAggregate* a) {
         if (column_entry(b, a->argument) == nullptr) return 8;
         const int type = a->argument->column->usage->column->type;
         if (type == VDB_TYPE_REAL) return 4;
         if (integer_type(type)) return sums(a) ? 8 : 4;
+        if (type == VDB_TYPE_CHAR || type == VDB_TYPE_DATETIME) return sums(a) ? 8 : 4;  // where its slot is
         return 8;
     }
 
@@ -3333,30 +3339,40 @@ private:
         return 0;
     }
 
-    static uint8_t* slot_of(const uint8_t* at) {
-        uint8_t* slot = nullptr;
-        std::memcpy(&slot, at + 1, sizeof slot);
-        return slot;
+    // Where a slot lies: its block's index above its place in the block.
+    static uint32_t ref_of(const uint8_t* at) {
+        uint32_t ref = 0;
+        std::memcpy(&ref, at + 1, sizeof ref);
+        return ref;
     }
-    static int slot_type(const uint8_t* slot) { return slot[0] + 100; }
-    static int slot_length(const uint8_t* slot) {
+    static uint8_t* slot_in(const std::vector<Block>& blocks, uint32_t ref) {
+        return blocks[ref >> 16].bytes.get() + (ref & 0xffff);
+    }
+    uint8_t* slot_of(const uint8_t* at) const { return slot_in(blocks_, ref_of(at)); }
+    static int slot_type(const uint8_t* slot) { return (slot[0] & ~kLengthStored) + 100; }
+    static size_t slot_header(const uint8_t* slot) { return (slot[0] & kLengthStored) != 0 ? kSlotHeader : 1; }
+    static int slot_length(const uint8_t* slot, const Form& form) {
+        if ((slot[0] & kLengthStored) == 0) return form.lengths[slot_type(slot) - 100];
         int32_t length = 0;
         std::memcpy(&length, slot + 1, sizeof length);
         return length;
     }
-    static const uint8_t* slot_data(const uint8_t* slot) { return slot + kSlotHeader; }
-    static uint8_t* slot_data(uint8_t* slot) { return slot + kSlotHeader; }
+    static const uint8_t* slot_data(const uint8_t* slot) { return slot + slot_header(slot); }
+    static uint8_t* slot_data(uint8_t* slot) { return slot + slot_header(slot); }
     // The value's bytes in the slot.
     static size_t slot_used(const uint8_t* slot) {
         if (slot_type(slot) == VDB_TYPE_CHAR) return std::strlen(reinterpret_cast<const char*>(slot_data(slot))) + 1;
         return sizeof(VdbDateTime);
     }
 
-    // A new slot for a value of n bytes at the end of the last block, or in
-    // a new one; null with code 1.
-    uint8_t* new_slot(size_t n) {
-        const size_t want = kSlotHeader + n;
+    // A new slot of want bytes (at most a block's) at the end of the last
+    // block, or in a new one, and where it lies in *ref; null with code 1.
+    uint8_t* new_slot(size_t want, uint32_t* ref) {
         if (blocks_.empty() || blocks_.back().size - blocks_.back().used < want) {
+            if (blocks_.size() > 0xffff) {
+                vdb_fail(VDB_E_NOMEM);
+                return nullptr;
+            }
             Block b;
             // Blocks from 4 KiB, each as large as those before (few groups
             // take little), up to 64 KiB.
@@ -3376,6 +3392,7 @@ private:
         }
         Block& last = blocks_.back();
         uint8_t* slot = last.bytes.get() + last.used;
+        *ref = static_cast<uint32_t>((blocks_.size() - 1) << 16 | last.used);
         last.used += want;
         return slot;
     }
@@ -3438,27 +3455,34 @@ private:
             }
         }
         const size_t n = slot_bytes(v);
-        if (n != 0 && form.width >= sizeof(uint8_t*) && at[0] != kAside) {
+        if (n != 0 && form.width >= sizeof(uint32_t) && at[0] != kAside && kSlotHeader + n <= kBlockBytes) {
             uint8_t* slot = at[0] == kSlot ? slot_of(at) : nullptr;
             // Judged against the slot before it takes the new bytes.
             const bool lent = keep_lent(a, i, slot);
             const size_t used = slot != nullptr ? slot_used(slot) : 0;
-            const bool same = slot != nullptr && slot_type(slot) == v.type && slot_length(slot) == v.length &&
+            const bool same = slot != nullptr && slot_type(slot) == v.type && slot_length(slot, form) == v.length &&
                               used == n && std::memcmp(slot_data(slot), v.u.data, n) == 0;
             if (!same) {
+                int& kept_length = form.lengths[v.type - 100];
+                if (kept_length == -1) kept_length = v.length;
+                const size_t header = kept_length == v.length ? 1 : kSlotHeader;
                 // A value no longer than the one before takes its place.
-                if (slot == nullptr || used < n) slot = new_slot(n);
+                uint32_t ref = slot != nullptr ? ref_of(at) : 0;
+                if (slot == nullptr || used < n || slot_header(slot) != header) slot = new_slot(header + n, &ref);
                 if (slot == nullptr) {
                     if (lent) vdb_value_set_novalue(&v);
                     else let_go(a, i);
                     return vdb_error;
                 }
                 slot[0] = static_cast<uint8_t>(v.type - 100);
-                const int32_t length = v.length;
-                std::memcpy(slot + 1, &length, sizeof length);
+                if (header != 1) {
+                    slot[0] |= kLengthStored;
+                    const int32_t length = v.length;
+                    std::memcpy(slot + 1, &length, sizeof length);
+                }
                 std::memcpy(slot_data(slot), v.u.data, n);
                 at[0] = kSlot;
-                std::memcpy(at + 1, &slot, sizeof slot);
+                std::memcpy(at + 1, &ref, sizeof ref);
             }
             if (!lent) {
                 // A new value's copy: kept as the buffer lent next time when
@@ -3517,7 +3541,7 @@ private:
             std::memcpy(l.data, slot_data(slot), slot_used(slot));
             l.out = true;
             v.type = slot_type(slot);
-            v.length = slot_length(slot);
+            v.length = slot_length(slot, form);
             v.u.data = l.data;
             return;
         }
