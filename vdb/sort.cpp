@@ -114,6 +114,9 @@ struct ExternalSort {
 // The first 16 bytes of a text field as two numbers in the key's order (see
 // text_prefix_codes below).
 void text_prefix_codes(const VdbSortKey& key, const uint8_t* field, uint64_t codes[2], int from = 0);
+// Where text b first differs from text a from byte from on, or a ends (see
+// below).
+int text_mismatch(const uint8_t* a, const uint8_t* b, int from, int limit);
 
 // Writes records (length bytes) at the stream's position; -1 with code 51 or 52.
 int write_record(FILE* stream, const uint8_t* record, long length) {
@@ -151,6 +154,7 @@ public:
     int start(const ExternalSort& sort, FILE* x, long lo, long width, long end) {
         sort_ = sort;
         x_ = x;
+        taken_ = -2;
         const long runs = (end - lo + width - 1) / width;
         window_ = sort.run / runs;
         coded_ = sort.lead != nullptr ? sort.lead->count : 0;
@@ -161,6 +165,10 @@ public:
         top_.assign(static_cast<size_t>(runs), nullptr);
         code_.assign(static_cast<size_t>(runs) * 2, 0);
         done_.assign(static_cast<size_t>(runs), 0);
+        if (text_) {
+            against_.assign(static_cast<size_t>(runs), kSameText);
+            given_.resize(static_cast<size_t>(sort.text_key.width) + VDB_INDICATOR_WIDTH);
+        }
         for (long r = 0; r < runs; ++r) {
             const long first = lo + r * width;
             run_[static_cast<size_t>(r)] = {sort.buffer + r * window_ * sort.length, first, 0, first,
@@ -188,11 +196,14 @@ public:
             const long r = taken_;
             taken_ = -1;
             Run& w = run_[static_cast<size_t>(r)];
+            // The text of the record given, which the window may not keep.
+            if (text_) std::memcpy(given_.data(), top_[static_cast<size_t>(r)] + sort_.text_field, given_.size());
             if (++w.next < w.last) {
                 if (!take_head(r)) {
                     *failed = true;
                     return nullptr;
                 }
+                if (text_) against_[static_cast<size_t>(r)] = code_against(top_[static_cast<size_t>(r)], given_.data());
             } else {
                 done_[static_cast<size_t>(r)] = 1;
             }
@@ -235,17 +246,100 @@ private:
         if (place >= runs) return static_cast<long>(place - runs);
         const long a = play(2 * place), b = play(2 * place + 1);
         const bool a_loses = after(a, b);
-        tree_[place] = a_loses ? a : b;
-        return a_loses ? b : a;
+        const long loser = a_loses ? a : b, winner = a_loses ? b : a;
+        tree_[place] = loser;
+        if (text_ && done_[static_cast<size_t>(loser)] == 0 && done_[static_cast<size_t>(winner)] == 0) {
+            against_[static_cast<size_t>(loser)] =
+                code_against(top_[static_cast<size_t>(loser)], top_[static_cast<size_t>(winner)] + sort_.text_field);
+        }
+        return winner;
     }
     // Plays run r's new record up from its leaf against the losers kept on
     // the way.
     void replay(long r) {
         long winner = r;
         for (size_t place = (tree_.size() + static_cast<size_t>(r)) / 2; place >= 1; place /= 2) {
-            if (after(winner, tree_[place])) std::swap(winner, tree_[place]);
+            if (text_ ? after_coded(winner, tree_[place]) : after(winner, tree_[place])) std::swap(winner, tree_[place]);
         }
         tree_[0] = winner;
+    }
+
+    // A merge led by a text codes each run's head against the record it
+    // lost to last, or, on the way up from the run of the record given
+    // last, against that record: by the first place where their texts
+    // differ and the head's value there (a text seen as a mark for null or
+    // not, its bytes, and a zero at its end), in one number that is larger
+    // for a head closer to that record. The heads met on the way up are all
+    // coded against the same record, so that unequal codes order them
+    // without reading them (and the later one's code holds against the
+    // earlier one too); equal codes are compared from the place after
+    // theirs, and the later one coded against the earlier one. Texts that
+    // are equal leave the order to the keys after them and to the runs.
+    static constexpr uint32_t kSameText = UINT32_MAX;
+
+    uint32_t later_code(int place, int value) const {
+        const int v = sort_.text_key.direction == VDB_SORT_ASC ? 255 - value : value;
+        return static_cast<uint32_t>(place) << 8 | static_cast<uint32_t>(v);
+    }
+    int code_value(uint32_t code) const {
+        const int v = static_cast<int>(code & 0xff);
+        return sort_.text_key.direction == VDB_SORT_ASC ? 255 - v : v;
+    }
+    // The first place from from on where the text fields x and y differ
+    // (they are equal before it, and neither has ended there), and their
+    // values there; -1 when the texts are equal.
+    int text_difference(const uint8_t* x, const uint8_t* y, int from, int* vx, int* vy) const {
+        const int width = sort_.text_key.width;
+        if (from == 0) {
+            const int nx = vdb_get_i16(x + width) == VDB_IND_NULL ? 0 : 1;
+            const int ny = vdb_get_i16(y + width) == VDB_IND_NULL ? 0 : 1;
+            if (nx != ny) {
+                *vx = nx;
+                *vy = ny;
+                return 0;
+            }
+            if (nx == 0) return -1;
+            from = 1;
+        }
+        const int i = text_mismatch(x, y, from - 1, width);
+        if (i >= width || x[i] == y[i]) return -1;
+        *vx = x[i];
+        *vy = y[i];
+        return i + 1;
+    }
+    // The code of a head's text against a text (field) it comes no earlier
+    // than.
+    uint32_t code_against(const uint8_t* head, const uint8_t* field) const {
+        int vh = 0, vf = 0;
+        const int place = text_difference(head + sort_.text_field, field, 0, &vh, &vf);
+        return place < 0 ? kSameText : later_code(place, vh);
+    }
+    // after for heads coded against one record, the later one's code made
+    // against the earlier one's head.
+    bool after_coded(long a, long b) {
+        const char ended_a = done_[static_cast<size_t>(a)], ended_b = done_[static_cast<size_t>(b)];
+        if (ended_a != 0 || ended_b != 0) return ended_a != 0 && (ended_b == 0 || a > b);
+        uint32_t& ca = against_[static_cast<size_t>(a)];
+        uint32_t& cb = against_[static_cast<size_t>(b)];
+        if (ca != cb) return ca < cb;
+        const uint8_t* x = top_[static_cast<size_t>(a)];
+        const uint8_t* y = top_[static_cast<size_t>(b)];
+        if (ca != kSameText && code_value(ca) != 0) {
+            int vx = 0, vy = 0;
+            const int place = text_difference(x + sort_.text_field, y + sort_.text_field,
+                                              static_cast<int>(ca >> 8) + 1, &vx, &vy);
+            if (place >= 0) {
+                const bool a_later = sort_.text_key.direction == VDB_SORT_ASC ? vx > vy : vx < vy;
+                if (a_later) ca = later_code(place, vx);
+                else cb = later_code(place, vy);
+                return a_later;
+            }
+        }
+        // Equal texts.
+        const int c = compare_keys(sort_.scan, sort_.keys_in_row, x, y, 1);
+        const bool a_later = c > 0 || (c == 0 && a > b);
+        (a_later ? ca : cb) = kSameText;
+        return a_later;
     }
     // The run's next record, read into its window when it lies past it.
     const uint8_t* head(Run& w) {
@@ -261,7 +355,8 @@ private:
         const auto i = static_cast<size_t>(r);
         if ((top_[i] = head(run_[i])) == nullptr) return false;
         for (int k = 0; k < coded_; ++k) code_[i * 2 + static_cast<size_t>(k)] = leading_code(*sort_.lead, k, top_[i]);
-        if (text_) text_prefix_codes(sort_.text_key, top_[i] + sort_.text_field, &code_[i * 2]);
+        // A text's codes serve only the first matches (after_coded the others).
+        if (text_ && taken_ == -2) text_prefix_codes(sort_.text_key, top_[i] + sort_.text_field, &code_[i * 2]);
         return true;
     }
 
@@ -275,7 +370,9 @@ private:
     std::vector<char> done_;  // the runs that have ended
     std::vector<const uint8_t*> top_;
     std::vector<uint64_t> code_;
-    long taken_ = -1;  // the run of the record given last
+    std::vector<uint32_t> against_;  // a merge led by a text: each head's code (see after_coded)
+    std::vector<uint8_t> given_;     // and the text field of the record given last
+    long taken_ = -2;  // the run of the record given last (-1 none, -2 before the first matches)
 };
 
 // Merges the sorted runs of width records that start at lo, lo + width, ...
