@@ -3243,11 +3243,12 @@ public:
     }
 
     // Moves the texts and date-times of the groups a table keeps into new
-    // blocks, leaving behind those of the groups it gave up. 0, or the code.
+    // blocks, leaving behind those of the groups it gave up. 0, or the code
+    // of a failure, after which the groups are to be given up unread (some
+    // name slots of blocks no longer kept).
     int compact(KeyTable& groups, size_t key_size) {
         std::vector<Block> old;
         old.swap(blocks_);
-        const size_t old_bytes = blocks_bytes_;
         blocks_bytes_ = 0;
         for (size_t g = 0; g < groups.size(); ++g) {
             uint8_t* record = groups.record(g) + key_size;
@@ -3258,13 +3259,7 @@ public:
                 const size_t n = slot_used(from);
                 uint32_t ref = 0;
                 uint8_t* to = new_slot(slot_header(from) + n, &ref);
-                if (to == nullptr) {
-                    // The old blocks stay: every record still names its slot.
-                    for (Block& b : blocks_) old.push_back(std::move(b));
-                    blocks_.swap(old);
-                    blocks_bytes_ += old_bytes;
-                    return vdb_fail(VDB_E_NOMEM);
-                }
+                if (to == nullptr) return vdb_error;
                 std::memcpy(to, from, slot_header(from) + n);
                 std::memcpy(at + 1, &ref, sizeof ref);
             }
