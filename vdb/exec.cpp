@@ -3133,11 +3133,10 @@ KeyOrder keys_in_order(KeyTable& keys, const std::vector<VdbColumn*>& columns, b
 // kept once per aggregate and type (the first seen), so the record holds
 // only the type. A text or a date-time is kept in the groups' own blocks of
 // memory (a slot of its type, its length and its bytes), the record holding
-// where in 4 bytes (MIN and MAX of such a column keep no more): one
-// allocation a block, not one a value, so a hundred thousand groups' texts
-// take little more than their bytes. A value that fits neither
-// way (a length other than the kept one, more bytes than there are) is kept
-// aside, its place in the value's bytes.
+// where in 4 bytes: one allocation a block, not one a value, so a hundred
+// thousand groups' texts take little more than their bytes. A value that
+// fits neither way (a length other than the kept one, more bytes than there
+// are) is kept aside, its place in the value's bytes.
 //
 // A group's text goes to its aggregate as a copy in a buffer that the
 // aggregate lends back when the group's row has been taken (one a value, kept
@@ -3301,14 +3300,12 @@ private:
     static bool sums(const VdbAggregate* a) { return a->function == VDB_FN_SUM || a->function == VDB_FN_AVG; }
 
     // The value bytes an aggregate's record keeps: 4 when its argument is a
-    // column of 4-byte values it does not sum exactly, or of texts or
-    // date-times it does not sum, else 8.
+    // column of 4-byte values it does not sum exactly, else 8.
     static size_t value_width(VdbQueryBlock* b, const VdbAggregate* a) {
         if (column_entry(b, a->argument) == nullptr) return 8;
         const int type = a->argument->column->usage->column->type;
         if (type == VDB_TYPE_REAL) return 4;
         if (integer_type(type)) return sums(a) ? 8 : 4;
-        if (type == VDB_TYPE_CHAR || type == VDB_TYPE_DATETIME) return sums(a) ? 8 : 4;  // where its slot is
         return 8;
     }
 
