@@ -3131,9 +3131,17 @@ KeyOrder keys_in_order(KeyTable& keys, const std::vector<VdbColumn*>& columns, b
 // MAX, SUM and AVG of an integer or single real column (an integer SUM or AVG
 // keeps its exact 64-bit sum, 8 bytes), 8 otherwise. A value's length is
 // kept once per aggregate and type (the first seen), so the record holds
-// only the type. A value that does not fit (a text, a date-time, a length
-// other than the kept one, more bytes than there are) is kept aside, its
-// place in the value's bytes.
+// only the type. A text or a date-time is kept in the groups' own blocks of
+// memory (a slot of its type, its length and its bytes), the record holding
+// where in 4 bytes: one allocation a block, not one a value, so a hundred
+// thousand groups' texts take little more than their bytes. A value that
+// fits neither way (a length other than the kept one, more bytes than there
+// are) is kept aside, its place in the value's bytes.
+//
+// A group's text goes to its aggregate as a copy in a buffer that the
+// aggregate lends back when the group's row has been taken (one a value, kept
+// from group to group): an aggregate that replaces its value frees the one it
+// held, so it must own what it holds.
 class GroupStates {
 public:
     explicit GroupStates(VdbQueryBlock* b) : block_(b) {
@@ -3152,26 +3160,32 @@ public:
             forms_.push_back(form);
         }
         size_ = at;
+        lent_.resize(forms_.size());
     }
     ~GroupStates() {
         int kept = vdb_error;
         for (VdbValue& v : aside_) vdb_value_release(&v);
+        for (Lent& l : lent_) vdb_mem_free(l.data);
         vdb_error = kept;
     }
     GroupStates(const GroupStates&) = delete;
     GroupStates& operator=(const GroupStates&) = delete;
 
     size_t size() const { return size_; }
+    // The bytes the blocks of the groups' texts and date-times hold.
+    size_t bytes() const { return blocks_bytes_; }
 
     // Moves the aggregates' state into a group's record (a new one's bytes
     // are zero), leaving the aggregates without values. 0, or the code.
     int take(uint8_t* record) {
         size_t i = 0;
+        int rc = 0;
         for (VdbAggregate* a = block_->aggregates.first; a; a = a->next, ++i) {
             Form& form = forms_[i];
             uint8_t* at = record + form.place;
             if (a->function != VDB_FN_COUNT_STAR && a->function != VDB_FN_COUNT) {
-                if (put_value(at, a, form) != 0) return vdb_error;
+                if (rc == 0) rc = put_value(at, a, form, i);
+                else let_go(a, i);
                 at += 1 + form.width;
             }
             if (a->function == VDB_FN_COUNT_STAR || a->function == VDB_FN_COUNT || a->function == VDB_FN_AVG) {
@@ -3179,12 +3193,20 @@ public:
             }
             vdb_value_set_novalue(&a->accumulated);
         }
-        return 0;
+        return rc;
     }
 
-    // Moves a group's state into the aggregates.
-    void give(uint8_t* record) {
+    // Moves a group's state into the aggregates. 0, or the code (memory for
+    // a text's copy: no aggregate then has a value of the group's).
+    int give(uint8_t* record) {
         size_t i = 0;
+        // The buffers of the texts first, so that a failure gives nothing.
+        for (VdbAggregate* a = block_->aggregates.first; a; a = a->next, ++i) {
+            const Form& form = forms_[i];
+            const uint8_t* at = record + form.place;
+            if (form.width != 0 && at[0] == kSlot && !lend_room(i, slot_used(slot_of(at)))) return vdb_error;
+        }
+        i = 0;
         for (VdbAggregate* a = block_->aggregates.first; a; a = a->next, ++i) {
             const Form& form = forms_[i];
             const uint8_t* at = record + form.place;
@@ -3198,20 +3220,81 @@ public:
                 a->accumulated.u.i = a->function == VDB_FN_COUNT ? a->count : 0;
                 continue;
             }
-            get_value(at, a, form);
+            get_value(at, a, form, i);
             if (a->function == VDB_FN_AVG) std::memcpy(&a->count, at + 1 + form.width, sizeof a->count);
         }
+        return 0;
+    }
+
+    // Frees the aggregates' values after a group's row was made from what
+    // give put there (the buffers lent kept for the next group).
+    void release(const uint8_t* record) {
+        int kept = vdb_error;
+        size_t i = 0;
+        for (VdbAggregate* a = block_->aggregates.first; a; a = a->next, ++i) {
+            const Form& form = forms_[i];
+            const uint8_t* at = record + form.place;
+            const uint8_t* slot = form.width != 0 && at[0] == kSlot ? slot_of(at) : nullptr;
+            if (!keep_lent(a, i, slot)) vdb_value_release(&a->accumulated);
+            vdb_value_set_novalue(&a->accumulated);
+        }
+        vdb_error = kept;
+    }
+
+    // Moves the texts and date-times of the groups a table keeps into new
+    // blocks, leaving behind those of the groups it gave up. 0, or the code
+    // of a failure, after which the groups are to be given up unread (some
+    // name slots of blocks no longer kept).
+    int compact(KeyTable& groups, size_t key_size) {
+        std::vector<Block> old;
+        old.swap(blocks_);
+        blocks_bytes_ = 0;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            uint8_t* record = groups.record(g) + key_size;
+            for (const Form& form : forms_) {
+                uint8_t* at = record + form.place;
+                if (form.width == 0 || at[0] != kSlot) continue;
+                const uint8_t* from = slot_in(old, ref_of(at));
+                const size_t n = slot_used(from);
+                uint32_t ref = 0;
+                uint8_t* to = new_slot(slot_header(from) + n, &ref);
+                if (to == nullptr) return vdb_error;
+                std::memcpy(to, from, slot_header(from) + n);
+                std::memcpy(at + 1, &ref, sizeof ref);
+            }
+        }
+        return 0;
     }
 
 private:
     static constexpr uint8_t kAside = 0xff;
+    static constexpr uint8_t kSlot = 0xfe;
     static constexpr int kTypes = VDB_TYPE_NOVALUE - 100 + 1;
+    static constexpr size_t kBlockBytes = 65536;
 
     struct Form {
         size_t place = 0;   // after the key
         size_t width = 0;   // the value's bytes after its type's: 4 or 8
         bool fits[kTypes] = {};  // per type, whether its values fit in them
         int lengths[kTypes] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};  // kept per type, -1 until seen
+    };
+    // A text or date-time of a group (a slot): a byte for its type, 4 for
+    // its length as the value had it when that is not the length the
+    // aggregate keeps for the type (the first seen; the type's byte tells),
+    // then the value's bytes (a text's to its zero).
+    static constexpr uint8_t kLengthStored = 0x80;
+    static constexpr size_t kSlotHeader = 1 + sizeof(int32_t);  // at the most
+    struct Block {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+        size_t used = 0;
+    };
+    // The buffer lent to an aggregate for a group's value: its room, and
+    // whether the aggregate holds it now.
+    struct Lent {
+        void* data = nullptr;
+        size_t room = 0;
+        bool out = false;
     };
 
     static bool sums(const VdbAggregate* a) { return a->function == VDB_FN_SUM || a->function == VDB_FN_AVG; }
@@ -3239,12 +3322,123 @@ private:
         }
     }
 
-    int put_value(uint8_t* at, VdbAggregate* a, Form& form) {
+    // The bytes of a text or date-time value that a slot keeps; 0 for a
+    // value of another kind (or none).
+    static size_t slot_bytes(const VdbValue& v) {
+        if (v.u.data == nullptr) return 0;
+        if (v.type == VDB_TYPE_CHAR) return std::strlen(v.u.text) + 1;
+        if (v.type == VDB_TYPE_DATETIME) return sizeof(VdbDateTime);
+        return 0;
+    }
+
+    // Where a slot lies: its block's index above its place in the block.
+    static uint32_t ref_of(const uint8_t* at) {
+        uint32_t ref = 0;
+        std::memcpy(&ref, at + 1, sizeof ref);
+        return ref;
+    }
+    static uint8_t* slot_in(const std::vector<Block>& blocks, uint32_t ref) {
+        return blocks[ref >> 16].bytes.get() + (ref & 0xffff);
+    }
+    uint8_t* slot_of(const uint8_t* at) const { return slot_in(blocks_, ref_of(at)); }
+    static int slot_type(const uint8_t* slot) { return (slot[0] & ~kLengthStored) + 100; }
+    static size_t slot_header(const uint8_t* slot) { return (slot[0] & kLengthStored) != 0 ? kSlotHeader : 1; }
+    static int slot_length(const uint8_t* slot, const Form& form) {
+        if ((slot[0] & kLengthStored) == 0) return form.lengths[slot_type(slot) - 100];
+        int32_t length = 0;
+        std::memcpy(&length, slot + 1, sizeof length);
+        return length;
+    }
+    static const uint8_t* slot_data(const uint8_t* slot) { return slot + slot_header(slot); }
+    static uint8_t* slot_data(uint8_t* slot) { return slot + slot_header(slot); }
+    // The value's bytes in the slot.
+    static size_t slot_used(const uint8_t* slot) {
+        if (slot_type(slot) == VDB_TYPE_CHAR) return std::strlen(reinterpret_cast<const char*>(slot_data(slot))) + 1;
+        return sizeof(VdbDateTime);
+    }
+
+    // A new slot of want bytes (at most a block's) at the end of the last
+    // block, or in a new one, and where it lies in *ref; null with code 1.
+    uint8_t* new_slot(size_t want, uint32_t* ref) {
+        if (blocks_.empty() || blocks_.back().size - blocks_.back().used < want) {
+            if (blocks_.size() > 0xffff) {
+                vdb_fail(VDB_E_NOMEM);
+                return nullptr;
+            }
+            Block b;
+            // Blocks from 4 KiB, each as large as those before (few groups
+            // take little), up to 64 KiB.
+            b.size = std::max(want, std::clamp<size_t>(blocks_bytes_, 4096, kBlockBytes));
+            b.bytes.reset(new (std::nothrow) uint8_t[b.size]);
+            if (b.bytes == nullptr) {
+                vdb_fail(VDB_E_NOMEM);
+                return nullptr;
+            }
+            try {
+                blocks_.push_back(std::move(b));
+            } catch (const std::bad_alloc&) {
+                vdb_fail(VDB_E_NOMEM);
+                return nullptr;
+            }
+            blocks_bytes_ += blocks_.back().size;
+        }
+        Block& last = blocks_.back();
+        uint8_t* slot = last.bytes.get() + last.used;
+        *ref = static_cast<uint32_t>((blocks_.size() - 1) << 16 | last.used);
+        last.used += want;
+        return slot;
+    }
+
+    // Makes the buffer lent to aggregate i hold room bytes at least. False
+    // with code 1.
+    bool lend_room(size_t i, size_t room) {
+        Lent& l = lent_[i];
+        if (l.room >= room && l.data != nullptr) return true;
+        vdb_mem_free(l.data);
+        l.data = vdb_mem_alloc(std::max<size_t>(room, 32));
+        l.room = l.data != nullptr ? std::max<size_t>(room, 32) : 0;
+        return l.data != nullptr;
+    }
+
+    // After the aggregate's value was made from what give lent it: true when
+    // the aggregate still holds the buffer lent (it stays lent's, with the
+    // room it has), false when the buffer was freed with a value the
+    // aggregate replaced. A new value's copy may lie where the lent one did:
+    // its bytes then differ from the slot's, and its room is its bytes.
+    bool keep_lent(const VdbAggregate* a, size_t i, const uint8_t* slot) {
+        Lent& l = lent_[i];
+        if (!l.out) return false;
+        l.out = false;
+        const VdbValue& v = a->accumulated;
+        const size_t n = slot_bytes(v);
+        if (n == 0 || v.u.data != l.data) {
+            l.data = nullptr;
+            l.room = 0;
+            return false;
+        }
+        if (slot == nullptr || slot_type(slot) != v.type || slot_used(slot) != n ||
+            std::memcmp(slot_data(slot), v.u.data, n) != 0) {
+            l.room = n;
+        }
+        return true;
+    }
+
+    // Frees aggregate i's value after a failure, or takes back the buffer
+    // lent to it.
+    void let_go(VdbAggregate* a, size_t i) {
+        int kept = vdb_error;
+        if (!keep_lent(a, i, nullptr)) vdb_value_release(&a->accumulated);
+        vdb_value_set_novalue(&a->accumulated);
+        vdb_error = kept;
+    }
+
+    int put_value(uint8_t* at, VdbAggregate* a, Form& form, size_t i) {
         VdbValue& v = a->accumulated;
         if (v.type >= 100 && v.type < 100 + kTypes && form.fits[v.type - 100] && v.length >= 0) {
             int& length = form.lengths[v.type - 100];
             if (length == -1) length = v.length;
             if (length == v.length) {
+                keep_lent(a, i, nullptr);  // a number replaced the text lent (and freed it)
                 at[0] = static_cast<uint8_t>(v.type - 100);
                 if (sums(a) && integer_type(v.type)) std::memcpy(at + 1, &a->exact_sum, sizeof a->exact_sum);
                 else if (form.width == 8) std::memcpy(at + 1, &v.u, 8);
@@ -3252,7 +3446,58 @@ private:
                 return 0;
             }
         }
+        const size_t n = slot_bytes(v);
+        if (n != 0 && form.width >= sizeof(uint32_t) && at[0] != kAside && kSlotHeader + n <= kBlockBytes) {
+            uint8_t* slot = at[0] == kSlot ? slot_of(at) : nullptr;
+            // Judged against the slot before it takes the new bytes.
+            const bool lent = keep_lent(a, i, slot);
+            const size_t used = slot != nullptr ? slot_used(slot) : 0;
+            const bool same = slot != nullptr && slot_type(slot) == v.type && slot_length(slot, form) == v.length &&
+                              used == n && std::memcmp(slot_data(slot), v.u.data, n) == 0;
+            if (!same) {
+                int& kept_length = form.lengths[v.type - 100];
+                if (kept_length == -1) kept_length = v.length;
+                const size_t header = kept_length == v.length ? 1 : kSlotHeader;
+                // A value no longer than the one before takes its place.
+                uint32_t ref = slot != nullptr ? ref_of(at) : 0;
+                if (slot == nullptr || used < n || slot_header(slot) != header) slot = new_slot(header + n, &ref);
+                if (slot == nullptr) {
+                    if (lent) vdb_value_set_novalue(&v);
+                    else let_go(a, i);
+                    return vdb_error;
+                }
+                slot[0] = static_cast<uint8_t>(v.type - 100);
+                if (header != 1) {
+                    slot[0] |= kLengthStored;
+                    const int32_t length = v.length;
+                    std::memcpy(slot + 1, &length, sizeof length);
+                }
+                std::memcpy(slot_data(slot), v.u.data, n);
+                at[0] = kSlot;
+                std::memcpy(at + 1, &ref, sizeof ref);
+            }
+            if (!lent) {
+                // A new value's copy: kept as the buffer lent next time when
+                // there is none, else freed.
+                Lent& l = lent_[i];
+                if (l.data == nullptr) {
+                    l.data = v.u.data;
+                    l.room = n;
+                } else {
+                    int kept = vdb_error;
+                    vdb_mem_free(v.u.data);
+                    vdb_error = kept;
+                }
+            }
+            vdb_value_set_novalue(&v);
+            return 0;
+        }
         // Kept aside, in the place the group had there if it had one.
+        if (keep_lent(a, i, nullptr)) {
+            // The buffer lent is the value's now: the slot's copy stays.
+            lent_[i].data = nullptr;
+            lent_[i].room = 0;
+        }
         uint32_t place = 0;
         if (at[0] == kAside) {
             std::memcpy(&place, at + 1, sizeof place);
@@ -3272,7 +3517,7 @@ private:
         return 0;
     }
 
-    void get_value(const uint8_t* at, VdbAggregate* a, const Form& form) {
+    void get_value(const uint8_t* at, VdbAggregate* a, const Form& form, size_t i) {
         VdbValue& v = a->accumulated;
         v = VdbValue{};
         if (at[0] == kAside) {
@@ -3280,6 +3525,16 @@ private:
             std::memcpy(&place, at + 1, sizeof place);
             v = aside_[place];
             vdb_value_set_novalue(&aside_[place]);
+            return;
+        }
+        if (at[0] == kSlot) {
+            const uint8_t* slot = slot_of(at);
+            Lent& l = lent_[i];
+            std::memcpy(l.data, slot_data(slot), slot_used(slot));
+            l.out = true;
+            v.type = slot_type(slot);
+            v.length = slot_length(slot, form);
+            v.u.data = l.data;
             return;
         }
         v.type = at[0] + 100;
@@ -3298,6 +3553,9 @@ private:
     std::vector<Form> forms_;  // per aggregate
     size_t size_ = 0;
     std::vector<VdbValue> aside_;  // values that do not fit, owned
+    std::vector<Block> blocks_;    // the slots of texts and date-times
+    size_t blocks_bytes_ = 0;
+    std::vector<Lent> lent_;       // per aggregate
 };
 
 // The rank (key_rank) below which a full table keeps its groups when it must
@@ -3333,13 +3591,12 @@ struct VdbHashedGroups {
 
     // The bytes the groups and their order hold (the order in the block of
     // the table's index, at least 8 bytes a group).
-    size_t memory() const { return groups->bytes() + order.size() * sizeof(uint64_t); }
+    size_t memory() const { return groups->bytes() + states->bytes() + order.size() * sizeof(uint64_t); }
 
     // Finishes the groups from the next one on until one makes a row (HAVING
     // holds) into target: 0, 6 after the last group, or the code finishing a
     // group failed with (no group follows it).
     int next_row(VdbColumn* target) {
-        VdbQueryBlock* b = q->block;
         const size_t key_size = groups->key_size();
         mark_entries(f, 0);
         int rc = VDB_E_END_OF_DATA;
@@ -3351,12 +3608,12 @@ struct VdbHashedGroups {
             uint8_t* record = groups->record(order[next++]);
             size_t at = 0;
             for (VdbColumn* c : columns) at = put_key_value(record, at, c);
-            states->give(record + key_size);
             bool row = false;
-            rc = finish_group(q, true, target, &row);
-            int kept = vdb_error;
-            for (VdbAggregate* a = b->aggregates.first; a; a = a->next) vdb_value_release(&a->accumulated);
-            vdb_error = kept;
+            rc = states->give(record + key_size);
+            if (rc == 0) {
+                rc = finish_group(q, true, target, &row);
+                states->release(record + key_size);
+            }
             if (rc != 0) next = order.size();
             else if (!row) rc = VDB_E_END_OF_DATA;
         }
@@ -3677,6 +3934,7 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
     const int first_type = columns.empty() ? 0 : columns[0]->type;
     const bool splits = is_number_type(first_type);
     const size_t budget = vdb_sort_memory();
+    const size_t texts_budget = std::max(budget, vdb_work_memory());
     constexpr uint64_t kNoRank = uint64_t{1} << 32;
     long rows = 0;        // rows the first pass took
     long rows_full = 0;   // of them, those before its table first filled
@@ -3713,7 +3971,10 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
             size_t slot = 0;
             size_t found = groups->find(key_bytes(key), hash, &slot);
             uint8_t* record = nullptr;
-            if (found == KeyTable::npos && groups->bytes_with_one_more() > budget) {
+            // The groups' table within the sort memory, and with their texts
+            // within the work memory.
+            if (found == KeyTable::npos && (groups->bytes_with_one_more() > budget ||
+                                            groups->bytes_with_one_more() + states->bytes() > texts_budget)) {
                 // The upper half of the keys goes, for a later pass.
                 const uint64_t split = splits ? split_rank(*groups, first_type) : 0;
                 // Every row so far made a group of its own (keys that never
@@ -3736,6 +3997,7 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
                     if (copy == nullptr) rc = vdb_fail(VDB_E_NOMEM);
                     else std::memcpy(copy, old, record_size);
                 }
+                if (rc == 0) rc = states->compact(*kept, key_size);
                 if (rc != 0) break;
                 groups = std::move(kept);
                 high = split;
@@ -3754,7 +4016,10 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
                 }
             } else {
                 record = groups->record(found);
-                states->give(record + key_size);
+                if (states->give(record + key_size) != 0) {
+                    rc = vdb_error;
+                    break;
+                }
             }
             int accumulated = vdb_agg_accumulate_all(b);
             if (states->take(record + key_size) != 0 && accumulated == 0) accumulated = vdb_error;

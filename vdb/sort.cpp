@@ -113,7 +113,10 @@ struct ExternalSort {
 
 // The first 16 bytes of a text field as two numbers in the key's order (see
 // text_prefix_codes below).
-void text_prefix_codes(const VdbSortKey& key, const uint8_t* field, uint64_t codes[2]);
+void text_prefix_codes(const VdbSortKey& key, const uint8_t* field, uint64_t codes[2], int from = 0);
+// Where text b first differs from text a from byte from on, or a ends (see
+// below).
+int text_mismatch(const uint8_t* a, const uint8_t* b, int from, int limit);
 
 // Writes records (length bytes) at the stream's position; -1 with code 51 or 52.
 int write_record(FILE* stream, const uint8_t* record, long length) {
@@ -151,6 +154,7 @@ public:
     int start(const ExternalSort& sort, FILE* x, long lo, long width, long end) {
         sort_ = sort;
         x_ = x;
+        taken_ = -2;
         const long runs = (end - lo + width - 1) / width;
         window_ = sort.run / runs;
         coded_ = sort.lead != nullptr ? sort.lead->count : 0;
@@ -161,6 +165,10 @@ public:
         top_.assign(static_cast<size_t>(runs), nullptr);
         code_.assign(static_cast<size_t>(runs) * 2, 0);
         done_.assign(static_cast<size_t>(runs), 0);
+        if (text_) {
+            against_.assign(static_cast<size_t>(runs), kSameText);
+            given_.resize(static_cast<size_t>(sort.text_key.width) + VDB_INDICATOR_WIDTH);
+        }
         for (long r = 0; r < runs; ++r) {
             const long first = lo + r * width;
             run_[static_cast<size_t>(r)] = {sort.buffer + r * window_ * sort.length, first, 0, first,
@@ -188,11 +196,14 @@ public:
             const long r = taken_;
             taken_ = -1;
             Run& w = run_[static_cast<size_t>(r)];
+            // The text of the record given, which the window may not keep.
+            if (text_) std::memcpy(given_.data(), top_[static_cast<size_t>(r)] + sort_.text_field, given_.size());
             if (++w.next < w.last) {
                 if (!take_head(r)) {
                     *failed = true;
                     return nullptr;
                 }
+                if (text_) against_[static_cast<size_t>(r)] = code_against(top_[static_cast<size_t>(r)], given_.data());
             } else {
                 done_[static_cast<size_t>(r)] = 1;
             }
@@ -235,17 +246,100 @@ private:
         if (place >= runs) return static_cast<long>(place - runs);
         const long a = play(2 * place), b = play(2 * place + 1);
         const bool a_loses = after(a, b);
-        tree_[place] = a_loses ? a : b;
-        return a_loses ? b : a;
+        const long loser = a_loses ? a : b, winner = a_loses ? b : a;
+        tree_[place] = loser;
+        if (text_ && done_[static_cast<size_t>(loser)] == 0 && done_[static_cast<size_t>(winner)] == 0) {
+            against_[static_cast<size_t>(loser)] =
+                code_against(top_[static_cast<size_t>(loser)], top_[static_cast<size_t>(winner)] + sort_.text_field);
+        }
+        return winner;
     }
     // Plays run r's new record up from its leaf against the losers kept on
     // the way.
     void replay(long r) {
         long winner = r;
         for (size_t place = (tree_.size() + static_cast<size_t>(r)) / 2; place >= 1; place /= 2) {
-            if (after(winner, tree_[place])) std::swap(winner, tree_[place]);
+            if (text_ ? after_coded(winner, tree_[place]) : after(winner, tree_[place])) std::swap(winner, tree_[place]);
         }
         tree_[0] = winner;
+    }
+
+    // A merge led by a text codes each run's head against the record it
+    // lost to last, or, on the way up from the run of the record given
+    // last, against that record: by the first place where their texts
+    // differ and the head's value there (a text seen as a mark for null or
+    // not, its bytes, and a zero at its end), in one number that is larger
+    // for a head closer to that record. The heads met on the way up are all
+    // coded against the same record, so that unequal codes order them
+    // without reading them (and the later one's code holds against the
+    // earlier one too); equal codes are compared from the place after
+    // theirs, and the later one coded against the earlier one. Texts that
+    // are equal leave the order to the keys after them and to the runs.
+    static constexpr uint32_t kSameText = UINT32_MAX;
+
+    uint32_t later_code(int place, int value) const {
+        const int v = sort_.text_key.direction == VDB_SORT_ASC ? 255 - value : value;
+        return static_cast<uint32_t>(place) << 8 | static_cast<uint32_t>(v);
+    }
+    int code_value(uint32_t code) const {
+        const int v = static_cast<int>(code & 0xff);
+        return sort_.text_key.direction == VDB_SORT_ASC ? 255 - v : v;
+    }
+    // The first place from from on where the text fields x and y differ
+    // (they are equal before it, and neither has ended there), and their
+    // values there; -1 when the texts are equal.
+    int text_difference(const uint8_t* x, const uint8_t* y, int from, int* vx, int* vy) const {
+        const int width = sort_.text_key.width;
+        if (from == 0) {
+            const int nx = vdb_get_i16(x + width) == VDB_IND_NULL ? 0 : 1;
+            const int ny = vdb_get_i16(y + width) == VDB_IND_NULL ? 0 : 1;
+            if (nx != ny) {
+                *vx = nx;
+                *vy = ny;
+                return 0;
+            }
+            if (nx == 0) return -1;
+            from = 1;
+        }
+        const int i = text_mismatch(x, y, from - 1, width);
+        if (i >= width || x[i] == y[i]) return -1;
+        *vx = x[i];
+        *vy = y[i];
+        return i + 1;
+    }
+    // The code of a head's text against a text (field) it comes no earlier
+    // than.
+    uint32_t code_against(const uint8_t* head, const uint8_t* field) const {
+        int vh = 0, vf = 0;
+        const int place = text_difference(head + sort_.text_field, field, 0, &vh, &vf);
+        return place < 0 ? kSameText : later_code(place, vh);
+    }
+    // after for heads coded against one record, the later one's code made
+    // against the earlier one's head.
+    bool after_coded(long a, long b) {
+        const char ended_a = done_[static_cast<size_t>(a)], ended_b = done_[static_cast<size_t>(b)];
+        if (ended_a != 0 || ended_b != 0) return ended_a != 0 && (ended_b == 0 || a > b);
+        uint32_t& ca = against_[static_cast<size_t>(a)];
+        uint32_t& cb = against_[static_cast<size_t>(b)];
+        if (ca != cb) return ca < cb;
+        const uint8_t* x = top_[static_cast<size_t>(a)];
+        const uint8_t* y = top_[static_cast<size_t>(b)];
+        if (ca != kSameText && code_value(ca) != 0) {
+            int vx = 0, vy = 0;
+            const int place = text_difference(x + sort_.text_field, y + sort_.text_field,
+                                              static_cast<int>(ca >> 8) + 1, &vx, &vy);
+            if (place >= 0) {
+                const bool a_later = sort_.text_key.direction == VDB_SORT_ASC ? vx > vy : vx < vy;
+                if (a_later) ca = later_code(place, vx);
+                else cb = later_code(place, vy);
+                return a_later;
+            }
+        }
+        // Equal texts.
+        const int c = compare_keys(sort_.scan, sort_.keys_in_row, x, y, 1);
+        const bool a_later = c > 0 || (c == 0 && a > b);
+        (a_later ? ca : cb) = kSameText;
+        return a_later;
     }
     // The run's next record, read into its window when it lies past it.
     const uint8_t* head(Run& w) {
@@ -261,7 +355,8 @@ private:
         const auto i = static_cast<size_t>(r);
         if ((top_[i] = head(run_[i])) == nullptr) return false;
         for (int k = 0; k < coded_; ++k) code_[i * 2 + static_cast<size_t>(k)] = leading_code(*sort_.lead, k, top_[i]);
-        if (text_) text_prefix_codes(sort_.text_key, top_[i] + sort_.text_field, &code_[i * 2]);
+        // A text's codes serve only the first matches (after_coded the others).
+        if (text_ && taken_ == -2) text_prefix_codes(sort_.text_key, top_[i] + sort_.text_field, &code_[i * 2]);
         return true;
     }
 
@@ -275,7 +370,9 @@ private:
     std::vector<char> done_;  // the runs that have ended
     std::vector<const uint8_t*> top_;
     std::vector<uint64_t> code_;
-    long taken_ = -1;  // the run of the record given last
+    std::vector<uint32_t> against_;  // a merge led by a text: each head's code (see after_coded)
+    std::vector<uint8_t> given_;     // and the text field of the record given last
+    long taken_ = -2;  // the run of the record given last (-1 none, -2 before the first matches)
 };
 
 // Merges the sorted runs of width records that start at lo, lo + width, ...
@@ -829,8 +926,9 @@ int leading_text_field(const VdbSortState& st, const VdbSortKey** first) {
 }
 
 // The codes hold the text's bytes up to its first zero byte (at most the
-// field's width), 0 to 7 and 8 to 15, read big-endian, the rest zeros; all
-// reversed when descending. Two texts of unequal prefixes compare as their
+// field's width), from + 0 to 7 and from + 8 to 15, read big-endian, the rest
+// zeros; all reversed when descending (texts equal in their first from bytes,
+// none of them a zero, are ordered by these codes as by their first). Two texts of unequal prefixes compare as their
 // prefixes do (bytes as unsigned, the shorter text first), so the codes
 // order them; equal codes say nothing (a null's codes are the empty text's).
 // The word of 8 text bytes read little-endian, its bytes from its first zero
@@ -845,14 +943,15 @@ uint64_t text_word_to_zero(uint64_t word, bool* ended) {
     return kept_bits == 0 ? 0 : word & ((uint64_t{1} << kept_bits) - 1);
 }
 
-void text_prefix_codes(const VdbSortKey& key, const uint8_t* field, uint64_t codes[2]) {
+void text_prefix_codes(const VdbSortKey& key, const uint8_t* field, uint64_t codes[2], int from) {
     if constexpr (std::endian::native == std::endian::little) {
-        // A field of 16 bytes or more: two words, cut at the first zero.
-        if (key.width >= 16) {
+        // 16 bytes or more of the field from there: two words, cut at the
+        // first zero.
+        if (key.width - from >= 16) {
             uint64_t word[2] = {0, 0};
             if (vdb_get_i16(field + key.width) != VDB_IND_NULL) {
                 bool ended = false;
-                std::memcpy(word, field, sizeof word);
+                std::memcpy(word, field + from, sizeof word);
                 word[0] = text_word_to_zero(word[0], &ended);
                 word[1] = ended ? 0 : text_word_to_zero(word[1], &ended);
             }
@@ -865,9 +964,10 @@ void text_prefix_codes(const VdbSortKey& key, const uint8_t* field, uint64_t cod
     }
     uint8_t bytes[16] = {};
     if (vdb_get_i16(field + key.width) != VDB_IND_NULL) {
-        const auto n = static_cast<size_t>(std::clamp(key.width, 0, 16));
-        const void* end = std::memchr(field, 0, n);
-        std::memcpy(bytes, field, end != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(end) - field) : n);
+        const auto n = static_cast<size_t>(std::clamp(key.width - from, 0, 16));
+        const uint8_t* at = field + std::min(from, key.width);
+        const void* end = std::memchr(at, 0, n);
+        std::memcpy(bytes, at, end != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(end) - at) : n);
     }
     for (int half = 0; half < 2; ++half) {
         uint64_t code = 0;
@@ -877,12 +977,35 @@ void text_prefix_codes(const VdbSortKey& key, const uint8_t* field, uint64_t cod
     }
 }
 
+// Where text b first differs from text a from byte from on, or a has a
+// zero byte, or the field of width bytes ends (limit at the most).
+int text_mismatch(const uint8_t* a, const uint8_t* b, int from, int limit) {
+    int i = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= limit; i += 8) {
+            uint64_t wa = 0, wb = 0;
+            std::memcpy(&wa, a + i, sizeof wa);
+            std::memcpy(&wb, b + i, sizeof wb);
+            const uint64_t zeros = (wa - 0x0101010101010101ULL) & ~wa & 0x8080808080808080ULL;
+            const uint64_t stop = (wa ^ wb) | zeros;
+            if (stop != 0) return std::min(limit, i + std::countr_zero(stop) / 8);
+        }
+    }
+    while (i < limit && a[i] != 0 && a[i] == b[i]) ++i;
+    return i;
+}
+
 // Sorts records whose first key is a text: each record's first 12 bytes of
-// it as codes, and its place, ordered by the codes and, where those are
-// equal, by the keys in full and then by place (so equal records keep their
-// order); the places are then packed into st.order, in the same block. A
-// comparison of records that differ within their first 12 bytes reads no
-// record. 0, or -1 with code 1.
+// it as codes, and its place, ordered by the codes. A stretch of records of
+// equal codes whose texts go on past them is ordered again by the codes of
+// the bytes from where the first of its texts that differ from the others
+// does (the bytes before it shared by all), and so on; a stretch whose texts
+// end within their codes (or fill their field) is ordered by the keys in
+// full and then by place (so equal records keep their order, and a null
+// comes before an empty text). A text is read only as far as others share
+// it, and a comparison of records reads no record but where their texts are
+// equal. The places are then packed into st.order, in the same block. 0, or
+// -1 with code 1.
 int sort_by_text_prefix(VdbSortState& st, const VdbSortKey& key, int field, size_t length, size_t count) {
     struct Prefixed {
         uint64_t code;
@@ -890,6 +1013,7 @@ int sort_by_text_prefix(VdbSortState& st, const VdbSortKey& key, int field, size
         uint32_t place;
     };
     static_assert(sizeof(Prefixed) == kSortBytesPerRecord);
+    constexpr int kStep = 12;  // the text bytes the codes of an item hold
     auto* items =
         static_cast<Prefixed*>(sort_take_block(std::max<size_t>(count, 1) * sizeof(Prefixed), &st.order_size));
     if (items == nullptr) {
@@ -897,19 +1021,73 @@ int sort_by_text_prefix(VdbSortState& st, const VdbSortKey& key, int field, size
         return -1;
     }
     const uint8_t* base = st.memory;
-    for (size_t i = 0; i < count; ++i) {
-        uint64_t codes[2];
-        text_prefix_codes(key, base + i * length + field, codes);
-        items[i] = Prefixed{codes[0], static_cast<uint32_t>(codes[1] >> 32), static_cast<uint32_t>(i)};
-    }
+    auto text_of = [&](uint32_t place) { return base + size_t{place} * length + field; };
+    auto code_items = [&](Prefixed* first, Prefixed* last, int from) {
+        for (Prefixed* p = first; p != last; ++p) {
+            uint64_t codes[2];
+            text_prefix_codes(key, text_of(p->place), codes, from);
+            p->code = codes[0];
+            p->more = static_cast<uint32_t>(codes[1] >> 32);
+        }
+    };
+    auto equal_codes = [](const Prefixed& a, const Prefixed& b) { return a.code == b.code && a.more == b.more; };
+    auto by_codes = [](const Prefixed& a, const Prefixed& b) {
+        return a.code != b.code ? a.code < b.code : a.more < b.more;
+    };
+    for (size_t i = 0; i < count; ++i) items[i].place = static_cast<uint32_t>(i);
+    code_items(items, items + count, 0);
+    std::sort(items, items + count, by_codes);
     const VdbScan* scan = st.scan;
     const bool in_row = st.keys_in_row;
-    std::sort(items, items + count, [=](const Prefixed& a, const Prefixed& b) {
-        if (a.code != b.code) return a.code < b.code;
-        if (a.more != b.more) return a.more < b.more;
+    auto in_full = [=](const Prefixed& a, const Prefixed& b) {
         const int c = compare_keys(scan, in_row, base + size_t{a.place} * length, base + size_t{b.place} * length, 0);
         return c != 0 ? c < 0 : a.place < b.place;
-    });
+    };
+    // The stretches of equal codes left to order, each with the bytes of the
+    // text its records share before their codes (none of them a zero).
+    struct Stretch {
+        size_t first;
+        size_t last;
+        int shared;
+    };
+    std::vector<Stretch> left;
+    auto add_ties = [&](size_t first, size_t last, int shared) {
+        for (size_t a = first; a < last;) {
+            size_t b = a + 1;
+            while (b < last && equal_codes(items[a], items[b])) ++b;
+            if (b - a > 1) left.push_back({a, b, shared});
+            a = b;
+        }
+    };
+    try {
+        add_ties(0, count, 0);
+        while (!left.empty()) {
+            const Stretch s = left.back();
+            left.pop_back();
+            Prefixed* first = items + s.first;
+            Prefixed* last = items + s.last;
+            // The texts share the codes' bytes too unless one ends there.
+            const uint8_t* text = text_of(first->place);
+            const bool ended = s.shared + kStep >= key.width || vdb_get_i16(text + key.width) == VDB_IND_NULL ||
+                               std::memchr(text + s.shared, 0, kStep) != nullptr;
+            int next = key.width;
+            for (Prefixed* p = first + 1; !ended && p != last; ++p) {
+                next = text_mismatch(text, text_of(p->place), s.shared + kStep, next);
+            }
+            if (ended || next >= key.width) {
+                std::sort(first, last, in_full);
+                continue;
+            }
+            code_items(first, last, next);
+            std::sort(first, last, by_codes);
+            add_ties(s.first, s.last, next);
+        }
+    } catch (const std::bad_alloc&) {
+        sort_give_block(items, st.order_size);
+        st.order_size = 0;
+        vdb_error = VDB_E_NOMEM;
+        return -1;
+    }
     // Each place is written no further on than the item it comes from.
     auto* bytes = reinterpret_cast<unsigned char*>(items);
     for (size_t i = 0; i < count; ++i) {

@@ -1661,6 +1661,59 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
     free_statement(st);
 }
 
+// The texts and date-times that groups made by hashing keep (MIN, MAX of
+// texts that grow, shrink and share long beginnings from row to row, nulls
+// among them) answer as groups made by sorting: with the default memories,
+// with sort memories too small for the groups, and with a work memory that
+// the groups' texts pass, so that the table gives up half its groups (and
+// their texts) again and again or gives up hashing.
+TEST_F(ExecTest, TextsKeptByHashedGroupsAnswerAsGroupsBySorting) {
+    ASSERT_EQ(run("CREATE TABLE one (x INT)"), 0);
+    ASSERT_EQ(run("INSERT INTO one VALUES (1)"), 0);
+    ASSERT_EQ(run("CREATE TABLE kept (k INT, j DOUBLE, t CHAR(120), s CHAR(5), w DATETIME)"), 0);
+    const std::string shared(90, 'q');
+    for (int i = 0; i < 3000; ++i) {
+        const int k = (i * 7) % 1000;
+        // A text of 0 to 40 bytes after the shared beginning, its length
+        // rising and falling within a group.
+        std::string t = i % 11 == 0 ? "NULL" : "'" + shared.substr(0, static_cast<size_t>(i % 3) * 45) +
+                                                    std::string(static_cast<size_t>((i * 13) % 41), 'a' + i % 26) +
+                                                    std::to_string(i % 17) + "'";
+        const std::string s = i % 5 == 0 ? "NULL" : "'" + std::string(static_cast<size_t>(i % 6), 'z' - i % 3) + "'";
+        char date[40];
+        std::snprintf(date, sizeof date, "'20%02d/%02d/01 00:00:00'", i % 30, i % 12 + 1);
+        const std::string sql = "INSERT INTO kept VALUES (" + (i % 97 == 0 ? std::string("NULL") : std::to_string(k)) +
+                                ", " + std::to_string(i % 3) + ".5, " + t + ", " + s + ", " +
+                                (i % 13 == 0 ? std::string("NULL") : std::string(date)) + ")";
+        ASSERT_EQ(run(sql), 0) << sql;
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    const char* kQueries[] = {
+        "SELECT k, COUNT(*), MIN(t), MAX(t), MIN(s), MAX(w) FROM {T} GROUP BY k",
+        "SELECT k, j, MAX(t), MIN(w), MIN(s), COUNT(t) FROM {T} GROUP BY k, j",
+        "SELECT j, MIN(t), MAX(t), MAX(s) FROM {T} GROUP BY j",
+        "SELECT s, COUNT(*), MAX(t), MIN(t) FROM {T} GROUP BY s",
+        "SELECT k, MAX(t) FROM {T} WHERE k > 500 GROUP BY k HAVING MIN(s) < 'zz'",
+        "SELECT k, MIN(t), MAX(w) FROM {T} WHERE k < 0 GROUP BY k",
+    };
+    for (const char* work : {"", "65536"}) {
+        SCOPED_TRACE(std::string("work memory ") + work);
+        if (*work != '\0') setenv("VDB_WORK_MEMORY", work, 1);
+        for (const char* sql : kQueries) {
+            SCOPED_TRACE(sql);
+            expect_same_as_sorted(filled(sql, {{"{T}", "kept, one"}}), filled(sql, {{"{T}", "kept"}}));
+        }
+        unsetenv("VDB_WORK_MEMORY");
+    }
+    // One answer pinned, so that both paths being wrong alike shows.
+    VdbStatement* st = statement();
+    Rows got;
+    EXPECT_EQ(run_and_fetch(st, "SELECT k, COUNT(*), MIN(s), MAX(s) FROM kept WHERE k = 7 OR k IS NULL GROUP BY k", &got),
+              0);
+    EXPECT_EQ(got, (Rows{"NULL|31||zzz", "7|3|xxxxx|zzz"}));
+    free_statement(st);
+}
+
 // The rows of groups made by hashing are those of the table at the
 // execution, however the table changes while they are fetched: in one pass
 // (the groups finished as they are fetched) and in passes over key ranges

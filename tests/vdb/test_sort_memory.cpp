@@ -293,6 +293,71 @@ TEST_F(SortMemory, TextKeysSharingLongBeginningsOrderByTheirBytes) {
     }
 }
 
+// Long texts that share beginnings of every length (none, a few bytes, 12
+// and 24 bytes exactly, 91 and 119 bytes), end at those lengths or a byte
+// past them, fill their column, repeat, or are empty or null: in memory,
+// through files and in runs of a few records, ascending and descending,
+// alone and before and after another key, the rows come in the order of a
+// stable sort of the values by their bytes (as unsigned), nulls first
+// ascending and last descending.
+TEST_F(SortMemory, LongTextsSharingLongBeginningsOrderByTheirBytes) {
+    ASSERT_EQ(run("CREATE TABLE lx (v INT, t CHAR(120), k INT)"), 0);
+    struct Row {
+        int v;
+        std::optional<std::string> t;
+        int k;
+    };
+    const std::string base = std::string(60, 'm') + std::string(59, '\xc3') + "z";  // 120 bytes
+    const size_t kShared[] = {0, 3, 12, 24, 91, 119, 120};
+    std::vector<Row> made;
+    VdbStatement* insert = statement();
+    ASSERT_EQ(vdb_prepare(insert, "INSERT INTO lx VALUES (:v, :t, :k)"), 0);
+    for (int i = 0; i < 2500; ++i) {
+        const size_t shared = kShared[(i * 5) % 7];
+        std::string t = base.substr(0, shared);
+        // What follows the shared beginning: nothing, one byte, or a few
+        // bytes and a number (cut at the column's width).
+        switch (i % 4) {
+        case 0: break;
+        case 1: t += static_cast<char>('a' + i % 3); break;
+        default: t += std::string(static_cast<size_t>(i % 9), static_cast<char>('b' + i % 2)) + std::to_string(i % 37);
+        }
+        if (t.size() > 120) t.resize(120);
+        Row r{i, i % 23 == 0 ? std::nullopt : std::optional<std::string>(t), (i * 31) % 5};
+        std::vector<Host> hosts{int_value(r.v), r.t ? text_value(*r.t) : null_value(), int_value(r.k)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
+        made.push_back(r);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    auto order = [&](auto before) { return values_in_order(made, before); };
+    auto less = [](const Row& a, const Row& b) { return !a.t ? b.t.has_value() : b.t && *a.t < *b.t; };
+    struct Case {
+        const char* sql;
+        Rows want;
+    };
+    const Case kCases[] = {
+        {"SELECT v, t FROM lx ORDER BY t", order(less)},
+        {"SELECT v, t FROM lx ORDER BY t DESC", order([&](const Row& a, const Row& b) { return less(b, a); })},
+        {"SELECT v, t, k FROM lx ORDER BY t, k DESC",
+         order([&](const Row& a, const Row& b) { return less(a, b) || (!less(b, a) && a.k > b.k); })},
+        {"SELECT v, t, k FROM lx ORDER BY t DESC, k",
+         order([&](const Row& a, const Row& b) { return less(b, a) || (!less(a, b) && a.k < b.k); })},
+        {"SELECT v, k, t FROM lx ORDER BY k, t DESC",
+         order([&](const Row& a, const Row& b) { return a.k != b.k ? a.k < b.k : less(b, a); })},
+    };
+    for (const char* memory : {"16777216", "65536", "4096"}) {
+        SCOPED_TRACE(memory);
+        setenv("VDB_SORT_MEMORY", memory, 1);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.sql);
+            Rows firsts;
+            for (const std::string& row : query(c.sql, 2)) firsts.push_back(row.substr(0, row.find('|')));
+            EXPECT_EQ(firsts, c.want);
+        }
+    }
+}
+
 // A subquery's texts for IN, NOT IN, = ANY and <> ALL are kept as a set
 // that moves to partitions of a file past the sort memory and is then looked
 // up there (at 4 KB most partitions are split again first). With the set in memory
