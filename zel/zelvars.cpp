@@ -1656,15 +1656,24 @@ bool zel_var_slot_plan_fill(ZelExecContext* context, const ZelSlotPlan* plan) {
         !zel_frame_places(frame, count)) {
         return false;
     }
-    for (size_t k = 0; k < count; ++k) {
+    const size_t parameters = plan->parameters;
+    auto record = [&](size_t k) -> ZelVariable& {
         const ZelParameterList::Parameter& name = *plan->names[k];
         ZelVariable& variable = slot_record(frame, k, name.name, name.hash, ZEL_VAR_SIZE_MAX);
-        if (k < plan->parameters && pending) {
+        frame->declared[k] = &variable;
+        return variable;
+    };
+    if (pending) {
+        for (size_t k = 0; k < parameters; ++k) {
             // As zel_var_put_number keeps an argument passed as the number.
+            ZelVariable& variable = record(k);
             variable.number = frame->argument_numbers[k];
             variable.text_pending = true;
-        } else if (k < plan->parameters) {
+        }
+    } else {
+        for (size_t k = 0; k < parameters; ++k) {
             // As an argument's text goes into a new local (see slots_fill).
+            ZelVariable& variable = record(k);
             const char* text = frame->arguments[k];
             const size_t length = strnlen(text, ZEL_VAR_SIZE_MAX);
             std::memcpy(variable.data, text, length);
@@ -1673,8 +1682,8 @@ bool zel_var_slot_plan_fill(ZelExecContext* context, const ZelSlotPlan* plan) {
                 argument_number_keep(frame, static_cast<int>(k), &variable, text, length);
             }
         }
-        frame->declared[k] = &variable;
     }
+    for (size_t k = parameters; k < count; ++k) record(k);
     frame->slot_hashes = plan->hashes;
     frame->declared_count = static_cast<uint16_t>(count);
     frame->slot_count = static_cast<uint16_t>(count);
