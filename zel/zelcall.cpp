@@ -566,14 +566,26 @@ int zel_call_with_numbers(const char* name, const double* numbers, int count, Ca
 
 int zel_call_with_texts(const char* name, const double* numbers, const char* const* texts, const size_t* lengths,
                         int count, CalcValue* result, ZelCallSite* site) {
+    if (count < 1 || count > kFewArguments) {
+        calc_value_set_integer(result, ZEL_E_TOO_LONG);
+        return -1;
+    }
     if (site != nullptr) site->numeric = nullptr;
     if (int status = 0; site != nullptr && call_direct_texts(site, numbers, texts, lengths, count, result, &status)) {
         return status;
     }
+    // The texts are the caller's variables' bytes, which a module the
+    // search loads may change: they are taken before it, as the general
+    // steps take the arguments' values before the call.
+    std::string kept[kFewArguments];
+    const char* copies[kFewArguments];
+    for (int k = 0; k < count; ++k) {
+        copies[k] = texts[k] != nullptr ? kept[k].assign(texts[k], lengths[k]).c_str() : nullptr;
+    }
     CallerContext caller;
     ZelFrame* frame = call_frame_push(name, 0, site, result, &caller);
     if (frame == nullptr) return -1;
-    if (!frame_arguments_mixed(frame, numbers, texts, lengths, count)) {
+    if (!frame_arguments_mixed(frame, numbers, copies, lengths, count)) {
         zel_frame_pop();
         calc_value_set_integer(result, ZEL_E_MEMORY);
         return -1;
