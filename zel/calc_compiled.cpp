@@ -3093,6 +3093,13 @@ size_t substring_quick(const CalcCompiled* c, size_t i, ZelVariable* const* vari
     return end;
 }
 
+// The text a variable passed by name goes as when it is no number's
+// digits: its text as a reference by the name reads it (out of line, so
+// that run_calls keeps its registers for the numbers).
+[[gnu::noinline]] size_t argument_text(const ZelVariable* variable, const char** text) {
+    return zel_var_text_kept(variable, text);
+}
+
 // Runs a program of calls on numbers (see calls_on_numbers) without the
 // calculator's context: the values on a stack of numbers, each call made
 // from its site's notes with its arguments as numbers, its result read as
@@ -3183,7 +3190,7 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
                 ZelVariable* variable = variables[steps[j].index];
                 ++j;
                 if (!zel_var_digits_number(variable, &number)) {
-                    lengths[arguments] = zel_var_text_kept(variable, &texts[arguments]);
+                    lengths[arguments] = argument_text(variable, &texts[arguments]);
                     numbers[arguments] = 0;
                     registers[arguments] = 0;
                     ++arguments;

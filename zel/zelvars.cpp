@@ -79,13 +79,31 @@ struct FrameShapeStepHash {
 
 // The shape after a name declared into a slot of a frame of shape before;
 // 0 when before is 0 (no shape known) or memory runs out.
-uint64_t frame_shape_after(uint64_t before, const char* name) {
+uint64_t frame_shape_after(uint64_t before, const char* name, int hash) {
     if (before == 0) return 0;
+    // The steps taken last, by the shape before and the name, so that a
+    // declaration run in every call finds its step at once.
+    struct Recent {
+        uint64_t before;
+        uint64_t after;
+        int hash;
+        char name[ZEL_VAR_NAME_MAX + 1];
+    };
+    static Recent recent[64];
+    Recent& seen = recent[(before * 31 + static_cast<unsigned>(hash)) & 63];
+    if (seen.before == before && seen.hash == hash && std::strcmp(seen.name, name) == 0) return seen.after;
     static std::unordered_map<FrameShapeStep, uint64_t, FrameShapeStepHash> steps;
     static uint64_t last_shape = ZEL_FRAME_FRESH_SHAPE;
+    const size_t length = strnlen(name, ZEL_VAR_NAME_MAX);
     try {
-        auto [at, added] = steps.try_emplace(FrameShapeStep{before, name}, 0);
+        auto [at, added] = steps.try_emplace(FrameShapeStep{before, std::string(name, length)}, 0);
         if (added) at->second = ++last_shape;
+        if (name[length] == '\0') {
+            seen.before = before;
+            seen.after = at->second;
+            seen.hash = hash;
+            std::memcpy(seen.name, name, length + 1);
+        }
         return at->second;
     } catch (const std::bad_alloc&) {
         return 0;
@@ -98,7 +116,9 @@ uint64_t frame_shape_after_list(uint64_t before, const ZelParameterList* list) {
     if (before == 0) return 0;
     if (list->shape_from == before) return list->shape_to;
     uint64_t shape = before;
-    for (const ZelParameterList::Parameter& parameter : list->parameters) shape = frame_shape_after(shape, parameter.name);
+    for (const ZelParameterList::Parameter& parameter : list->parameters) {
+        shape = frame_shape_after(shape, parameter.name, parameter.hash);
+    }
     list->shape_from = before;
     list->shape_to = shape;
     return shape;
@@ -573,7 +593,8 @@ inline ZelVariable& slot_record(ZelFrame* frame, size_t k, const KeptName& name,
 // nothing has changed then.
 // The same for a name whose hash is known, declared with a size (0: the
 // largest) and one occurrence.
-ZelVariable* slot_declare_hashed(const ZelExecContext* context, const KeptName& name, int hash, int size) {
+ZelVariable* slot_declare_hashed(const ZelExecContext* context, const KeptName& name, int hash, int size,
+                                 bool shaped = true) {
     ZelFrame* frame = zel_current_frame;
     if (context->global || frame == nullptr || (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0 ||
         frame->slot_count >= frame->places) {
@@ -592,9 +613,10 @@ ZelVariable* slot_declare_hashed(const ZelExecContext* context, const KeptName& 
     frame->slot_count = static_cast<uint16_t>(k + 1);
     frame->slot_hashes |= uint64_t{1} << (hash & 63);
     frame->slots_unlinked = true;
-    const uint64_t before = zel_frame_shape(frame);
+    // (Unless the caller notes the shape after all its names.)
+    const uint64_t before = shaped ? zel_frame_shape(frame) : 0;
     frame->binding_stamp = ++zel_binding_generation;
-    zel_frame_shape_note(frame, frame_shape_after(before, name));
+    if (shaped) zel_frame_shape_note(frame, frame_shape_after(before, name, hash));
     return &variable;
 }
 
@@ -613,13 +635,20 @@ int noted_declarations(ZelExecContext* context, const ZelParameterList& list) {
     const char* cursor = context->cursor;
     // No initialiser stands after a noted name.
     context->cursor = nullptr;
+    // The frame's shape after the list, when every name went into a slot,
+    // noted once for the list (see frame_shape_after_list).
+    ZelFrame* frame = zel_current_frame;
+    const uint64_t before = frame != nullptr ? zel_frame_shape(frame) : 0;
+    bool slotted = true;
     for (const ZelParameterList::Parameter& parameter : list.parameters) {
-        if (slot_declare_hashed(context, parameter.name, parameter.hash, 0) != nullptr) continue;
+        if (slot_declare_hashed(context, parameter.name, parameter.hash, 0, false) != nullptr) continue;
+        slotted = false;
         if (const int error = declare(context, parameter.name, parameter.hash, 0, 0, nullptr); error != 0) {
             context->cursor = cursor;
             return error;
         }
     }
+    if (slotted && frame != nullptr) zel_frame_shape_note(frame, frame_shape_after_list(before, &list));
     context->cursor = cursor + std::strlen(cursor);
     return 0;
 }
@@ -1637,7 +1666,9 @@ ZelSlotPlan* zel_var_slot_plan_make(const ZelStatement* header, const ZelStateme
         ++plan->statements;
     }
     plan->shape = ZEL_FRAME_FRESH_SHAPE;
-    for (const ZelParameterList::Parameter* name : plan->names) plan->shape = frame_shape_after(plan->shape, name->name);
+    for (const ZelParameterList::Parameter* name : plan->names) {
+        plan->shape = frame_shape_after(plan->shape, name->name, name->hash);
+    }
     return plan.release();
 }
 
