@@ -251,6 +251,12 @@ struct CalcCompiled {
     // between (see zel_binding_shared_moves).
     uint64_t shared_moves = 0;
     uint64_t frame_stamp = 0;
+    // With them: the frame's shape (zel_frame_shape) and module table. In a
+    // new frame of that shape and module table, while shared_moves stands,
+    // each name is found as it was: at its place of the declared locals, or
+    // at its global (see bind_kept).
+    uint64_t shape = 0;
+    const void* shape_module = nullptr;
     // A name is bound to a global variable: the binding holds while world
     // does too (see calc_global_bound).
     bool globals = false;
@@ -1716,6 +1722,8 @@ inline void binding_note(CalcCompiled* c, const ZelFrame* frame) {
     c->generation = zel_binding_generation;
     c->shared_moves = zel_binding_shared_moves;
     c->frame_stamp = frame->binding_stamp;
+    c->shape = zel_frame_shape(frame);
+    c->shape_module = frame->module_variables;
 }
 
 // Binds every name as the last binding found it (see places_note) in a new
@@ -1731,6 +1739,10 @@ bool bind_kept(CalcCompiled* c, const ZelFrame* frame) {
         (c->globals_generation != zel_globals_generation || !calc_names_world_holds(c->world))) {
         return false;
     }
+    // A new frame of the shape the binding was made in finds every name as
+    // that frame did: no look at the names is needed.
+    const bool same_shape = c->shape != 0 && c->shared_moves == zel_binding_shared_moves &&
+                            c->shape == zel_frame_shape(frame) && c->shape_module == frame->module_variables;
     const size_t count = c->names.size();
     const uint16_t* places = c->places.data();
     ZelVariable** variables = c->variables.data();
@@ -1738,13 +1750,13 @@ bool bind_kept(CalcCompiled* c, const ZelFrame* frame) {
         const Name& name = c->names[k];
         const uint16_t place = places[k];
         if (place == kGlobalPlace) {
-            if (!zel_var_frame_lacks(name.hash)) return false;
+            if (!same_shape && !zel_var_frame_lacks(name.hash)) return false;
             variables[k] = name.global;
             continue;
         }
         if (place >= frame->declared_count || frame->declared[place] == nullptr) return false;
         const ZelVariable* variable = frame->declared[place];
-        if (!frame->declared_fixed && (variable->hash != name.hash ||
+        if (!frame->declared_fixed && !same_shape && (variable->hash != name.hash ||
                                        std::memcmp(variable->name, name.name.c_str(), name.name.size() + 1) != 0)) {
             return false;
         }
@@ -1834,7 +1846,7 @@ ZelVariable* const* bind_moved(CalcCompiled* c, const ZelFrame* frame) {
         c->generation = zel_binding_generation;
         return c->variables.data();
     }
-    if (c->all_places && c->places_global && zel_var_hooks_installed() && bind_kept(c, frame)) {
+    if (c->all_places && (c->places_global || c->shape != 0) && zel_var_hooks_installed() && bind_kept(c, frame)) {
         return c->variables.data();
     }
     return bind_anew(c, frame);
@@ -3081,6 +3093,13 @@ size_t substring_quick(const CalcCompiled* c, size_t i, ZelVariable* const* vari
     return end;
 }
 
+// The text a variable passed by name goes as when it is no number's
+// digits: its text as a reference by the name reads it (out of line, so
+// that run_calls keeps its registers for the numbers).
+[[gnu::noinline]] size_t argument_text(const ZelVariable* variable, const char** text) {
+    return zel_var_text_kept(variable, text);
+}
+
 // Runs a program of calls on numbers (see calls_on_numbers) without the
 // calculator's context: the values on a stack of numbers, each call made
 // from its site's notes with its arguments as numbers, its result read as
@@ -3146,6 +3165,10 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         // as the numbers are (a run that reads what was written whole
         // then takes it at once).
         double registers[ZEL_NUMERIC_REGISTERS];
+        // Per argument: its text, when it goes as one (null: the number).
+        const char* texts[ZEL_FRAME_NUMBERED_MAX];
+        size_t lengths[ZEL_FRAME_NUMBERED_MAX];
+        bool any_text = false;
         int arguments = 0;
         bool fits = true;
         size_t j = i + 2;
@@ -3162,10 +3185,18 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
             } else if (steps[j].kind == kPushName) {
                 // A variable passed straight goes as its number only when its
                 // text is that number's digits, which the callee reads then;
-                // any other text ("007", "-0") goes as the text the general
-                // steps pass.
-                fits = zel_var_digits_number(variables[steps[j].index], &number);
+                // any other text ("007", "-0", a word) goes as the text the
+                // general steps pass: the variable's text as its name reads.
+                ZelVariable* variable = variables[steps[j].index];
                 ++j;
+                if (!zel_var_digits_number(variable, &number)) {
+                    lengths[arguments] = argument_text(variable, &texts[arguments]);
+                    numbers[arguments] = 0;
+                    registers[arguments] = 0;
+                    ++arguments;
+                    any_text = true;
+                    continue;
+                }
             } else {
                 ++j;   // the comma between two arguments, or an empty argument list
                 continue;
@@ -3175,6 +3206,7 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
             if (fits) {
                 // (As the digits read: a negative zero reads as zero.)
                 registers[arguments] = number + 0.0;
+                texts[arguments] = nullptr;
                 numbers[arguments++] = number;
             }
         }
@@ -3185,7 +3217,7 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         CalcValue value{};
         const bool as_double = steps[j].use == kAsDouble;
         double number = 0;
-        const int numeric = noted ? zel_call_noted_numbers(&site->call, registers, arguments, &number) : 0;
+        const int numeric = noted && !any_text ? zel_call_noted_numbers(&site->call, registers, arguments, &number) : 0;
         if (numeric == 1 && as_double) {
             held[depth++] = Held{Quick{number, false}, step.position};
             i = j + 1;
@@ -3196,6 +3228,8 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
             calc_value_set_integer(&value, static_cast<int32_t>(number));
         } else if (numeric == 2) {
             calc_value_set_double(&value, number);
+        } else if (any_text) {
+            failed = zel_call_with_texts(name.c_str(), numbers, texts, lengths, arguments, &value, &site->call);
         } else {
             failed = zel_call_with_numbers(name.c_str(), numbers, arguments, &value, &site->call);
             // A numeric run in the same frame and bindings is noted for the

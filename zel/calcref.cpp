@@ -128,6 +128,23 @@ void site_stamp(CalcRefSite* site) {
     site->binding = zel_binding_generation;
     site->shared_moves = zel_binding_shared_moves;
     site->frame_stamp = frame != nullptr ? frame->binding_stamp : 0;
+    site->shape = frame != nullptr ? zel_frame_shape(frame) : 0;
+    site->shape_module = frame != nullptr ? frame->module_variables : nullptr;
+}
+
+// Whether a global's note (see CalcRefSite::global) holds in the current
+// frame because it is a new frame of the shape and module table the note
+// was found in, with nothing moved since that may bind a name anew: its
+// locals have the names that frame's had, so none has the global's name.
+// The frame is noted then.
+bool site_shape_holds(CalcRefSite* site) {
+    const ZelFrame* frame = zel_current_frame;
+    if (frame == nullptr || site->shape == 0 || site->shared_moves != zel_binding_shared_moves ||
+        site->shape != zel_frame_shape(frame) || site->shape_module != frame->module_variables) {
+        return false;
+    }
+    site_stamp(site);
+    return true;
 }
 
 // Whether the frame and its names are what the site's note was found in:
@@ -191,7 +208,7 @@ bool site_holds_for(CalcRefSite* site, const char* name, bool entry_fits) {
     if (site->names != scr_names_generation) return false;
     if (site->global) {
         if (!calc_site_global_unhidden(site)) return false;
-        if (site->globals == zel_globals_generation && site_frame_holds(site)) return true;
+        if (site->globals == zel_globals_generation && (site_frame_holds(site) || site_shape_holds(site))) return true;
         return global_still(site, name);
     }
     // A Zel local or module variable comes before every field: it stays the
@@ -1051,7 +1068,7 @@ ZelVariable* calc_site_variable(CalcRefSite* site, const char* name) {
             // build the item, and note it again when the note no longer holds).
             if (site->frame == zel_current_frame && site->binding == zel_binding_generation) return site->variable;
         } else if (calc_site_global_unhidden(site) && site->globals == zel_globals_generation &&
-                   (site_frame_holds(site) || global_unhidden_here(site))) {
+                   (site_frame_holds(site) || site_shape_holds(site) || global_unhidden_here(site))) {
             // A global the global table still holds under the name, which
             // no Zel variable of the frame hides.
             return site->variable;

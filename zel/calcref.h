@@ -113,6 +113,12 @@ struct CalcRefSite {
     // not (unhooked).
     bool nothing = false;
     bool unhooked = false;
+    // With frame and binding: the frame's shape (zel_frame_shape) and module
+    // table then. In a new frame of that shape and module table, while
+    // shared_moves stands, no Zel variable of the frame has a global's
+    // name either (see site_shape_holds).
+    uint64_t shape = 0;
+    const void* shape_module = nullptr;
 };
 
 // The Zel variable (local, module or global) a site's note leads to for the

@@ -75,14 +75,16 @@ bool pending_append(const char* text, size_t length) {
 }
 
 // Makes one block of texts the frame's arguments (the pointers, then the
-// texts). False when memory runs out.
-bool frame_arguments_set(ZelFrame* frame, std::span<const char* const> texts) {
+// texts). given: the texts' lengths (at most kFewArguments texts, which need
+// no zero byte after them), or null for texts that end with one. False when
+// memory runs out.
+bool frame_arguments_set(ZelFrame* frame, std::span<const char* const> texts, const size_t* given = nullptr) {
     // The lengths of the first texts are measured once.
     constexpr size_t kMeasured = kFewArguments;
     size_t lengths[kMeasured];
     size_t size = texts.size() * sizeof(char*);
     for (size_t k = 0; k < texts.size(); ++k) {
-        const size_t length = std::strlen(texts[k]) + 1;
+        const size_t length = (given != nullptr ? given[k] : std::strlen(texts[k])) + 1;
         if (k < kMeasured) lengths[k] = length;
         size += length;
     }
@@ -102,7 +104,8 @@ bool frame_arguments_set(ZelFrame* frame, std::span<const char* const> texts) {
     char* out = reinterpret_cast<char*>(block + texts.size());
     for (size_t k = 0; k < texts.size(); ++k) {
         const size_t length = k < kMeasured ? lengths[k] : std::strlen(texts[k]) + 1;
-        std::memcpy(out, texts[k], length);
+        std::memcpy(out, texts[k], length - 1);
+        out[length - 1] = '\0';
         block[k] = out;
         out += length;
     }
@@ -441,6 +444,18 @@ int run_with_numbers(ZelFrame* frame, const double* numbers, int count, CalcValu
     return zel_proc_run(result) != 0 ? -1 : 0;
 }
 
+// Whether a call from a site may run as call_direct runs it: a procedure of the
+// calling frame's own module, notes that hold, the depth limit not reached,
+// the layer's hooks installed.
+bool call_direct_fits(const ZelCallSite* site, int count) {
+    const ZelFrame* caller = zel_current_frame;
+    const ZelProcedure* procedure = site->procedure;
+    return site->kind == ZEL_FRAME_CALLER && caller != nullptr && (caller->kind & ZEL_FRAME_OUTSIDE) == 0 &&
+           site->modules == zel_modules_generation && site->caller == caller->procedures && procedure != nullptr &&
+           procedure->statements != nullptr && call_depth < ZEL_CALL_DEPTH_MAX && count <= kFewArguments &&
+           zel_var_hooks_installed();
+}
+
 // The call of a procedure of the calling frame's own module from a site
 // whose notes hold (see zel/callsite.h), with whole numbers as its
 // arguments: the callee and its module are the site's, so the frame is
@@ -449,14 +464,9 @@ int run_with_numbers(ZelFrame* frame, const double* numbers, int count, CalcValu
 // that do not hold, the depth limit reached, the layer's hooks not
 // installed): nothing has been done then, and the general way takes it.
 bool call_direct(ZelCallSite* site, const double* numbers, int count, CalcValue* result, int* status) {
+    if (!call_direct_fits(site, count)) return false;
     ZelFrame* caller = zel_current_frame;
     ZelProcedure* procedure = site->procedure;
-    if (site->kind != ZEL_FRAME_CALLER || caller == nullptr || (caller->kind & ZEL_FRAME_OUTSIDE) != 0 ||
-        site->modules != zel_modules_generation || site->caller != caller->procedures || procedure == nullptr ||
-        procedure->statements == nullptr || call_depth >= ZEL_CALL_DEPTH_MAX || count > kFewArguments ||
-        !zel_var_hooks_installed()) {
-        return false;
-    }
     // A numeric procedure runs on the numbers alone; one that gave up runs
     // here from the start, with its calls inside taking the frames too.
     const int numeric = zel_numeric_call(procedure, numbers, count, ZEL_CALL_DEPTH_MAX - call_depth, result);
@@ -480,6 +490,63 @@ bool call_direct(ZelCallSite* site, const double* numbers, int count, CalcValue*
     return true;
 }
 
+// Sets the frame's arguments as zel_call_with_texts takes them: a text as
+// it is, a whole number as the digits calc_double_digits writes, its number
+// kept beside them (see ZelFrame::argument_numbered). False when memory runs
+// out.
+bool frame_arguments_mixed(ZelFrame* frame, const double* numbers, const char* const* texts, const size_t* lengths,
+                           int count) {
+    char digits[kFewArguments][24];
+    const char* pointers[kFewArguments];
+    size_t sizes[kFewArguments] = {};
+    uint8_t numbered = 0;
+    for (int k = 0; k < count; ++k) {
+        if (texts[k] != nullptr) {
+            pointers[k] = texts[k];
+            sizes[k] = lengths[k];
+            continue;
+        }
+        CalcValue value{};
+        calc_value_set_double(&value, numbers[k]);
+        if (!calc_double_digits(&value, digits[k], sizeof digits[k])) digits[k][0] = '\0';
+        pointers[k] = digits[k];
+        sizes[k] = std::strlen(digits[k]);
+        numbered = static_cast<uint8_t>(numbered | (1u << k));
+    }
+    if (!frame_arguments_set(frame, std::span<const char* const>(pointers, static_cast<size_t>(count)), sizes)) {
+        return false;
+    }
+    for (int k = 0; k < count; ++k) {
+        // As the digits read: a negative zero reads as zero.
+        if ((numbered >> k) & 1u) frame->argument_numbers[k] = numbers[k] + 0.0;
+    }
+    frame->argument_numbered = numbered;
+    return true;
+}
+
+// call_direct for arguments of which some are texts (see
+// zel_call_with_texts): the frame pushed from the site's notes, its
+// arguments set, the procedure run in it. False when the call does not fit
+// (nothing has been done then).
+bool call_direct_texts(ZelCallSite* site, const double* numbers, const char* const* texts, const size_t* lengths,
+                       int count, CalcValue* result, int* status) {
+    if (!call_direct_fits(site, count)) return false;
+    ZelFrame* caller = zel_current_frame;
+    if (zel_frame_push_caller(site->procedure) != 0) return false;
+    ZelFrame* frame = zel_current_frame;
+    if (!frame_arguments_mixed(frame, numbers, texts, lengths, count)) {
+        zel_frame_pop();
+        calc_value_set_integer(result, ZEL_E_MEMORY);
+        *status = -1;
+        return true;
+    }
+    frame_context_set(frame, caller->context_field, caller->context_occurrence, caller->reason_flags);
+    const int failed = frame_exec(frame, result, zel_exec_straight);
+    zel_frame_pop();
+    *status = failed != 0 ? -1 : 0;
+    return true;
+}
+
 // zel_call_with_numbers by the module search (out of line, so that the
 // direct call does not pay for its registers).
 [[gnu::noinline]] int call_numbers_searched(const char* name, const double* numbers, int count, CalcValue* result,
@@ -495,6 +562,36 @@ int zel_call_with_numbers(const char* name, const double* numbers, int count, Ca
     if (site != nullptr) site->numeric = nullptr;
     if (int status = 0; site != nullptr && call_direct(site, numbers, count, result, &status)) return status;
     return call_numbers_searched(name, numbers, count, result, site);
+}
+
+int zel_call_with_texts(const char* name, const double* numbers, const char* const* texts, const size_t* lengths,
+                        int count, CalcValue* result, ZelCallSite* site) {
+    if (count < 1 || count > kFewArguments) {
+        calc_value_set_integer(result, ZEL_E_TOO_LONG);
+        return -1;
+    }
+    if (site != nullptr) site->numeric = nullptr;
+    if (int status = 0; site != nullptr && call_direct_texts(site, numbers, texts, lengths, count, result, &status)) {
+        return status;
+    }
+    // The texts are the caller's variables' bytes, which a module the
+    // search loads may change: they are taken before it, as the general
+    // steps take the arguments' values before the call.
+    std::string kept[kFewArguments];
+    const char* copies[kFewArguments];
+    for (int k = 0; k < count; ++k) {
+        copies[k] = texts[k] != nullptr ? kept[k].assign(texts[k], lengths[k]).c_str() : nullptr;
+    }
+    CallerContext caller;
+    ZelFrame* frame = call_frame_push(name, 0, site, result, &caller);
+    if (frame == nullptr) return -1;
+    if (!frame_arguments_mixed(frame, numbers, copies, lengths, count)) {
+        zel_frame_pop();
+        calc_value_set_integer(result, ZEL_E_MEMORY);
+        return -1;
+    }
+    frame_context_set(frame, caller.field, caller.occurrence, caller.reason);
+    return zel_proc_run(result) != 0 ? -1 : 0;
 }
 
 const ZelNumeric* zel_call_noted_program(const ZelCallSite* site, int count, int* room) {

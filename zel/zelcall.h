@@ -74,6 +74,12 @@ int zel_call_with_values(const char* name, CalcValue* arguments, int count, Calc
 // calc_double_is_digits holds, given as the numbers; the module search takes
 // no load flags.
 int zel_call_with_numbers(const char* name, const double* numbers, int count, CalcValue* result, ZelCallSite* site);
+// The same for one to eight arguments of which some are texts, as
+// zel_call_with_values passes them: argument k is the text texts[k]
+// (lengths[k] bytes, no zero byte among them), or for a null texts[k] the
+// whole number numbers[k] of which calc_double_is_digits holds.
+int zel_call_with_texts(const char* name, const double* numbers, const char* const* texts, const size_t* lengths,
+                        int count, CalcValue* result, ZelCallSite* site);
 // The call from a compiled site whose numeric program is noted (see
 // ZelCallSite::numeric): while the calling frame, the binding and module
 // generations are those noted and the program's own bindings hold, it runs

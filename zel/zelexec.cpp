@@ -4226,6 +4226,8 @@ inline long jump_or_direct_step(ZelExecContext* context, const ZelCode* code, co
     return op.direct ? direct_step(context, op, pc, last, op_bound(context, code, op)) : kDirectNot;
 }
 
+[[gnu::noinline]] void math_assign(ZelExecContext* context, ZelStatement* statement, bool* ended);
+
 // What header_slots leaves once the header's parameters are in the slots.
 inline void header_slots_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op) {
     context->frame->statement = op.statement;
@@ -4283,6 +4285,16 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
         if (const long next = jump_or_direct_step(context, code, op, pc, &last); next != kDirectNot) {
             if (next == kDirectEnded) break;
             pc = static_cast<size_t>(next);
+            continue;
+        }
+        if (op.direct && op.kind == kOpStatement && op.statement->type == ZS_MATH) {
+            // An assignment without colons that its quick run did not take:
+            // its compiled form, as its handler runs it, without op_run.
+            bool ended = false;
+            math_assign(context, op.statement, &ended);
+            if (ended) break;
+            last = static_cast<LastRun>(pc);
+            ++pc;
             continue;
         }
         const long next = op_run(context, ops, pc, nullptr, handlers, &last);

@@ -141,8 +141,10 @@ ZelVariable* zel_variable_alloc(size_t bytes) {
     return variable;
 }
 
-void zel_varlist_free(ZelVariable* variables) {
-    zel_binding_moved();
+namespace {
+
+// zel_varlist_free without moving the bindings (see zel_frame_pop).
+void varlist_release(ZelVariable* variables) {
     VariablePool& pool = variable_pool();
     while (variables != nullptr) {
         ZelVariable* next = variables->next;
@@ -165,6 +167,13 @@ void zel_varlist_free(ZelVariable* variables) {
         }
         variables = next;
     }
+}
+
+}  // namespace
+
+void zel_varlist_free(ZelVariable* variables) {
+    zel_binding_moved();
+    varlist_release(variables);
 }
 
 namespace {
@@ -347,6 +356,7 @@ inline void frame_enter(ZelFrame* frame) {
     zel_current_frame = frame;
     zel_pending_argument_count = 0;
     frame->binding_stamp = ++zel_binding_generation;
+    zel_frame_shape_note(frame, ZEL_FRAME_FRESH_SHAPE);
 }
 
 }  // namespace
@@ -427,7 +437,17 @@ void zel_frame_pop() {
     } else {
         zel_binding_moved();
     }
-    if (frame->local_variables != nullptr) zel_varlist_free(frame->local_variables);
+    // The frame's own locals: no other frame's names stand for them, so a
+    // frame of the calling module frees them leaving the other frames'
+    // bindings as they were (a binding of this frame's names holds only in
+    // it, by its stamp, which no frame takes again).
+    if (frame->local_variables != nullptr) {
+        if (frame->kind == ZEL_FRAME_CALLER) {
+            varlist_release(frame->local_variables);
+        } else {
+            zel_varlist_free(frame->local_variables);
+        }
+    }
 
     if ((frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_SCREEN | ZEL_FRAME_PUBLIC)) == ZEL_FRAME_OWN_MODULE) {
         if ((frame->kind & ZEL_FRAME_KEEP) == 0) zel_procedures_free(frame->procedures);

@@ -332,6 +332,13 @@ struct ZelFrame {
     // The binding generation of the frame's push, or of the last local
     // declared into its value slots (see zel_binding_shared_moves).
     uint64_t binding_stamp;
+    // The shape of the frame's locals: a number for the names it declared,
+    // in the order of their declarations, all into value slots (see
+    // zel_var_frame_shape_after), with binding_stamp as that last declaration
+    // left it; 0 for none known. ZEL_FRAME_FRESH_SHAPE: no local yet. A
+    // local declared into the table or removed makes it 0.
+    uint64_t shape;
+    uint64_t shape_stamp;
     uint8_t* module_bitmap;       // the module variable table in effect
     ZelVariable** module_variables;
     ZelModule* module;            // the entry whose use count this frame holds, or null
@@ -400,6 +407,23 @@ extern uint64_t zel_binding_shared_moves;
 // finds in the table is the one it found before, whatever frames came and
 // went.
 extern uint64_t zel_globals_generation;
+
+// The shape of a frame that has declared no local (see ZelFrame::shape).
+constexpr uint64_t ZEL_FRAME_FRESH_SHAPE = 1;
+
+// The shape of the frame's locals (see ZelFrame::shape), else 0. Two frames
+// of one shape and one module table, while zel_binding_shared_moves stands,
+// find each name in the same way: at the same place of their declared
+// locals, or past both frames' locals at the same variable.
+inline uint64_t zel_frame_shape(const ZelFrame* frame) {
+    return frame->shape_stamp == frame->binding_stamp && (frame->kind & ZEL_FRAME_OUTSIDE) == 0 ? frame->shape : 0;
+}
+
+// Notes the frame's shape once a declaration has stamped it.
+inline void zel_frame_shape_note(ZelFrame* frame, uint64_t shape) {
+    frame->shape = shape;
+    frame->shape_stamp = frame->binding_stamp;
+}
 
 // zel_binding_generation moved by a change that may bind names anew in any
 // frame.

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/alloc.h"
@@ -41,6 +43,10 @@ struct ZelParameterList {
     // in a header without colons: the list a frame's value slots take.
     bool slots = false;
     uint64_t slot_hashes = 0;   // for slots: bit (hash & 63) of each name's hash (see ZelFrame::slot_hashes)
+    // The shape of a frame's locals after the names went into its slots
+    // (shape_to), noted for the shape before them (shape_from).
+    mutable uint64_t shape_from = 0;
+    mutable uint64_t shape_to = 0;
 };
 
 namespace {
@@ -55,6 +61,68 @@ GlobalTable* globals = nullptr;
 
 // Copied into the scope flags of each new variable.
 int declaration_flags = 1;
+
+// The shapes of frames' locals (see ZelFrame::shape): a name declared into
+// a value slot after the locals of a shape gives the shape that follows it
+// by that name, one number for each such pair, kept while the program runs
+// (they are few: one for each order of names that some frame declared).
+struct FrameShapeStep {
+    uint64_t before;
+    std::string name;
+    bool operator==(const FrameShapeStep&) const = default;
+};
+struct FrameShapeStepHash {
+    size_t operator()(const FrameShapeStep& step) const {
+        return std::hash<std::string>{}(step.name) ^ static_cast<size_t>(step.before * 0x9e3779b97f4a7c15ULL);
+    }
+};
+
+// The shape after a name declared into a slot of a frame of shape before;
+// 0 when before is 0 (no shape known) or memory runs out.
+uint64_t frame_shape_after(uint64_t before, const char* name, int hash) {
+    if (before == 0) return 0;
+    // The steps taken last, by the shape before and the name, so that a
+    // declaration run in every call finds its step at once.
+    struct Recent {
+        uint64_t before;
+        uint64_t after;
+        int hash;
+        char name[ZEL_VAR_NAME_MAX + 1];
+    };
+    static Recent recent[64];
+    Recent& seen = recent[(before * 31 + static_cast<unsigned>(hash)) & 63];
+    if (seen.before == before && seen.hash == hash && std::strcmp(seen.name, name) == 0) return seen.after;
+    static std::unordered_map<FrameShapeStep, uint64_t, FrameShapeStepHash> steps;
+    static uint64_t last_shape = ZEL_FRAME_FRESH_SHAPE;
+    const size_t length = strnlen(name, ZEL_VAR_NAME_MAX);
+    try {
+        auto [at, added] = steps.try_emplace(FrameShapeStep{before, std::string(name, length)}, 0);
+        if (added) at->second = ++last_shape;
+        if (name[length] == '\0') {
+            seen.before = before;
+            seen.after = at->second;
+            seen.hash = hash;
+            std::memcpy(seen.name, name, length + 1);
+        }
+        return at->second;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+// The shape after a list's names went into the slots of a frame of shape
+// before, noted in the list for the next frame of that shape.
+uint64_t frame_shape_after_list(uint64_t before, const ZelParameterList* list) {
+    if (before == 0) return 0;
+    if (list->shape_from == before) return list->shape_to;
+    uint64_t shape = before;
+    for (const ZelParameterList::Parameter& parameter : list->parameters) {
+        shape = frame_shape_after(shape, parameter.name, parameter.hash);
+    }
+    list->shape_from = before;
+    list->shape_to = shape;
+    return shape;
+}
 
 // A local or module table: its bitmap and its chain.
 struct VarTable {
@@ -112,6 +180,8 @@ void global_run_to_front(ZelVariable** chain, int hash) {
 // bit is cleared when no variable of the hash remains.
 void slot_remove(const Slot& slot, const char* name, int hash) {
     zel_binding_moved();
+    // A local removed leaves the frame's locals of no known shape.
+    if (ZelFrame* frame = zel_current_frame; frame != nullptr && slot.chain == &frame->local_variables) frame->shape = 0;
     if ((*slot.byte & presence_bit(hash)) == 0) return;
     ZelVariable** link = slot.chain;
     while (*link != nullptr && !((*link)->hash == hash && std::strcmp((*link)->name, name) == 0)) link = &(*link)->next;
@@ -130,8 +200,7 @@ void slot_remove(const Slot& slot, const char* name, int hash) {
 }
 
 // Inserts a variable just before the run of its hash, or at the head.
-void slot_insert(const Slot& slot, ZelVariable* variable) {
-    zel_binding_moved();
+void slot_link(const Slot& slot, ZelVariable* variable) {
     ZelVariable** link = nullptr;
     chain_find(slot.chain, variable->name, variable->hash, &link);
     if (*link == nullptr) link = slot.chain;
@@ -140,15 +209,24 @@ void slot_insert(const Slot& slot, ZelVariable* variable) {
     *slot.byte = static_cast<uint8_t>(*slot.byte | presence_bit(variable->hash));
 }
 
+// The same for a variable that comes into the table: names may stand for
+// another variable now.
+void slot_insert(const Slot& slot, ZelVariable* variable) {
+    zel_binding_moved();
+    slot_link(slot, variable);
+}
+
 // Puts a frame's value slots that are not in its local table yet into it,
 // in the order of their declarations (the header's parameters first), as
 // their declarations would have put them there.
 void slots_link(ZelFrame* frame) {
     frame->slots_unlinked = false;
     const VarTable locals{frame->local_bitmap, &frame->local_variables};
+    // Every lookup of a name in the frame links them first, so none finds
+    // another variable for it than before: the bindings stay as they were.
     for (int k = frame->slots_linked; k < frame->slot_count; ++k) {
         ZelVariable* variable = &frame->slots[k].variable;
-        slot_insert(local_slot(locals, variable->hash), variable);
+        slot_link(local_slot(locals, variable->hash), variable);
     }
     frame->slots_linked = frame->slot_count;
 }
@@ -515,7 +593,8 @@ inline ZelVariable& slot_record(ZelFrame* frame, size_t k, const KeptName& name,
 // nothing has changed then.
 // The same for a name whose hash is known, declared with a size (0: the
 // largest) and one occurrence.
-ZelVariable* slot_declare_hashed(const ZelExecContext* context, const KeptName& name, int hash, int size) {
+ZelVariable* slot_declare_hashed(const ZelExecContext* context, const KeptName& name, int hash, int size,
+                                 bool shaped = true) {
     ZelFrame* frame = zel_current_frame;
     if (context->global || frame == nullptr || (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0 ||
         frame->slot_count >= frame->places) {
@@ -534,7 +613,10 @@ ZelVariable* slot_declare_hashed(const ZelExecContext* context, const KeptName& 
     frame->slot_count = static_cast<uint16_t>(k + 1);
     frame->slot_hashes |= uint64_t{1} << (hash & 63);
     frame->slots_unlinked = true;
+    // (Unless the caller notes the shape after all its names.)
+    const uint64_t before = shaped ? zel_frame_shape(frame) : 0;
     frame->binding_stamp = ++zel_binding_generation;
+    if (shaped) zel_frame_shape_note(frame, frame_shape_after(before, name, hash));
     return &variable;
 }
 
@@ -553,13 +635,20 @@ int noted_declarations(ZelExecContext* context, const ZelParameterList& list) {
     const char* cursor = context->cursor;
     // No initialiser stands after a noted name.
     context->cursor = nullptr;
+    // The frame's shape after the list, when every name went into a slot,
+    // noted once for the list (see frame_shape_after_list).
+    ZelFrame* frame = zel_current_frame;
+    const uint64_t before = frame != nullptr ? zel_frame_shape(frame) : 0;
+    bool slotted = true;
     for (const ZelParameterList::Parameter& parameter : list.parameters) {
-        if (slot_declare_hashed(context, parameter.name, parameter.hash, 0) != nullptr) continue;
+        if (slot_declare_hashed(context, parameter.name, parameter.hash, 0, false) != nullptr) continue;
+        slotted = false;
         if (const int error = declare(context, parameter.name, parameter.hash, 0, 0, nullptr); error != 0) {
             context->cursor = cursor;
             return error;
         }
     }
+    if (slotted && frame != nullptr) zel_frame_shape_note(frame, frame_shape_after_list(before, &list));
     context->cursor = cursor + std::strlen(cursor);
     return 0;
 }
@@ -1358,6 +1447,8 @@ ZelVariable* variable_insert(const Slot& slot, const KeptName& kept, int hash, i
     ZelFrame* frame = zel_current_frame;
     const bool frame_local = frame != nullptr && slot.chain == &frame->local_variables;
     variable->frame_local = frame_local;
+    // A local in the table is no name of the frame's shape.
+    if (frame_local) frame->shape = 0;
     static_assert(sizeof(KeptName) <= ZEL_VARIABLE_NAME_ROOM, "a variable record holds a kept name whole");
     std::memcpy(variable->name, kept, sizeof(KeptName));
     slot_insert(slot, variable);
@@ -1478,7 +1569,9 @@ template <bool numbers>
     frame->slots_linked = 0;
     frame->slots_unlinked = true;
     context->next_argument += static_cast<int>(numbers ? count : taken);
+    const uint64_t before = zel_frame_shape(frame);
     frame->binding_stamp = ++zel_binding_generation;
+    zel_frame_shape_note(frame, frame_shape_after_list(before, list));
     return true;
 }
 
@@ -1516,7 +1609,9 @@ bool zel_var_slots_add(ZelExecContext* context, const ZelStatement* statement) {
     }
     frame->slot_count = static_cast<uint16_t>(first + count);
     frame->declared_count = static_cast<uint16_t>(first + count);
+    const uint64_t before = zel_frame_shape(frame);
     frame->binding_stamp = ++zel_binding_generation;
+    zel_frame_shape_note(frame, frame_shape_after_list(before, list));
     return true;
 }
 
@@ -1525,6 +1620,9 @@ bool zel_var_slots_add(ZelExecContext* context, const ZelStatement* statement) {
 // straight after it, each name with its hash, in the places that the
 // header and those statements, run one by one, give them.
 struct ZelSlotPlan {
+    // The shape of a fresh frame's locals once the plan filled its slots
+    // (see ZelFrame::shape).
+    uint64_t shape = 0;
     const ZelParameterList* header = nullptr;
     size_t parameters = 0;
     size_t statements = 0;
@@ -1567,6 +1665,10 @@ ZelSlotPlan* zel_var_slot_plan_make(const ZelStatement* header, const ZelStateme
         }
         ++plan->statements;
     }
+    plan->shape = ZEL_FRAME_FRESH_SHAPE;
+    for (const ZelParameterList::Parameter* name : plan->names) {
+        plan->shape = frame_shape_after(plan->shape, name->name, name->hash);
+    }
     return plan.release();
 }
 
@@ -1577,28 +1679,51 @@ void zel_var_slot_plan_free(ZelSlotPlan* plan) { delete plan; }
 bool zel_var_slot_plan_fill(ZelExecContext* context, const ZelSlotPlan* plan) {
     ZelFrame* frame = context->frame;
     const size_t count = plan->names.size();
-    // (The arguments are numbers pending, at most the frame's numbered ones.)
+    // (The arguments are numbers pending, at most the frame's numbered ones,
+    // or texts in the frame's block.)
+    const bool pending = frame->arguments_pending;
     if (plan->header->parameters.size() != plan->parameters || plan->parameters > frame->argument_count ||
-        plan->parameters > ZEL_FRAME_NUMBERED_MAX || !zel_frame_places(frame, count)) {
+        (pending ? plan->parameters > ZEL_FRAME_NUMBERED_MAX : plan->parameters > 0 && frame->arguments == nullptr) ||
+        !zel_frame_places(frame, count)) {
         return false;
     }
-    for (size_t k = 0; k < count; ++k) {
+    const size_t parameters = plan->parameters;
+    auto record = [&](size_t k) -> ZelVariable& {
         const ZelParameterList::Parameter& name = *plan->names[k];
         ZelVariable& variable = slot_record(frame, k, name.name, name.hash, ZEL_VAR_SIZE_MAX);
-        if (k < plan->parameters) {
+        frame->declared[k] = &variable;
+        return variable;
+    };
+    if (pending) {
+        for (size_t k = 0; k < parameters; ++k) {
             // As zel_var_put_number keeps an argument passed as the number.
+            ZelVariable& variable = record(k);
             variable.number = frame->argument_numbers[k];
             variable.text_pending = true;
         }
-        frame->declared[k] = &variable;
+    } else {
+        for (size_t k = 0; k < parameters; ++k) {
+            // As an argument's text goes into a new local (see slots_fill).
+            ZelVariable& variable = record(k);
+            const char* text = frame->arguments[k];
+            const size_t length = strnlen(text, ZEL_VAR_SIZE_MAX);
+            std::memcpy(variable.data, text, length);
+            variable.bytes_touched = true;
+            if (length <= static_cast<size_t>(variable.size)) {
+                argument_number_keep(frame, static_cast<int>(k), &variable, text, length);
+            }
+        }
     }
+    for (size_t k = parameters; k < count; ++k) record(k);
     frame->slot_hashes = plan->hashes;
     frame->declared_count = static_cast<uint16_t>(count);
     frame->slot_count = static_cast<uint16_t>(count);
     frame->slots_linked = 0;
     frame->slots_unlinked = true;
     context->next_argument += static_cast<int>(plan->parameters);
+    const uint64_t before = zel_frame_shape(frame);
     frame->binding_stamp = ++zel_binding_generation;
+    zel_frame_shape_note(frame, before == ZEL_FRAME_FRESH_SHAPE ? plan->shape : 0);
     return true;
 }
 

@@ -89,7 +89,7 @@ bool zel_var_slots_add(ZelExecContext* context, const ZelStatement* statement);
 
 // The value slots of the frame of a run just begun by the direct call
 // (zel_exec_straight: a fresh frame of the caller's module, its arguments
-// pending as numbers, nothing declared) laid out once for a procedure: its header's parameters, then the locals of the
+// pending as numbers or texts in its block, nothing declared) laid out once for a procedure: its header's parameters, then the locals of the
 // vars statements following[0..count) (those straight after the header),
 // each as zel_var_slots_add would add it in the frame the ones before left;
 // the first statement that would not be so added ends the plan. Null when

@@ -183,6 +183,7 @@ public:
         many_parameter_procedures(&lines);
         call_cost_procedures(&lines);
         recursive_rounds_procedures(&lines);
+        passed_text_procedures(&lines);
         // Compares the global g2 (a text, a number or a number-like text)
         // and stores into it, called from a statement that reads or stores
         // g2 itself (see kept_texts_loop).
@@ -833,6 +834,108 @@ private:
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";S\" ## g1 ## \"/\" ## g2 ## \"/\" ## ga[1] ## \"/\" ## "
                          "ga[2] ## \"/\" ## ga[3] ## \"/\" ## ga[4] ## \"/\" ## m2 ## \"/\" ## l1");
+    }
+
+    // Procedures of several statements called as statements, with texts and
+    // numbers passed by name: zt(w, n) declares a local g1 that hides the
+    // global in calls of an odd n alone, reads and writes the global array
+    // and g2 and changes both its parameters; zs(a, b) swaps two items of
+    // the global array through a local; zh(a) declares a local array ga
+    // that hides the global one when a > 2; zk(a) has the locals of zh's
+    // names, calls it, and joins into g2.
+    void passed_text_procedures(std::vector<std::string>* lines) {
+        static const char* const kLines[] = {
+            "proc zt(w, n)",
+            "  vars k",
+            "  if n & 1",
+            "    vars g1",
+            "  g1 = g1 + 1",
+            "  k = @length(w)",
+            "  ga[(n & 3) + 1] = w ## k",
+            "  g2 = w ## n",
+            "  w = w ## \"!\"",
+            "  n = n + k",
+            "  return w ## \"/\" ## n ## \"/\" ## g1",
+            "proc zs(a, b)",
+            "  vars t",
+            "  t = ga[a]",
+            "  ga[a] = ga[b]",
+            "  ga[b] = t",
+            "  g1 = g1 + 1",
+            "  return t",
+            "proc zh(a)",
+            "  vars t, u",
+            "  if a > 2",
+            "    vars ga[4]",
+            "  t = ga[(a & 3) + 1]",
+            "  ga[(a & 3) + 1] = t ## a",
+            "  u = g1",
+            "  g1 = u + a",
+            "  a = a * 2",
+            "  return t ## \"/\" ## a",
+            "proc zk(a)",
+            "  vars t, u",
+            "  t = a ## \"\"",
+            "  u = zh(a)",
+            "  g2 = t ## u",
+            "  return @length(g2)",
+        };
+        for (const char* line : kLines) lines->push_back(line);
+    }
+
+    // A loop of call statements of zt and zs (see passed_text_procedures):
+    // a local's text passed by name (words, number-like texts, blanks, an
+    // empty text, a number's digits), or g2's; now and then too few or too
+    // many arguments, or a name that is no procedure.
+    void passed_texts_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kWords[] = {"\"(\"", "\"abc\"", "\"007\"", "\"-0\"", "\"\"", "\" 5\"", "\"5 \"",
+                                             "\"12.50\"", "\"x y  \"", "\"1e3\""};
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(5)) + " step 1");
+        lines->push_back(in + "{");
+        for (int k = 1 + pick(3); k > 0; --k) {
+            switch (pick(10)) {
+                case 0: lines->push_back(in + "  l2 = " + v + " ## \"x\""); break;
+                case 1: lines->push_back(in + "  l2 = " + v); break;
+                case 2: lines->push_back(in + "  call zt(g2, " + v + ")"); break;
+                case 3: lines->push_back(in + "  call zs(" + v + " & 3 + 1, (" + v + " + 1) & 3 + 1)"); break;
+                case 4: lines->push_back(in + (pick(2) == 0 ? "  call zt(l2)" : "  call zt(l2, " + v + ", 1)")); break;
+                case 5: lines->push_back(in + "  gout = gout ## zt(l2, " + v + " + 1)"); break;
+                case 6:
+                    if (pick(4) == 0) {
+                        lines->push_back(in + "  call zq(l2, " + v + ")");
+                        break;
+                    }
+                    [[fallthrough]];
+                case 7: lines->push_back(in + "  l2 = " + std::string(one_of(kWords))); break;
+                default: lines->push_back(in + "  call zt(l2, " + v + ")"); break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";Z\" ## ga[1] ## \"/\" ## ga[2] ## \"/\" ## ga[3] ## \"/\" ## ga[4] ## "
+                         "\"/\" ## g1 ## \"/\" ## g2 ## \"/\" ## l2");
+    }
+
+    // A loop of calls of zh and zk (see passed_text_procedures), whose
+    // local array hides the global one in some calls and not in others,
+    // with numbers and texts passed.
+    void hiding_calls_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(4)) + " step 1");
+        lines->push_back(in + "{");
+        for (int k = 1 + pick(3); k > 0; --k) {
+            switch (pick(7)) {
+                case 0: lines->push_back(in + "  l2 = zh(" + v + " + 1)"); break;
+                case 1: lines->push_back(in + "  l1 = l1 + zk(" + v + ")"); break;
+                case 2: lines->push_back(in + "  call zk(l2)"); break;
+                case 3: lines->push_back(in + "  call zh(l2)"); break;
+                case 4: lines->push_back(in + "  gout = gout ## zh(" + v + " & 1)"); break;
+                default: lines->push_back(in + "  call zh(" + v + ")"); break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";H\" ## ga[1] ## \"/\" ## ga[2] ## \"/\" ## ga[3] ## \"/\" ## ga[4] ## "
+                         "\"/\" ## g1 ## \"/\" ## g2 ## \"/\" ## l1");
     }
 
     // A bubble pass over the global array ga whose items a procedure swaps
@@ -1613,7 +1716,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(49);
+        const int kind = simple || level > 3 ? pick(4) : pick(59);
         switch (kind) {
             case 0:
             case 1: {
@@ -1900,6 +2003,14 @@ private:
             case 44:
                 if (loops >= 2) break;
                 called_inner_rounds_loop(in, loops, lines);
+                return;
+            case 49:
+                if (loops >= 2) break;
+                passed_texts_loop(in, loops, lines);
+                return;
+            case 50:
+                if (loops >= 2) break;
+                hiding_calls_loop(in, loops, lines);
                 return;
             default: break;
         }

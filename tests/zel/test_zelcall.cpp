@@ -530,6 +530,106 @@ TEST_F(ZelCallGlobals, ANameThatLedNowhereFindsTheVariableThatCame) {
     }
 }
 
+// Texts held in the caller's locals and passed by name to a procedure of
+// several statements that stores them into a global array, measures them
+// and changes its parameters: the callee sees each text as a reference by
+// the name reads it (trailing blanks dropped), a number-like text stays
+// that text, and a name of digits goes as the number. Too few and too
+// many arguments, and a name that is no procedure, as the general path
+// takes them.
+TEST_F(ZelCallGlobals, TextsPassedByNameReachTheCalleeAsTheyRead) {
+    struct Case {
+        const char* assignment;   // of w in the caller
+        const char* call;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"w = \"abc\"", "call keep(w, k)", "abc3/abc3/abc3|4|abc!"},
+        {"w = \"007\"", "call keep(w, k)", "0073/0073/0073|4|007!"},
+        {"w = \"-0\"", "call keep(w, k)", "-02/-02/-02|3|-0!"},
+        {"w = \"x y  \"", "call keep(w, k)", "x y3/x y3/x y3|4|x y!"},
+        {"w = \" 5\"", "call keep(w, k)", " 52/ 52/ 52|3| 5!"},
+        {"w = \"12.50\"", "call keep(w, k)", "12.505/12.505/12.505|6|12.50!"},
+        {"w = \"\"", "call keep(w, k)", "0/0/0|1|!"},
+        {"w = k * 4", "call keep(w, k)", "41/81/122|3|12!"},
+        {"w = \"ab\"", "call keep(w)", "ab2//|3|ab!"},
+        {"w = \"ab\"", "call keep(w, k, 9)", "ab2/ab2/ab2|3|ab!"},
+    };
+    int module = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.assignment) + "; " + c.call);
+        publish(std::string("proc keep(s, n)\n"
+                            "  vars len\n"
+                            "  len = @length(s)\n"
+                            "  store[n + 0] = s ## len\n"
+                            "  s = s ## \"!\"\n"
+                            "  n = len + 1\n"
+                            "  last = s\n"
+                            "  count = n\n"
+                            "  return n\n"
+                            "string proc run\n"
+                            "  vars k, w\n"
+                            "  global store[3], last, count\n"
+                            "  for k = 1 while k <= 3 step 1\n"
+                            "  {\n"
+                            "    ") + c.assignment + "\n"
+                "    " + c.call + "\n"
+                "  }\n"
+                "  return store[1] ## \"/\" ## store[2] ## \"/\" ## store[3] ## \"|\" ## count ## \"|\" ## last\n",
+                "tx" + std::to_string(++module));
+        for (const bool code_arrays : {true, false}) {
+            SCOPED_TRACE(code_arrays ? "compiled" : "statement by statement");
+            const bool saved = zel_exec_code_arrays(code_arrays);
+            EXPECT_EQ(szel("run"), c.expected);
+            zel_exec_code_arrays(saved);
+            zel_globals_clear();
+        }
+    }
+}
+
+// A statement of a recursive procedure bound to a global in the innermost
+// frame, run again in the frame that called it: that frame's locals were
+// laid out as the inner one's until it declared a local of the global's
+// name (into its table, or into its value slots), which the statement
+// finds there; the frames around it find the global.
+TEST_F(ZelCallGlobals, AFrameOfTheSameLayoutThatDeclaredALocalFindsIt) {
+    struct Case {
+        const char* declaration;   // run in the frame of n == 2
+        const char* expected;      // the global after the calls
+    };
+    const Case cases[] = {
+        {"vars hits[2]", "1004"},
+        {"vars hits", "1004"},
+        {"vars other", "1006"},
+    };
+    int module = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declaration);
+        publish(std::string("proc down(n)\n"
+                            "  vars t\n"
+                            "  if n == 2\n"
+                            "    ") + c.declaration + "\n"
+                "  if n > 1\n"
+                "    call down(n - 1)\n"
+                "  t = hits + n\n"
+                "  hits = t\n"
+                "  return t\n"
+                "string proc run\n"
+                "  global hits\n"
+                "  hits = 1000\n"
+                "  call down(3)\n"
+                "  return hits\n",
+                "sh" + std::to_string(++module));
+        for (const bool code_arrays : {true, false}) {
+            SCOPED_TRACE(code_arrays ? "compiled" : "statement by statement");
+            const bool saved = zel_exec_code_arrays(code_arrays);
+            EXPECT_EQ(szel("run"), c.expected);
+            EXPECT_EQ(szel("run"), c.expected);
+            zel_exec_code_arrays(saved);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
