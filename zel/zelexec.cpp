@@ -2455,7 +2455,7 @@ private:
             in->n = node.k;
             in->array = node.array;
             if (node.row == kRowItem || node.row == kRowItemText) noted_take(in);
-            bits_fixed_take(in);
+            if (node.row == ROW_BIT_AND || node.row == ROW_BIT_OR) bits_fixed_take(in);
             return in;
         };
         for (size_t i = 0; i < ops_count; ++i) {
@@ -2550,7 +2550,7 @@ private:
                 if ((in = emit(operator_code(o, end), at, stop)) == nullptr) return false;
                 in->a = op.a;
                 in->b = op.b;
-                bits_fixed_take(in);
+                if (o == kOpBitAnd || o == kOpBitOr) bits_fixed_take(in);
             }
             if (end == kToHead) {
                 body_pc_ = code_count_;
@@ -3127,8 +3127,8 @@ private:
                 const Op& op = ops_[p];
                 if (op.form >= kFormJump || op.target < 0 || !whole_[op.target]) continue;
                 const bool keeps = op.form == kFormTree ? tree_whole(op)
-                                                        : row_whole(op.row, whole(op.left, op.left_number),
-                                                                    whole(op.right, op.right_number));
+                                                        : row_whole(op.row, [&] { return whole(op.left, op.left_number); },
+                                                                    [&] { return whole(op.right, op.right_number); });
                 if (!keeps) {
                     whole_[op.target] = false;
                     changed = true;
@@ -3136,12 +3136,14 @@ private:
             }
         }
     }
-    // Whether an operator gives a whole number when its operands are whole
-    // or not: + - * of whole numbers; & and | always (the integer they
-    // give, within +-2147483647, or none).
-    static bool row_whole(int row, bool a_whole, bool b_whole) {
+    // Whether an operator gives a whole number, asking whether its
+    // operands are (a_whole(), b_whole()) only where that decides it: + - *
+    // of whole numbers; & and | always (the integer they give, within
+    // +-2147483647, or none).
+    template <typename AWhole, typename BWhole>
+    static bool row_whole(int row, AWhole a_whole, BWhole b_whole) {
         return row == ROW_BIT_AND || row == ROW_BIT_OR ||
-               ((row == ROW_ADD || row == ROW_SUB || row == ROW_MUL) && a_whole && b_whole);
+               ((row == ROW_ADD || row == ROW_SUB || row == ROW_MUL) && a_whole() && b_whole());
     }
     // Whether a tree gives a whole number whatever the registers hold then
     // (see row_whole).
@@ -3156,7 +3158,8 @@ private:
             // (A name's text copied gives its register's number.)
             wholes[n] = row == kRowCopy || row == kRowText
                             ? whole(node.a_from, node.a)
-                            : row_whole(row, whole(node.a_from, node.a), node.b != nullptr && whole(node.b_from, node.b));
+                            : row_whole(row, [&] { return whole(node.a_from, node.a); },
+                                        [&] { return whole(node.b_from, node.b); });
         }
         return op.nodes > 0 && wholes[op.first + op.nodes - 1];
     }
@@ -3314,7 +3317,8 @@ private:
         auto whole = [this](int k, double literal) {
             return k == kCall || (k >= 0 ? whole_[k] : whole_below(literal));
         };
-        op->whole = row_whole(op->row, whole(op->left, op->left_number), whole(op->right, op->right_number));
+        op->whole = row_whole(op->row, [&] { return whole(op->left, op->left_number); },
+                              [&] { return whole(op->right, op->right_number); });
     }
     // The operand of an instruction with calls, as run_calls takes it: the
     // call made from its arguments' registers.
