@@ -14,8 +14,9 @@
 
 // The number of characters of a whole number's digits below 1e15, a '-'
 // counted, as calc_whole_digits writes them: inline, for the stores that
-// measure every number they keep.
-inline size_t calc_whole_length_quick(double whole) {
+// measure every number they keep (inline wherever it is called: a few
+// instructions, in the loops of the register rounds).
+[[gnu::always_inline]] inline size_t calc_whole_length_quick(double whole) {
     // The powers of ten up to 10^19, each the first number of its many digits.
     static constexpr unsigned long long kPowers[] = {
         1ULL,           10ULL,           100ULL,           1000ULL,           10000ULL,
@@ -44,18 +45,31 @@ struct CalcQuick {
 // numbers by their difference, the logical operators on truth values. False
 // when the values do not fit (a truth value where a number is wanted or the
 // other way round, a division by zero).
-// & or | of two numbers as the calculator's reduce gives them (each made an
-// integer first: whole, within +-2147483647): the integer's number into
-// *out. False for a number that is no such integer (the reduce fails on it).
-inline bool calc_bitwise_quick(int row, double a, double b, double* out) {
-    if (!(std::fabs(a) <= 2147483647.0) || !(std::fabs(b) <= 2147483647.0)) return false;
+// The integer & and | take a number as (whole, within +-2147483647) into
+// *out; false for a number that is no such integer (the reduce fails on it).
+inline bool calc_bitwise_integer(double number, int32_t* out) {
+    if (!(std::fabs(number) <= 2147483647.0)) return false;
     // Within that range the conversion drops the fraction: a number is
     // whole when its integer reads back as itself.
-    const auto x = static_cast<int32_t>(a);
-    const auto y = static_cast<int32_t>(b);
-    if (static_cast<double>(x) != a || static_cast<double>(y) != b) return false;
+    *out = static_cast<int32_t>(number);
+    return static_cast<double>(*out) == number;
+}
+
+// & or | of a number and an integer already taken by calc_bitwise_integer,
+// as calc_bitwise_quick gives them.
+inline bool calc_bitwise_one_quick(int row, double a, int32_t y, double* out) {
+    int32_t x = 0;
+    if (!calc_bitwise_integer(a, &x)) return false;
     *out = row == ROW_BIT_AND ? (x & y) : (x | y);
     return true;
+}
+
+// & or | of two numbers as the calculator's reduce gives them (each made an
+// integer first by calc_bitwise_integer): the integer's number into *out.
+// False for a number that is no such integer.
+inline bool calc_bitwise_quick(int row, double a, double b, double* out) {
+    int32_t y = 0;
+    return calc_bitwise_integer(b, &y) && calc_bitwise_one_quick(row, a, y, out);
 }
 
 inline bool calc_reduce_quick(int row, CalcQuick& left, const CalcQuick& right) {

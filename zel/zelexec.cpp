@@ -2162,15 +2162,19 @@ private:
     // item is an instruction of its own after the value's operators
     // (kCodeItemStore); the end of a while loop of the body goes back to
     // its head (kCodeLoop).
-    enum Operator : uint8_t {
-        kOpAdd, kOpSub, kOpMul, kOpDiv, kOpBitAnd, kOpBitOr, kOpEq, kOpNe, kOpLe, kOpLt, kOpGe, kOpGt, kOpAnd,
-        kOpOr, kOpItem, kOpItemText, kOpCopy, kOpText, kOpItemSum, kOpItemTextSum, kOperators
-    };
+    // (One list for the enum and exec's table of jumps, so that their orders agree.)
+#define ZEL_ROUNDS_OPERATORS(X)                                                                                   \
+    X(kOpAdd) X(kOpSub) X(kOpMul) X(kOpDiv) X(kOpBitAnd) X(kOpBitOr) X(kOpEq) X(kOpNe) X(kOpLe) X(kOpLt) X(kOpGe) \
+    X(kOpGt) X(kOpAnd) X(kOpOr) X(kOpItem) X(kOpItemText) X(kOpCopy) X(kOpText) X(kOpItemSum) X(kOpItemTextSum)   \
+    X(kOpBitAndFixed) X(kOpBitOrFixed)
+#define ZEL_ROUNDS_ENUMERATOR(op) op,
+    enum Operator : uint8_t { ZEL_ROUNDS_OPERATORS(ZEL_ROUNDS_ENUMERATOR) kOperators };
+#undef ZEL_ROUNDS_ENUMERATOR
     enum End : uint8_t { kToTemp, kToTest, kToStore, kToHead };
     enum Code : uint8_t {
         kCodeStop = kOperators * 4, kCodeCountedHead, kCodeCallsStore, kCodeItemStore, kCodeJump, kCodeLoop,
         kCodeBreak, kCodeRoundEnd, kCodeForStart, kCodeForStep, kCodeForEnd, kCodeNext,
-        kCodeTexts, kCodeTextStore
+        kCodeTexts, kCodeTextStore, kCodeCount
     };
     struct Insn {
         uint8_t code;
@@ -2451,6 +2455,7 @@ private:
             in->n = node.k;
             in->array = node.array;
             if (node.row == kRowItem || node.row == kRowItemText) noted_take(in);
+            if (node.row == ROW_BIT_AND || node.row == ROW_BIT_OR) bits_fixed_take(in);
             return in;
         };
         for (size_t i = 0; i < ops_count; ++i) {
@@ -2531,6 +2536,7 @@ private:
                     in->b = op.subscript;
                     in->n = op.numbers;
                     in->array = op.array;
+                    noted_take(in);
                     continue;
                 }
             } else {
@@ -2544,6 +2550,7 @@ private:
                 if ((in = emit(operator_code(o, end), at, stop)) == nullptr) return false;
                 in->a = op.a;
                 in->b = op.b;
+                if (o == kOpBitAnd || o == kOpBitOr) bits_fixed_take(in);
             }
             if (end == kToHead) {
                 body_pc_ = code_count_;
@@ -2577,6 +2584,28 @@ private:
         }
         return true;
     }
+    // Whether a number's place holds the same number in every round of an
+    // entry: a literal or a length (see length_of), neither a register nor
+    // a temporary.
+    bool fixed(const double* at) const {
+        const auto in = [at](const double* first, size_t count) {
+            return std::less_equal<const double*>()(first, at) && std::less<const double*>()(at, first + count);
+        };
+        return !in(numbers_, kFew) && !in(temps_, kNodesMax);
+    }
+    // An & or | one of whose operands is fixed and an integer as
+    // calc_bitwise_quick takes it (whole, within +-2147483647): the other
+    // operand alone is looked at in each round (both orders give the same
+    // integer).
+    void bits_fixed_take(Insn* in) const {
+        const int o = in->code / 4;
+        if (in->code >= kCodeStop || (o != kOpBitAnd && o != kOpBitOr)) return;
+        if (!fixed(in->b) && fixed(in->a)) std::swap(in->a, in->b);
+        int32_t integer = 0;
+        if (!fixed(in->b) || !calc_bitwise_integer(*in->b, &integer)) return;
+        in->n = integer;
+        in->code = operator_code(o == kOpBitAnd ? kOpBitAndFixed : kOpBitOrFixed, static_cast<End>(in->code % 4));
+    }
     // Notes where an item read finds the numbers noted for its array (see
     // Insn::stamps): they stay where they are while the rounds run (the
     // set-up sized them).
@@ -2598,187 +2627,197 @@ private:
     long exec(int pc, LastRun* now_at) {
         LastRun now = *now_at;
         long next = 0;
+        double value = 0;
         // (Held here: the storage does not move while the rounds run.)
         const Insn* const code = code_.data();
         const Insn* ip = &code[pc];
-        for (;;) {
-            const Insn& in = *ip;
-            double value = 0;
-            // An operator's four instructions: the value, then its end.
-#define ZEL_ROUNDS_OPERATOR(op, compute)                 \
-    case op * 4 + kToTemp:                               \
-        if (!(compute)) goto refused;                    \
-        *in.c = value;                                   \
-        ++ip;                                            \
-        continue;                                        \
-    case op * 4 + kToTest:                               \
-        if (!(compute)) goto refused;                    \
-        goto test;                                       \
-    case op * 4 + kToStore:                              \
-        if (!(compute)) goto refused;                    \
-        goto store;                                      \
-    case op * 4 + kToHead:                               \
-        if (!(compute)) goto refused;                    \
+        // Each instruction goes on to the next by its own jump through this
+        // table (one per code, in the order of Operator and Code), rather
+        // than back through one switch: a jump less each, and each code's
+        // jump to its successor is predicted on its own.
+#define ZEL_ROUNDS_GO4(op) &&go_##op##_temp, &&go_##op##_test, &&go_##op##_store, &&go_##op##_head,
+        static const void* const kGo[] = {
+            ZEL_ROUNDS_OPERATORS(ZEL_ROUNDS_GO4)
+            &&go_stop, &&go_counted_head, &&go_calls_store, &&go_item_store, &&go_jump, &&go_loop, &&go_break,
+            &&go_round_end, &&go_for_start, &&go_for_step, &&go_for_end, &&go_next, &&go_texts, &&go_text_store,
+        };
+#undef ZEL_ROUNDS_GO4
+        static_assert(sizeof kGo / sizeof kGo[0] == kCodeCount, "a code without its place in the table");
+#define ZEL_ROUNDS_NEXT() goto* kGo[ip->code]
+        ZEL_ROUNDS_NEXT();
+        // An operator's four instructions: the value, then its end.
+#define ZEL_ROUNDS_OPERATOR(op, compute) \
+    go_##op##_temp:                      \
+        if (!(compute)) goto refused;    \
+        *ip->c = value;                  \
+        ++ip;                            \
+        ZEL_ROUNDS_NEXT();               \
+    go_##op##_test:                      \
+        if (!(compute)) goto refused;    \
+        goto test;                       \
+    go_##op##_store:                     \
+        if (!(compute)) goto refused;    \
+        goto store;                      \
+    go_##op##_head:                      \
+        if (!(compute)) goto refused;    \
         goto head;
-            switch (in.code) {
-                ZEL_ROUNDS_OPERATOR(kOpAdd, (value = *in.a + *in.b, true))
-                ZEL_ROUNDS_OPERATOR(kOpSub, (value = *in.a - *in.b, true))
-                ZEL_ROUNDS_OPERATOR(kOpMul, (value = *in.a * *in.b, true))
-                ZEL_ROUNDS_OPERATOR(kOpDiv, (*in.b != 0 && (value = *in.a / *in.b, true)))
-                ZEL_ROUNDS_OPERATOR(kOpBitAnd, calc_bitwise_quick(ROW_BIT_AND, *in.a, *in.b, &value))
-                ZEL_ROUNDS_OPERATOR(kOpBitOr, calc_bitwise_quick(ROW_BIT_OR, *in.a, *in.b, &value))
-                // A comparison's truth from the sign of the difference (one
-                // that is no number counts as equal), as calc_numbers_reduce.
-                ZEL_ROUNDS_OPERATOR(kOpEq, (value = !(*in.a - *in.b < 0) && !(*in.a - *in.b > 0) ? 1 : 0, true))
-                ZEL_ROUNDS_OPERATOR(kOpNe, (value = *in.a - *in.b < 0 || *in.a - *in.b > 0 ? 1 : 0, true))
-                ZEL_ROUNDS_OPERATOR(kOpLe, (value = !(*in.a - *in.b > 0) ? 1 : 0, true))
-                ZEL_ROUNDS_OPERATOR(kOpLt, (value = *in.a - *in.b < 0 ? 1 : 0, true))
-                ZEL_ROUNDS_OPERATOR(kOpGe, (value = !(*in.a - *in.b < 0) ? 1 : 0, true))
-                ZEL_ROUNDS_OPERATOR(kOpGt, (value = *in.a - *in.b > 0 ? 1 : 0, true))
-                ZEL_ROUNDS_OPERATOR(kOpAnd, (value = *in.a != 0 && *in.b != 0 ? 1 : 0, true))
-                ZEL_ROUNDS_OPERATOR(kOpOr, (value = *in.a != 0 || *in.b != 0 ? 1 : 0, true))
-                ZEL_ROUNDS_OPERATOR(kOpItem, item(in, *in.a, false, &value))
-                ZEL_ROUNDS_OPERATOR(kOpItemText, item(in, *in.a, true, &value))
-                // An item at a sum (see code_take): the sum as its node
-                // computes it.
-                ZEL_ROUNDS_OPERATOR(kOpItemSum, item(in, *in.a + *in.b, false, &value))
-                ZEL_ROUNDS_OPERATOR(kOpItemTextSum, item(in, *in.a + *in.b, true, &value))
-                ZEL_ROUNDS_OPERATOR(kOpCopy, (value = *in.a, true))
-                // A name's text copied where it is what a store of its
-                // number writes.
-                ZEL_ROUNDS_OPERATOR(kOpText, (digits_[in.n] && (value = *in.a, true)))
+        ZEL_ROUNDS_OPERATOR(kOpAdd, (value = *ip->a + *ip->b, true))
+        ZEL_ROUNDS_OPERATOR(kOpSub, (value = *ip->a - *ip->b, true))
+        ZEL_ROUNDS_OPERATOR(kOpMul, (value = *ip->a * *ip->b, true))
+        ZEL_ROUNDS_OPERATOR(kOpDiv, (*ip->b != 0 && (value = *ip->a / *ip->b, true)))
+        ZEL_ROUNDS_OPERATOR(kOpBitAnd, calc_bitwise_quick(ROW_BIT_AND, *ip->a, *ip->b, &value))
+        ZEL_ROUNDS_OPERATOR(kOpBitOr, calc_bitwise_quick(ROW_BIT_OR, *ip->a, *ip->b, &value))
+        // & and | with an operand that is the same integer in every round
+        // (see bits_fixed_take), in n.
+        ZEL_ROUNDS_OPERATOR(kOpBitAndFixed, calc_bitwise_one_quick(ROW_BIT_AND, *ip->a, ip->n, &value))
+        ZEL_ROUNDS_OPERATOR(kOpBitOrFixed, calc_bitwise_one_quick(ROW_BIT_OR, *ip->a, ip->n, &value))
+        // A comparison's truth from the sign of the difference (one
+        // that is no number counts as equal), as calc_numbers_reduce.
+        ZEL_ROUNDS_OPERATOR(kOpEq, (value = !(*ip->a - *ip->b < 0) && !(*ip->a - *ip->b > 0) ? 1 : 0, true))
+        ZEL_ROUNDS_OPERATOR(kOpNe, (value = *ip->a - *ip->b < 0 || *ip->a - *ip->b > 0 ? 1 : 0, true))
+        ZEL_ROUNDS_OPERATOR(kOpLe, (value = !(*ip->a - *ip->b > 0) ? 1 : 0, true))
+        ZEL_ROUNDS_OPERATOR(kOpLt, (value = *ip->a - *ip->b < 0 ? 1 : 0, true))
+        ZEL_ROUNDS_OPERATOR(kOpGe, (value = !(*ip->a - *ip->b < 0) ? 1 : 0, true))
+        ZEL_ROUNDS_OPERATOR(kOpGt, (value = *ip->a - *ip->b > 0 ? 1 : 0, true))
+        ZEL_ROUNDS_OPERATOR(kOpAnd, (value = *ip->a != 0 && *ip->b != 0 ? 1 : 0, true))
+        ZEL_ROUNDS_OPERATOR(kOpOr, (value = *ip->a != 0 || *ip->b != 0 ? 1 : 0, true))
+        ZEL_ROUNDS_OPERATOR(kOpItem, item(*ip, *ip->a, false, &value))
+        ZEL_ROUNDS_OPERATOR(kOpItemText, item(*ip, *ip->a, true, &value))
+        // An item at a sum (see code_take): the sum as its node
+        // computes it.
+        ZEL_ROUNDS_OPERATOR(kOpItemSum, item(*ip, *ip->a + *ip->b, false, &value))
+        ZEL_ROUNDS_OPERATOR(kOpItemTextSum, item(*ip, *ip->a + *ip->b, true, &value))
+        ZEL_ROUNDS_OPERATOR(kOpCopy, (value = *ip->a, true))
+        // A name's text copied where it is what a store of its
+        // number writes.
+        ZEL_ROUNDS_OPERATOR(kOpText, (digits_[ip->n] && (value = *ip->a, true)))
 #undef ZEL_ROUNDS_OPERATOR
-                case kCodeCountedHead:
-                counted_head:
-                    // (The code's first instruction, also from the round's end.)
-                    if (!counted_head_holds(numbers_[counter_], *bound_)) {
-                        now = ~code[0].at;
-                        next = code[0].jump;
-                        goto done;
-                    }
-                    now = code[0].at;
-                    ip = &code[body_pc_];
-                    continue;
-                case kCodeCallsStore: {
-                    const Op& op = ops_[in.k];
-                    CalcQuick result{};
-                    if (!reduce_calls(op, &result) || result.is_truth || !store(op.target, result.number, op.whole)) {
-                        goto refused;
-                    }
-                    now = in.at;
-                    ++ip;
-                    continue;
-                }
-                case kCodeItemStore:
-                    if (!store_item(in.array, *in.b, in.n, *in.a)) goto refused;
-                    now = in.at;
-                    ++ip;
-                    continue;
-                case kCodeJump:
-                    now = ~in.at;
-                    ip = &code[in.jump];
-                    continue;
-                case kCodeLoop:
-                    // (Where the statement loop stands does not move.)
-                    ip = &code[in.jump];
-                    continue;
-                case kCodeForStart:
-                    // A whole number below 1e15 into a frame's own local, as
-                    // the for statement stores it (any other by its
-                    // statement); the loop's state as the statement leaves it.
-                    if (!whole_below(*in.a) || !store(in.k, *in.a, true)) goto refused;
-                    *fors_[in.n].block = fors_[in.n].fresh;
-                    now = in.at;
-                    ++ip;
-                    continue;
-                case kCodeForStep:
-                    fors_[in.n].block->step = *in.a;
-                    now = in.at;
-                    ++ip;
-                    continue;
-                case kCodeForEnd:
-                    // The step as the loop's end adds it: a step of one counts
-                    // pending digits up; any other sum stored as the for
-                    // statement stores its first value.
-                    if (const double step = fors_[in.n].block->step; !(step == 1.0 && count_up(in.k))) {
-                        const double value = numbers_[in.k] + step;
-                        if (!whole_below(value) || !store(in.k, value, true)) goto refused;
-                    }
-                    ip = &code[in.jump];
-                    continue;
-                case kCodeBreak:
-                    now = ~in.at;
-                    next = in.jump;
-                    goto done;
-                case kCodeNext:
-                    // The round ends here, as at the round's end; a step
-                    // that cannot be taken here is left to the next
-                    // statement's own run, which reports its failure.
-                    if constexpr (kOnce) goto refused;
-                    if (counter_ >= 0 && !step_up()) goto refused;
-                    now = in.at;
-                    if (counted_row_ != 0) goto counted_head;
-                    ip = code;
-                    continue;
-                case kCodeRoundEnd:
-                    if constexpr (kOnce) {
-                        next = kRoundDone;
-                        goto done;
-                    }
-                    if (counter_ >= 0 && !step_up()) {
-                        next = in.jump;
-                        goto done;
-                    }
-                    if (counted_row_ != 0) goto counted_head;
-                    ip = code;
-                    continue;
-                case kCodeTexts: {
-                    const int holds = texts_holds(texts_[static_cast<size_t>(in.k)]);
-                    if (holds < 0) goto refused;
-                    value = holds;
-                    goto test;
-                }
-                case kCodeTextStore:
-                    if (!text_store(texts_[static_cast<size_t>(in.k)])) goto refused;
-                    now = in.at;
-                    ++ip;
-                    continue;
-                case kCodeStop: goto refused;
-                // (emit makes no other code: every operator has its four
-                // cases above, so the switch needs no test of its range.)
-                default: __builtin_unreachable();
-            }
-        test:
-            // A condition: a number is true when it is not zero.
-            if (value != 0) {
-                now = in.at;
-                ++ip;
-            } else {
-                now = ~in.at;
-                ip = &code[in.jump];
-            }
-            continue;
-        store:
-            if (!store(in.k, value, in.whole)) goto refused;
-            now = in.at;
-            ++ip;
-            continue;
-        head:
-            if (value == 0) {
-                now = ~in.at;
-                next = in.jump;
-                goto done;
-            }
-            now = in.at;
-            ++ip;
-            continue;
-        refused:
-            // The instruction cannot be done here: the rounds stop before
-            // the statement it belongs to.
-            next = in.stop;
-            break;
+    go_counted_head:
+        // (The code's first instruction, also from the round's end.)
+        if (!counted_head_holds(numbers_[counter_], *bound_)) {
+            now = ~code[0].at;
+            next = code[0].jump;
+            goto done;
         }
+        now = code[0].at;
+        ip = &code[body_pc_];
+        ZEL_ROUNDS_NEXT();
+    go_calls_store: {
+        const Op& op = ops_[ip->k];
+        CalcQuick result{};
+        if (!reduce_calls(op, &result) || result.is_truth || !store(op.target, result.number, op.whole)) {
+            goto refused;
+        }
+        now = ip->at;
+        ++ip;
+        ZEL_ROUNDS_NEXT();
+    }
+    go_item_store:
+        if (!item_count_on(*ip, *ip->b, *ip->a) && !store_item(ip->array, *ip->b, ip->n, *ip->a)) goto refused;
+        now = ip->at;
+        ++ip;
+        ZEL_ROUNDS_NEXT();
+    go_jump:
+        now = ~ip->at;
+        ip = &code[ip->jump];
+        ZEL_ROUNDS_NEXT();
+    go_loop:
+        // (Where the statement loop stands does not move.)
+        ip = &code[ip->jump];
+        ZEL_ROUNDS_NEXT();
+    go_for_start:
+        // A whole number below 1e15 into a frame's own local, as
+        // the for statement stores it (any other by its
+        // statement); the loop's state as the statement leaves it.
+        if (!whole_below(*ip->a) || !store(ip->k, *ip->a, true)) goto refused;
+        *fors_[ip->n].block = fors_[ip->n].fresh;
+        now = ip->at;
+        ++ip;
+        ZEL_ROUNDS_NEXT();
+    go_for_step:
+        fors_[ip->n].block->step = *ip->a;
+        now = ip->at;
+        ++ip;
+        ZEL_ROUNDS_NEXT();
+    go_for_end:
+        // The step as the loop's end adds it: a step of one counts
+        // pending digits up; any other sum stored as the for
+        // statement stores its first value.
+        if (const double step = fors_[ip->n].block->step; !(step == 1.0 && count_up(ip->k))) {
+            const double sum = numbers_[ip->k] + step;
+            if (!whole_below(sum) || !store(ip->k, sum, true)) goto refused;
+        }
+        ip = &code[ip->jump];
+        ZEL_ROUNDS_NEXT();
+    go_break:
+        now = ~ip->at;
+        next = ip->jump;
+        goto done;
+    go_next:
+        // The round ends here, as at the round's end; a step
+        // that cannot be taken here is left to the next
+        // statement's own run, which reports its failure.
+        if constexpr (kOnce) goto refused;
+        if (counter_ >= 0 && !step_up()) goto refused;
+        now = ip->at;
+        if (counted_row_ != 0) goto go_counted_head;
+        ip = code;
+        ZEL_ROUNDS_NEXT();
+    go_round_end:
+        if constexpr (kOnce) {
+            next = kRoundDone;
+            goto done;
+        }
+        if (counter_ >= 0 && !step_up()) {
+            next = ip->jump;
+            goto done;
+        }
+        if (counted_row_ != 0) goto go_counted_head;
+        ip = code;
+        ZEL_ROUNDS_NEXT();
+    go_texts: {
+        const int holds = texts_holds(texts_[static_cast<size_t>(ip->k)]);
+        if (holds < 0) goto refused;
+        value = holds;
+        goto test;
+    }
+    go_text_store:
+        if (!text_store(texts_[static_cast<size_t>(ip->k)])) goto refused;
+        now = ip->at;
+        ++ip;
+        ZEL_ROUNDS_NEXT();
+    go_stop:
+        goto refused;
+    test:
+        // A condition: a number is true when it is not zero.
+        if (value != 0) {
+            now = ip->at;
+            ++ip;
+        } else {
+            now = ~ip->at;
+            ip = &code[ip->jump];
+        }
+        ZEL_ROUNDS_NEXT();
+    store:
+        if (!store(ip->k, value, ip->whole)) goto refused;
+        now = ip->at;
+        ++ip;
+        ZEL_ROUNDS_NEXT();
+    head:
+        if (value == 0) {
+            now = ~ip->at;
+            next = ip->jump;
+            goto done;
+        }
+        now = ip->at;
+        ++ip;
+        ZEL_ROUNDS_NEXT();
+    refused:
+        // The instruction cannot be done here: the rounds stop before
+        // the statement it belongs to.
+        next = ip->stop;
     done:
+#undef ZEL_ROUNDS_NEXT
         *now_at = now;
         return next;
     }
@@ -2803,6 +2842,26 @@ private:
         double number = 0;
         if (occurrence != subscript || !item_number(in.n, array, occurrence, copy, &number)) return false;
         *value = number;
+        return true;
+    }
+    // An item store (of in.array at subscript) of a number of as many
+    // digits as the ones kept unwritten for that item and no smaller, not
+    // negative (a count going on): store_item keeps it so, without
+    // measuring its digits. False, with nothing stored, for any other.
+    [[gnu::always_inline]] bool item_count_on(const Insn& in, double subscript, double number) {
+        if (!(subscript >= 2 && subscript <= in.noted_last)) return false;
+        const auto at = static_cast<size_t>(subscript);
+        RoundsItemNumbers& items = arrays_[in.n].items;
+        if (static_cast<double>(at) != subscript || items.unwritten[at] == 0) return false;
+        // (The digits kept, unwritten[at] of them, are those of numbers[at];
+        // they fit the item.)
+        if (const double kept = items.numbers[at];
+            !(kept >= 0 && number >= kept && number < calc_digits_detail::exact_powers[items.unwritten[at]]) ||
+            static_cast<double>(static_cast<long long>(number)) != number || !places_digits_) {
+            return false;
+        }
+        items.numbers[at] = number;
+        items.stamps[at] = stamp_;
         return true;
     }
     // The body of one round of single_rounds, run by the code: false when
@@ -3068,8 +3127,8 @@ private:
                 const Op& op = ops_[p];
                 if (op.form >= kFormJump || op.target < 0 || !whole_[op.target]) continue;
                 const bool keeps = op.form == kFormTree ? tree_whole(op)
-                                                        : (op.row == ROW_ADD || op.row == ROW_SUB || op.row == ROW_MUL) &&
-                                                              whole(op.left, op.left_number) && whole(op.right, op.right_number);
+                                                        : row_whole(op.row, [&] { return whole(op.left, op.left_number); },
+                                                                    [&] { return whole(op.right, op.right_number); });
                 if (!keeps) {
                     whole_[op.target] = false;
                     changed = true;
@@ -3077,8 +3136,17 @@ private:
             }
         }
     }
+    // Whether an operator gives a whole number, asking whether its
+    // operands are (a_whole(), b_whole()) only where that decides it: + - *
+    // of whole numbers; & and | always (the integer they give, within
+    // +-2147483647, or none).
+    template <typename AWhole, typename BWhole>
+    static bool row_whole(int row, AWhole a_whole, BWhole b_whole) {
+        return row == ROW_BIT_AND || row == ROW_BIT_OR ||
+               ((row == ROW_ADD || row == ROW_SUB || row == ROW_MUL) && a_whole() && b_whole());
+    }
     // Whether a tree gives a whole number whatever the registers hold then
-    // (+ - * of whole numbers, as for a pair).
+    // (see row_whole).
     bool tree_whole(const Op& op) const {
         bool wholes[kNodesMax];
         auto whole = [&](int from, const double* at) {
@@ -3088,9 +3156,10 @@ private:
             const Node& node = nodes_[n];
             const int row = node.row;
             // (A name's text copied gives its register's number.)
-            wholes[n] = row == kRowCopy || row == kRowText ? whole(node.a_from, node.a)
-                                         : (row == ROW_ADD || row == ROW_SUB || row == ROW_MUL) &&
-                                               whole(node.a_from, node.a) && whole(node.b_from, node.b);
+            wholes[n] = row == kRowCopy || row == kRowText
+                            ? whole(node.a_from, node.a)
+                            : row_whole(row, [&] { return whole(node.a_from, node.a); },
+                                        [&] { return whole(node.b_from, node.b); });
         }
         return op.nodes > 0 && wholes[op.first + op.nodes - 1];
     }
@@ -3248,8 +3317,8 @@ private:
         auto whole = [this](int k, double literal) {
             return k == kCall || (k >= 0 ? whole_[k] : whole_below(literal));
         };
-        op->whole = (op->row == ROW_ADD || op->row == ROW_SUB || op->row == ROW_MUL) &&
-                    whole(op->left, op->left_number) && whole(op->right, op->right_number);
+        op->whole = row_whole(op->row, [&] { return whole(op->left, op->left_number); },
+                              [&] { return whole(op->right, op->right_number); });
     }
     // The operand of an instruction with calls, as run_calls takes it: the
     // call made from its arguments' registers.
@@ -3392,21 +3461,18 @@ private:
             return true;
         }
         if (const int n = stair_count_[k]; n != 0) [[unlikely]] {
-            // Stores kept (a count down that loses a digit now and then):
-            // on the last one when it is longer, in its place when it is no
-            // longer and the one before it (if any) is longer.
-            const Stair stair{number + 0.0, number + 0.0, whole_length_of(number), true};
+            // Stores kept (a count down that loses a digit now and then, a
+            // number whose digits come and go): on the last one when it is
+            // longer, in the place of those it covers (no longer texts).
+            // (There are some, so digits_[k] is set.)
+            const uint8_t length = whole_length_of(number);
             Stair* stairs = stairs_[k];
-            int at = -1;
-            if (stairs[n - 1].length > stair.length) {
-                at = n < kStairsMax ? n : -1;
-            } else if (n == 1 || stairs[n - 2].length > stair.length) {
-                at = n - 1;
-            }
-            if (at < 0) return stair_push_whole(k, number);
-            stairs[at] = stair;
+            int at = n;
+            while (at > 0 && stairs[at - 1].length <= length) --at;
+            if (at == kStairsMax) [[unlikely]] return false;
+            stairs[at] = Stair{number + 0.0, number + 0.0, length, true};
             stair_count_[k] = at + 1;
-            numbers_[k] = stair.number;
+            numbers_[k] = number + 0.0;
             pending_[k] = true;
             return true;
         }
@@ -3582,10 +3648,6 @@ private:
             }
             numbers.unwritten_at.clear();
         }
-    }
-    // A whole number's store onto register k's stairs (see stair_push).
-    [[gnu::noinline]] bool stair_push_whole(int k, double number) {
-        return stair_push(k, Stair{number + 0.0, number + 0.0, whole_length_of(number), true});
     }
     static uint8_t whole_length_of(double number) { return static_cast<uint8_t>(calc_whole_length_quick(number)); }
     // A number that is not written as its digits, stored as the quick run
@@ -3956,6 +4018,7 @@ private:
     }
 };
 
+#undef ZEL_ROUNDS_OPERATORS
 void RegisterRoundsFree::operator()(RegisterRounds* rounds) const { delete rounds; }
 
 // The register rounds started (see zel_exec_register_rounds).

@@ -2012,6 +2012,14 @@ private:
                 if (loops >= 2) break;
                 hiding_calls_loop(in, loops, lines);
                 return;
+            case 55:
+                if (loops >= 2) break;
+                fraction_bits_loop(in, loops, lines);
+                return;
+            case 56:
+                if (loops >= 2) break;
+                leave_items_loop(in, loops, lines);
+                return;
             default: break;
         }
         lines->push_back(in + "gout = gout ## \";\" ## " + call(from, 2));
@@ -3209,6 +3217,176 @@ private:
         if (pick(3) == 0) lines->push_back(in + "  gout = gout ## \";\" ## qlo ## \"/\" ## qhi ## \"/\" ## qk");
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";x\" ## qx ## \"/\" ## qlo ## \"/\" ## qhi ## \"/\" ## qlp ## \"/\" ## qhp ## \"/\" ## qt ## \"/\" ## qk");
+    }
+
+    // Sums of fractions (1 / i, i / 3 and the like, from starts that are
+    // whole, fractions or large) stored into locals round after round and
+    // compared with each other or with a number, under ifs nested on & and
+    // | of a number that changes each round: masks that are integers on
+    // either side, and ones the operators refuse (past the integers, a
+    // fraction).
+    void fraction_bits_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "vars zdh, zdt, zdx, zdn");
+        static const char* const kStarts[] = {"0", "1", "-2", "0.5", "100000000000", "0.0001", "2 / 3"};
+        lines->push_back(in + "zdh = " + one_of(kStarts));
+        lines->push_back(in + "zdt = " + one_of(kStarts));
+        lines->push_back(in + "zdx = " + std::to_string(1 + pick(30000)));
+        lines->push_back(in + "zdn = 0");
+        static const char* const kMasks[] = {"1", "3", "6", "1792", "15360", "0", "2147483647", "(0 - 1)"};
+        // (Now and then one that is no integer: the program stops there.)
+        static const char* const kRefused[] = {"2147483648", "2.5"};
+        auto mask_of = [&]() -> std::string { return pick(40) == 0 ? one_of(kRefused) : one_of(kMasks); };
+        // zdx and a mask, the mask on either side.
+        auto bits = [&](const char* op) {
+            const std::string mask = mask_of();
+            return pick(3) == 0 ? "(" + mask + " " + op + " zdx)" : "(zdx " + std::string(op) + " " + mask + ")";
+        };
+        auto test = [&]() -> std::string {
+            switch (pick(5)) {
+                case 0: return bits("&");
+                case 1: return bits("&") + " == " + std::to_string(pick(3));
+                case 2: return bits("|") + " > " + std::to_string(pick(20000));
+                case 3: return bits("&") + " " + one_of(kComparisons) + " " + bits("|");
+                default: return "zdh " + std::string(one_of(kComparisons)) + " zdt";
+            }
+        };
+        static const char* const kSums[] = {"zdh = zdh + 1 / V",  "zdt = zdt + V / 3",        "zdh = zdh - zdx / 7",
+                                            "zdt = zdt + 1 / (zdx + 1)", "zdh = zdh * 10 / 9", "zdt = zdt + (zdx & 15) / 4",
+                                            "zdh = zdh + zdt / 1000"};
+        auto sum = [&]() {
+            std::string text = one_of(kSums);
+            for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
+            return text;
+        };
+        const bool counted = pick(3) != 0;
+        const int rounds = 3 + pick(40);
+        if (counted) {
+            lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(rounds) + " step 1");
+        } else {
+            lines->push_back(in + v + " = 0");
+            lines->push_back(in + "while " + v + " < " + std::to_string(rounds));
+        }
+        lines->push_back(in + "{");
+        if (!counted) lines->push_back(in + "  " + v + " = " + v + " + 1");
+        lines->push_back(in + "  zdx = (zdx * 1103 + 12345) & 32767");
+        const int sums = 1 + pick(3);
+        for (int k = 0; k < sums; ++k) lines->push_back(in + "  " + sum());
+        // Ifs nested two or three deep, an else now and then.
+        const std::string at = in + "  ";
+        lines->push_back(at + "if " + test());
+        lines->push_back(at + "{");
+        lines->push_back(at + "  if " + test());
+        if (pick(2) == 0) {
+            lines->push_back(at + "    if " + test());
+            lines->push_back(at + "      zdn = zdn + 1");
+            lines->push_back(at + "    else");
+            lines->push_back(at + "      zdn = zdn - " + bits("&"));
+        } else {
+            lines->push_back(at + "    zdn = zdn + (zdx | " + mask_of() + ")");
+        }
+        lines->push_back(at + "  else if " + test());
+        lines->push_back(at + "    " + sum());
+        lines->push_back(at + "}");
+        if (pick(2) == 0) {
+            lines->push_back(at + "else if " + test());
+            lines->push_back(at + "  zdn = (zdn & 1023) * 2");
+        }
+        if (pick(2) == 0) {
+            lines->push_back(at + "else");
+            lines->push_back(at + "  " + sum());
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";Z\" ## zdh ## \"/\" ## zdt ## \"/\" ## zdn ## \"/\" ## zdx");
+    }
+
+    // Loops left by next and break at several depths (the loop itself, a
+    // for or while loop in it, one more inside that), reading items of an
+    // array at computed subscripts (a sum, i * n + k + 1 shapes, & of a
+    // number that changes) and storing items the next rounds read.
+    void leave_items_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kWidths[] = {"2", "6", "16"};
+        lines->push_back(in + "vars zda[24](" + one_of(kWidths) + "), zdr, zdj, zdx, zds, zdq");
+        lines->push_back(in + "zdx = " + std::to_string(1 + pick(30000)));
+        lines->push_back(in + "for zdr = 1 while zdr <= 24 step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  zdx = (zdx * 1103 + 12345) & 32767");
+        static const char* const kItems[] = {"(zdx & 16128) / 256", "zdx & 7", "(zdx & 3) - 1", "(zdx & 15) / 4",
+                                             "(zdx & 1) * 100000"};
+        lines->push_back(in + "  zda[zdr] = " + one_of(kItems));
+        lines->push_back(in + "}");
+        lines->push_back(in + "zdq = 0");
+        // Subscripts from 1 to 24.
+        static const char* const kSubscripts[] = {"(zdx & 15) + 1", "zdj * 2 + 1", "(zdj & 7) * 3 + 1",
+                                                  "((zdj * 5 + V) & 15) + 8", "24 - (zdj & 7)", "(zdj & 3) * 4 + (V & 3) + 1",
+                                                  "zdj + 1"};
+        auto item = [&]() {
+            std::string text = one_of(kSubscripts);
+            for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
+            return "zda[" + text + "]";
+        };
+        auto test = [&]() -> std::string {
+            switch (pick(4)) {
+                case 0: return "(zdx & " + std::to_string(1 + pick(2047)) + ") == 0";
+                case 1: return item() + " > " + std::to_string(pick(64));
+                case 2: return item() + " & 1";
+                default: return "zds " + std::string(one_of(kComparisons)) + " " + std::to_string(pick(200));
+            }
+        };
+        auto leave = [&](const std::string& at) {
+            lines->push_back(at + "if " + test());
+            if (pick(3) == 0) {
+                lines->push_back(at + "{");
+                lines->push_back(at + "  zds = zds + " + item());
+                lines->push_back(at + "  if " + test());
+                lines->push_back(at + "    break");
+                lines->push_back(at + "  next");
+                lines->push_back(at + "}");
+            } else {
+                lines->push_back(at + "  " + (pick(2) == 0 ? "break" : "next"));
+            }
+        };
+        // The inner loop's bound keeps zdj + 1 (and zdj * 2 + 1 from 1 up to 11) within the 24 items.
+        const int inner_rounds = 2 + pick(9);
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(30)) + " step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  zds = 0");
+        const bool counted = pick(3) != 0;
+        if (counted) {
+            lines->push_back(in + "  for zdj = 1 while zdj <= " + std::to_string(inner_rounds) + " step 1");
+        } else {
+            lines->push_back(in + "  zdj = 0");
+            lines->push_back(in + "  while zdj < " + std::to_string(inner_rounds));
+        }
+        lines->push_back(in + "  {");
+        const std::string at = in + "    ";
+        if (!counted) lines->push_back(at + "zdj = zdj + 1");
+        lines->push_back(at + "zdx = (zdx * 1103 + 12345) & 32767");
+        if (pick(2) == 0) leave(at);
+        if (pick(3) == 0) {
+            // A loop one deeper, left by its own next and break.
+            lines->push_back(at + "zdr = 0");
+            lines->push_back(at + "while zdr < " + std::to_string(1 + pick(4)));
+            lines->push_back(at + "{");
+            lines->push_back(at + "  zdr = zdr + 1");
+            leave(at + "  ");
+            lines->push_back(at + "  zds = zds + " + item() + " * zdr");
+            lines->push_back(at + "}");
+        }
+        lines->push_back(at + "zds = zds + " + item());
+        if (pick(2) == 0) leave(at);
+        if (pick(2) == 0) lines->push_back(at + item() + " = " + item() + " + 1");
+        lines->push_back(in + "  }");
+        lines->push_back(in + "  zdq = zdq + zds + zdj");
+        if (pick(2) == 0) {
+            lines->push_back(in + "  if " + test());
+            lines->push_back(in + "    " + (pick(2) == 0 ? "next" : "break"));
+        }
+        lines->push_back(in + "  zda[(" + v + " & 15) + 1] = zds - zdj * 3");
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";Y\" ## zdq ## \"/\" ## zds ## \"/\" ## zdj ## \"/\" ## zda[1] ## \"/\" ## zda[" +
+                         std::to_string(1 + pick(24)) + "]");
     }
 
     // Divisions and fractions stored into locals and items and read back by

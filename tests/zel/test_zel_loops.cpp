@@ -724,6 +724,22 @@ TEST_F(ZelLoops, ItemStoresLeaveTheBytesOfStatementsRunOneByOne) {
         "  }\n"
         "  i(6, 1) = \"x\"\n"
         "  t = t ## \"/\" ## i\n",
+        // Items counted up round after round past 9, 99, 999 and past the
+        // item's eight digits, by one and by more, set back now and then
+        // to fewer digits and below zero.
+        "  for i = 1 while i <= 9 step 1\n"
+        "    gb[i] = i - 1\n"
+        "  gb[9] = 99999990\n"
+        "  for i = 1 while i <= 1500{C} step 1\n"
+        "  {\n"
+        "    gb[(i & 3) + 2] = gb[(i & 3) + 2] + 1 + (i & 8) * 12\n"
+        "    if (i & 255) == 0\n"
+        "      gb[3] = gb[3] - 3000\n"
+        "    if (i & 511) == 0\n"
+        "      gb[4] = 0 - i\n"
+        "    gb[9] = gb[9] + 1\n"
+        "    t = t + gb[2] + gb[5]\n"
+        "  }\n",
     };
     for (const char* body : kBodies) {
         SCOPED_TRACE(body);
@@ -756,6 +772,83 @@ TEST_F(ZelLoops, ItemStoresLeaveTheBytesOfStatementsRunOneByOne) {
         }
         EXPECT_EQ(got[0], got[1]);
         EXPECT_EQ(bytes[0], bytes[1]);
+    }
+}
+
+// & and | with an operand that is the same in every round (a number, a
+// length of a text no round changes), on either side, give what the
+// statements give one by one: whole numbers of either sign, and an error
+// where the fixed operand is no integer the operators take.
+TEST_F(ZelLoops, BitsWithAFixedOperandAgreeWithTheGeneralPath) {
+    struct BitsCase {
+        const char* body;   // the loop's body over i, x starting at 1
+        bool rounds;        // the loop runs by the rounds
+    };
+    const BitsCase cases[] = {
+        {"    x = (x * 1103 + 12345) & 32767\n"
+         "    t = t + (15360 & x) / 1024 + (x | 6)\n",
+         true},
+        {"    x = (x * 1103 + 12345) & 32767\n"
+         "    t = t + (x & @length(s)) + (@length(s) | x & 3)\n",
+         true},
+        {"    x = (x * 1103 + 12345) & 32767\n"
+         "    y = x & 1023\n"
+         "    y = y * 3 + 1\n"
+         "    t = t + (x | (0 - 1)) + y\n",
+         true},
+        // (A number this large keeps the loop out of the rounds.)
+        {"    x = (x * 1103 + 12345) & 32767\n"
+         "    t = t + (x & 2147483647)\n",
+         false},
+        {"    x = 0 - ((x * 1103 + 12345) & 32767)\n"
+         "    t = t + (x & 255) + (x | 255) + (0 - 16 & x)\n",
+         true},
+        {"    x = (x * 1103 + 12345) & 32767\n"
+         "    if (x & 1792) == 0\n"
+         "      next\n"
+         "    if (x | 7) > 32000\n"
+         "      break\n"
+         "    t = t + (x & 15)\n",
+         true},
+        // Refused in a round: the operand is no integer.
+        {"    x = (x * 1103 + 12345) & 32767\n"
+         "    if i > 5\n"
+         "      t = t + (x & 2.5)\n",
+         false},
+        {"    x = (x * 1103 + 12345) & 32767\n"
+         "    if i > 7\n"
+         "      t = t + (2147483648 | x)\n",
+         false},
+    };
+    for (const BitsCase& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::string got[2];
+        for (const bool expanded : {false, true}) {
+            const bool saved = zel_exec_code_arrays(!expanded);
+            publish(std::string("string proc loop\n"
+                                "  vars i, x, y, t, s, e\n"
+                                "  s = \"abcdefg\"\n"
+                                "  y = 0\n"
+                                "  x = 1\n"
+                                "  t = 0\n"
+                                "  for i = 1 while i <= 40") +
+                        (expanded ? " :e" : "") +
+                        " step 1\n"
+                        "  {\n" +
+                        c.body +
+                        "  }\n"
+                        "  return t ## \"|\" ## x ## \"|\" ## i\n",
+                    "bits");
+            const unsigned long rounds = zel_exec_register_rounds();
+            testing::internal::CaptureStderr();
+            got[expanded] = szel("loop") + testing::internal::GetCapturedStderr();
+            if (!expanded && c.rounds) {
+                EXPECT_GT(zel_exec_register_rounds(), rounds);
+            }
+            zel_test::manager_reset();
+            zel_exec_code_arrays(saved);
+        }
+        EXPECT_EQ(got[0], got[1]);
     }
 }
 
