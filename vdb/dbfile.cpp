@@ -392,6 +392,9 @@ struct PageCache {
         long block = -1;
         long window_first = 0;  // the blocks its window holds
         long window_count = 0;
+        long run_first = -1;  // where the reads in file order from block on began
+        long run_blocks = 0;  // blocks read since
+        bool again = false;   // a run began inside the one before it
     };
     LastRead last_reads[kLastReads];
     size_t last_next = 0;  // the entry a file not among them takes
@@ -475,6 +478,8 @@ constexpr long kReadAhead = 16;
 // table that fits the cache is still read into frames, for the scans that
 // read it again.
 constexpr long kWindowBlocks = 32;
+// Blocks a run in file order reads into frames before the window takes over.
+constexpr long kFramedRun = 128;
 uint8_t g_windows[kLastReads][kWindowBlocks * VDB_PAGE_SIZE];
 
 uint8_t* window_of(const PageCache& c, const PageCache::LastRead& r) { return g_windows[&r - c.last_reads]; }
@@ -508,7 +513,20 @@ const uint8_t* load_block(FILE* stream, long block) {
     // read one at a time.
     PageCache::LastRead& last = last_read_of(c, stream);
     const bool sequential = block == last.block + VDB_PAGE_SIZE;
-    if (sequential && c.frames.size() >= frames_room(c)) {
+    if (!sequential) {
+        // Blocks of the run before read again (a table scanned once more,
+        // rows fetched by their places): the file's blocks are wanted more
+        // than once, and keep going into frames.
+        if (block >= last.run_first && block <= last.block) last.again = true;
+        last.run_first = block;
+        last.run_blocks = 0;
+    }
+    // A long run in file order that nothing read before goes through the
+    // window once it passes kFramedRun blocks: a table read once would
+    // otherwise fill every frame (fresh memory the rows are then read from)
+    // with blocks nobody asks for again.
+    const bool once = !last.again && last.run_blocks >= kFramedRun;
+    if (sequential && (once || c.frames.size() >= frames_room(c))) {
         last.window_count = 0;
         uint8_t* window = window_of(c, last);
         const long got = os_pread(stream, block, window, kWindowBlocks * VDB_PAGE_SIZE);
@@ -516,6 +534,7 @@ const uint8_t* load_block(FILE* stream, long block) {
         last.window_first = block;
         last.window_count = got / VDB_PAGE_SIZE;
         last.block = block + (last.window_count - 1) * VDB_PAGE_SIZE;
+        last.run_blocks += last.window_count;
         return window;
     }
     long count = 1;
@@ -528,6 +547,7 @@ const uint8_t* load_block(FILE* stream, long block) {
     if (got < VDB_PAGE_SIZE) return nullptr;
     count = got / VDB_PAGE_SIZE;
     last.block = block + (count - 1) * VDB_PAGE_SIZE;
+    last.run_blocks += count;
     // The later blocks first, so that the block asked for is the newest.
     CacheFrame* wanted = nullptr;
     for (long i = count - 1; i >= 0; --i) {

@@ -454,6 +454,42 @@ TEST_F(ApiTest, ACopyOfATableLargerThanThePageCacheHoldsItsRowsInOrder) {
     }
 }
 
+// Tables of fewer pages than the page cache holds, one shorter than the run
+// a scan reads into frames before its read ahead goes through the window and
+// one longer: every scan, the first (through the window), the next ones
+// (into frames, as the table is read again) and those after changes, a
+// ROLLBACK, a COMMIT and a reopening, sees the rows as they are then.
+TEST_F(ApiTest, ScansOfTablesThatFitThePageCacheSeeEveryChange) {
+    for (const long pages : {100L, 600L}) {
+        SCOPED_TRACE(std::to_string(pages) + " pages");
+        const std::string name = "mid" + std::to_string(pages);
+        ASSERT_EQ(run("CREATE TABLE " + name + " (k INT, pad CHAR(1000))"), 0);
+        for (long k = 0; k < pages; ++k) {
+            ASSERT_EQ(run("INSERT INTO " + name + " VALUES (" + std::to_string(k) + ", 'page')"), 0);
+        }
+        ASSERT_EQ(vdb_commit(db_), 0);
+        ASSERT_EQ(vdb_disconnect(db_), 0);
+        ASSERT_EQ(vdb_connect(&db_, path_.c_str()), 0);
+        auto sum = [&] { return query("SELECT COUNT(*), SUM(k) FROM " + name, 2); };
+        auto want = [&](long total) { return Rows{std::to_string(pages) + "|" + std::to_string(total)}; };
+        const long all = pages * (pages - 1) / 2;
+        const long changed = pages - pages / 2;
+        for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(sum(), want(all));
+        const std::string update = "UPDATE " + name + " SET k = k + 1 WHERE k >= " + std::to_string(pages / 2);
+        ASSERT_EQ(run(update), 0);
+        EXPECT_EQ(sum(), want(all + changed));
+        ASSERT_EQ(vdb_rollback(db_), 0);
+        EXPECT_EQ(sum(), want(all));
+        ASSERT_EQ(run(update), 0);
+        ASSERT_EQ(vdb_commit(db_), 0);
+        EXPECT_EQ(sum(), want(all + changed));
+        ASSERT_EQ(vdb_disconnect(db_), 0);
+        ASSERT_EQ(vdb_connect(&db_, path_.c_str()), 0);
+        EXPECT_EQ(sum(), want(all + changed));
+        EXPECT_EQ(sum(), want(all + changed));
+    }
+}
+
 // A table of more pages than the page cache holds: its scans go on past the
 // full cache (the later pages through the read-ahead window), and every scan
 // sees the rows as the transaction and then the file have them, through an
