@@ -1183,6 +1183,44 @@ int writer_look(VdbDatabase* db) {
 // Unchanged pages a run of a commit's writes bridges at most.
 constexpr long kRunGap = 4;
 
+// Blocks of the spill file read with one call for a commit that asks for
+// them one at a time in chain order (the pages it allocated inside the file,
+// for their link words and then their bytes): each is mostly next to the one
+// asked for before, above or below it, so a miss reads kWriteRun blocks
+// onward in the direction the asks go.
+struct SpillNear {
+    long first = -1;     // the spill file's bytes held: [first, first + got)
+    long got = 0;
+    long last_miss = -1;
+    uint8_t bytes[kWriteRun * VDB_PAGE_SIZE];
+};
+SpillNear g_spill_near;
+
+// Copies n bytes of the moved block at place in the spill file into out.
+// 0, or -1 (51, 52).
+int spill_read_near(VdbDatabase* db, long place, uint8_t* out, size_t n) {
+    SpillNear& r = g_spill_near;
+    if (place < r.first || place + static_cast<long>(n) > r.first + r.got) {
+        constexpr long span = kWriteRun * VDB_PAGE_SIZE;
+        const long from = place < r.last_miss ? std::max(0L, place + VDB_PAGE_SIZE - span) : place;
+        r.last_miss = place;
+        r.first = -1;
+        const long got = os_pread(db->pages->spill, from, r.bytes, sizeof r.bytes);
+        if (got < place - from + static_cast<long>(n)) return spill_failed(db);
+        r.first = from;
+        r.got = got;
+    }
+    std::memcpy(out, r.bytes + (place - r.first), n);
+    return 0;
+}
+
+// Forgets the spill file's blocks held: the file changes or goes.
+void spill_near_forget() {
+    g_spill_near.first = -1;
+    g_spill_near.got = 0;
+    g_spill_near.last_miss = -1;
+}
+
 // The link word of a block the transaction holds (in memory or in the spill
 // file); -1 when it cannot be read.
 long held_link(VdbDatabase* db, long block) {
@@ -1190,7 +1228,7 @@ long held_link(VdbDatabase* db, long block) {
     uint8_t word[4];
     if (auto found = pages.blocks.find(block); found != pages.blocks.end()) {
         std::memcpy(word, found->second->bytes, sizeof word);
-    } else if (os_pread(pages.spill, pages.place_of(block), word, sizeof word) != static_cast<long>(sizeof word)) {
+    } else if (spill_read_near(db, pages.place_of(block), word, sizeof word) != 0) {
         return -1;
     }
     return vdb_get_i32(word);
@@ -1281,6 +1319,7 @@ int write_pages(VdbDatabase* db, bool runs) {
         return rc;
     }
     auto group_of = [&](long block) { return block >= file_end ? 1 : pages.was_allocated(block) ? 0 : 2; };
+    spill_near_forget();
     std::vector<long> held;
     held.reserve(pages.blocks.size());
     for (const auto& entry : pages.blocks) held.push_back(entry.first);
@@ -1330,8 +1369,14 @@ int write_pages(VdbDatabase* db, bool runs) {
                 continue;
             }
             // The run's pages that moved out are read from the spill file
-            // with one call, the bytes between them into the sink.
+            // with one call, the bytes between them into the sink; those
+            // allocated inside the file, which go one at a time in chain
+            // order, through the blocks read near them.
             const long place = pages.place_of(block);
+            if (group == 0) {
+                if (spill_read_near(db, place, to, static_cast<size_t>(n)) != 0) rc = -1;
+                continue;
+            }
             if (moved.count == 0) {
                 moved.place = place;
             } else if (const long end = moved.place + static_cast<long>(moved.length); place > end) {
@@ -1393,6 +1438,7 @@ int write_pages(VdbDatabase* db, bool runs) {
     for (long block : links_first(db, listed)) add(block);
     write_run();
     std::vector<long>().swap(listed);
+    spill_near_forget();
     for (const int next : {1, 2}) {
         group = next;
         each_changed(group, add);
