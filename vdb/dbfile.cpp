@@ -23,7 +23,6 @@
 #include <memory>
 #include <new>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -1234,20 +1233,30 @@ long held_link(VdbDatabase* db, long block) {
     return vdb_get_i32(word);
 }
 
-// Orders blocks so that each comes after the block of the set its link word
-// names: a chain's last page first.
+// Orders blocks (in file order, none twice) so that each comes after the
+// block of the set its link word names: a chain's last page first. A block's
+// place in the set is found by a binary search and one bit a place marks it
+// placed: hashed sets of them took some 100 bytes a page, 18 MB for a copy of
+// five million rows into a dropped table's pages.
 std::vector<long> links_first(VdbDatabase* db, const std::vector<long>& blocks) {
-    const std::unordered_set<long> in_set(blocks.begin(), blocks.end());
-    std::unordered_set<long> placed;
+    auto place_of = [&](long block) -> long {
+        const auto found = std::lower_bound(blocks.begin(), blocks.end(), block);
+        return found != blocks.end() && *found == block ? found - blocks.begin() : -1;
+    };
+    std::vector<bool> placed(blocks.size());
     std::vector<long> out;
     out.reserve(blocks.size());
-    std::vector<long> path;
-    for (long block : blocks) {
-        path.clear();
-        for (long at = block; in_set.count(at) != 0 && placed.insert(at).second; at = held_link(db, at)) {
-            path.push_back(at);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        // The path from the block along the links it meets first, then
+        // turned round.
+        const auto from = static_cast<std::ptrdiff_t>(out.size());
+        long at = blocks[i];
+        for (long k = static_cast<long>(i); k >= 0 && !placed[static_cast<size_t>(k)]; k = place_of(at)) {
+            placed[static_cast<size_t>(k)] = true;
+            out.push_back(at);
+            at = held_link(db, at);
         }
-        out.insert(out.end(), path.rbegin(), path.rend());
+        std::reverse(out.begin() + from, out.end());
     }
     return out;
 }
@@ -1435,6 +1444,7 @@ int write_pages(VdbDatabase* db, bool runs) {
     // the others, each group in file order.
     std::vector<long> listed;
     each_changed(0, [&](long block) { listed.push_back(block); });
+    if (!std::is_sorted(listed.begin(), listed.end())) std::sort(listed.begin(), listed.end());
     for (long block : links_first(db, listed)) add(block);
     write_run();
     std::vector<long>().swap(listed);
