@@ -23,7 +23,6 @@
 #include <memory>
 #include <new>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -372,6 +371,9 @@ private:
 // Blocks the write transactions of this process keep as private copies.
 size_t g_private_blocks = 0;
 
+// Files whose last read block the page cache keeps.
+constexpr size_t kLastReads = 4;
+
 struct PageCache {
     FrameTable frames;
     std::vector<FILE*> streams;  // the files cached
@@ -379,14 +381,34 @@ struct PageCache {
     CacheFrame* oldest = nullptr;
     size_t capacity = 0;
     bool sized = false;
-    FILE* last_stream = nullptr;  // the block last read from a file
-    long last_block = -1;
-    // The read-ahead window: the run of blocks a scan read last once the
-    // frames were full, null stream when none.
-    FILE* window_stream = nullptr;
-    long window_first = 0;
-    long window_count = 0;
+    // The block last read from each of the files read lately: a statement
+    // may read two files by turns (a query's rows from the database while
+    // they go into the temporary database, a table copied into a new one),
+    // and a block that follows its own file's last one starts a read ahead.
+    // Each has its own read-ahead window (below).
+    struct LastRead {
+        FILE* stream = nullptr;
+        long block = -1;
+        long window_first = 0;  // the blocks its window holds
+        long window_count = 0;
+        long run_first = -1;  // where the reads in file order from block on began
+        long run_blocks = 0;  // blocks read since
+        bool again = false;   // a run began inside the one before it
+    };
+    LastRead last_reads[kLastReads];
+    size_t last_next = 0;  // the entry a file not among them takes
 };
+
+// The entry of a file's last read block, taken for it when it has none.
+PageCache::LastRead& last_read_of(PageCache& c, FILE* stream) {
+    for (PageCache::LastRead& r : c.last_reads) {
+        if (r.stream == stream) return r;
+    }
+    PageCache::LastRead& r = c.last_reads[c.last_next];
+    c.last_next = (c.last_next + 1) % kLastReads;
+    r = PageCache::LastRead{stream, -1};
+    return r;
+}
 
 PageCache& page_cache() {
     static PageCache cache;
@@ -450,17 +472,25 @@ constexpr long kReadAhead = 16;
 // only pass its blocks through them, each pushing out a block the cache may
 // still be asked for: its runs go into one buffer instead, the read-ahead
 // window, which answers the reads of its blocks until the next run takes its
-// place (and changes as the file does, as the frames do). A table that fits
-// the cache is still read into frames, for the scans that read it again.
+// place (and changes as the file does, as the frames do). Each file read
+// lately has a window of its own, so that two scans by turns keep theirs. A
+// table that fits the cache is still read into frames, for the scans that
+// read it again.
 constexpr long kWindowBlocks = 32;
-uint8_t g_window[kWindowBlocks * VDB_PAGE_SIZE];
+// Blocks a run in file order reads into frames before the window takes over.
+constexpr long kFramedRun = 128;
+uint8_t g_windows[kLastReads][kWindowBlocks * VDB_PAGE_SIZE];
 
-// The window's copy of a block, or null.
+uint8_t* window_of(const PageCache& c, const PageCache::LastRead& r) { return g_windows[&r - c.last_reads]; }
+
+// A window's copy of a block, or null.
 uint8_t* window_block(const PageCache& c, FILE* stream, long block) {
-    if (stream != c.window_stream || block < c.window_first || block >= c.window_first + c.window_count * VDB_PAGE_SIZE) {
-        return nullptr;
+    for (const PageCache::LastRead& r : c.last_reads) {
+        if (r.stream == stream && block >= r.window_first && block < r.window_first + r.window_count * VDB_PAGE_SIZE) {
+            return window_of(c, r) + (block - r.window_first);
+        }
     }
-    return g_window + (block - c.window_first);
+    return nullptr;
 }
 
 // The bytes of a block, from a frame or the window, or read from the file
@@ -480,17 +510,31 @@ const uint8_t* load_block(FILE* stream, long block) {
     // Only a block that follows the last one read from the file starts a
     // read ahead: pages read in another order (rows of a sorted scan) are
     // read one at a time.
-    const bool sequential = stream == c.last_stream && block == c.last_block + VDB_PAGE_SIZE;
-    if (sequential && c.frames.size() >= frames_room(c)) {
-        c.window_stream = nullptr;
-        const long got = os_pread(stream, block, g_window, sizeof g_window);
+    PageCache::LastRead& last = last_read_of(c, stream);
+    const bool sequential = block == last.block + VDB_PAGE_SIZE;
+    if (!sequential) {
+        // Blocks of the run before read again (a table scanned once more,
+        // rows fetched by their places): the file's blocks are wanted more
+        // than once, and keep going into frames.
+        if (block >= last.run_first && block <= last.block) last.again = true;
+        last.run_first = block;
+        last.run_blocks = 0;
+    }
+    // A long run in file order that nothing read before goes through the
+    // window once it passes kFramedRun blocks: a table read once would
+    // otherwise fill every frame (fresh memory the rows are then read from)
+    // with blocks nobody asks for again.
+    const bool once = !last.again && last.run_blocks >= kFramedRun;
+    if (sequential && (once || c.frames.size() >= frames_room(c))) {
+        last.window_count = 0;
+        uint8_t* window = window_of(c, last);
+        const long got = os_pread(stream, block, window, kWindowBlocks * VDB_PAGE_SIZE);
         if (got < VDB_PAGE_SIZE) return nullptr;
-        c.window_stream = stream;
-        c.window_first = block;
-        c.window_count = got / VDB_PAGE_SIZE;
-        c.last_stream = stream;
-        c.last_block = block + (c.window_count - 1) * VDB_PAGE_SIZE;
-        return g_window;
+        last.window_first = block;
+        last.window_count = got / VDB_PAGE_SIZE;
+        last.block = block + (last.window_count - 1) * VDB_PAGE_SIZE;
+        last.run_blocks += last.window_count;
+        return window;
     }
     long count = 1;
     while (sequential && count < kReadAhead && static_cast<size_t>(count) < frames_room(c) &&
@@ -501,8 +545,8 @@ const uint8_t* load_block(FILE* stream, long block) {
     long got = os_pread(stream, block, bytes, static_cast<size_t>(count * VDB_PAGE_SIZE));
     if (got < VDB_PAGE_SIZE) return nullptr;
     count = got / VDB_PAGE_SIZE;
-    c.last_stream = stream;
-    c.last_block = block + (count - 1) * VDB_PAGE_SIZE;
+    last.block = block + (count - 1) * VDB_PAGE_SIZE;
+    last.run_blocks += count;
     // The later blocks first, so that the block asked for is the newest.
     CacheFrame* wanted = nullptr;
     for (long i = count - 1; i >= 0; --i) {
@@ -566,11 +610,12 @@ void cache_patch(FILE* stream, long position, const void* bytes, size_t n) {
     PageCache& c = page_cache();
     const auto* in = static_cast<const uint8_t*>(bytes);
     const long end = position + static_cast<long>(n);
-    if (stream == c.window_stream) {
-        const long window_end = c.window_first + c.window_count * VDB_PAGE_SIZE;
-        const long from = std::max(c.window_first, position);
+    for (const PageCache::LastRead& r : c.last_reads) {
+        if (r.stream != stream) continue;
+        const long window_end = r.window_first + r.window_count * VDB_PAGE_SIZE;
+        const long from = std::max(r.window_first, position);
         const long to = std::min(window_end, end);
-        if (from < to) std::memcpy(g_window + (from - c.window_first), in + (from - position), static_cast<size_t>(to - from));
+        if (from < to) std::memcpy(window_of(c, r) + (from - r.window_first), in + (from - position), static_cast<size_t>(to - from));
     }
     if (c.frames.empty() || !is_cached_stream(stream)) return;
     for (long block = position - position % VDB_PAGE_SIZE; block < end; block += VDB_PAGE_SIZE) {
@@ -855,25 +900,45 @@ VdbDatabase* held_of(FILE* stream) {
     return temp != nullptr && temp->stream == stream ? temp : nullptr;
 }
 
-// Writes the held copies into the file in file order, each dropped once
-// written. 0, or -1 (51, 52) with the copies not written still held.
+// Blocks written into the file with one call at most.
+constexpr long kWriteRun = 64;
+
+// Writes the held copies into the file in file order, a run of adjacent
+// blocks with one call, each dropped once written. 0, or -1 (51, 52) with
+// the copies not written still held.
 int write_held(VdbDatabase* db) {
     VdbPrivatePages& pages = *db->pages;
     std::vector<long> order;
     order.reserve(pages.blocks.size());
     for (const auto& entry : pages.blocks) order.push_back(entry.first);
     std::sort(order.begin(), order.end());
-    for (long block : order) {
-        auto found = pages.blocks.find(block);
-        const long n = std::min<long>(VDB_PAGE_SIZE, pages.end - block);
-        if (n > 0 && os_pwrite(db->stream, block, found->second->bytes, static_cast<size_t>(n)) != 0) {
+    static uint8_t run[kWriteRun * VDB_PAGE_SIZE];
+    for (size_t first = 0; first < order.size();) {
+        // The run: blocks that follow each other in the file, each but its
+        // last a whole block before the pages' end.
+        size_t past = first;
+        long length = 0;
+        for (bool whole = true; whole && past < order.size() && past - first < static_cast<size_t>(kWriteRun) &&
+                                order[past] == order[first] + length;
+             ++past) {
+            const long n = std::min<long>(VDB_PAGE_SIZE, pages.end - order[past]);
+            if (n > 0) std::memcpy(run + length, pages.blocks.find(order[past])->second->bytes, static_cast<size_t>(n));
+            length += std::max<long>(n, 0);
+            whole = n == VDB_PAGE_SIZE;
+        }
+        if (length > 0 && os_pwrite(db->stream, order[first], run, static_cast<size_t>(length)) != 0) {
             return vdb_io_failed(db->stream);
         }
-        // A read ahead of a block beside it may have cached the block as the
-        // file had it before.
-        cache_patch(db->stream, block, found->second->bytes, static_cast<size_t>(std::max<long>(n, 0)));
-        pages.blocks.erase(found);
-        --g_private_blocks;
+        for (size_t k = first; k < past; ++k) {
+            auto found = pages.blocks.find(order[k]);
+            const long n = std::min<long>(VDB_PAGE_SIZE, pages.end - order[k]);
+            // A read ahead of a block beside it may have cached the block as
+            // the file had it before.
+            cache_patch(db->stream, order[k], found->second->bytes, static_cast<size_t>(std::max<long>(n, 0)));
+            pages.blocks.erase(found);
+            --g_private_blocks;
+        }
+        first = past;
     }
     free_private(db);
     return 0;
@@ -1114,10 +1179,46 @@ int writer_look(VdbDatabase* db) {
     return 0;
 }
 
-// Blocks written into the file with one call at most.
-constexpr long kWriteRun = 64;
 // Unchanged pages a run of a commit's writes bridges at most.
 constexpr long kRunGap = 4;
+
+// Blocks of the spill file read with one call for a commit that asks for
+// them one at a time in chain order (the pages it allocated inside the file,
+// for their link words and then their bytes): each is mostly next to the one
+// asked for before, above or below it, so a miss reads kWriteRun blocks
+// onward in the direction the asks go.
+struct SpillNear {
+    long first = -1;     // the spill file's bytes held: [first, first + got)
+    long got = 0;
+    long last_miss = -1;
+    uint8_t bytes[kWriteRun * VDB_PAGE_SIZE];
+};
+SpillNear g_spill_near;
+
+// Copies n bytes of the moved block at place in the spill file into out.
+// 0, or -1 (51, 52).
+int spill_read_near(VdbDatabase* db, long place, uint8_t* out, size_t n) {
+    SpillNear& r = g_spill_near;
+    if (place < r.first || place + static_cast<long>(n) > r.first + r.got) {
+        constexpr long span = kWriteRun * VDB_PAGE_SIZE;
+        const long from = place < r.last_miss ? std::max(0L, place + VDB_PAGE_SIZE - span) : place;
+        r.last_miss = place;
+        r.first = -1;
+        const long got = os_pread(db->pages->spill, from, r.bytes, sizeof r.bytes);
+        if (got < place - from + static_cast<long>(n)) return spill_failed(db);
+        r.first = from;
+        r.got = got;
+    }
+    std::memcpy(out, r.bytes + (place - r.first), n);
+    return 0;
+}
+
+// Forgets the spill file's blocks held: the file changes or goes.
+void spill_near_forget() {
+    g_spill_near.first = -1;
+    g_spill_near.got = 0;
+    g_spill_near.last_miss = -1;
+}
 
 // The link word of a block the transaction holds (in memory or in the spill
 // file); -1 when it cannot be read.
@@ -1126,26 +1227,36 @@ long held_link(VdbDatabase* db, long block) {
     uint8_t word[4];
     if (auto found = pages.blocks.find(block); found != pages.blocks.end()) {
         std::memcpy(word, found->second->bytes, sizeof word);
-    } else if (os_pread(pages.spill, pages.place_of(block), word, sizeof word) != static_cast<long>(sizeof word)) {
+    } else if (spill_read_near(db, pages.place_of(block), word, sizeof word) != 0) {
         return -1;
     }
     return vdb_get_i32(word);
 }
 
-// Orders blocks so that each comes after the block of the set its link word
-// names: a chain's last page first.
+// Orders blocks (in file order, none twice) so that each comes after the
+// block of the set its link word names: a chain's last page first. A block's
+// place in the set is found by a binary search and one bit a place marks it
+// placed: hashed sets of them took some 100 bytes a page, 18 MB for a copy of
+// five million rows into a dropped table's pages.
 std::vector<long> links_first(VdbDatabase* db, const std::vector<long>& blocks) {
-    const std::unordered_set<long> in_set(blocks.begin(), blocks.end());
-    std::unordered_set<long> placed;
+    auto place_of = [&](long block) -> long {
+        const auto found = std::lower_bound(blocks.begin(), blocks.end(), block);
+        return found != blocks.end() && *found == block ? found - blocks.begin() : -1;
+    };
+    std::vector<bool> placed(blocks.size());
     std::vector<long> out;
     out.reserve(blocks.size());
-    std::vector<long> path;
-    for (long block : blocks) {
-        path.clear();
-        for (long at = block; in_set.count(at) != 0 && placed.insert(at).second; at = held_link(db, at)) {
-            path.push_back(at);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        // The path from the block along the links it meets first, then
+        // turned round.
+        const auto from = static_cast<std::ptrdiff_t>(out.size());
+        long at = blocks[i];
+        for (long k = static_cast<long>(i); k >= 0 && !placed[static_cast<size_t>(k)]; k = place_of(at)) {
+            placed[static_cast<size_t>(k)] = true;
+            out.push_back(at);
+            at = held_link(db, at);
         }
-        out.insert(out.end(), path.rbegin(), path.rend());
+        std::reverse(out.begin() + from, out.end());
     }
     return out;
 }
@@ -1217,6 +1328,7 @@ int write_pages(VdbDatabase* db, bool runs) {
         return rc;
     }
     auto group_of = [&](long block) { return block >= file_end ? 1 : pages.was_allocated(block) ? 0 : 2; };
+    spill_near_forget();
     std::vector<long> held;
     held.reserve(pages.blocks.size());
     for (const auto& entry : pages.blocks) held.push_back(entry.first);
@@ -1266,8 +1378,14 @@ int write_pages(VdbDatabase* db, bool runs) {
                 continue;
             }
             // The run's pages that moved out are read from the spill file
-            // with one call, the bytes between them into the sink.
+            // with one call, the bytes between them into the sink; those
+            // allocated inside the file, which go one at a time in chain
+            // order, through the blocks read near them.
             const long place = pages.place_of(block);
+            if (group == 0) {
+                if (spill_read_near(db, place, to, static_cast<size_t>(n)) != 0) rc = -1;
+                continue;
+            }
             if (moved.count == 0) {
                 moved.place = place;
             } else if (const long end = moved.place + static_cast<long>(moved.length); place > end) {
@@ -1326,9 +1444,11 @@ int write_pages(VdbDatabase* db, bool runs) {
     // the others, each group in file order.
     std::vector<long> listed;
     each_changed(0, [&](long block) { listed.push_back(block); });
+    if (!std::is_sorted(listed.begin(), listed.end())) std::sort(listed.begin(), listed.end());
     for (long block : links_first(db, listed)) add(block);
     write_run();
     std::vector<long>().swap(listed);
+    spill_near_forget();
     for (const int next : {1, 2}) {
         group = next;
         each_changed(group, add);
@@ -1844,8 +1964,9 @@ void vdb_cache_forget(FILE* stream, bool keep_stream) {
         }
         f = newer;
     }
-    if (c.last_stream == stream) c.last_stream = nullptr;
-    if (c.window_stream == stream) c.window_stream = nullptr;
+    for (PageCache::LastRead& r : c.last_reads) {
+        if (r.stream == stream) r = PageCache::LastRead{};
+    }
     if (!keep_stream) c.streams.erase(std::remove(c.streams.begin(), c.streams.end(), stream), c.streams.end());
 }
 

@@ -52,13 +52,18 @@ bool close_to(double a, double b, double tolerance) { return std::fabs(a - b) <=
 
 // What a query delivered: its row count and the sum of its numeric columns;
 // for a query whose order is asked for, also every numeric value in the
-// order delivered, so that the rows are compared one by one in order.
+// order delivered, so that the rows are compared one by one in order. The
+// command-line tools' outputs also add up a hash of every other field (texts
+// and NULLs), so that texts are compared too, in any order.
 struct Digest {
     long rows = 0;
     double sum = 0;
+    uint64_t texts = 0;
     std::vector<double> in_order;
     bool same_as(const Digest& o) const {
-        if (rows != o.rows || !close_to(sum, o.sum, 1e-6) || in_order.size() != o.in_order.size()) return false;
+        if (rows != o.rows || !close_to(sum, o.sum, 1e-6) || texts != o.texts || in_order.size() != o.in_order.size()) {
+            return false;
+        }
         for (size_t i = 0; i < in_order.size(); ++i) {
             if (!close_to(in_order[i], o.in_order[i], 1e-9)) return false;
         }
@@ -885,7 +890,12 @@ Digest read_output(const std::string& path, bool in_order) {
         while (std::getline(fields, field, '\t')) {
             char* end = nullptr;
             double v = std::strtod(field.c_str(), &end);
-            if (field.empty() || *end != '\0') continue;
+            if (field.empty() || *end != '\0') {
+                uint64_t h = 14695981039346656037ull;  // FNV-1a of the field
+                for (unsigned char c : field) h = (h ^ c) * 1099511628211ull;
+                d.texts += h;
+                continue;
+            }
             d.sum += v;
             if (in_order) d.in_order.push_back(v);
         }
@@ -953,6 +963,8 @@ public:
         untimed("CREATE TABLE h (id INT)\nINSERT INTO h SELECT id FROM t WHERE grp < 500\nCOMMIT\n",
                 "CREATE TABLE h (id INT);\nINSERT INTO h SELECT id FROM t WHERE grp < 500;\n");
         wide_table();
+        thirty_columns();
+        untimed("CREATE TABLE e (a INT, b CHAR(10), c DOUBLE)\nCOMMIT\n", "CREATE TABLE e (a INT, b CHAR(10), c DOUBLE);\n");
         query("three conditions: COUNT, SUM where grp, val, name",
               "SELECT COUNT(*), SUM(val) FROM t WHERE grp < 500 AND val > 250 AND name > 'm'");
         query("GROUP BY id: COUNT, SUM, MAX, a row a group", "SELECT id, COUNT(*), SUM(val), MAX(grp) FROM t GROUP BY id");
@@ -1039,6 +1051,42 @@ public:
         query("columns mostly null: IS NULL, COUNT, SUM",
               "SELECT COUNT(*), COUNT(n1), SUM(n2), COUNT(n3), SUM(v2) FROM w WHERE n1 IS NULL OR n2 > 10");
         query("ORDER BY a long text equal in its first 91 bytes", "SELECT id, t1 FROM w ORDER BY t1", true);
+        // Everyday kinds of a later audit: a text sort descending, two-column
+        // DISTINCT, a distinct count a group, negated tests, empty inputs,
+        // NULLs grouped and joined, a 30-column table, one query run again
+        // and again in a session, and changes of every row, most rows and
+        // many small transactions.
+        query("ORDER BY name DESC (text), every row", "SELECT name, id FROM t ORDER BY name DESC", true);
+        query("SELECT DISTINCT of two columns", "SELECT DISTINCT grp, val FROM t");
+        query("GROUP BY grp, COUNT(DISTINCT name)", "SELECT grp, COUNT(DISTINCT name) FROM t GROUP BY grp");
+        query("NOT LIKE and NOT BETWEEN",
+              "SELECT COUNT(*), SUM(val) FROM t WHERE name NOT LIKE '%5%' AND val NOT BETWEEN 100 AND 900");
+        queries("aggregates of an empty table and of an empty result",
+                {"SELECT COUNT(*), SUM(a), MIN(b), MAX(c), AVG(c) FROM e",
+                 "SELECT COUNT(*), SUM(val), MIN(name), AVG(val) FROM t WHERE grp > 5000",
+                 "SELECT grp, COUNT(*) FROM t WHERE val < 0 GROUP BY grp"});
+        query("GROUP BY a column mostly null", "SELECT n1, COUNT(*), SUM(v1), MAX(n3) FROM w GROUP BY n1");
+        query("join on a column mostly null", "SELECT COUNT(*), SUM(w.v1), MIN(s.label) FROM w, s WHERE w.n1 = s.k");
+        query("30 columns: conditions and sums of many",
+              "SELECT COUNT(*), SUM(c3), SUM(c15), MAX(c25), MIN(c29), AVG(c9 + c19) FROM x WHERE c1 < 500 AND "
+              "c28 > 'm' AND c12 > 10");
+        query("30 columns: SELECT * of a tenth of the rows", "SELECT * FROM x WHERE c2 < 100");
+        {
+            std::vector<std::string> lookups;
+            for (long i = 0; i < 1000; ++i) lookups.push_back("SELECT label FROM s WHERE k = " + std::to_string((i * 7) % 1000));
+            queries("1,000 lookups in s in one session", lookups);
+        }
+        queries("the same scan of t 10 times in one session",
+                std::vector<std::string>(10, "SELECT COUNT(*), SUM(val) FROM t WHERE grp = 7 OR name > 'y'"));
+        change("UPDATE a text column WHERE grp IN (SELECT k ...), committed",
+               "UPDATE t SET name = 'chosen' WHERE grp IN (SELECT k FROM s WHERE label < 'label2')", true,
+               "SELECT COUNT(*), SUM(val), MIN(name), MAX(name) FROM t WHERE name = 'chosen' OR grp < 20");
+        change("UPDATE every row, committed", "UPDATE t SET grp = grp + 1, name = 'x'", true);
+        change("DELETE every row, committed", "DELETE FROM t", true);
+        scan_after_change("a scan after a DELETE of 90% of the rows", "DELETE FROM t WHERE grp >= 100",
+                          "SELECT COUNT(*), SUM(val), MAX(name) FROM t");
+        insert_select();
+        small_update_commits();
         change("UPDATE two columns by expressions of several, committed",
                "UPDATE t SET val = val / 2 + grp, grp = 999 - grp WHERE val < 100", true);
         change("DELETE by a text condition, committed", "DELETE FROM t WHERE name < 'c' OR name LIKE '%77%'", true);
@@ -1064,7 +1112,7 @@ private:
     }
     Usage run_lite(const std::string& statements, const std::string& output) {
         write_file(file("lite.sql"), statements);
-        return run_tool({tools_.sqlite3, "-batch", "-tabs", lite_db_}, file("lite.sql"), output);
+        return run_tool({tools_.sqlite3, "-batch", "-tabs", "-nullvalue", "NULL", lite_db_}, file("lite.sql"), output);
     }
     void untimed(const std::string& vdb, const std::string& lite) {
         run_vdb(vdb, file("vdb.out"));
@@ -1194,6 +1242,34 @@ private:
         }
         untimed(vdb + "COMMIT\n", lite + "COMMIT;\n");
     }
+    // x has a tenth of t's rows (at least one) of 30 columns: an id, nine
+    // numbers, ten reals and ten short texts.
+    void thirty_columns() {
+        const long m = std::max(1L, n_ / 10);
+        std::string columns = "c0 INT";
+        for (int c = 1; c < 30; ++c) {
+            columns += ", c" + std::to_string(c) + (c < 10 ? " INT" : c < 20 ? " DOUBLE" : " CHAR(12)");
+        }
+        std::string vdb = "CREATE TABLE x (" + columns + ")\n";
+        std::string lite = "CREATE TABLE x (" + columns + ");\nBEGIN;\n";
+        for (long i = 0; i < m; ++i) {
+            std::string row = "INSERT INTO x VALUES (" + std::to_string(i);
+            for (int c = 1; c < 30; ++c) {
+                const long v = (i * (7 + 2 * c) + c * 101) % 1000;
+                if (c < 10) {
+                    row += ", " + std::to_string(v);
+                } else if (c < 20) {
+                    row += ", " + std::to_string(v) + "." + std::to_string(c % 10) + "5";
+                } else {
+                    row += std::string(", '") + static_cast<char>('a' + v % 26) + "col" + std::to_string(v) + "'";
+                }
+            }
+            row += ")";
+            vdb += row + "\n";
+            lite += row + ";\n";
+        }
+        untimed(vdb + "COMMIT\n", lite + "COMMIT;\n");
+    }
     void fresh_databases() {
         std::error_code ec;
         if (std::filesystem::exists(vdb_db_)) {
@@ -1204,6 +1280,66 @@ private:
         write_file(file("system.sql"), "CREATE DATABASE '" + vdb_db_ + "'\n");
         run_tool({tools_.vdbsql, "@SYSTEM", file("system.sql")}, "", file("system.out"));
     }
+    // Several statements in one run of each tool.
+    void queries(const std::string& name, const std::vector<std::string>& statements) {
+        if (!selected(name)) return;
+        std::string vdb, lite;
+        for (const std::string& q : statements) {
+            vdb += q + "\n";
+            lite += q + ";\n";
+        }
+        CliLine line{name, {}, {}, {}, {}};
+        for (int r = 0; r < kCliRuns; ++r) timed(line, vdb, lite, false);
+        lines_.push_back(line);
+    }
+    // A query timed on the tables as a change left them (committed,
+    // untimed); the tables as they were before are put back after.
+    void scan_after_change(const std::string& name, const std::string& change, const std::string& sql) {
+        if (!selected(name)) return;
+        const auto copy = std::filesystem::copy_options::overwrite_existing;
+        std::filesystem::copy_file(vdb_db_, vdb_db_ + ".saved", copy);
+        std::filesystem::copy_file(lite_db_, lite_db_ + ".saved", copy);
+        untimed(change + "\nCOMMIT\n", change + ";\n");
+        query(name, sql);
+        std::filesystem::rename(vdb_db_ + ".saved", vdb_db_);
+        std::filesystem::rename(lite_db_ + ".saved", lite_db_);
+    }
+    // A copy of every row of t into a new table, committed; the table is
+    // dropped after each run (untimed).
+    void insert_select() {
+        const std::string name = "INSERT INTO a new table SELECT every row of t, committed";
+        if (!selected(name)) return;
+        CliLine line{name, {}, {}, {}, {}};
+        const std::string create = "CREATE TABLE t2 (id INT, grp INT, val DOUBLE, name CHAR(20))";
+        const std::string copy = "INSERT INTO t2 SELECT id, grp, val, name FROM t WHERE val >= 0";
+        const std::string sums = "SELECT COUNT(*), SUM(val), SUM(grp * 1.0), MIN(name), MAX(name) FROM t2";
+        for (int r = 0; r < kCliRuns; ++r) {
+            timed(line, create + "\n" + copy + "\nCOMMIT\n", create + ";\nBEGIN;\n" + copy + ";\nCOMMIT;\n", false);
+            untimed(sums + "\nDROP TABLE t2\nCOMMIT\n", sums + ";\nDROP TABLE t2;\n");
+            check(name, false);
+        }
+        lines_.push_back(line);
+    }
+    // 1,000 UPDATEs of one row of s by its key, each committed on its own.
+    void small_update_commits() {
+        const std::string name = "1,000 single-row UPDATE + COMMIT";
+        if (!selected(name)) return;
+        CliLine line{name, {}, {}, {}, {}};
+        for (int r = 0; r < kCliRuns; ++r) {
+            std::string vdb, lite;
+            for (long i = 0; i < 1000; ++i) {
+                const std::string update = "UPDATE s SET label = 'c" + std::to_string(r) + "_" + std::to_string(i) +
+                                           "' WHERE k = " + std::to_string((i * 7) % 1000);
+                vdb += update + "\nCOMMIT\n";
+                lite += update + ";\n";
+            }
+            timed(line, vdb, lite, false);
+            untimed("SELECT COUNT(*), SUM(k), MIN(label), MAX(label) FROM s\n",
+                    "SELECT COUNT(*), SUM(k), MIN(label), MAX(label) FROM s;\n");
+            check(name, false);
+        }
+        lines_.push_back(line);
+    }
     void query(const std::string& name, const std::string& sql, bool in_order = false) {
         if (!selected(name)) return;
         CliLine line{name, {}, {}, {}, {}};
@@ -1211,9 +1347,11 @@ private:
         lines_.push_back(line);
     }
     // A change, committed, run kCliRuns times; the table's count and sums
-    // compared after each. With restore, each run starts from the databases
-    // as they were before the first (copied aside and back, untimed).
-    void change(const std::string& name, const std::string& statement, bool restore) {
+    // (or what sums selects) compared after each. With restore, each run
+    // starts from the databases as they were before the first, and they are
+    // put back after the last (copied aside and back, untimed).
+    void change(const std::string& name, const std::string& statement, bool restore,
+                const std::string& sums = "SELECT COUNT(*), SUM(val), SUM(grp * 1.0) FROM t") {
         if (!selected(name)) return;
         CliLine line{name, {}, {}, {}, {}};
         const auto copy = std::filesystem::copy_options::overwrite_existing;
@@ -1227,12 +1365,12 @@ private:
                 std::filesystem::copy_file(lite_db_ + ".saved", lite_db_, copy);
             }
             timed(line, statement + "\nCOMMIT\n", statement + ";\n", false);
-            untimed("SELECT COUNT(*), SUM(val), SUM(grp * 1.0) FROM t\n", "SELECT COUNT(*), SUM(val), SUM(grp * 1.0) FROM t;\n");
+            untimed(sums + "\n", sums + ";\n");
             check(name, false);
         }
         if (restore) {
-            std::filesystem::remove(vdb_db_ + ".saved");
-            std::filesystem::remove(lite_db_ + ".saved");
+            std::filesystem::rename(vdb_db_ + ".saved", vdb_db_);
+            std::filesystem::rename(lite_db_ + ".saved", lite_db_);
         }
         lines_.push_back(line);
     }

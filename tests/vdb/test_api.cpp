@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -398,6 +399,95 @@ TEST_F(ApiTest, AnInsertAfterReopeningAppendsAtTheEndOfAChainOutOfFileOrder) {
     for (std::string& k : want) k = std::to_string(std::stoi(k) + 1000);
     want.push_back("2000");
     EXPECT_EQ(query("SELECT k FROM y", 1), want);
+}
+
+// A copy of a table of more pages than the page cache holds into a new
+// table: the query's rows go through the temporary database (past its memory,
+// written out in runs) while the source is read, the two files read by turns
+// each with its read ahead, and the copy takes new pages or, after a DROP,
+// the freed ones. Each way, the copy holds the source's rows in its order,
+// before and after its commit.
+TEST_F(ApiTest, ACopyOfATableLargerThanThePageCacheHoldsItsRowsInOrder) {
+    struct CopyCase {
+        const char* what;
+        const char* work_memory;
+        bool into_freed_pages;
+    };
+    const CopyCase cases[] = {
+        {"new pages, default memory", nullptr, false},
+        {"new pages, small memory", "65536", false},
+        {"freed pages, small memory", "65536", true},
+    };
+    ASSERT_EQ(run("CREATE TABLE src (k INT, pad CHAR(700))"), 0);
+    ASSERT_EQ(run("INSERT INTO src VALUES (0, 'page')"), 0);
+    long rows = 1;
+    while (rows < vdb_cache_pages() + 1000) {
+        ASSERT_EQ(run("INSERT INTO src SELECT k + " + std::to_string(rows) + ", pad FROM src"), 0);
+        rows *= 2;
+    }
+    ASSERT_EQ(run("UPDATE src SET k = 3 * k - " + std::to_string(rows)), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    const Rows want = query("SELECT k, pad FROM src", 2);
+    ASSERT_EQ(static_cast<long>(want.size()), rows);
+    for (const CopyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<ost_test::ScopedEnv> memory;
+        if (c.work_memory != nullptr) memory = std::make_unique<ost_test::ScopedEnv>("VDB_WORK_MEMORY", c.work_memory);
+        ASSERT_EQ(vdb_disconnect(db_), 0);
+        ASSERT_EQ(vdb_connect(&db_, path_.c_str()), 0);
+        if (c.into_freed_pages) {
+            ASSERT_EQ(run("CREATE TABLE gone (k INT, pad CHAR(700))"), 0);
+            ASSERT_EQ(run("INSERT INTO gone SELECT k, pad FROM src"), 0);
+            ASSERT_EQ(vdb_commit(db_), 0);
+            ASSERT_EQ(run("DROP TABLE gone"), 0);
+            ASSERT_EQ(vdb_commit(db_), 0);
+        }
+        ASSERT_EQ(run("CREATE TABLE copy (k INT, pad CHAR(700))"), 0);
+        ASSERT_EQ(run("INSERT INTO copy SELECT k, pad FROM src WHERE k > -" + std::to_string(4 * rows)), 0);
+        EXPECT_EQ(query("SELECT k, pad FROM copy", 2), want);
+        ASSERT_EQ(vdb_commit(db_), 0);
+        ASSERT_EQ(vdb_disconnect(db_), 0);
+        ASSERT_EQ(vdb_connect(&db_, path_.c_str()), 0);
+        EXPECT_EQ(query("SELECT k, pad FROM copy", 2), want);
+        ASSERT_EQ(run("DROP TABLE copy"), 0);
+        ASSERT_EQ(vdb_commit(db_), 0);
+    }
+}
+
+// Tables of fewer pages than the page cache holds, one shorter than the run
+// a scan reads into frames before its read ahead goes through the window and
+// one longer: every scan, the first (through the window), the next ones
+// (into frames, as the table is read again) and those after changes, a
+// ROLLBACK, a COMMIT and a reopening, sees the rows as they are then.
+TEST_F(ApiTest, ScansOfTablesThatFitThePageCacheSeeEveryChange) {
+    for (const long pages : {100L, 600L}) {
+        SCOPED_TRACE(std::to_string(pages) + " pages");
+        const std::string name = "mid" + std::to_string(pages);
+        ASSERT_EQ(run("CREATE TABLE " + name + " (k INT, pad CHAR(1000))"), 0);
+        for (long k = 0; k < pages; ++k) {
+            ASSERT_EQ(run("INSERT INTO " + name + " VALUES (" + std::to_string(k) + ", 'page')"), 0);
+        }
+        ASSERT_EQ(vdb_commit(db_), 0);
+        ASSERT_EQ(vdb_disconnect(db_), 0);
+        ASSERT_EQ(vdb_connect(&db_, path_.c_str()), 0);
+        auto sum = [&] { return query("SELECT COUNT(*), SUM(k) FROM " + name, 2); };
+        auto want = [&](long total) { return Rows{std::to_string(pages) + "|" + std::to_string(total)}; };
+        const long all = pages * (pages - 1) / 2;
+        const long changed = pages - pages / 2;
+        for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(sum(), want(all));
+        const std::string update = "UPDATE " + name + " SET k = k + 1 WHERE k >= " + std::to_string(pages / 2);
+        ASSERT_EQ(run(update), 0);
+        EXPECT_EQ(sum(), want(all + changed));
+        ASSERT_EQ(vdb_rollback(db_), 0);
+        EXPECT_EQ(sum(), want(all));
+        ASSERT_EQ(run(update), 0);
+        ASSERT_EQ(vdb_commit(db_), 0);
+        EXPECT_EQ(sum(), want(all + changed));
+        ASSERT_EQ(vdb_disconnect(db_), 0);
+        ASSERT_EQ(vdb_connect(&db_, path_.c_str()), 0);
+        EXPECT_EQ(sum(), want(all + changed));
+        EXPECT_EQ(sum(), want(all + changed));
+    }
 }
 
 // A table of more pages than the page cache holds: its scans go on past the

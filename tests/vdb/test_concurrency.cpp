@@ -2008,10 +2008,16 @@ TEST_F(ConcurrencyTest, TemporaryTablesPastTheWorkMemoryOnAFullDiskFailWithCode5
     g_sort_disk.full_at = LONG_MAX;
     os_io_fault_hook = sort_disk_hook;
     Rows rows;
-    ASSERT_EQ(query_code(db_, sql, 2, &rows), 0);
-    const long writes = g_sort_disk.writes;
-    ASSERT_GT(writes, 2) << "the temporary tables stayed in memory";
-    for (long full_at : {1L, writes / 3, writes * 9 / 10}) {
+    // The pages written out go in runs of adjacent blocks, so the count of
+    // writes follows where the temporary database's free pages lie: it is
+    // counted again, by a run that succeeds, before each run that fails.
+    for (const auto& [part, of] : {std::pair{0L, 1L}, std::pair{1L, 3L}, std::pair{9L, 10L}}) {
+        g_sort_disk = SortDisk{db_};
+        g_sort_disk.full_at = LONG_MAX;
+        ASSERT_EQ(query_code(db_, sql, 2, &rows), 0);
+        const long writes = g_sort_disk.writes;
+        ASSERT_GT(writes, 2) << "the temporary tables stayed in memory";
+        const long full_at = std::max(1L, writes * part / of);
         SCOPED_TRACE("full from write " + std::to_string(full_at) + " of " + std::to_string(writes));
         g_sort_disk = SortDisk{db_};
         g_sort_disk.full_at = full_at;
