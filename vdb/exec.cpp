@@ -357,6 +357,12 @@ struct VdbJoinIndex {
     // The block's condition: a join by pairs tests it on the outer side's
     // rows (the inner side's columns unknown) before it keeps them.
     VdbExpr* where = nullptr;
+    // The entry's rows are known to end before the outer entry's: the two
+    // changed places when the outer entry ended first, read along with the
+    // rows of this one. Its index is then built alone, without reading the
+    // outer entry along again, and a join by pairs is left for an index
+    // past the join memory.
+    bool ends_first = false;
     ~VdbJoinIndex() {
         drop_spill();
         drop_pair_join(pairs);
@@ -1866,8 +1872,11 @@ int enter_indexed(VdbFromEntry* f) {
         index->state = 0;
     }
     // Pairs are made only before any row: they give the rows from the first.
-    if (index->state == 0 && first && !index->grouped && pairs_possible(f) && join_by_pairs(f, index) != 0) {
-        return vdb_error;
+    if (index->state == 0 && first && !index->grouped && pairs_possible(f)) {
+        bool past = false;
+        if (index->ends_first && build_join_index(f, index, nullptr, nullptr, &past) != 0) return vdb_error;
+        if (index->state == 1) vdb_engine.last_pair_join = 1;
+        if (index->state != 1 && join_by_pairs(f, index) != 0) return vdb_error;
     }
     if (index->pairs != nullptr) return 0;
     if (index->state == 0 && build_join_index(f, index) != 0) return vdb_error;
@@ -1953,6 +1962,16 @@ int index_smaller_side(VdbQuerySpec* q) {
     outer->previous = inner;
     outer->next = nullptr;
     q->join_position = inner;
+    // The entry now inner ended first: its index is built alone.
+    auto* swapped = new (std::nothrow) VdbJoinIndex;
+    if (swapped == nullptr) return 0;
+    if (!find_join_equality(b, outer, q->where, swapped)) {
+        delete swapped;
+        return 0;
+    }
+    swapped->where = q->where;
+    swapped->ends_first = true;
+    outer->join = swapped;
     return 0;
 }
 
