@@ -363,6 +363,8 @@ struct VdbJoinIndex {
     // outer entry along again, and a join by pairs is left for an index
     // past the join memory.
     bool ends_first = false;
+    // build_join_index kept the rows it read when its rival ended first.
+    bool kept_read = false;
     ~VdbJoinIndex() {
         drop_spill();
         drop_pair_join(pairs);
@@ -775,13 +777,16 @@ void chain_rows(VdbJoinIndex* index) {
 // Reads the entry's copy once and indexes its rows by their key's hash: in
 // memory, or in a file when the index would not fit the join memory.
 // With a rival scan (rewound), a row of it is read for each row of the entry;
-// when the rival ends before the entry, the index is left unmade (state 0,
-// no rows) and *rival_smaller set. With past_memory, an index that would
-// not fit the join memory is not built in a file: it is left unmade and
-// *past_memory set.
+// when the rival ends before the entry, the index is left unmade (state 0)
+// and *rival_smaller set: with keep_read (and past_memory), its rows read so
+// far stay in index->rows and index->carried, unchained (each row's seq its
+// place among them), and the entry's scan stands after them; else there are
+// no rows. With past_memory, an index that would not fit the join memory is
+// not built in a file: it is left unmade and *past_memory set.
 int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = nullptr, bool* rival_smaller = nullptr,
-                     bool* past_memory = nullptr) {
+                     bool* past_memory = nullptr, bool keep_read = false) {
     index->state = -1;
+    index->kept_read = false;
     index->drop_spill();
     const size_t budget = join_memory();
     if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
@@ -811,18 +816,24 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
             break;
         }
         vdb_error = 0;
+        bool rival_ended = false;
         if (rival != nullptr) {
             if (vdb_scan_fetch(rival, nullptr, 0) != 0) {
                 if (vdb_error != VDB_E_END_OF_DATA) {
                     rc = vdb_error;
                     break;
                 }
-                rows.clear();
-                index->carried.clear();
-                index->drop_spill();
-                index->state = 0;
-                *rival_smaller = true;
-                return deliver_referenced(f, f->scan) != 0 ? vdb_error : (vdb_error = 0);
+                vdb_error = 0;
+                if (!keep_read || past_memory == nullptr) {
+                    rows.clear();
+                    index->carried.clear();
+                    index->drop_spill();
+                    index->state = 0;
+                    *rival_smaller = true;
+                    return deliver_referenced(f, f->scan) != 0 ? vdb_error : (vdb_error = 0);
+                }
+                // The row read last is kept with the others.
+                rival_ended = true;
             }
         }
         VdbValue v;
@@ -831,11 +842,26 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
             break;
         }
         uint32_t hash = 0;
-        if (vdb_value_hash_as(&v, index->type, &hash) == 0) continue;  // never equal to anything
+        const bool keyed = vdb_value_hash_as(&v, index->type, &hash) != 0;
+        if (!keyed && !rival_ended) continue;  // never equal to anything
+        if (!keyed) {
+            index->state = 0;
+            index->kept_read = true;
+            *rival_smaller = true;
+            return deliver_referenced(f, f->scan) != 0 ? vdb_error : (vdb_error = 0);
+        }
         // Entries past the join memory (less the eighth that the buckets'
         // starts may take) go to the index's file (whose filter takes an
         // eighth more once it is made).
         if ((rows.size() + 1) * per_row > budget - budget / 8 || rows.size() + 1 >= VdbJoinIndex::kNoRow) {
+            if (rival_ended) {
+                // The rival ended first all the same: nothing is kept.
+                rows.clear();
+                index->carried.clear();
+                index->state = 0;
+                *rival_smaller = true;
+                return deliver_referenced(f, f->scan) != 0 ? vdb_error : (vdb_error = 0);
+            }
             if (past_memory != nullptr) {
                 rows.clear();
                 index->carried.clear();
@@ -857,6 +883,12 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
         if (!pushed) {
             rc = VDB_E_NOMEM;
             break;
+        }
+        if (rival_ended) {
+            index->state = 0;
+            index->kept_read = true;
+            *rival_smaller = true;
+            return deliver_referenced(f, f->scan) != 0 ? vdb_error : (vdb_error = 0);
         }
     }
     if (rc == 0 && index->spill.stream != nullptr) rc = finish_spill(index, budget);
@@ -1412,6 +1444,37 @@ int keep_outer(PairJoin* pj, int type, size_t share, bool filtered, bool stop_pa
     return vdb_error = rc;
 }
 
+// Makes the pair entry (room for kPairHead + carry bytes) of kept row k of
+// an index (build_join_index with keep_read), its place k.
+void make_kept_entry(const VdbJoinIndex* index, size_t k, size_t carry, uint8_t* entry) {
+    const VdbJoinIndex::Row& r = index->rows[k];
+    put_u32(entry, static_cast<uint32_t>(k));
+    put_u32(entry + 4, r.hash);
+    put_u32(entry + 8, static_cast<uint32_t>(r.position));
+    if (carry > 0) std::memcpy(entry + kPairHead, index->carried.at(k * carry), carry);
+}
+
+void forget_kept_rows(VdbJoinIndex* index) {
+    if (!index->kept_read) return;
+    index->rows.clear();
+    index->carried.clear();
+    index->kept_read = false;
+}
+
+// Whether the rows an index kept carry the fields a side's entries carry.
+bool kept_rows_fit(const VdbJoinIndex* index, const PairSide& side) {
+    if (!index->kept_read || index->carry != side.carry || index->stretches.size() != side.stretches.size()) {
+        return false;
+    }
+    for (size_t k = 0; k < side.stretches.size(); ++k) {
+        if (index->stretches[k].offset != side.stretches[k].offset ||
+            index->stretches[k].length != side.stretches[k].length) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Joins the outer side's entries in memory with the inner side read once in
 // its order through them (see above). 0, or the code.
 int pairs_through_outer(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
@@ -1439,12 +1502,24 @@ int pairs_through_outer(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome)
     // after all, from its start).
     bool counting = false;
     bool settled = false;  // the pairs serve unless they outnumber the inner rows
+    // The inner rows an index of the inner side kept when the outer side
+    // ended first (make_pairs) come first, in their order; the inner scan
+    // stands after them, and the rows read on take the places after theirs.
+    const size_t kept_rows = index->kept_read ? index->rows.size() : 0;
+    size_t next_kept = 0;
+    if (index->kept_read) in.seq = static_cast<uint32_t>(kept_rows);
     std::vector<uint8_t> entry(in.entry);
     while (!in.ended) {
         uint32_t hash = 0;
-        const int got = read_key(&in, index->type, &hash);
-        if (got < 0) return vdb_error;
-        if (got == 0) continue;
+        const bool kept_row = next_kept < kept_rows;
+        const size_t kept_at = next_kept;
+        if (kept_row) {
+            hash = index->rows[next_kept++].hash;
+        } else {
+            const int got = read_key(&in, index->type, &hash);
+            if (got < 0) return vdb_error;
+            if (got == 0) continue;
+        }
         ++keyed;
         // The inner row's entry is made, and tested, at its first meeting:
         // most rows of a large inner side meet none.
@@ -1454,7 +1529,8 @@ int pairs_through_outer(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome)
                                 : table.probe(hash, [&](const uint8_t* h) {
                                       if (!made) {
                                           made = true;
-                                          make_entry(&in, hash, entry.data());
+                                          if (kept_row) make_kept_entry(index, kept_at, in.carry, entry.data());
+                                          else make_entry(&in, hash, entry.data());
                                           if (inner_refused(pj, entry.data(), &refused) != 0) return vdb_error;
                                       }
                                       return refused ? 0 : add_pair(pj, h, entry.data());
@@ -1472,6 +1548,7 @@ int pairs_through_outer(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome)
             settled = true;
             if (vdb_scan_rewind(in.f->scan) != 0) return vdb_error;
             in.seq = 0;
+            next_kept = kept_rows;  // the rows are all read again
             keyed = counted = 0;
             s.file.drop();
             s.mem.empty_out();
@@ -1484,6 +1561,7 @@ int pairs_through_outer(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome)
         return 0;
     }
     o.mem.clear();
+    forget_kept_rows(index);
     return finish_pairs(pj);
 }
 
@@ -1496,7 +1574,9 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
     // The inner side indexed in memory, the outer side read along.
     bool outer_smaller = false;
     bool past = false;
-    if (build_join_index(in.f, index, o.f->scan, &outer_smaller, &past) != 0) return vdb_error;
+    // When the outer side ends first, the inner rows read so far are kept:
+    // they make their pairs first, and the inner side is read on from there.
+    if (build_join_index(in.f, index, o.f->scan, &outer_smaller, &past, true) != 0) return vdb_error;
     if (index->state == 1) {
         *outcome = kIndexInMemory;
         vdb_engine.last_pair_join = 1;
@@ -1507,7 +1587,9 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
         plan_side(&in, in.f, in.key, false, !pj->inner_tests.empty()) != 0) {
         return vdb_error;
     }
-    if (vdb_scan_rewind(o.f->scan) != 0 || vdb_scan_rewind(in.f->scan) != 0) return vdb_error;
+    if (!kept_rows_fit(index, in)) forget_kept_rows(index);
+    if (vdb_scan_rewind(o.f->scan) != 0) return vdb_error;
+    if (!index->kept_read && vdb_scan_rewind(in.f->scan) != 0) return vdb_error;
     PairSorter& s = pj->pairs;
     s.record = 16 + o.carry + in.carry;
     s.run = std::max<size_t>((budget / 4) / s.record, 2);
@@ -1543,7 +1625,12 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
     bool unused = false;
     if (keep_outer(pj, index->type, share, in.ended, false, &unused) != 0) return vdb_error;
     if (!o.partitioned) return pairs_through_outer(pj, index, outcome);
-    // Both sides in parts: the inner side's rest filtered by the outer's.
+    // Both sides in parts: the inner side's rest filtered by the outer's
+    // (all of it, when the outer side ended first).
+    if (index->kept_read) {
+        forget_kept_rows(index);
+        if (vdb_scan_rewind(in.f->scan) != 0) return vdb_error;
+    }
     vdb_engine.last_pair_join = 3;
     if (partition_side(pj, &in) != 0) return vdb_error;
     std::vector<uint8_t> entry(in.entry);
