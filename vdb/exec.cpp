@@ -363,8 +363,10 @@ struct VdbJoinIndex {
     // outer entry along again, and a join by pairs is left for an index
     // past the join memory.
     bool ends_first = false;
-    // build_join_index kept the rows it read when its rival ended first.
+    // build_join_index kept the rows it read when its rival ended first;
+    // every_row_kept: none of them was left out for a null key.
     bool kept_read = false;
+    bool every_row_kept = true;
     ~VdbJoinIndex() {
         drop_spill();
         drop_pair_join(pairs);
@@ -778,15 +780,16 @@ void chain_rows(VdbJoinIndex* index) {
 // memory, or in a file when the index would not fit the join memory.
 // With a rival scan (rewound), a row of it is read for each row of the entry;
 // when the rival ends before the entry, the index is left unmade (state 0)
-// and *rival_smaller set: with keep_read (and past_memory), its rows read so
+// and *rival_smaller set: with keep_read (and no file made), its rows read so
 // far stay in index->rows and index->carried, unchained (each row's seq its
-// place among them), and the entry's scan stands after them; else there are
-// no rows. With past_memory, an index that would not fit the join memory is
+// place among them), kept_read set, and the entry's scan stands after them;
+// else there are no rows. With past_memory, an index that would not fit the join memory is
 // not built in a file: it is left unmade and *past_memory set.
 int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = nullptr, bool* rival_smaller = nullptr,
                      bool* past_memory = nullptr, bool keep_read = false) {
     index->state = -1;
     index->kept_read = false;
+    index->every_row_kept = true;
     index->drop_spill();
     const size_t budget = join_memory();
     if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
@@ -824,7 +827,7 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
                     break;
                 }
                 vdb_error = 0;
-                if (!keep_read || past_memory == nullptr) {
+                if (!keep_read || index->spill.stream != nullptr) {
                     rows.clear();
                     index->carried.clear();
                     index->drop_spill();
@@ -843,6 +846,7 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
         }
         uint32_t hash = 0;
         const bool keyed = vdb_value_hash_as(&v, index->type, &hash) != 0;
+        if (!keyed) index->every_row_kept = false;
         if (!keyed && !rival_ended) continue;  // never equal to anything
         if (!keyed) {
             index->state = 0;
@@ -2016,6 +2020,27 @@ void forget_join(VdbFromEntry* f) {
     f->join = nullptr;
 }
 
+void forget_ahead(VdbFromEntry* f) {
+    delete f->ahead;
+    f->ahead = nullptr;
+}
+
+// Makes the next row read ahead of entry f's scan (index_smaller_side) its
+// current row, as a fetch of the scan would: true with *rc 0 or the code,
+// false (the rows forgotten) when none is left.
+bool fetch_ahead(VdbFromEntry* f, int* rc) {
+    VdbJoinIndex* a = f->ahead;
+    if (a == nullptr) return false;
+    if (a->next >= a->rows.size()) {
+        forget_ahead(f);
+        return false;
+    }
+    const size_t k = a->next++;
+    *rc = hold_fields(f, a->stretches, &a->image, a->carried.at(k * a->carry), a->rows[k].position) != 0 ? vdb_error
+                                                                                                         : 0;
+    return true;
+}
+
 // In a block of two entries tied by an equality, indexes the inner entry
 // when it is not the larger of the two, or else makes the two change places
 // (the other is then indexed when first entered). Both scans are left at
@@ -2036,12 +2061,21 @@ int index_smaller_side(VdbQuerySpec* q) {
     }
     inner->join = index;
     bool outer_smaller = false;
-    int rc = build_join_index(inner, index, outer->scan, &outer_smaller);
+    int rc = build_join_index(inner, index, outer->scan, &outer_smaller, nullptr, true);
     vdb_entry_mark(inner, 1);
     if (rc == 0 && vdb_scan_rewind(outer->scan) != 0) rc = vdb_error;
     if (rc != 0 || !outer_smaller) return rc;
-    forget_join(inner);
-    if (vdb_scan_rewind(inner->scan) != 0) return vdb_error;
+    // The rows read while the entry was inner are its first rows as the
+    // outer entry: given from what was read when every row read was kept,
+    // the scan read on after them.
+    inner->join = nullptr;
+    if (index->kept_read && index->every_row_kept) {
+        index->next = 0;
+        inner->ahead = index;
+    } else {
+        delete index;
+        if (vdb_scan_rewind(inner->scan) != 0) return vdb_error;
+    }
     b->from.first = inner;
     b->from.last = outer;
     inner->previous = nullptr;
@@ -2230,6 +2264,8 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
                 if (fetch_indexed(f) != 0) rc = vdb_error;
             } else if (pairs_done(f)) {
                 rc = VDB_E_END_OF_DATA;
+            } else if (fetch_ahead(f, &rc)) {
+                // A row read ahead: the scan's test did not take it.
             } else if (vdb_scan_fetch(f->scan, f->columns, f->ncols) != 0) {
                 rc = vdb_error;
             } else {
@@ -2518,6 +2554,7 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
         return vdb_fail(rc);
     }
     forget_join(f);
+    forget_ahead(f);
     f->scan = copy;
     // A subquery reads its copy again for each row of its enclosing query:
     // the copy's rows are tested as stored against that row's columns too.
@@ -2533,6 +2570,7 @@ int open_direct(VdbDatabase* db, const VdbQuerySpec* q, VdbFromEntry* f) {
     VdbScan* scan = vdb_scan_open(db, f->table->name, f->columns, f->ncols, true);
     if (scan == nullptr) return vdb_error;
     forget_join(f);
+    forget_ahead(f);
     f->scan = scan;
     f->fresh = 1;
     vdb_scan_test_stored_rows(scan, q->where, f, is_subquery(q));
@@ -2546,6 +2584,7 @@ void close_entries(VdbStatement* st) {
             vdb_entry_mark(f, 1);
             close_scan(&f->scan);  // also frees the entry's saved positions
             forget_join(f);
+            forget_ahead(f);
             f->group_start = nullptr;
             f->pending = nullptr;
             f->unchanged = 0;
@@ -4180,6 +4219,7 @@ bool run_at_open(VdbStatement* st, VdbQuerySpec* q) {
         vdb_entry_mark(f, 1);
         close_scan(&f->scan);
         forget_join(f);
+        forget_ahead(f);
         f->fresh = 0;
     }
     vdb_error = 0;
@@ -4247,6 +4287,7 @@ int vdb_query_open(VdbQuerySpec* q) {
     q->join_position = b->from.first;
     for (VdbFromEntry* f = b->from.first; f; f = f->next) {
         vdb_entry_mark(f, 1);
+        forget_ahead(f);
         if (f->scan == nullptr) return vdb_fail(VDB_E_BAD_HANDLE);
         // A scan just opened on its table stands at its start (and a sorted
         // one has sorted its rows).
