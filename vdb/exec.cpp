@@ -1772,9 +1772,10 @@ int fetch_key(VdbFromEntry* f, bool deliver, bool* has_key, int32_t* key) {
 }
 
 // Reads the entry's rows once to see whether their integer keys never go
-// down; when they do not, the entry is merged (state 2, its scan rewound).
-// A key that goes down stops the reading, leaving the state as it was.
-// 0, or the code.
+// down; when they do not, the entry is merged (state 2), its first row with
+// a key the row ahead (none: the scan's end is ahead), so that the merge
+// does not read again the rows before it. A key that goes down stops the
+// reading, leaving the state as it was. 0, or the code.
 int try_merge(VdbFromEntry* f, VdbJoinIndex* index) {
     if (!keys_are_columns(index) || !integer_type(index->inner_key->column->usage->column->type) ||
         !integer_type(index->outer_key->column->usage->column->type)) {
@@ -1784,6 +1785,7 @@ int try_merge(VdbFromEntry* f, VdbJoinIndex* index) {
     vdb_entry_mark(f, 0);
     index->merge = VdbJoinIndex::Merge{};
     index->merge.key_field = find_key_field(f, index->inner_key);
+    VdbJoinIndex::Merge& m = index->merge;
     bool seen = false;
     int32_t last = 0;
     for (;;) {
@@ -1794,10 +1796,16 @@ int try_merge(VdbFromEntry* f, VdbJoinIndex* index) {
         if (rc > 0) break;
         if (!has_key) continue;
         if (seen && key < last) return vdb_error = 0;
+        if (!seen) {
+            m.ahead_key = key;
+            m.ahead_position = f->scan->holder->position;
+            m.ahead_after = vdb_scan_place(f->scan);
+        }
         seen = true;
         last = key;
     }
-    if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
+    m.ahead_known = true;
+    m.at_end = !seen;
     index->state = 2;
     return vdb_error = 0;
 }
