@@ -928,7 +928,9 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
 // - The outer side ends first: its entries (hash, place in its scan's
 //   order, position, carried fields) are kept in memory by hash when they
 //   fit, and the inner side is read once in its order through them, each
-//   meeting a pair (the two places, the two positions, both rows' fields).
+//   meeting a pair (the two places, the two positions, both rows' fields);
+//   the inner rows its index took while the outer side was read along are
+//   met first, from the index, and the inner side is read on after them.
 //   An outer side that meets many inner rows a row (more than
 //   kPairsPerOuterRow) may be better read through an index of the inner
 //   side: the pairs are dropped and that index is built when the inner
