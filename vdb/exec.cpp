@@ -783,8 +783,8 @@ void chain_rows(VdbJoinIndex* index) {
 // and *rival_smaller set: with keep_read (and no file made), its rows read so
 // far stay in index->rows and index->carried, unchained (each row's seq its
 // place among them), kept_read set, and the entry's scan stands after them;
-// else there are no rows. With past_memory, an index that would not fit the join memory is
-// not built in a file: it is left unmade and *past_memory set.
+// else there are no rows. With past_memory, an index that would not fit the
+// join memory is not built in a file: it is left unmade and *past_memory set.
 int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = nullptr, bool* rival_smaller = nullptr,
                      bool* past_memory = nullptr, bool keep_read = false) {
     index->state = -1;
@@ -928,9 +928,7 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
 // - The outer side ends first: its entries (hash, place in its scan's
 //   order, position, carried fields) are kept in memory by hash when they
 //   fit, and the inner side is read once in its order through them, each
-//   meeting a pair (the two places, the two positions, both rows' fields);
-//   the inner rows its index took while the outer side was read along are
-//   met first, from the index, and the inner side is read on after them.
+//   meeting a pair (the two places, the two positions, both rows' fields).
 //   An outer side that meets many inner rows a row (more than
 //   kPairsPerOuterRow) may be better read through an index of the inner
 //   side: the pairs are dropped and that index is built when the inner
@@ -1450,37 +1448,6 @@ int keep_outer(PairJoin* pj, int type, size_t share, bool filtered, bool stop_pa
     return vdb_error = rc;
 }
 
-// Makes the pair entry (room for kPairHead + carry bytes) of kept row k of
-// an index (build_join_index with keep_read), its place k.
-void make_kept_entry(const VdbJoinIndex* index, size_t k, size_t carry, uint8_t* entry) {
-    const VdbJoinIndex::Row& r = index->rows[k];
-    put_u32(entry, static_cast<uint32_t>(k));
-    put_u32(entry + 4, r.hash);
-    put_u32(entry + 8, static_cast<uint32_t>(r.position));
-    if (carry > 0) std::memcpy(entry + kPairHead, index->carried.at(k * carry), carry);
-}
-
-void forget_kept_rows(VdbJoinIndex* index) {
-    if (!index->kept_read) return;
-    index->rows.clear();
-    index->carried.clear();
-    index->kept_read = false;
-}
-
-// Whether the rows an index kept carry the fields a side's entries carry.
-bool kept_rows_fit(const VdbJoinIndex* index, const PairSide& side) {
-    if (!index->kept_read || index->carry != side.carry || index->stretches.size() != side.stretches.size()) {
-        return false;
-    }
-    for (size_t k = 0; k < side.stretches.size(); ++k) {
-        if (index->stretches[k].offset != side.stretches[k].offset ||
-            index->stretches[k].length != side.stretches[k].length) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Joins the outer side's entries in memory with the inner side read once in
 // its order through them (see above). 0, or the code.
 int pairs_through_outer(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
@@ -1508,24 +1475,12 @@ int pairs_through_outer(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome)
     // after all, from its start).
     bool counting = false;
     bool settled = false;  // the pairs serve unless they outnumber the inner rows
-    // The inner rows an index of the inner side kept when the outer side
-    // ended first (make_pairs) come first, in their order; the inner scan
-    // stands after them, and the rows read on take the places after theirs.
-    const size_t kept_rows = index->kept_read ? index->rows.size() : 0;
-    size_t next_kept = 0;
-    if (index->kept_read) in.seq = static_cast<uint32_t>(kept_rows);
     std::vector<uint8_t> entry(in.entry);
     while (!in.ended) {
         uint32_t hash = 0;
-        const bool kept_row = next_kept < kept_rows;
-        const size_t kept_at = next_kept;
-        if (kept_row) {
-            hash = index->rows[next_kept++].hash;
-        } else {
-            const int got = read_key(&in, index->type, &hash);
-            if (got < 0) return vdb_error;
-            if (got == 0) continue;
-        }
+        const int got = read_key(&in, index->type, &hash);
+        if (got < 0) return vdb_error;
+        if (got == 0) continue;
         ++keyed;
         // The inner row's entry is made, and tested, at its first meeting:
         // most rows of a large inner side meet none.
@@ -1535,8 +1490,7 @@ int pairs_through_outer(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome)
                                 : table.probe(hash, [&](const uint8_t* h) {
                                       if (!made) {
                                           made = true;
-                                          if (kept_row) make_kept_entry(index, kept_at, in.carry, entry.data());
-                                          else make_entry(&in, hash, entry.data());
+                                          make_entry(&in, hash, entry.data());
                                           if (inner_refused(pj, entry.data(), &refused) != 0) return vdb_error;
                                       }
                                       return refused ? 0 : add_pair(pj, h, entry.data());
@@ -1554,7 +1508,6 @@ int pairs_through_outer(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome)
             settled = true;
             if (vdb_scan_rewind(in.f->scan) != 0) return vdb_error;
             in.seq = 0;
-            next_kept = kept_rows;  // the rows are all read again
             keyed = counted = 0;
             s.file.drop();
             s.mem.empty_out();
@@ -1567,7 +1520,6 @@ int pairs_through_outer(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome)
         return 0;
     }
     o.mem.clear();
-    forget_kept_rows(index);
     return finish_pairs(pj);
 }
 
@@ -1580,9 +1532,7 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
     // The inner side indexed in memory, the outer side read along.
     bool outer_smaller = false;
     bool past = false;
-    // When the outer side ends first, the inner rows read so far are kept:
-    // they make their pairs first, and the inner side is read on from there.
-    if (build_join_index(in.f, index, o.f->scan, &outer_smaller, &past, true) != 0) return vdb_error;
+    if (build_join_index(in.f, index, o.f->scan, &outer_smaller, &past) != 0) return vdb_error;
     if (index->state == 1) {
         *outcome = kIndexInMemory;
         vdb_engine.last_pair_join = 1;
@@ -1593,9 +1543,7 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
         plan_side(&in, in.f, in.key, false, !pj->inner_tests.empty()) != 0) {
         return vdb_error;
     }
-    if (!kept_rows_fit(index, in)) forget_kept_rows(index);
-    if (vdb_scan_rewind(o.f->scan) != 0) return vdb_error;
-    if (!index->kept_read && vdb_scan_rewind(in.f->scan) != 0) return vdb_error;
+    if (vdb_scan_rewind(o.f->scan) != 0 || vdb_scan_rewind(in.f->scan) != 0) return vdb_error;
     PairSorter& s = pj->pairs;
     s.record = 16 + o.carry + in.carry;
     s.run = std::max<size_t>((budget / 4) / s.record, 2);
@@ -1631,12 +1579,7 @@ int make_pairs(PairJoin* pj, VdbJoinIndex* index, PairOutcome* outcome) {
     bool unused = false;
     if (keep_outer(pj, index->type, share, in.ended, false, &unused) != 0) return vdb_error;
     if (!o.partitioned) return pairs_through_outer(pj, index, outcome);
-    // Both sides in parts: the inner side's rest filtered by the outer's
-    // (all of it, when the outer side ended first).
-    if (index->kept_read) {
-        forget_kept_rows(index);
-        if (vdb_scan_rewind(in.f->scan) != 0) return vdb_error;
-    }
+    // Both sides in parts: the inner side's rest filtered by the outer's.
     vdb_engine.last_pair_join = 3;
     if (partition_side(pj, &in) != 0) return vdb_error;
     std::vector<uint8_t> entry(in.entry);
