@@ -357,6 +357,16 @@ struct VdbJoinIndex {
     // The block's condition: a join by pairs tests it on the outer side's
     // rows (the inner side's columns unknown) before it keeps them.
     VdbExpr* where = nullptr;
+    // The entry's rows are known to end before the outer entry's: the two
+    // changed places when the outer entry ended first, read along with the
+    // rows of this one. Its index is then built alone, without reading the
+    // outer entry along again, and a join by pairs is left for an index
+    // past the join memory.
+    bool ends_first = false;
+    // build_join_index kept the rows it read when its rival ended first;
+    // every_row_kept: none of them was left out for a null key.
+    bool kept_read = false;
+    bool every_row_kept = true;
     ~VdbJoinIndex() {
         drop_spill();
         drop_pair_join(pairs);
@@ -769,13 +779,17 @@ void chain_rows(VdbJoinIndex* index) {
 // Reads the entry's copy once and indexes its rows by their key's hash: in
 // memory, or in a file when the index would not fit the join memory.
 // With a rival scan (rewound), a row of it is read for each row of the entry;
-// when the rival ends before the entry, the index is left unmade (state 0,
-// no rows) and *rival_smaller set. With past_memory, an index that would
-// not fit the join memory is not built in a file: it is left unmade and
-// *past_memory set.
+// when the rival ends before the entry, the index is left unmade (state 0)
+// and *rival_smaller set: with keep_read (and no file made), its rows read so
+// far stay in index->rows and index->carried, unchained (each row's seq its
+// place among them), kept_read set, and the entry's scan stands after them;
+// else there are no rows. With past_memory, an index that would not fit the
+// join memory is not built in a file: it is left unmade and *past_memory set.
 int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = nullptr, bool* rival_smaller = nullptr,
-                     bool* past_memory = nullptr) {
+                     bool* past_memory = nullptr, bool keep_read = false) {
     index->state = -1;
+    index->kept_read = false;
+    index->every_row_kept = true;
     index->drop_spill();
     const size_t budget = join_memory();
     if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
@@ -805,18 +819,24 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
             break;
         }
         vdb_error = 0;
+        bool rival_ended = false;
         if (rival != nullptr) {
             if (vdb_scan_fetch(rival, nullptr, 0) != 0) {
                 if (vdb_error != VDB_E_END_OF_DATA) {
                     rc = vdb_error;
                     break;
                 }
-                rows.clear();
-                index->carried.clear();
-                index->drop_spill();
-                index->state = 0;
-                *rival_smaller = true;
-                return deliver_referenced(f, f->scan) != 0 ? vdb_error : (vdb_error = 0);
+                vdb_error = 0;
+                if (!keep_read || index->spill.stream != nullptr) {
+                    rows.clear();
+                    index->carried.clear();
+                    index->drop_spill();
+                    index->state = 0;
+                    *rival_smaller = true;
+                    return deliver_referenced(f, f->scan) != 0 ? vdb_error : (vdb_error = 0);
+                }
+                // The row read last is kept with the others.
+                rival_ended = true;
             }
         }
         VdbValue v;
@@ -825,11 +845,27 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
             break;
         }
         uint32_t hash = 0;
-        if (vdb_value_hash_as(&v, index->type, &hash) == 0) continue;  // never equal to anything
+        const bool keyed = vdb_value_hash_as(&v, index->type, &hash) != 0;
+        if (!keyed) index->every_row_kept = false;
+        if (!keyed && !rival_ended) continue;  // never equal to anything
+        if (!keyed) {
+            index->state = 0;
+            index->kept_read = true;
+            *rival_smaller = true;
+            return deliver_referenced(f, f->scan) != 0 ? vdb_error : (vdb_error = 0);
+        }
         // Entries past the join memory (less the eighth that the buckets'
         // starts may take) go to the index's file (whose filter takes an
         // eighth more once it is made).
         if ((rows.size() + 1) * per_row > budget - budget / 8 || rows.size() + 1 >= VdbJoinIndex::kNoRow) {
+            if (rival_ended) {
+                // The rival ended first all the same: nothing is kept.
+                rows.clear();
+                index->carried.clear();
+                index->state = 0;
+                *rival_smaller = true;
+                return deliver_referenced(f, f->scan) != 0 ? vdb_error : (vdb_error = 0);
+            }
             if (past_memory != nullptr) {
                 rows.clear();
                 index->carried.clear();
@@ -851,6 +887,12 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
         if (!pushed) {
             rc = VDB_E_NOMEM;
             break;
+        }
+        if (rival_ended) {
+            index->state = 0;
+            index->kept_read = true;
+            *rival_smaller = true;
+            return deliver_referenced(f, f->scan) != 0 ? vdb_error : (vdb_error = 0);
         }
     }
     if (rc == 0 && index->spill.stream != nullptr) rc = finish_spill(index, budget);
@@ -1675,9 +1717,10 @@ int fetch_key(VdbFromEntry* f, bool deliver, bool* has_key, int32_t* key) {
 }
 
 // Reads the entry's rows once to see whether their integer keys never go
-// down; when they do not, the entry is merged (state 2, its scan rewound).
-// A key that goes down stops the reading, leaving the state as it was.
-// 0, or the code.
+// down; when they do not, the entry is merged (state 2), its first row with
+// a key the row ahead (none: the scan's end is ahead), so that the merge
+// does not read again the rows before it. A key that goes down stops the
+// reading, leaving the state as it was. 0, or the code.
 int try_merge(VdbFromEntry* f, VdbJoinIndex* index) {
     if (!keys_are_columns(index) || !integer_type(index->inner_key->column->usage->column->type) ||
         !integer_type(index->outer_key->column->usage->column->type)) {
@@ -1687,6 +1730,7 @@ int try_merge(VdbFromEntry* f, VdbJoinIndex* index) {
     vdb_entry_mark(f, 0);
     index->merge = VdbJoinIndex::Merge{};
     index->merge.key_field = find_key_field(f, index->inner_key);
+    VdbJoinIndex::Merge& m = index->merge;
     bool seen = false;
     int32_t last = 0;
     for (;;) {
@@ -1697,10 +1741,16 @@ int try_merge(VdbFromEntry* f, VdbJoinIndex* index) {
         if (rc > 0) break;
         if (!has_key) continue;
         if (seen && key < last) return vdb_error = 0;
+        if (!seen) {
+            m.ahead_key = key;
+            m.ahead_position = f->scan->holder->position;
+            m.ahead_after = vdb_scan_place(f->scan);
+        }
         seen = true;
         last = key;
     }
-    if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
+    m.ahead_known = true;
+    m.at_end = !seen;
     index->state = 2;
     return vdb_error = 0;
 }
@@ -1866,8 +1916,11 @@ int enter_indexed(VdbFromEntry* f) {
         index->state = 0;
     }
     // Pairs are made only before any row: they give the rows from the first.
-    if (index->state == 0 && first && !index->grouped && pairs_possible(f) && join_by_pairs(f, index) != 0) {
-        return vdb_error;
+    if (index->state == 0 && first && !index->grouped && pairs_possible(f)) {
+        bool past = false;
+        if (index->ends_first && build_join_index(f, index, nullptr, nullptr, &past) != 0) return vdb_error;
+        if (index->state == 1) vdb_engine.last_pair_join = 1;
+        if (index->state != 1 && join_by_pairs(f, index) != 0) return vdb_error;
     }
     if (index->pairs != nullptr) return 0;
     if (index->state == 0 && build_join_index(f, index) != 0) return vdb_error;
@@ -1920,6 +1973,27 @@ void forget_join(VdbFromEntry* f) {
     f->join = nullptr;
 }
 
+void forget_ahead(VdbFromEntry* f) {
+    delete f->ahead;
+    f->ahead = nullptr;
+}
+
+// Makes the next row read ahead of entry f's scan (index_smaller_side) its
+// current row, as a fetch of the scan would: true with *rc 0 or the code,
+// false (the rows forgotten) when none is left.
+bool fetch_ahead(VdbFromEntry* f, int* rc) {
+    VdbJoinIndex* a = f->ahead;
+    if (a == nullptr) return false;
+    if (a->next >= a->rows.size()) {
+        forget_ahead(f);
+        return false;
+    }
+    const size_t k = a->next++;
+    *rc = hold_fields(f, a->stretches, &a->image, a->carried.at(k * a->carry), a->rows[k].position) != 0 ? vdb_error
+                                                                                                         : 0;
+    return true;
+}
+
 // In a block of two entries tied by an equality, indexes the inner entry
 // when it is not the larger of the two, or else makes the two change places
 // (the other is then indexed when first entered). Both scans are left at
@@ -1940,12 +2014,21 @@ int index_smaller_side(VdbQuerySpec* q) {
     }
     inner->join = index;
     bool outer_smaller = false;
-    int rc = build_join_index(inner, index, outer->scan, &outer_smaller);
+    int rc = build_join_index(inner, index, outer->scan, &outer_smaller, nullptr, true);
     vdb_entry_mark(inner, 1);
     if (rc == 0 && vdb_scan_rewind(outer->scan) != 0) rc = vdb_error;
     if (rc != 0 || !outer_smaller) return rc;
-    forget_join(inner);
-    if (vdb_scan_rewind(inner->scan) != 0) return vdb_error;
+    // The rows read while the entry was inner are its first rows as the
+    // outer entry: given from what was read when every row read was kept,
+    // the scan read on after them.
+    inner->join = nullptr;
+    if (index->kept_read && index->every_row_kept) {
+        index->next = 0;
+        inner->ahead = index;
+    } else {
+        delete index;
+        if (vdb_scan_rewind(inner->scan) != 0) return vdb_error;
+    }
     b->from.first = inner;
     b->from.last = outer;
     inner->previous = nullptr;
@@ -1953,6 +2036,16 @@ int index_smaller_side(VdbQuerySpec* q) {
     outer->previous = inner;
     outer->next = nullptr;
     q->join_position = inner;
+    // The entry now inner ended first: its index is built alone.
+    auto* swapped = new (std::nothrow) VdbJoinIndex;
+    if (swapped == nullptr) return 0;
+    if (!find_join_equality(b, outer, q->where, swapped)) {
+        delete swapped;
+        return 0;
+    }
+    swapped->where = q->where;
+    swapped->ends_first = true;
+    outer->join = swapped;
     return 0;
 }
 
@@ -2124,6 +2217,8 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
                 if (fetch_indexed(f) != 0) rc = vdb_error;
             } else if (pairs_done(f)) {
                 rc = VDB_E_END_OF_DATA;
+            } else if (fetch_ahead(f, &rc)) {
+                // A row read ahead: the scan's test did not take it.
             } else if (vdb_scan_fetch(f->scan, f->columns, f->ncols) != 0) {
                 rc = vdb_error;
             } else {
@@ -2412,6 +2507,7 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
         return vdb_fail(rc);
     }
     forget_join(f);
+    forget_ahead(f);
     f->scan = copy;
     // A subquery reads its copy again for each row of its enclosing query:
     // the copy's rows are tested as stored against that row's columns too.
@@ -2427,6 +2523,7 @@ int open_direct(VdbDatabase* db, const VdbQuerySpec* q, VdbFromEntry* f) {
     VdbScan* scan = vdb_scan_open(db, f->table->name, f->columns, f->ncols, true);
     if (scan == nullptr) return vdb_error;
     forget_join(f);
+    forget_ahead(f);
     f->scan = scan;
     f->fresh = 1;
     vdb_scan_test_stored_rows(scan, q->where, f, is_subquery(q));
@@ -2440,6 +2537,7 @@ void close_entries(VdbStatement* st) {
             vdb_entry_mark(f, 1);
             close_scan(&f->scan);  // also frees the entry's saved positions
             forget_join(f);
+            forget_ahead(f);
             f->group_start = nullptr;
             f->pending = nullptr;
             f->unchanged = 0;
@@ -4339,6 +4437,7 @@ bool run_at_open(VdbStatement* st, VdbQuerySpec* q) {
         vdb_entry_mark(f, 1);
         close_scan(&f->scan);
         forget_join(f);
+        forget_ahead(f);
         f->fresh = 0;
     }
     vdb_error = 0;
@@ -4406,6 +4505,7 @@ int vdb_query_open(VdbQuerySpec* q) {
     q->join_position = b->from.first;
     for (VdbFromEntry* f = b->from.first; f; f = f->next) {
         vdb_entry_mark(f, 1);
+        forget_ahead(f);
         if (f->scan == nullptr) return vdb_fail(VDB_E_BAD_HANDLE);
         // A scan just opened on its table stands at its start (and a sorted
         // one has sorted its rows).

@@ -148,6 +148,9 @@ struct VdbFromEntry {
     int at_end;
     VdbJoinIndex* join;  // the rows of the copy by an equality with an outer entry
     int fresh;           // the scan was just opened on the table itself
+    // Rows of the scan read ahead (kept by an index of the entry made while
+    // it was inner), given before the scan's next rows; null when none.
+    VdbJoinIndex* ahead;
 };
 
 // One distinct (qualifier, column name) referenced in a block.

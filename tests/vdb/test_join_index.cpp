@@ -868,6 +868,75 @@ TEST_F(JoinPairs, EachSideIsReadThroughItsOwnConditions) {
     }
 }
 
+// A join whose order is not seen reads its smaller side inside: when the
+// outer side ends first while the two are read along, they change places, and
+// the side now inside is indexed alone (the other is not read along with it
+// again), or joined by pairs when its index is past the join memory. The rows
+// and the first error are the nested loop's.
+TEST_F(JoinPairs, ASmallerOuterSideMovedInsideGivesTheNestedLoopsRows) {
+    fill("small", 60, 100, 7, 11, 50, 40, 0.37);
+    fill("mid", 300, 150, 1, 13, 90, 5, 0.71);
+    fill("big", 600, 200, 1, 9, 250, 5, 1.13);
+    fill("few", 10, 1000, 1, 1000, 7, 1000, 0.5);
+    ASSERT_EQ(run("CREATE TABLE none (k INT, name CHAR(10), d DOUBLE, n INT)"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+
+    struct Case {
+        const char* what;
+        const char* sql;  // {J} stands for the condition
+        const char* where;
+        int ncols;
+        int code;  // of the statement, in both ways
+        int way;   // vdb_engine.last_pair_join with the least memory
+    };
+    const Case kCases[] = {
+        {"a number key, the smaller side indexed alone",
+         "SELECT small.d, big.d, big.name FROM small, big WHERE {J} ORDER BY 1, 2, 3", "small.k = big.k", 3, 0, 1},
+        {"a text key", "SELECT small.n, big.d FROM small, big WHERE {J} ORDER BY 2, 1", "small.name = big.name", 2, 0,
+         1},
+        {"conditions on both sides", "SELECT small.d, big.d FROM small, big WHERE {J} ORDER BY 2 DESC, 1",
+         "small.k = big.k AND big.d > 100 AND small.d < 15", 2, 0, 1},
+        {"a sum of reals, whose order is seen: the sides keep their places",
+         "SELECT COUNT(*), SUM(small.d * big.d) FROM small, big WHERE {J}", "small.k = big.k", 2, 0, 2},
+        {"the smaller side's index past the memory: joined by pairs",
+         "SELECT mid.d, big.d FROM mid, big WHERE {J} ORDER BY 1, 2", "mid.k = big.k", 2, 0, 3},
+        {"an empty outer side", "SELECT big.d FROM none, big WHERE {J} ORDER BY 1", "none.k = big.k", 1, 0, 1},
+        {"no null key among the larger side's rows: those read while it was inner are given first",
+         "SELECT small.d, big.d, big.name FROM small, big WHERE {J} ORDER BY 1, 2, 3", "small.n = big.n", 3, 0, 1},
+        {"the same with a condition on the larger side and a text",
+         "SELECT small.name, big.d FROM small, big WHERE {J} ORDER BY 1, 2",
+         "small.n = big.n AND big.name > 'n2' AND small.d > 3", 2, 0, 1},
+        {"the same, the smaller side's index past the memory",
+         "SELECT mid.d, big.d FROM mid, big WHERE {J} ORDER BY 1, 2", "mid.n = big.n AND mid.d < 100", 2, 0, 3},
+        {"the same, a condition failing at a row past those read first",
+         "SELECT small.d, big.d FROM small, big WHERE {J} ORDER BY 1, 2",
+         "small.n = big.n AND big.n = (SELECT few.k FROM few WHERE few.k < big.d - 500)", 2, VDB_E_SUBQUERY_ROWS, -1},
+        {"the same as DISTINCT", "SELECT DISTINCT big.name FROM small, big WHERE {J}", "small.n = big.n", 1, 0, 1},
+        {"a conjunct that fails on the rows reaching it",
+         "SELECT small.d, big.d FROM small, big WHERE {J} ORDER BY 1, 2",
+         "small.k = big.k AND big.d < 300 AND big.n = (SELECT k FROM few)", 2, VDB_E_SUBQUERY_ROWS, -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const Outcome looped = outcome(with(c.sql, std::string("(") + c.where + ") OR big.n IS NULL AND 1 = 0"), c.ncols);
+        ASSERT_EQ(looped.code, c.code);
+        if (c.code == 0 && std::strstr(c.sql, "none") == nullptr) {
+            EXPECT_FALSE(looped.rows.empty());
+        }
+        for (const char* memory : {static_cast<const char*>(nullptr), "4096"}) {
+            ost_test::ScopedEnv work("VDB_WORK_MEMORY", memory != nullptr ? "65536" : nullptr);
+            ost_test::ScopedEnv sort("VDB_SORT_MEMORY", memory);
+            vdb_engine.last_pair_join = 0;
+            const Outcome got = outcome(with(c.sql, c.where), c.ncols);
+            EXPECT_EQ(got.code, c.code);
+            EXPECT_EQ(got.rows, looped.rows);
+            if (memory != nullptr && c.way >= 0) {
+                EXPECT_EQ(vdb_engine.last_pair_join, c.way);
+            }
+        }
+    }
+}
+
 // Pairs whose parts cannot be written fail with the full disk's code, never
 // with fewer rows; with space again the statement gives them all.
 TEST_F(JoinPairs, AFailedWriteOfThePartsIsAFullDisk) {

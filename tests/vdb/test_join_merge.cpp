@@ -169,6 +169,36 @@ TEST_F(JoinMerge, RowsAreTheNestedLoopsInItsOrder) {
         EXPECT_EQ(query(c.sql, c.ncols), c.want);
     }
 
+    // Read from the tables themselves (an aggregate, an order), the inner
+    // rows a condition refuses as they are read are passed over once: the
+    // merge starts from the first row with a key the check of the keys' order
+    // met, or from none.
+    auto totals = [](const Rows& joined) {
+        long sum = 0;
+        for (const std::string& row : joined) sum += std::stol(row.substr(row.find('|') + 1));
+        return Rows{std::to_string(joined.size()) + "|" + (joined.empty() ? std::string("NULL") : std::to_string(sum))};
+    };
+    Rows outer_cut;
+    for (const std::string& row : both) {
+        if (std::stoi(row.substr(0, row.find('|'))) > 10200) outer_cut.push_back(row);
+    }
+    std::sort(outer_cut.begin(), outer_cut.end(), [](const std::string& a, const std::string& b) {
+        const int ib = std::stoi(b.substr(b.find('|') + 1)), ia = std::stoi(a.substr(a.find('|') + 1));
+        return ia != ib ? ia < ib : a < b;
+    });
+    ASSERT_FALSE(outer_cut.empty());
+    const Case kRead[] = {
+        {"the inner rows' first part refused", "SELECT COUNT(*), SUM(i.v) FROM o, i WHERE o.k = i.k AND i.v > 320", 2,
+         totals(filtered)},
+        {"every inner row refused", "SELECT COUNT(*), SUM(i.v) FROM o, i WHERE o.k = i.k AND i.v < 0", 2, totals({})},
+        {"the rows of the smaller side, inner after the two change places, cut by a condition",
+         "SELECT o.v, i.v FROM o, i WHERE o.k = i.k AND o.v > 10200 ORDER BY 2, 1", 2, outer_cut},
+    };
+    for (const Case& c : kRead) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(query(c.sql, c.ncols), c.want);
+    }
+
     // The aggregates over the join add in its order, and a statement
     // executed again reads the tables again.
     VdbStatement* st = statement();
