@@ -225,6 +225,10 @@ struct CalcCompiled {
     // join_reads runs, fields' occurrences too): its pieces in order (see
     // quick_assign).
     bool joined_items = false;
+    // A value (no assignment) that joins as item_join's does, by ## at the
+    // end: its pieces in order, joined where they stand and delivered as the
+    // string the joins make (see join_value).
+    bool value_join = false;
     std::vector<JoinPiece> pieces;
     // Steps of the built-in "@length" (kLength): they hold while the
     // registered @-functions are those of functions_generation, or while
@@ -1399,6 +1403,7 @@ void clear_program(CalcCompiled* c) {
     c->target_quick = false;
     c->item_join = false;
     c->joined_items = false;
+    c->value_join = false;
     c->text_compare = false;
     c->text_pair = false;
     c->text_joined = false;
@@ -1528,6 +1533,19 @@ void forms_take(CalcCompiled* c) {
         mark_numeric_parts(c);
         c->joined_numbers = joined_numbers_steps(c);
         if (c->joined_numbers) join_pieces_take(c);
+    }
+    if (c->usable && c->target < 0 && c->target_steps.empty() && !c->numeric && c->steps.size() > 1 &&
+        c->steps.back().kind == kReduce && c->steps.back().row == ROW_CONCAT) {
+        // (A program without calls has its parts on numbers marked here, for
+        // the pieces; the general steps then run those parts on numbers too.)
+        const bool marked = !c->numeric_end.empty();
+        if (!marked) mark_numeric_parts(c);
+        c->value_join = item_join_steps(c);
+        if (c->value_join) {
+            join_pieces_take(c);
+        } else if (!marked) {
+            c->numeric_end.clear();
+        }
     }
     if (c->usable) cut_sites_take(c);
     // One entry at least: an expression without names is bound as soon
@@ -3293,6 +3311,27 @@ int run_deliver(Run& r, CalcValue* target, int* result) {
     return 1;
 }
 
+// The string of a value that joins by ## (c->value_join) into target, as
+// run_deliver delivers the string the joins leave: 1 with *result set; 0,
+// with nothing done, when a piece does not fit join_pieces_from, the string
+// is longer than kConcatenationMax or the target takes no string as it is
+// (the general steps then run it and give what they give: the pieces read
+// nothing that runs code, so nothing has happened).
+[[gnu::noinline]] int join_value(const CalcCompiled* c, ZelVariable* const* variables, CalcValue* target, int* result) {
+    char joined[kConcatenationMax + 1];
+    size_t length = 0;
+    if (!join_pieces_from<true>(c, variables, 0, kConcatenationMax, joined, &length)) return 0;
+    CalcValue value{};
+    if (calc_value_set_text(&value, joined, length, CALC_STRING) != 0 ||
+        calc_value_finish(&value, calc_value_wanted(target)) != 0) {
+        calc_value_free(&value);
+        return 0;
+    }
+    *result = calc_value_deliver(target, &value);
+    calc_value_free(&value);
+    return 1;
+}
+
 // The value of c into target, as calc_compiled_value answers, with its
 // names bound by bindings(room): the bindings, or null when a name is no
 // variable; room (kNamesMax entries) is for a binding that a procedure the
@@ -3334,6 +3373,12 @@ template <typename Bindings>
                 return 1;
             }
             calc_value_free(&value);
+        }
+    }
+    if (c->value_join) {
+        if (ZelVariable* const* variables = bindings(nullptr);
+            variables != nullptr && join_value(c, variables, target, result) != 0) {
+            return 1;
         }
     }
     if (c->text_pair) {

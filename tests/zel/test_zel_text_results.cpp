@@ -1,0 +1,88 @@
+// A procedure whose value is a join by ## (strings, its parameters' texts,
+// parts on numbers, items and substrings) gives back the string the joins
+// make, built where the pieces stand; its caller joins, compares and stores
+// that text. Each program runs as written and with " :e" after every
+// statement (e a global that holds nothing), which makes every statement
+// take the general path: both must give the same value and the same report,
+// and the value expected.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_zelrun_support.h"
+
+namespace {
+
+using namespace zel_run_test;
+
+struct TextResultCase {
+    const char* name;
+    std::vector<std::string> body;   // the statements of "string proc run"
+    const char* expected;            // the value, or null where only both ways must agree
+};
+
+// The module: a global e that holds nothing, the procedure run and the
+// procedures it calls, each of one return of a join (but rj, which
+// recurses).
+std::string text_result_module(const std::vector<std::string>& body, bool expanded) {
+    std::string source = "global e\nstring proc run\n" + procedure_body(body, expanded);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> procedures = {
+        {"string proc tag(name, n)", {"return \"<\" ## name ## \"=\" ## n ## \">\""}},
+        {"string proc nine(s)", {"return s ## s ## s ## s ## s ## s ## s ## s ## s"}},
+        {"string proc half(x)", {"return \"h\" ## (x / 4) ## \"/\" ## (x * 2)"}},
+        {"double proc number(a, b)", {"return a ## b"}},
+        {"proc plain(a, b)", {"return a ## b"}},
+        {"string proc cuts(a, b)", {"vars w[3]", "w[2] = b", "return a(2, 3) ## w[2] ## a(9) ## w[3]"}},
+        {"string proc unknown(a)", {"return a ## nosuch"}},
+        {"string proc rj(n, s)", {"if n < 1", "return s ## \".\"", "return \"(\" ## rj(n - 1, s ## n) ## \")\""}},
+    };
+    for (const auto& [header, statements] : procedures) source += header + "\n" + procedure_body(statements, expanded);
+    return source;
+}
+
+class ZelTextResults : public ZelRunScreen {
+protected:
+    // The value and the report of run.
+    std::string outcome(const std::vector<std::string>& body, bool expanded) {
+        publish(text_result_module(body, expanded), "results");
+        return szel_reported("run");
+    }
+};
+
+TEST_F(ZelTextResults, JoinsGivenBackAgreeWithTheGeneralPath) {
+    const std::vector<TextResultCase> cases = {
+        {"texts, digits and big numbers joined",
+         {"return tag(\"k\", 7) ## tag(\"x y\", -3) ## tag(\"\", 2147483648) ## tag(\"007\", \" 5\")"},
+         "<k=7><x y=-3><=2147483648><007= 5>|"},
+        {"joined in a loop into a text emptied when long",
+         {"vars i, line, total", "line = \"\"", "total = 0", "for i = 1 while i <= 40 step 1", "{",
+          "line = line ## tag(\"k\", i) ## \";\"", "if @length(line) > 30", "{", "total = total + @length(line)",
+          "line = \"\"", "}", "}", "return total ## \"/\" ## line"},
+         "243/<k=37>;<k=38>;<k=39>;<k=40>;|"},
+        {"a join longer than the joins are built in at once",
+         {"vars t, i", "t = \"\"", "for i = 1 while i <= 25 step 1", "t = t ## \"abcdefghij\"",
+          "return @length(nine(t)) ## \"/\" ## @length(nine(\"ab\"))"},
+         "2250/18|"},
+        {"fractions and whole numbers of a sum joined",
+         {"return half(6) ## \",\" ## half(8) ## \",\" ## half(-2)"}, "h1.5/12,h2/16,h-0.5/-4|"},
+        {"a join given back where a number is read", {"vars n", "n = number(1, 2) + 1", "return n"}, nullptr},
+        {"a join of digits from a procedure of no type", {"return plain(1, 2) + 1 ## \"/\" ## plain(\"a\", 2)"}, nullptr},
+        {"compared with strings and with each other",
+         {"vars n", "n = 0", "if tag(\"k\", 7) == \"<k=7>\"", "n = n + 1", "if tag(\"a\", 1) < tag(\"b\", 0)",
+          "n = n + 10", "if tag(\"k\", 1) ## \"x\" != \"<k=1>x\"",
+          "n = n + 1000", "return n"},
+         "11|"},
+        {"substrings and items of the parameters",
+         {"return cuts(\"abcdefghijk\", 5) ## \"/\" ## cuts(\"ab\", \"x\") ## \"/\" ## cuts(12345, \"\")"}, "bcd5ijk/bx/234|"},
+        {"nested in each other's arguments",
+         {"return tag(tag(\"a\", 1), plain(tag(\"b\", 2), 3)) ## rj(3, \"s\")"}, nullptr},
+        {"a name that is no variable", {"return unknown(\"a\")"}, nullptr},
+        {"an argument too few and one too many", {"return tag(\"k\") ## \"/\" ## tag(\"k\", 1, 2)"}, "<k=>/<k=1>|"},
+    };
+    expect_both_ways_agree(cases, [this](const std::vector<std::string>& body, bool expanded) {
+        return outcome(body, expanded);
+    });
+}
+
+}  // namespace
