@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "test_zelrun_support.h"
+#include "zel/zelvars.h"
 
 namespace {
 
@@ -22,11 +23,11 @@ struct TextResultCase {
     const char* expected;            // the value, or null where only both ways must agree
 };
 
-// The module: a global e that holds nothing, the procedure run and the
-// procedures it calls, each of one return of a join (but rj, which
-// recurses).
+// The module: a global e that holds nothing, a module counter of calls,
+// the procedure run and the procedures it calls, most of them of one
+// return of a join.
 std::string text_result_module(const std::vector<std::string>& body, bool expanded) {
-    std::string source = "global e\nstring proc run\n" + procedure_body(body, expanded);
+    std::string source = "global e\nvars calls\ncalls = 0\nstring proc run\n" + procedure_body(body, expanded);
     const std::vector<std::pair<std::string, std::vector<std::string>>> procedures = {
         {"string proc tag(name, n)", {"return \"<\" ## name ## \"=\" ## n ## \">\""}},
         {"string proc nine(s)", {"return s ## s ## s ## s ## s ## s ## s ## s ## s"}},
@@ -36,6 +37,9 @@ std::string text_result_module(const std::vector<std::string>& body, bool expand
         {"string proc cuts(a, b)", {"vars w[3]", "w[2] = b", "return a(2, 3) ## w[2] ## a(9) ## w[3]"}},
         {"string proc unknown(a)", {"return a ## nosuch"}},
         {"string proc rj(n, s)", {"if n < 1", "return s ## \".\"", "return \"(\" ## rj(n - 1, s ## n) ## \")\""}},
+        {"string proc counted(s)", {"calls = calls + 1", "return s ## calls"}},
+        {"proc later(a, b)", {"return a * 10 + b"}},
+        {"string proc hide(s)", {"global later", "later = \"global text\"", "return s"}},
     };
     for (const auto& [header, statements] : procedures) source += header + "\n" + procedure_body(statements, expanded);
     return source;
@@ -43,8 +47,10 @@ std::string text_result_module(const std::vector<std::string>& body, bool expand
 
 class ZelTextResults : public ZelRunScreen {
 protected:
-    // The value and the report of run.
+    // The value and the report of run, from globals of none but e.
     std::string outcome(const std::vector<std::string>& body, bool expanded) {
+        zel_globals_clear();
+        zel_globals_init();
         publish(text_result_module(body, expanded), "results");
         return szel_reported("run");
     }
@@ -78,6 +84,23 @@ TEST_F(ZelTextResults, JoinsGivenBackAgreeWithTheGeneralPath) {
         {"nested in each other's arguments",
          {"return tag(tag(\"a\", 1), plain(tag(\"b\", 2), 3)) ## rj(3, \"s\")"}, nullptr},
         {"a name that is no variable", {"return unknown(\"a\")"}, nullptr},
+        // A join of calls goes on by the general steps from a piece that
+        // does not fit, after the calls before it ran once each.
+        {"a fraction after a call, a call after it",
+         {"vars x", "x = 1", "x = counted(\"a\") ## (x / 4) ## counted(\"b\") ## \"/\" ## calls", "return x"},
+         "a10.25b2/2|"},
+        {"a sum of a text that reads as a number after a call, in a loop",
+         {"vars x, y, i", "x = \"\"", "y = \" 5\"", "for i = 1 while i <= 3 step 1",
+          "x = x ## counted(\"a\") ## (y + i) ## counted(\"b\") ## \";\"", "return x ## calls"},
+         "a16b2;a37b4;a58b6;6|"},
+        {"a call that fails in the middle of a join",
+         {"vars x", "x = \"\"", "x = counted(\"a\") ## number(1, 2) ## counted(\"b\")", "return x ## \"/\" ## calls"},
+         nullptr},
+        {"a local named like a procedure after a call is its substring",
+         {"vars later, x", "later = \"wxyz\"", "x = counted(\"a\") ## later(2, 2) ## later(3)", "return x"},
+         "a1xyyz|"},
+        {"a call that a global of its name makes a substring of",
+         {"vars x", "x = later(1, 2) ## hide(\"-\") ## later(2, 3) ## \"/\" ## calls", "return x"}, "12-lob/0|"},
         {"an argument too few and one too many", {"return tag(\"k\") ## \"/\" ## tag(\"k\", 1, 2)"}, "<k=>/<k=1>|"},
     };
     expect_both_ways_agree(cases, [this](const std::vector<std::string>& body, bool expanded) {
