@@ -3431,12 +3431,17 @@ int run_deliver(Run& r, CalcValue* target, int* result) {
 // How a run of a join of calls (see join_calls) ended.
 enum class JoinCallsEnd : uint8_t { kJoined, kStopped, kFailed };
 
-// Appends the text of length bytes, up to a zero byte in it (where a join
-// ends an operand's string), to the string of used bytes in *joined, which
-// ends in a zero byte again. False when memory fails.
+// Appends length bytes of text (no zero byte among them: a variable's text
+// ends at its first, a call's value is measured to it) to the string of
+// used bytes in *joined, which ends in a zero byte again. Its buffer is
+// taken whole from the kept ones at first and doubled past them, so that
+// a join's appends seldom move it. False when memory fails.
 bool joined_append(CalcValue* joined, size_t* used, const char* text, size_t length) {
-    length = strnlen(text, length);
-    char* buffer = calc_value_buffer(joined, *used + length + 1);
+    const size_t needed = *used + length + 1;
+    char* buffer = joined->v.text;
+    if (calc_type(joined) != CALC_FIELD_TEXT || buffer == nullptr || joined->buffer_size < needed) {
+        buffer = calc_value_buffer(joined, needed <= CALC_POOL_BUFFER_SIZE ? CALC_POOL_BUFFER_SIZE : needed * 2);
+    }
     if (buffer == nullptr) return false;
     join_copy(buffer + *used, text, length);
     *used += length;
@@ -3528,7 +3533,8 @@ int join_call(CalcCompiled* c, const JoinPiece& piece, ZelVariable* const* varia
 // substring that is no Zel variable's, a call its site does not take now),
 // with *resume its first step and *joined the string of the pieces before
 // it: the general steps go on from there (nothing of that piece has run).
-// occurrence is the context occurrence (see calc_context_occurrence).
+// When joined, *resume is the string's length. occurrence is the context
+// occurrence (see calc_context_occurrence).
 JoinCallsEnd join_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text, int occurrence,
                         CalcValue* joined, size_t* resume, int* error, int* error_position) {
     size_t used = 0;
@@ -3592,6 +3598,7 @@ JoinCallsEnd join_calls(CalcCompiled* c, ZelVariable* const* variables, const ch
     }
     joined->type = CALC_STRING;
     joined->amount_edit = nullptr;
+    *resume = used;
     return JoinCallsEnd::kJoined;
 }
 
@@ -4777,7 +4784,8 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
                                         &resume, error, error_position);
     --calc_nesting();
     if (end == JoinCallsEnd::kJoined) {
-        zel_var_put(variables[c->target], joined.v.text);
+        // (As a string is stored, its length known.)
+        zel_var_put_at(variables[c->target], 0, joined.v.text, resume);
         *error = 0;
     }
     if (end != JoinCallsEnd::kStopped) {
