@@ -235,6 +235,10 @@ struct CalcCompiled {
     // and calls of plain names with plain arguments, one call at least: its
     // pieces in order, each with its steps (see join_calls).
     bool call_join = false;
+    // A value or an assignment to a name that is one call of that shape
+    // (see call_shape_end): made by join_call, its value read as the
+    // general steps read a lone value (see lone_call_take).
+    bool lone_call = false;
     std::vector<JoinPiece> pieces;
     // Steps of the built-in "@length" (kLength): they hold while the
     // registered @-functions are those of functions_generation, or while
@@ -1495,6 +1499,7 @@ void clear_program(CalcCompiled* c) {
     c->joined_items = false;
     c->value_join = false;
     c->call_join = false;
+    c->lone_call = false;
     c->text_compare = false;
     c->text_pair = false;
     c->text_joined = false;
@@ -1630,6 +1635,8 @@ void forms_take(CalcCompiled* c) {
         c->steps.size() > 2 && c->steps.back().kind == kReduce && c->steps.back().row == ROW_CONCAT) {
         c->call_join = call_join_take(c);
     }
+    // (A call of the shape of a substring too: after substring_store, see assign_calls.)
+    c->lone_call = c->usable && c->has_calls && c->target_steps.empty() && call_shape_end(c, 0) == c->steps.size();
     if (c->usable && !c->call_join && c->target < 0 && c->target_steps.empty() && !c->numeric && c->steps.size() > 1 &&
         c->steps.back().kind == kReduce && c->steps.back().row == ROW_CONCAT) {
         // (A program without calls has its parts on numbers marked here, for
@@ -2012,7 +2019,7 @@ ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
 // Binds as bind_in_place and copies the bindings into variables (kNamesMax
 // entries): a procedure the run calls may run the same statement and bind it
 // again for its own frame. False when a name is no variable there.
-bool bind(CalcCompiled* c, ZelVariable** variables) {
+[[gnu::always_inline]] inline bool bind(CalcCompiled* c, ZelVariable** variables) {
     ZelVariable* const* bound = bind_in_place(c);
     if (bound == nullptr) return false;
     std::copy(bound, bound + c->names.size(), variables);
@@ -3615,6 +3622,38 @@ void join_calls_stop(const CalcCompiled* c, size_t resume, CalcValue* joined, Ca
     stop->has_text = true;
 }
 
+// The call that is the whole of c (c->lone_call), made by join_call when
+// its site takes it, its value left in *stop as run_calls leaves a call's
+// field text that is the value of the last step (the general steps read
+// it from there). 1 when made; -1 when it failed (*error and
+// *error_position set: the statement's error); 0, with nothing done, when
+// the general steps are to make it.
+int lone_call_take(CalcCompiled* c, ZelVariable* const* variables, const char* text, int occurrence, CallsStop* stop,
+                   int* error, int* error_position) {
+    const JoinPiece call{JoinPiece::kCall, nullptr, 0, c->steps[0].index, 0, c->steps.size()};
+    CalcValue result{};
+    const int called = join_call(c, call, variables, text, occurrence, &result, error, error_position);
+    if (called <= 0) return called;
+    calc_value_move(&stop->text, &result);
+    stop->text_position = c->steps[0].position;
+    stop->has_text = true;
+    stop->resume = c->steps.size();
+    return 1;
+}
+
+// The value of a lone call that lone_call_take left in stop, into target
+// as run_calls delivers a call that is the whole value: 1 with *result set.
+int lone_call_deliver(const CalcCompiled* c, CallsStop* stop, const char* text, CalcValue* target, int* result,
+                      int* error_position) {
+    if (const int failed = calc_value_finish(&stop->text, calc_value_wanted(target)); failed != 0) {
+        *result = failed;
+        if (error_position != nullptr) *error_position = static_cast<int>(c->steps[0].position - text);
+        return 1;
+    }
+    *result = calc_value_deliver(target, &stop->text);
+    return 1;
+}
+
 // The value of c into target, as calc_compiled_value answers, with its
 // names bound by bindings(room): the bindings, or null when a name is no
 // variable; room (kNamesMax entries) is for a binding that a procedure the
@@ -3726,13 +3765,18 @@ template <typename Bindings>
         Run r(c, variables, &stop, text, field, occurrence, error_position);
         return run_deliver(r, target, result);
     }
-    if (c->calls_on_numbers) {
+    if (c->calls_on_numbers || c->lone_call) {
         CallsStop stop;
         ++calc_nesting();
-        const bool done = run_calls(c, variables, text, calc_context_occurrence(field, occurrence), target, result,
-                                    error_position, &stop);
+        const int at = calc_context_occurrence(field, occurrence);
+        const bool done = c->calls_on_numbers && run_calls(c, variables, text, at, target, result, error_position, &stop);
+        // A call of other arguments than numbers, made from its site's notes.
+        const int called = !done && c->lone_call && stop.resume == 0 && stop.depth == 0 && !stop.has_text
+                               ? lone_call_take(c, variables, text, at, &stop, result, error_position)
+                               : 0;
         --calc_nesting();
-        if (done) return 1;
+        if (done || called < 0) return 1;
+        if (called > 0) return lone_call_deliver(c, &stop, text, target, result, error_position);
         // The rest by the general steps, from where the run stopped.
         Run r(c, variables, &stop, text, field, occurrence, error_position);
         return run_deliver(r, target, result);
@@ -4799,6 +4843,31 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
     return assign_store(r, error);
 }
 
+// calc_compiled_assign of a lone call (c->lone_call, its names bound to
+// variables) made from its site's notes (see lone_call_take): its field
+// text stored as assign_store stores it, any other value by the general
+// steps; where the site does not take it, the general steps make it.
+[[gnu::noinline]] int assign_lone_call(CalcCompiled* c, ZelVariable* const* variables, const char* text, int field,
+                                       int occurrence, int* error, int* error_position) {
+    CallsStop stop;
+    int result = 0;
+    ++calc_nesting();
+    const int called =
+        lone_call_take(c, variables, text, calc_context_occurrence(field, occurrence), &stop, &result, error_position);
+    --calc_nesting();
+    if (called < 0) {
+        *error = result;
+        return 1;
+    }
+    if (called > 0 && calc_type(&stop.text) == CALC_FIELD_TEXT && stop.text.amount_edit == nullptr &&
+        field_text_store(variables[c->target], stop.text.v.text, std::strlen(stop.text.v.text))) {
+        *error = 0;
+        return 1;
+    }
+    Run r(c, variables, &stop, text, field, occurrence, error_position);
+    return assign_store(r, error);
+}
+
 // calc_compiled_assign of a value of calls on numbers (see calls_on_numbers):
 // run without the calculator's context up to its last step; a whole number
 // is stored as its digits, any other value by the general steps.
@@ -4839,6 +4908,10 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
                 *error = 0;
                 return 1;
             }
+        }
+        if (c->lone_call && stop.resume == 0 && stop.depth == 0 && !stop.has_text) {
+            // A call of other arguments than numbers.
+            return assign_lone_call(c, variables, text, field, occurrence, error, error_position);
         }
         Run r(c, variables, &stop, text, field, occurrence, error_position);
         return assign_store(r, error);
@@ -5151,6 +5224,10 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         }
     }
     if (c != nullptr && c->calls_on_numbers) return assign_calls(slot, text, field, occurrence, error, error_position);
+    if (c != nullptr && c->lone_call && c->target >= 0 && calc_nesting() < CALC_NESTING_MAX) {
+        ZelVariable* variables[kNamesMax];
+        if (bind(c, variables)) return assign_lone_call(c, variables, text, field, occurrence, error, error_position);
+    }
     if (c != nullptr && c->call_join && calc_nesting() < CALC_NESTING_MAX) {
         return assign_call_join(c, text, field, occurrence, error, error_position);
     }

@@ -38,6 +38,8 @@ std::string text_result_module(const std::vector<std::string>& body, bool expand
         {"string proc unknown(a)", {"return a ## nosuch"}},
         {"string proc rj(n, s)", {"if n < 1", "return s ## \".\"", "return \"(\" ## rj(n - 1, s ## n) ## \")\""}},
         {"string proc counted(s)", {"calls = calls + 1", "return s ## calls"}},
+        {"string proc same(s)", {"return s"}},
+        {"string proc deep(n)", {"if n < 1", "return \"\"", "return \"x\" ## deep(n - 1) ## n(1, 1)"}},
         {"proc later(a, b)", {"return a * 10 + b"}},
         {"string proc hide(s)", {"global later", "later = \"global text\"", "return s"}},
     };
@@ -101,6 +103,19 @@ TEST_F(ZelTextResults, JoinsGivenBackAgreeWithTheGeneralPath) {
          "a1xyyz|"},
         {"a call that a global of its name makes a substring of",
          {"vars x", "x = later(1, 2) ## hide(\"-\") ## later(2, 3) ## \"/\" ## calls", "return x"}, "12-lob/0|"},
+        // A lone call of texts is made from its site's notes too.
+        {"lone calls stored and given back",
+         {"vars x, y, i", "for i = 1 while i <= 3 step 1", "{", "x = tag(\"a\", i)", "y = cuts(x, \"q\")", "}",
+          "return tag(y, x)"},
+         "<a=3q=<a=3>>|"},
+        {"lone calls whose texts read as numbers",
+         {"vars x, y, z, i", "for i = 1 while i <= 2 step 1", "{", "x = same(\" 7\")", "y = same(\"007\")",
+          "z = same(x)", "}", "return x ## \"/\" ## y ## \"/\" ## z ## \"/\" ## (y + 1)"},
+         "7/7/7/8|"},
+        {"a lone call made a substring by a local of its name",
+         {"vars later, x", "x = later(2, 3)", "later = \"abcdef\"", "x = x ## later(2, 3)", "return x"}, "bcd|"},
+        {"recursion joining as it returns, within the depth and past it",
+         {"return @length(deep(150)) ## \"/\" ## deep(12) ## \"/\" ## @length(deep(400))"}, nullptr},
         {"an argument too few and one too many", {"return tag(\"k\") ## \"/\" ## tag(\"k\", 1, 2)"}, "<k=>/<k=1>|"},
     };
     expect_both_ways_agree(cases, [this](const std::vector<std::string>& body, bool expanded) {
