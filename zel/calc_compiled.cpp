@@ -85,10 +85,11 @@ struct Step {
 // A part of an assignment of joined numbers (see join_numbers): a string, a
 // name's text, the steps from begin to end, which run on numbers alone, the
 // text of an item "name[subscript]" whose subscript's steps (begin to end)
-// run on numbers alone, or a substring "name(start[, length])" that begins
-// at step begin (see substring_view).
+// run on numbers alone, a substring "name(start[, length])" that begins
+// at step begin (see substring_view), or a call of a plain name whose
+// steps are begin to end (see call_shape_end; a join of calls only).
 struct JoinPiece {
-    enum Kind : uint8_t { kString, kName, kNumbers, kItem, kSubstring } kind;
+    enum Kind : uint8_t { kString, kName, kNumbers, kItem, kSubstring, kCall } kind;
     const char* text;   // kString: the string, length bytes
     size_t length;
     int index;          // kName: into names; kItem: into refs
@@ -225,6 +226,19 @@ struct CalcCompiled {
     // join_reads runs, fields' occurrences too): its pieces in order (see
     // quick_assign).
     bool joined_items = false;
+    // A value (no assignment) that joins as item_join's does, by ## at the
+    // end: its pieces in order, joined where they stand and delivered as the
+    // string the joins make (see join_value).
+    bool value_join = false;
+    // A value or an assignment to a name that joins by ## alone, from left
+    // to right, strings, names' texts, parts on numbers, items, substrings
+    // and calls of plain names with plain arguments, one call at least: its
+    // pieces in order, each with its steps (see join_calls).
+    bool call_join = false;
+    // A value or an assignment to a name that is one call of that shape
+    // (see call_shape_end): made by join_call, its value read as the
+    // general steps read a lone value (see lone_call_take).
+    bool lone_call = false;
     std::vector<JoinPiece> pieces;
     // Steps of the built-in "@length" (kLength): they hold while the
     // registered @-functions are those of functions_generation, or while
@@ -1048,6 +1062,90 @@ void join_pieces_take(CalcCompiled* c) {
     }
 }
 
+// The most arguments a call of a join of calls passes (see call_shape_end).
+constexpr int kJoinCallArguments = 8;
+
+// Where a call of a plain name (no @-function) that begins at step i (its
+// reference) ends, one past its ")", when its arguments (none to
+// kJoinCallArguments) are strings, number literals, names read as field text
+// and parts on numbers alone: the values run() pushes for them without
+// running anything; 0 for any other operand.
+size_t call_shape_end(const CalcCompiled* c, size_t i) {
+    const std::vector<Step>& steps = c->steps;
+    if (i + 2 >= steps.size() || steps[i].kind != kPushRef || steps[i + 1].kind != kOpen ||
+        c->refs[static_cast<size_t>(steps[i].index)][0] == '@') {
+        return 0;
+    }
+    int arguments = 0;
+    for (size_t j = i + 2; j < steps.size(); ++j) {
+        const Step& argument = steps[j];
+        if (argument.kind == kClose) return j + 1;
+        if (c->numeric_end[j] != 0) {
+            j = c->numeric_end[j] - 1u;
+            ++arguments;
+        } else if (argument.kind == kPushString || (argument.kind == kPushName && argument.use == kAsText) ||
+                   (argument.kind == kPushNumber && argument.row != ROW_MINUS)) {
+            ++arguments;
+        } else if (!(argument.kind == kReduce && argument.row == ROW_COMMA) &&
+                   !(argument.kind == kEmptyArgs && j == i + 2)) {
+            return 0;
+        }
+        if (arguments > kJoinCallArguments) return 0;
+    }
+    return 0;
+}
+
+// The first step of a piece of a join of calls (see call_join_take), and
+// one past its last.
+size_t join_piece_first(const JoinPiece& piece) { return piece.kind == JoinPiece::kItem ? piece.begin - 2 : piece.begin; }
+size_t join_piece_past(const JoinPiece& piece) { return piece.kind == JoinPiece::kItem ? piece.end + 1 : piece.end; }
+
+// Takes apart a program with calls that joins by ## from left to right (each
+// operand after the first followed by its "##") strings, names' texts,
+// parts on numbers alone, items, substrings and calls (see call_shape_end),
+// one call at least, into c->pieces, each with its steps (begin to end, an
+// item's those of its subscript, as join_pieces_take notes them). False,
+// with c->pieces left as they were, for any other program.
+bool call_join_take(CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    std::vector<JoinPiece> pieces;
+    bool calls = false;
+    for (size_t i = 0; i < steps.size();) {
+        const Step& step = steps[i];
+        JoinPiece piece{JoinPiece::kString, nullptr, 0, 0, i, i + 1};
+        if (const size_t end = call_shape_end(c, i); end != 0) {
+            piece = JoinPiece{JoinPiece::kCall, nullptr, 0, step.index, i, end};
+            calls = true;
+        } else if (const size_t cut = step.kind == kPushRef && i + 1 < steps.size() && steps[i + 1].kind == kOpen
+                                          ? text_operand_end(c, i)
+                                          : 0;
+                   cut != 0) {
+            piece = JoinPiece{JoinPiece::kSubstring, nullptr, 0, step.index, i, cut};
+        } else if (const size_t item = step.kind == kPushRef ? item_end(steps, i) : 0; item != 0) {
+            piece = JoinPiece{JoinPiece::kItem, nullptr, 0, step.index, i + 2, item - 1};
+        } else if (const size_t numbers = c->numeric_end[i]; numbers != 0) {
+            piece = JoinPiece{JoinPiece::kNumbers, nullptr, 0, 0, i, numbers};
+        } else if (step.kind == kPushString) {
+            const std::string& string = c->strings[static_cast<size_t>(step.index)];
+            piece = JoinPiece{JoinPiece::kString, string.data(), string.size(), 0, i, i + 1};
+        } else if (step.kind == kPushName && step.use == kAsText) {
+            piece = JoinPiece{JoinPiece::kName, nullptr, 0, step.index, i, i + 1};
+        } else {
+            return false;
+        }
+        pieces.push_back(piece);
+        i = join_piece_past(piece);
+        if (pieces.size() > 1) {
+            // The "##" that joins it to the operands before it.
+            if (i >= steps.size() || steps[i].kind != kReduce || steps[i].row != ROW_CONCAT) return false;
+            ++i;
+        }
+    }
+    if (!calls || pieces.size() < 2) return false;
+    c->pieces = std::move(pieces);
+    return true;
+}
+
 // Notes the operands of a concatenation assigned to the name it starts with
 // after that name, when no other is the name and there are at most
 // kAppendPiecesMax (see CalcCompiled::appends).
@@ -1405,6 +1503,9 @@ void clear_program(CalcCompiled* c) {
     c->target_quick = false;
     c->item_join = false;
     c->joined_items = false;
+    c->value_join = false;
+    c->call_join = false;
+    c->lone_call = false;
     c->text_compare = false;
     c->text_pair = false;
     c->text_joined = false;
@@ -1534,6 +1635,26 @@ void forms_take(CalcCompiled* c) {
         mark_numeric_parts(c);
         c->joined_numbers = joined_numbers_steps(c);
         if (c->joined_numbers) join_pieces_take(c);
+    }
+    if (c->usable && c->has_calls && c->target_steps.empty() && !c->numeric && !c->calls_on_numbers &&
+        !c->joined_items && !c->joined_reads && !c->concatenation && !c->substring_value && !c->text_compare && !c->text_pair &&
+        c->steps.size() > 2 && c->steps.back().kind == kReduce && c->steps.back().row == ROW_CONCAT) {
+        c->call_join = call_join_take(c);
+    }
+    // (A call of the shape of a substring too: after substring_store, see assign_calls.)
+    c->lone_call = c->usable && c->has_calls && c->target_steps.empty() && call_shape_end(c, 0) == c->steps.size();
+    if (c->usable && !c->call_join && c->target < 0 && c->target_steps.empty() && !c->numeric && c->steps.size() > 1 &&
+        c->steps.back().kind == kReduce && c->steps.back().row == ROW_CONCAT) {
+        // (A program without calls has its parts on numbers marked here, for
+        // the pieces; the general steps then run those parts on numbers too.)
+        const bool marked = !c->numeric_end.empty();
+        if (!marked) mark_numeric_parts(c);
+        c->value_join = item_join_steps(c);
+        if (c->value_join) {
+            join_pieces_take(c);
+        } else if (!marked) {
+            c->numeric_end.clear();
+        }
     }
     if (c->usable) cut_sites_take(c);
     // One entry at least: an expression without names is bound as soon
@@ -1910,7 +2031,7 @@ ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
 // Binds as bind_in_place and copies the bindings into variables (kNamesMax
 // entries): a procedure the run calls may run the same statement and bind it
 // again for its own frame. False when a name is no variable there.
-bool bind(CalcCompiled* c, ZelVariable** variables) {
+[[gnu::always_inline]] inline bool bind(CalcCompiled* c, ZelVariable** variables) {
     ZelVariable* const* bound = bind_in_place(c);
     if (bound == nullptr) return false;
     std::copy(bound, bound + c->names.size(), variables);
@@ -3327,6 +3448,246 @@ int run_deliver(Run& r, CalcValue* target, int* result) {
     return 1;
 }
 
+// The string of a value that joins by ## (c->value_join) into target, as
+// run_deliver delivers the string the joins leave: 1 with *result set; 0,
+// with nothing done, when a piece does not fit join_pieces_from, the string
+// is longer than kConcatenationMax or the target takes no string as it is
+// (the general steps then run it and give what they give: the pieces read
+// nothing that runs code, so nothing has happened).
+[[gnu::noinline]] int join_value(const CalcCompiled* c, ZelVariable* const* variables, CalcValue* target, int* result) {
+    char joined[kConcatenationMax + 1];
+    size_t length = 0;
+    if (!join_pieces_from<true>(c, variables, 0, kConcatenationMax, joined, &length)) return 0;
+    CalcValue value{};
+    if (calc_value_set_text(&value, joined, length, CALC_STRING) != 0 ||
+        calc_value_finish(&value, calc_value_wanted(target)) != 0) {
+        calc_value_free(&value);
+        return 0;
+    }
+    *result = calc_value_deliver(target, &value);
+    calc_value_free(&value);
+    return 1;
+}
+
+// How a run of a join of calls (see join_calls) ended.
+enum class JoinCallsEnd : uint8_t { kJoined, kStopped, kFailed };
+
+// Appends length bytes of text (no zero byte among them: a variable's text
+// ends at its first, a call's value is measured to it) to the string of
+// used bytes in *joined, which ends in a zero byte again. Its buffer is
+// taken whole from the kept ones at first and doubled past them, so that
+// a join's appends seldom move it. False when memory fails.
+bool joined_append(CalcValue* joined, size_t* used, const char* text, size_t length) {
+    const size_t needed = *used + length + 1;
+    char* buffer = joined->v.text;
+    if (calc_type(joined) != CALC_FIELD_TEXT || buffer == nullptr || joined->buffer_size < needed) {
+        buffer = calc_value_buffer(joined, needed <= CALC_POOL_BUFFER_SIZE ? CALC_POOL_BUFFER_SIZE : needed * 2);
+    }
+    if (buffer == nullptr) return false;
+    join_copy(buffer + *used, text, length);
+    *used += length;
+    buffer[*used] = '\0';
+    return true;
+}
+
+// The call of a piece of a join of calls (JoinPiece::kCall), made as the
+// general steps make it when its site's notes take it (see
+// calc_reduce_site_call): its arguments as run() pushes them, passed as
+// call_procedure passes them. 1 with the call's value in *result as its
+// bracket leaves it; -1 when the call failed, with *error and
+// *error_position (when not null) as the bracket reports it; 0, with
+// nothing done, when the site does not take the call now or an argument
+// does not run on numbers (the general steps then run the piece).
+int join_call(CalcCompiled* c, const JoinPiece& piece, ZelVariable* const* variables, const char* text, int occurrence,
+              CalcValue* result, int* error, int* error_position) {
+    const Step* steps = c->steps.data();
+    const Step& open = steps[piece.begin + 1];
+    CalcCallSite* site = &c->call_sites[static_cast<size_t>(open.index)];
+    const std::string& name = c->refs[static_cast<size_t>(piece.index)];
+    if (!call_site_current(site, occurrence) || zel_var_name_seen(name.c_str(), site->name_hash)) return 0;
+    CalcValue values[kJoinCallArguments];
+    int count = 0;
+    auto release = [&] {
+        for (int k = 0; k < count; ++k) calc_value_free(&values[k]);
+    };
+    for (size_t j = piece.begin + 2; j + 1 < piece.end;) {
+        const Step& step = steps[j];
+        const size_t numbers = c->numeric_end[j];
+        if (numbers == 0 && step.kind != kPushString && step.kind != kPushNumber && step.kind != kPushName) {
+            ++j;   // a comma between two arguments, or an empty argument list
+            continue;
+        }
+        CalcValue& value = values[count++];
+        value = CalcValue{};
+        bool made = true;
+        if (numbers != 0) {
+            made = run_numbers(c, j, numbers, variables, &value);
+            j = numbers;
+            if (!made) {
+                release();
+                return 0;
+            }
+            continue;
+        }
+        if (step.kind == kPushString) {
+            const std::string& string = c->strings[static_cast<size_t>(step.index)];
+            made = calc_value_set_text(&value, string.data(), string.size(), CALC_STRING) == 0;
+        } else if (step.kind == kPushNumber) {
+            calc_value_set_double(&value, step.number);
+        } else {
+            const char* name_text = nullptr;
+            const size_t length = zel_var_text_kept(variables[step.index], &name_text);
+            made = calc_value_set_text(&value, name_text, length, CALC_FIELD_TEXT) == 0;
+        }
+        ++j;
+        if (!made) {
+            release();
+            return 0;
+        }
+    }
+    // A whole number goes as the number; any other value as its string.
+    for (int k = 0; k < count; ++k) {
+        if (calc_double_is_digits(&values[k])) continue;
+        if (calc_to_string(&values[k]) != 0) {
+            release();
+            return 0;
+        }
+        if (values[k].v.text == nullptr) calc_value_set_string(&values[k], "");
+    }
+    // (The procedure takes the values and frees them.)
+    const int failed = calc_call_procedure_values(name.c_str(), values, count, result, &site->call,
+                                                  steps[piece.end - 1].use == kAsDouble);
+    if (failed != 0) {
+        *error = failed;
+        if (error_position != nullptr) *error_position = static_cast<int>(open.position - text);
+        return -1;
+    }
+    return 1;
+}
+
+// Runs a join of calls (c->call_join) piece by piece as the general steps
+// would run them, in their order, the pieces' texts joined into *joined (an
+// empty value at first), which becomes the string the joins make:
+// kJoined when every piece was joined; kFailed when a call failed (*error
+// and *error_position set: the statement's error); kStopped when a piece
+// does not fit (a part on numbers that gives no whole number, an item or a
+// substring that is no Zel variable's, a call its site does not take now),
+// with *resume its first step and *joined the string of the pieces before
+// it: the general steps go on from there (nothing of that piece has run).
+// When joined, *resume is the string's length. occurrence is the context
+// occurrence (see calc_context_occurrence).
+JoinCallsEnd join_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text, int occurrence,
+                        CalcValue* joined, size_t* resume, int* error, int* error_position) {
+    size_t used = 0;
+    char digits[kWholeDigitsRoom];
+    for (const JoinPiece& piece : c->pieces) {
+        *resume = join_piece_first(piece);
+        const char* piece_text = piece.text;
+        size_t length = piece.length;
+        CalcValue result{};   // a call's value
+        switch (piece.kind) {
+            case JoinPiece::kString: break;
+            case JoinPiece::kName: length = zel_var_text_kept(variables[piece.index], &piece_text); break;
+            case JoinPiece::kNumbers: {
+                Quick value{};
+                if (!run_quick(c, piece.begin, piece.end, variables, &value) || value.is_truth) {
+                    return JoinCallsEnd::kStopped;
+                }
+                length = calc_whole_digits(value.number, digits);
+                if (length == 0) return JoinCallsEnd::kStopped;
+                piece_text = digits;
+                break;
+            }
+            case JoinPiece::kItem:
+            case JoinPiece::kSubstring:
+                if (!join_piece_cut(c, piece, variables, false, nullptr, &piece_text, &length)) {
+                    return JoinCallsEnd::kStopped;
+                }
+                break;
+            case JoinPiece::kCall: {
+                const int called = join_call(c, piece, variables, text, occurrence, &result, error, error_position);
+                if (called < 0) return JoinCallsEnd::kFailed;
+                if (called == 0) {
+                    // No call now: a substring of a Zel variable of the name, or the general steps.
+                    if (text_operand_end(c, piece.begin) != piece.end ||
+                        substring_view(c, piece.begin, variables, &piece_text, &length) == 0) {
+                        return JoinCallsEnd::kStopped;
+                    }
+                    break;
+                }
+                // As "##" makes a string of it.
+                if (const int failed = calc_to_string(&result); failed != 0) {
+                    calc_value_free(&result);
+                    *error = failed;
+                    if (error_position != nullptr) {
+                        *error_position = static_cast<int>(c->steps[piece.begin].position - text);
+                    }
+                    return JoinCallsEnd::kFailed;
+                }
+                piece_text = result.v.text != nullptr ? result.v.text : "";
+                length = std::strlen(piece_text);
+                break;
+            }
+        }
+        const bool appended = joined_append(joined, &used, piece_text, length);
+        calc_value_free(&result);
+        if (!appended) {
+            *error = CALC_E_MEMORY;
+            if (error_position != nullptr) *error_position = static_cast<int>(c->steps[piece.begin].position - text);
+            return JoinCallsEnd::kFailed;
+        }
+    }
+    joined->type = CALC_STRING;
+    joined->amount_edit = nullptr;
+    *resume = used;
+    return JoinCallsEnd::kJoined;
+}
+
+// The stop at which the general steps go on with a join of calls that
+// join_calls stopped at step resume: the string of the pieces before it
+// (taken from *joined) as the value the steps before it leave.
+void join_calls_stop(const CalcCompiled* c, size_t resume, CalcValue* joined, CallsStop* stop) {
+    stop->resume = resume;
+    if (resume == 0) return;
+    joined->type = CALC_STRING;
+    joined->amount_edit = nullptr;
+    calc_value_move(&stop->text, joined);
+    stop->text_position = c->steps[0].position;
+    stop->has_text = true;
+}
+
+// The call that is the whole of c (c->lone_call), made by join_call when
+// its site takes it, its value left in *stop as run_calls leaves a call's
+// field text that is the value of the last step (the general steps read
+// it from there). 1 when made; -1 when it failed (*error and
+// *error_position set: the statement's error); 0, with nothing done, when
+// the general steps are to make it.
+int lone_call_take(CalcCompiled* c, ZelVariable* const* variables, const char* text, int occurrence, CallsStop* stop,
+                   int* error, int* error_position) {
+    const JoinPiece call{JoinPiece::kCall, nullptr, 0, c->steps[0].index, 0, c->steps.size()};
+    CalcValue result{};
+    const int called = join_call(c, call, variables, text, occurrence, &result, error, error_position);
+    if (called <= 0) return called;
+    calc_value_move(&stop->text, &result);
+    stop->text_position = c->steps[0].position;
+    stop->has_text = true;
+    stop->resume = c->steps.size();
+    return 1;
+}
+
+// The value of a lone call that lone_call_take left in stop, into target
+// as run_calls delivers a call that is the whole value: 1 with *result set.
+int lone_call_deliver(const CalcCompiled* c, CallsStop* stop, const char* text, CalcValue* target, int* result,
+                      int* error_position) {
+    if (const int failed = calc_value_finish(&stop->text, calc_value_wanted(target)); failed != 0) {
+        *result = failed;
+        if (error_position != nullptr) *error_position = static_cast<int>(c->steps[0].position - text);
+        return 1;
+    }
+    *result = calc_value_deliver(target, &stop->text);
+    return 1;
+}
+
 // The value of c into target, as calc_compiled_value answers, with its
 // names bound by bindings(room): the bindings, or null when a name is no
 // variable; room (kNamesMax entries) is for a binding that a procedure the
@@ -3370,6 +3731,12 @@ template <typename Bindings>
             calc_value_free(&value);
         }
     }
+    if (c->value_join) {
+        if (ZelVariable* const* variables = bindings(nullptr);
+            variables != nullptr && join_value(c, variables, target, result) != 0) {
+            return 1;
+        }
+    }
     if (c->text_pair) {
         // Two field texts of which one reads as no number: compared as strings.
         ZelVariable* const* variables = bindings(nullptr);
@@ -3406,13 +3773,44 @@ template <typename Bindings>
     ZelVariable* room[kNamesMax];
     ZelVariable* const* variables = bindings(room);
     if (variables == nullptr) return 0;
-    if (c->calls_on_numbers) {
+    if (c->call_join) {
+        CalcValue joined{};
+        size_t resume = 0;
+        ++calc_nesting();
+        const JoinCallsEnd end = join_calls(c, variables, text, calc_context_occurrence(field, occurrence), &joined,
+                                            &resume, result, error_position);
+        --calc_nesting();
+        if (end == JoinCallsEnd::kJoined) {
+            // Read as run_deliver reads the string the joins leave.
+            if (const int failed = calc_value_finish(&joined, calc_value_wanted(target)); failed != 0) {
+                *result = failed;
+                if (error_position != nullptr) *error_position = static_cast<int>(c->steps[0].position - text);
+            } else {
+                *result = calc_value_deliver(target, &joined);
+            }
+        }
+        if (end != JoinCallsEnd::kStopped) {
+            calc_value_free(&joined);
+            return 1;
+        }
+        CallsStop stop;
+        join_calls_stop(c, resume, &joined, &stop);
+        calc_value_free(&joined);
+        Run r(c, variables, &stop, text, field, occurrence, error_position);
+        return run_deliver(r, target, result);
+    }
+    if (c->calls_on_numbers || c->lone_call) {
         CallsStop stop;
         ++calc_nesting();
-        const bool done = run_calls(c, variables, text, calc_context_occurrence(field, occurrence), target, result,
-                                    error_position, &stop);
+        const int at = calc_context_occurrence(field, occurrence);
+        const bool done = c->calls_on_numbers && run_calls(c, variables, text, at, target, result, error_position, &stop);
+        // A call of other arguments than numbers, made from its site's notes.
+        const int called = !done && c->lone_call && stop.resume == 0 && stop.depth == 0 && !stop.has_text
+                               ? lone_call_take(c, variables, text, at, &stop, result, error_position)
+                               : 0;
         --calc_nesting();
-        if (done) return 1;
+        if (done || called < 0) return 1;
+        if (called > 0) return lone_call_deliver(c, &stop, text, target, result, error_position);
         // The rest by the general steps, from where the run stopped.
         Run r(c, variables, &stop, text, field, occurrence, error_position);
         return run_deliver(r, target, result);
@@ -4449,6 +4847,61 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
     return 1;
 }
 
+// calc_compiled_assign of a join of calls (c->call_join) into a name: its
+// string stored as assign_store stores a string; where a piece does not
+// fit, the general steps go on from it (see join_calls). 0 when a name is
+// no variable here (the general path runs it).
+[[gnu::noinline]] int assign_call_join(CalcCompiled* c, const char* text, int field, int occurrence, int* error,
+                                       int* error_position) {
+    ZelVariable* variables[kNamesMax];
+    if (!bind(c, variables)) return 0;
+    CalcValue joined{};
+    size_t resume = 0;
+    ++calc_nesting();
+    const JoinCallsEnd end = join_calls(c, variables, text, calc_context_occurrence(field, occurrence), &joined,
+                                        &resume, error, error_position);
+    --calc_nesting();
+    if (end == JoinCallsEnd::kJoined) {
+        // (As a string is stored, its length known.)
+        zel_var_put_at(variables[c->target], 0, joined.v.text, resume);
+        *error = 0;
+    }
+    if (end != JoinCallsEnd::kStopped) {
+        calc_value_free(&joined);
+        return 1;
+    }
+    CallsStop stop;
+    join_calls_stop(c, resume, &joined, &stop);
+    calc_value_free(&joined);
+    Run r(c, variables, &stop, text, field, occurrence, error_position);
+    return assign_store(r, error);
+}
+
+// calc_compiled_assign of a lone call (c->lone_call, its names bound to
+// variables) made from its site's notes (see lone_call_take): its field
+// text stored as assign_store stores it, any other value by the general
+// steps; where the site does not take it, the general steps make it.
+[[gnu::noinline]] int assign_lone_call(CalcCompiled* c, ZelVariable* const* variables, const char* text, int field,
+                                       int occurrence, int* error, int* error_position) {
+    CallsStop stop;
+    int result = 0;
+    ++calc_nesting();
+    const int called =
+        lone_call_take(c, variables, text, calc_context_occurrence(field, occurrence), &stop, &result, error_position);
+    --calc_nesting();
+    if (called < 0) {
+        *error = result;
+        return 1;
+    }
+    if (called > 0 && calc_type(&stop.text) == CALC_FIELD_TEXT && stop.text.amount_edit == nullptr &&
+        field_text_store(variables[c->target], stop.text.v.text, std::strlen(stop.text.v.text))) {
+        *error = 0;
+        return 1;
+    }
+    Run r(c, variables, &stop, text, field, occurrence, error_position);
+    return assign_store(r, error);
+}
+
 // calc_compiled_assign of a value of calls on numbers (see calls_on_numbers):
 // run without the calculator's context up to its last step; a whole number
 // is stored as its digits, any other value by the general steps.
@@ -4489,6 +4942,10 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
                 *error = 0;
                 return 1;
             }
+        }
+        if (c->lone_call && stop.resume == 0 && stop.depth == 0 && !stop.has_text) {
+            // A call of other arguments than numbers.
+            return assign_lone_call(c, variables, text, field, occurrence, error, error_position);
         }
         Run r(c, variables, &stop, text, field, occurrence, error_position);
         return assign_store(r, error);
@@ -4801,6 +5258,13 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         }
     }
     if (c != nullptr && c->calls_on_numbers) return assign_calls(slot, text, field, occurrence, error, error_position);
+    if (c != nullptr && c->lone_call && c->target >= 0 && calc_nesting() < CALC_NESTING_MAX) {
+        ZelVariable* variables[kNamesMax];
+        if (bind(c, variables)) return assign_lone_call(c, variables, text, field, occurrence, error, error_position);
+    }
+    if (c != nullptr && c->call_join && calc_nesting() < CALC_NESTING_MAX) {
+        return assign_call_join(c, text, field, occurrence, error, error_position);
+    }
     Run r(slot, text, true, field, occurrence, error_position);
     return assign_store(r, error);
 }

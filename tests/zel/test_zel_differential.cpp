@@ -70,6 +70,10 @@
 // each entry, a procedure that calls itself from the middle of its loop),
 // inner loops entered again and again with calls between their item
 // stores and the items' reads,
+// string procedures (and procedures of numbers) whose value is a join of
+// their parameters, numbers, sums and substrings, called in joins,
+// comparisons and each other's arguments, with an argument too few or too
+// many, recursing as they join,
 // and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
@@ -178,6 +182,7 @@ public:
         straight_procedure(&lines);
         leading_vars_procedures(&lines);
         text_procedures(&lines);
+        joined_text_procedures(&lines);
         global_procedures(&lines);
         stack_procedures(&lines);
         many_parameter_procedures(&lines);
@@ -605,6 +610,111 @@ private:
             lines->push_back(in + "  " + total + " = " + total + " + " + called);
         }
         lines->push_back(in + "gout = gout ## \";t\" ## " + total);
+    }
+
+    // Procedures whose value is a join: jn1(a, b) and jn2(s, n) give back
+    // joins of their parameters, numbers, sums and substrings (now and then
+    // after a local or a parameter was joined or changed; now and then as a
+    // procedure of numbers, so that a join comes back where a number is
+    // read, or a number where a text is joined); jr(n, s) joins as it
+    // recurses down to 0. Called in joins, comparisons and each other's
+    // arguments (see joined_calls_loop, joined_calls_compared).
+    void joined_text_procedures(std::vector<std::string>* lines) {
+        static const char* const kKinds[] = {"string proc", "string proc", "string proc", "string proc", "proc", "double proc"};
+        static const char* const kFirst[] = {"\"<\" ## a ## \"=\" ## b ## \">\"", "a ## b", "a ## \"-\" ## b ## \"-\" ## a",
+                                             "a(1, 2) ## b", "a ## (b + 1)", "\"\" ## a", "b ## \".5\"",
+                                             "s ## a", "a ## s(2, 3) ## b", "a + b", "a", "b ## a(2) ## 7"};
+        lines->push_back(std::string(one_of(kKinds)) + " jn1(a, b)");
+        if (pick(2) == 0) lines->push_back("  vars s");
+        static const char* const kBefore[] = {"s = a ## b", "a = a ## \"z\"", "b = b + 1", "s = b(1, 3)",
+                                              "a = a(2, 4)", "s = \"\""};
+        for (int k = pick(3); k > 0; --k) lines->push_back(std::string("  ") + one_of(kBefore));
+        lines->push_back(std::string("  return ") + one_of(kFirst));
+
+        static const char* const kSecond[] = {"s ## \"/\" ## n", "\"[\" ## s(n, 2) ## \"]\"", "s ## s",
+                                              "n ## s ## (n * 2)", "jn1(s, n) ## \"!\"", "s(2, n) ## n ## s(1, 1)",
+                                              "s ## jn1(n, s)", "n ## \"\"", "@length(s) ## \":\" ## s"};
+        lines->push_back(std::string(one_of(kKinds)) + " jn2(s, n)");
+        if (pick(3) == 0) lines->push_back("  s = s ## n");
+        lines->push_back(std::string("  return ") + one_of(kSecond));
+
+        lines->push_back(std::string(pick(3) == 0 ? "proc" : "string proc") + " jr(n, s)");
+        lines->push_back("  if n < 1");
+        lines->push_back("    return s ## \".\"");
+        lines->push_back(pick(2) == 0 ? "  return jr(n - 1, s ## n) ## \"<\"" : "  return \"(\" ## jr(n - 1, s(2) ## n) ## \")\"");
+    }
+
+    // An argument of the joined-text procedures: the counter, numbers,
+    // texts of every kind, names, a call of one of them.
+    std::string joined_argument(const std::string& v, int depth) {
+        static const char* const kNames[] = {"l1", "l2", "g2", "m1"};
+        switch (pick(depth > 0 ? 7 : 6)) {
+            case 0: return number();
+            case 1: return text();
+            case 2: return one_of(kNames);
+            case 3: return v + " + 1";
+            case 6: return joined_call(v, depth - 1);
+            default: return v;
+        }
+    }
+
+    // A call of one of the joined-text procedures; now and then with an
+    // argument too few or too many.
+    std::string joined_call(const std::string& v, int depth) {
+        switch (pick(7)) {
+            case 0: return "jn2(" + joined_argument(v, depth) + ", " + joined_argument(v, depth) + ")";
+            case 1: return "jr(" + v + " & 3, " + joined_argument(v, depth) + ")";
+            case 2:
+                if (pick(4) == 0) return pick(2) == 0 ? "jn1(" + v + ")" : "jn1(" + v + ", 1, 2)";
+                [[fallthrough]];
+            default: return "jn1(" + joined_argument(v, depth) + ", " + joined_argument(v, depth) + ")";
+        }
+    }
+
+    // A loop that joins the joined-text procedures' values into a local
+    // and into gout (emptied when long), and stores them into names.
+    void joined_calls_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v + " <= " +
+                         std::to_string(1 + pick(8)) + " step 1");
+        lines->push_back(in + "{");
+        const std::string call = joined_call(v, 1);
+        switch (pick(6)) {
+            case 0: lines->push_back(in + "  l2 = l2 ## " + call + " ## \";\""); break;
+            case 1: lines->push_back(in + "  l2 = " + call); break;
+            case 2: lines->push_back(in + "  g2 = \"<\" ## " + call + " ## " + joined_call(v, 0)); break;
+            case 3: lines->push_back(in + "  l1 = l1 + @length(" + call + ")"); break;
+            case 4: lines->push_back(in + "  gout = gout ## " + call + " ## " + v); break;
+            default: lines->push_back(in + "  gout = gout ## \",\" ## " + call); break;
+        }
+        lines->push_back(in + "  if @length(gout) > 150");
+        lines->push_back(in + "    gout = gout(120)");
+        lines->push_back(in + "  if @length(l2) > 20");
+        lines->push_back(in + "    l2 = l2(" + std::to_string(1 + pick(4)) + ", 12)");
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";J\" ## l1 ## \"/\" ## l2 ## \"/\" ## g2");
+    }
+
+    // A loop that compares the joined-text procedures' values with each
+    // other, strings and names, reads them as numbers and passes them on.
+    void joined_calls_compared(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v + " <= " +
+                         std::to_string(1 + pick(6)) + " step 1");
+        lines->push_back(in + "{");
+        std::string other = pick(3) == 0 ? joined_call(v, 0) : pick(2) == 0 ? text() : one_of(kTextNames);
+        lines->push_back(in + "  if " + joined_call(v, 1) + " " + one_of(kComparisons) + " " + other);
+        lines->push_back(in + "    gout = gout ## \"!\" ## " + v);
+        switch (pick(4)) {
+            case 0: lines->push_back(in + "  l1 = " + joined_call(v, 1) + " + " + v); break;
+            case 1: lines->push_back(in + "  m2 = @length(" + joined_call(v, 1) + ") ## " + joined_call(v, 0)); break;
+            case 2: lines->push_back(in + "  if " + joined_call(v, 0) + " ## \"x\" == l2 ## \"x\""); lines->push_back(in + "    l1 = l1 + 1"); break;
+            default: lines->push_back(in + "  m2 = " + joined_call(v, 1)); break;
+        }
+        lines->push_back(in + "  if @length(gout) > 150");
+        lines->push_back(in + "    gout = gout(100)");
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";K\" ## l1 ## \"/\" ## l2 ## \"/\" ## m2");
     }
 
     // A loop that passes the text procedures' values on: a text into a
@@ -2019,6 +2129,14 @@ private:
             case 56:
                 if (loops >= 2) break;
                 leave_items_loop(in, loops, lines);
+                return;
+            case 51:
+                if (loops >= 2) break;
+                joined_calls_loop(in, loops, lines);
+                return;
+            case 52:
+                if (loops >= 2) break;
+                joined_calls_compared(in, loops, lines);
                 return;
             default: break;
         }
