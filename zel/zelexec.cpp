@@ -1723,6 +1723,7 @@ public:
     Setup setup(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end, ZelBlock* loops,
                 const ReadyRun* ready) {
         kept_ = false;
+        code_made_ = false;
         count_ = 0;
         head_ = head;
         end_ = end;
@@ -1905,10 +1906,26 @@ public:
         for (int k = 0; k < count_; ++k) {
             reals_[k] = real_plain_ && local_[k] && variables_[k]->size >= static_cast<int>(kRealTextRoom);
         }
+        // The flat code depends on the load only through the registers
+        // that hold whole numbers, the step and the number settings: made
+        // by an entry before for the same, it is that entry's code.
+        uint32_t wholes = 0;
+        for (int k = 0; k < count_; ++k) wholes |= whole_[k] ? 1U << k : 0U;
+        if (code_made_ && code_wholes_ == wholes && code_step_ == step_ && code_places_digits_ == places_digits_) {
+            for (int k = 0; k < count_; ++k) whole_[k] = (code_wholes_kept_ & (1U << k)) != 0;
+            return kReady;
+        }
+        code_made_ = false;
         wholes_take(ops_count);
         for (size_t p = 0; p < ops_count; ++p) operands_take(&ops_[p]);
         counted_head_take(ops_count);
         if (!code_take(ops_count)) return fail_now();
+        code_made_ = true;
+        code_wholes_ = wholes;
+        code_step_ = step_;
+        code_places_digits_ = places_digits_;
+        code_wholes_kept_ = 0;
+        for (int k = 0; k < count_; ++k) code_wholes_kept_ |= whole_[k] ? 1U << k : 0U;
         return kReady;
     }
 
@@ -2126,6 +2143,15 @@ private:
     bool kept_ = false;
     uint64_t kept_binding_ = 0;
     uint64_t kept_names_ = 0;
+    // The flat code (code_take) of the instructions taken apart, made by a
+    // load for these: the registers whose numbers were whole (one bit
+    // each), the step and places_digits_; and the registers that hold
+    // whole numbers throughout, as wholes_take found them then.
+    bool code_made_ = false;
+    uint32_t code_wholes_ = 0;
+    uint32_t code_wholes_kept_ = 0;
+    double code_step_ = 0;
+    bool code_places_digits_ = false;
     // The numbers of the items of an array the rounds read, each noted with
     // the entry (stamp_) it was read in: nothing but the rounds' own stores
     // changes an item while they run, and those note what they store, so
