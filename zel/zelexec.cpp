@@ -1847,7 +1847,111 @@ public:
         kept_ = loaded == kReady && !calls;
         kept_binding_ = zel_binding_generation;
         kept_names_ = scr_names_generation;
+        // What the ready runs gave the set-up, for an entry in another
+        // binding (see rebind).
+        sources_.clear();
+        distinct_count_ = 0;
+        sources_kept_ = kept_ && texts_count_ == 0 && fors_count_ == 0 &&
+                        sources_take(ops, head, end, loop, ready, [this](const Source& source) {
+                            sources_.push_back(source);
+                            if (source.variable == nullptr) return true;
+                            int d = 0;
+                            while (d < distinct_count_ && rebound_now_[d] != source.variable) ++d;
+                            if (d == distinct_count_) {
+                                if (d == kReboundMax) return false;
+                                rebound_now_[distinct_count_++] = source.variable;
+                            }
+                            sources_.back().distinct = d;
+                            return true;
+                        }) &&
+                        sources_cover();
         return loaded;
+    }
+
+    // Points the instructions taken apart by the last set-up at the
+    // variables of the binding now (a new frame of the same procedure, or
+    // calls that bound the names anew), where the ready runs made in it
+    // give the set-up all it read, each variable in the place of one that
+    // is declared alike: what a set-up now would take apart. False when
+    // they do not (the set-up is to take them apart anew).
+    bool rebind(const ZelOp* ops, size_t head, size_t end, const ZelBlock* loop, const ReadyRun* ready) {
+        if (!kept_ || !sources_kept_ || head != head_ || end != end_ || kept_names_ != scr_names_generation) return false;
+        // The variable in the place of each of the set-up's now; moved:
+        // some are not the same.
+        const int distinct = distinct_count_;
+        ZelVariable** next = rebound_next_;
+        for (int d = 0; d < distinct; ++d) next[d] = nullptr;
+        bool moved = false;
+        size_t n = 0;
+        const size_t count = sources_.size();
+        const bool same = sources_take(ops, head, end, loop, ready, [&](const Source& is) {
+            if (n == count) return false;
+            const Source& was = sources_[n++];
+            if (was.compiled != is.compiled || was.kind != is.kind || was.row != is.row ||
+                std::memcmp(&was.number, &is.number, sizeof was.number) != 0 ||
+                (was.variable == nullptr) != (is.variable == nullptr)) {
+                return false;
+            }
+            if (was.variable == nullptr) return true;
+            ZelVariable*& to = next[was.distinct];
+            if (to != nullptr) return to == is.variable;
+            const ZelVariable* a = rebound_now_[was.distinct];
+            const ZelVariable* b = is.variable;
+            if (a != b && (a->frame_local != b->frame_local || a->size != b->size || a->occurrences != b->occurrences)) {
+                return false;
+            }
+            moved = moved || a != b;
+            to = is.variable;
+            return true;
+        });
+        if (!same || n != count) return false;
+        if (moved) {
+            // One to one.
+            for (int d = 0; d < distinct; ++d) {
+                for (int e = d + 1; e < distinct; ++e) {
+                    if (next[d] == next[e]) return false;
+                }
+            }
+            // (Every variable the instructions hold is among the sources:
+            // see sources_cover.)
+            auto to = [&](ZelVariable** variable) {
+                if (*variable == nullptr) return;
+                for (int d = 0; d < distinct; ++d) {
+                    if (rebound_now_[d] == *variable) {
+                        *variable = next[d];
+                        return;
+                    }
+                }
+            };
+            for (int k = 0; k < count_; ++k) to(&variables_[k]);
+            for (int m = 0; m < lengths_count_; ++m) to(&lengths_[m]);
+            for (int m = 0; m < arrays_count_; ++m) to(&arrays_[m].array);
+            for (int m = 0; m < nodes_count_; ++m) to(&nodes_[m].array);
+            for (size_t p = 0; p < end - head; ++p) to(&ops_[p].array);
+            for (int pc = 0; code_made_ && pc < code_count_; ++pc) to(&code_[pc].array);
+            for (int d = 0; d < distinct; ++d) rebound_now_[d] = next[d];
+        }
+        kept_binding_ = zel_binding_generation;
+        return true;
+    }
+    // Whether every variable the instructions taken apart hold is among
+    // the sources (what rebind moves).
+    bool sources_cover() const {
+        auto among = [this](const ZelVariable* variable) {
+            if (variable == nullptr) return true;
+            for (int d = 0; d < distinct_count_; ++d) {
+                if (rebound_now_[d] == variable) return true;
+            }
+            return false;
+        };
+        bool all = true;
+        for (int k = 0; k < count_; ++k) all = all && among(variables_[k]);
+        for (int m = 0; m < lengths_count_; ++m) all = all && among(lengths_[m]);
+        for (int m = 0; m < arrays_count_; ++m) all = all && among(arrays_[m].array);
+        for (int m = 0; m < nodes_count_; ++m) all = all && among(nodes_[m].array);
+        for (size_t p = 0; p < end_ - head_; ++p) all = all && among(ops_[p].array);
+        for (int pc = 0; code_made_ && pc < code_count_; ++pc) all = all && among(code_[pc].array);
+        return all;
     }
 
     // Whether the instructions taken apart by the last set-up hold now,
@@ -2143,6 +2247,27 @@ private:
     bool kept_ = false;
     uint64_t kept_binding_ = 0;
     uint64_t kept_names_ = 0;
+    // What the set-up read from the ready runs, in the order it read them
+    // (see sources_take): per instruction its compiled forms and kind, the
+    // operands of a pair, the flat steps of a tree or a store, and the
+    // loop's variable; sources_kept_ when rebind may take them (no calls,
+    // no comparisons of texts, no for loops of the body).
+    // Each variable among them is one of distinct_count_, the variable
+    // the instructions now hold in its place in rebound_now_.
+    struct Source {
+        const void* compiled;
+        int kind;
+        int row;
+        double number;
+        ZelVariable* variable;
+        int distinct = 0;
+    };
+    std::vector<Source> sources_;
+    bool sources_kept_ = false;
+    static constexpr int kReboundMax = 96;
+    int distinct_count_ = 0;
+    ZelVariable* rebound_now_[kReboundMax];
+    ZelVariable* rebound_next_[kReboundMax];
     // The flat code (code_take) of the instructions taken apart, made by a
     // load for these: the registers whose numbers were whole (one bit
     // each), the step and places_digits_; and the registers that hold
@@ -2359,6 +2484,63 @@ private:
             number = step;
             counted = true;
         }
+    }
+    // What a set-up reads from the ready runs of the body (see Source):
+    // false where it reads something else (calls) or a run does not fit.
+    // Each is handed to take, which answers whether to go on.
+    template <typename Take>
+    static bool sources_take(const ZelOp* ops, size_t head, size_t end, const ZelBlock* loop, const ReadyRun* ready,
+                             Take&& take) {
+        CalcFlatStep flat[kNodesMax];
+        auto steps = [&](int count) {
+            for (int n = 0; n < count; ++n) {
+                if (!take(Source{nullptr, flat[n].kind, flat[n].row,
+                                 flat[n].kind == CalcFlatStep::kNumber ? flat[n].number : 0.0, flat[n].variable})) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        for (size_t p = head; p < end; ++p) {
+            const ZelOp& op = ops[p];
+            const ReadyRun& r = ready[p];
+            const bool plain = op.kind == kOpJump || op.kind == kOpBreak || op.kind == kOpLoopEnd || op.kind == kOpNext ||
+                               op.kind == kOpFor || op.kind == kOpStep;
+            if (plain) {
+                if (!take(Source{nullptr, op.kind, op.loop, 0.0, nullptr})) return false;
+                continue;
+            }
+            const CalcQuickRun& run = r.run;
+            const int flags = (run.pair ? 1 : 0) | (run.numeric ? 2 : 0) | (run.left_length ? 4 : 0) |
+                              (run.right_length ? 8 : 0) | (r.calls ? 16 : 0) |
+                              (run.compiled != nullptr && calc_quick_texts_first(&run) ? 32 : 0) |
+                              (r.item.compiled != nullptr ? 64 : 0);
+            if ((flags & 32) != 0 || !take(Source{run.compiled, op.kind, flags, 0.0, nullptr}) ||
+                !take(Source{r.store.compiled, 0, 0, 0.0, nullptr})) {
+                return false;
+            }
+            if (run.compiled == nullptr) {
+                if (r.store.compiled == nullptr) return false;
+                CalcFlatStore store{};
+                const int count = calc_store_flat(&r.store, flat, kNodesMax, &store);
+                if (count <= 0) return false;
+                if (!take(Source{nullptr, count, store.subscript, store.copy ? 1.0 : 0.0, store.target}) || !steps(count)) {
+                    return false;
+                }
+            } else if (!run.pair) {
+                ZelVariable* target = nullptr;
+                const int count = calc_quick_flat(&run, op.kind == kOpStatement, flat, kNodesMax, &target);
+                if (count <= 0) return false;
+                if (!take(Source{nullptr, count, 0, 0.0, target}) || !steps(count)) return false;
+            } else {
+                if (!take(Source{nullptr, 0, run.row, run.left_number, run.left}) ||
+                    !take(Source{nullptr, 0, 0, run.right_number, run.right}) ||
+                    !take(Source{nullptr, 0, 0, 0.0, op.kind == kOpStatement ? run.target : nullptr})) {
+                    return false;
+                }
+            }
+        }
+        return loop == nullptr || take(Source{nullptr, 0, 0, loop->step, loop->bound});
     }
     // Whether the head compares the counter with a literal or a register
     // that no round stores into: notes the comparison as the counter's
@@ -4041,8 +4223,9 @@ unsigned long register_rounds_entered = 0;
             RegisterRounds* rounds = at_head.rounds.get();
             RegisterRounds::Setup setup = RegisterRounds::kFailsNow;
             if (rounds != nullptr) {
-                setup = !remade && rounds->kept() ? rounds->load(context, loop, end - head)
-                                                  : rounds->setup(context, ops, head, end, loops, ready);
+                setup = (!remade && rounds->kept()) || rounds->rebind(ops, head, end, loop, ready)
+                            ? rounds->load(context, loop, end - head)
+                            : rounds->setup(context, ops, head, end, loops, ready);
             }
             if (setup == RegisterRounds::kReady) {
                 ++register_rounds_entered;

@@ -1277,6 +1277,35 @@ const CallRoundsCase kEnteredAgainCases[] = {
      "    s = s ## inner(r / 2) ## \",\"\n"
      "  return s\n",
      "5,10,15,20,25,30,"},
+    {"a loop of a procedure called from frames of different depths",
+     "proc inner(a)\n"
+     "  vars k, u, w[4]\n"
+     "  u = 0\n"
+     "  for k = 1 while k <= 4{C} step 1\n"
+     "  {\n"
+     "    w[k] = a * k\n"
+     "    u = u + w[k]\n"
+     "  }\n"
+     "  k = 1\n"
+     "  while k <= 3{C}\n"
+     "  {\n"
+     "    u = u + a * k + w[k]\n"
+     "    k = k + 1\n"
+     "  }\n"
+     "  return u\n"
+     "proc wrap(a)\n"
+     "  vars b\n"
+     "  b = a * 3\n"
+     "  return inner(b) + 1\n"
+     "proc deeper(a)\n"
+     "  return wrap(a + 1) * 2\n"
+     "string proc run\n"
+     "  vars r, s\n"
+     "  s = \"\"\n"
+     "  for r = 1 while r <= 4 step 1\n"
+     "    s = s ## inner(r) ## \",\" ## wrap(r) ## \",\" ## deeper(r) ## \";\"\n"
+     "  return s\n",
+     nullptr},
     {"a recursive quick sort of a global array",
      "global qa[40](6)\n"
      "proc qs(lo, hi)\n"
@@ -1351,7 +1380,7 @@ const CallRoundsCase kEnteredAgainCases[] = {
      "  return s ## g\n",
      "306,21,906,21,1506,5"},
     {"a global array declared anew between calls",
-     "proc total()\n"
+     "proc total\n"
      "  vars k, u\n"
      "  u = 0\n"
      "  for k = 1 while k <= 3{C} step 1\n"
