@@ -28,6 +28,7 @@
 #include "screens/fieldaccess.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
+#include "screens/ldb.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "sm_msg.h"
@@ -1859,6 +1860,8 @@ public:
                             while (d < distinct_count_ && rebound_now_[d] != source.variable) ++d;
                             if (d == distinct_count_) {
                                 if (d == kReboundMax) return false;
+                                const ZelVariable* variable = source.variable;
+                                declared_[d] = Declared{variable->frame_local, variable->size, variable->occurrences};
                                 rebound_now_[distinct_count_++] = source.variable;
                             }
                             sources_.back().distinct = d;
@@ -1895,12 +1898,12 @@ public:
             if (was.variable == nullptr) return true;
             ZelVariable*& to = next[was.distinct];
             if (to != nullptr) return to == is.variable;
-            const ZelVariable* a = rebound_now_[was.distinct];
+            // (The variable the instructions hold may be gone with its
+            // frame: only what was noted of it is read.)
+            const Declared& a = declared_[was.distinct];
             const ZelVariable* b = is.variable;
-            if (a != b && (a->frame_local != b->frame_local || a->size != b->size || a->occurrences != b->occurrences)) {
-                return false;
-            }
-            moved = moved || a != b;
+            if (a.local != b->frame_local || a.size != b->size || a.occurrences != b->occurrences) return false;
+            moved = moved || rebound_now_[was.distinct] != b;
             to = is.variable;
             return true;
         });
@@ -1953,6 +1956,25 @@ public:
         for (int pc = 0; code_made_ && pc < code_count_; ++pc) all = all && among(code_[pc].array);
         return all;
     }
+
+    // Whether every ready run of the body was found made in this binding
+    // generation when the rounds were last entered, in this world of
+    // names: each holds as it did then (see ready_holds), and the body has
+    // the calls and for loops it had (checked_calls, checked_fors).
+    bool ready_checked() const {
+        return checked_binding_ == zel_binding_generation && checked_names_ == scr_names_generation &&
+               checked_screen_ == scr_current() && checked_ldb_ == ldb_generation();
+    }
+    void ready_checked_note(bool calls, bool fors) {
+        checked_binding_ = zel_binding_generation;
+        checked_names_ = scr_names_generation;
+        checked_screen_ = scr_current();
+        checked_ldb_ = ldb_generation();
+        checked_calls = calls;
+        checked_fors = fors;
+    }
+    bool checked_calls = false;
+    bool checked_fors = false;
 
     // Whether the instructions taken apart by the last set-up hold now,
     // for load.
@@ -2247,6 +2269,11 @@ private:
     bool kept_ = false;
     uint64_t kept_binding_ = 0;
     uint64_t kept_names_ = 0;
+    // See ready_checked (0: not checked).
+    uint64_t checked_binding_ = 0;
+    uint64_t checked_names_ = 0;
+    const ScreenRecord* checked_screen_ = nullptr;
+    int32_t checked_ldb_ = 0;
     // What the set-up read from the ready runs, in the order it read them
     // (see sources_take): per instruction its compiled forms and kind, the
     // operands of a pair, the flat steps of a tree or a store, and the
@@ -2268,6 +2295,14 @@ private:
     int distinct_count_ = 0;
     ZelVariable* rebound_now_[kReboundMax];
     ZelVariable* rebound_next_[kReboundMax];
+    // What the set-up found of each (the same of every variable in its
+    // place since).
+    struct Declared {
+        bool local;
+        int size;
+        int occurrences;
+    };
+    Declared declared_[kReboundMax];
     // The flat code (code_take) of the instructions taken apart, made by a
     // load for these: the registers whose numbers were whole (one bit
     // each), the step and places_digits_; and the registers that hold
@@ -4182,22 +4217,31 @@ unsigned long register_rounds_entered = 0;
     bool calls = false;
     bool remade = false;
     bool fors = false;
-    for (size_t p = head; p < end; ++p) {
-        if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd || ops[p].kind == kOpFor ||
-            ops[p].kind == kOpStep || ops[p].kind == kOpNext) {
-            fors = fors || ops[p].kind == kOpFor;
-            continue;
+    if (RegisterRounds* rounds = ready[head].rounds.get(); rounds != nullptr && rounds->ready_checked()) {
+        // Nothing has bound a name anew since the last entry.
+        calls = rounds->checked_calls;
+        fors = rounds->checked_fors;
+    } else {
+        bool made_now = true;
+        for (size_t p = head; p < end; ++p) {
+            if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd || ops[p].kind == kOpFor ||
+                ops[p].kind == kOpStep || ops[p].kind == kOpNext) {
+                fors = fors || ops[p].kind == kOpFor;
+                continue;
+            }
+            ReadyRun& r = ready[p];
+            if (!ready_holds(r)) {
+                ready_make(&r, ops[p]);
+                remade = true;
+            }
+            if (r.run.compiled == nullptr && !r.calls && r.store.compiled == nullptr && r.item.compiled == nullptr) {
+                ready[head].rounds_none = true;
+                return kRoundsNone;
+            }
+            calls = calls || (r.run.compiled == nullptr && r.store.compiled == nullptr && r.item.compiled == nullptr);
+            made_now = made_now && r.generation == zel_binding_generation;
         }
-        ReadyRun& r = ready[p];
-        if (!ready_holds(r)) {
-            ready_make(&r, ops[p]);
-            remade = true;
-        }
-        if (r.run.compiled == nullptr && !r.calls && r.store.compiled == nullptr && r.item.compiled == nullptr) {
-            ready[head].rounds_none = true;
-            return kRoundsNone;
-        }
-        calls = calls || (r.run.compiled == nullptr && r.store.compiled == nullptr && r.item.compiled == nullptr);
+        if (made_now && rounds != nullptr) rounds->ready_checked_note(calls, fors);
     }
     ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
     // A set-up that failed is tried again only after passes that double

@@ -1306,6 +1306,21 @@ const CallRoundsCase kEnteredAgainCases[] = {
      "    s = s ## inner(r) ## \",\" ## wrap(r) ## \",\" ## deeper(r) ## \";\"\n"
      "  return s\n",
      nullptr},
+    {"a recursion deeper than the frames kept for reuse, ten names a frame",
+     "double proc deep(n, a)\n"
+     "  vars b, c, d, f, g, h, k, u\n"
+     "  u = 0\n"
+     "  b = a + 1\n"
+     "  c = n & 3\n"
+     "  h = \"d\" ## n\n"
+     "  for k = 1 while k <= 3{C} step 1\n"
+     "    u = u + b * k + c\n"
+     "  if n > 0\n"
+     "    u = u + deep(n - 1, a + 1) / 1000\n"
+     "  return u\n"
+     "string proc run\n"
+     "  return deep(75, 1) ## \",\" ## deep(75, 2) ## \",\" ## deep(20, 3)\n",
+     nullptr},
     {"a recursive quick sort of a global array",
      "global qa[40](6)\n"
      "proc qs(lo, hi)\n"
