@@ -70,6 +70,12 @@
 // each entry, a procedure that calls itself from the middle of its loop),
 // inner loops entered again and again with calls between their item
 // stores and the items' reads,
+// short loops entered in every round of an outer loop (numbers whole in
+// some rounds and not in others, steps that change) and in procedures
+// called from loops (a new frame at each call, one frame deeper now and
+// then), and loops whose names stand for other variables from one entry
+// to the next (a local that hides a global in some calls, a global array
+// declared anew with another count of items),
 // and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
