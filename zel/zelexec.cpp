@@ -1861,13 +1861,14 @@ public:
                             if (d == distinct_count_) {
                                 if (d == kReboundMax) return false;
                                 const ZelVariable* variable = source.variable;
-                                declared_[d] = Declared{variable->frame_local, variable->size, variable->occurrences};
+                                declared_[d] = Declared{variable->frame_local, variable->size, variable->occurrences, variable->hash};
                                 rebound_now_[distinct_count_++] = source.variable;
                             }
                             sources_.back().distinct = d;
                             return true;
                         }) &&
                         sources_cover();
+        places_take(context, ops, head, end);
         return loaded;
     }
 
@@ -1917,25 +1918,108 @@ public:
             }
             // (Every variable the instructions hold is among the sources:
             // see sources_cover.)
-            auto to = [&](ZelVariable** variable) {
-                if (*variable == nullptr) return;
-                for (int d = 0; d < distinct; ++d) {
-                    if (rebound_now_[d] == *variable) {
-                        *variable = next[d];
-                        return;
-                    }
-                }
-            };
-            for (int k = 0; k < count_; ++k) to(&variables_[k]);
-            for (int m = 0; m < lengths_count_; ++m) to(&lengths_[m]);
-            for (int m = 0; m < arrays_count_; ++m) to(&arrays_[m].array);
-            for (int m = 0; m < nodes_count_; ++m) to(&nodes_[m].array);
-            for (size_t p = 0; p < end - head; ++p) to(&ops_[p].array);
-            for (int pc = 0; code_made_ && pc < code_count_; ++pc) to(&code_[pc].array);
-            for (int d = 0; d < distinct; ++d) rebound_now_[d] = next[d];
+            rebound_apply();
         }
         kept_binding_ = zel_binding_generation;
         return true;
+    }
+    // Notes what moved_by_places needs: in a frame whose locals stand at
+    // the same places in every call of its procedure (declared_fixed),
+    // the place of each local among the sources (the others, globals and
+    // module variables, stand for the same in every such frame while no
+    // name may have been bound anew otherwise), and the compiled form of
+    // each instruction of the body.
+    void places_take(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end) {
+        const ZelFrame* frame = context->frame;
+        places_kept_ = sources_kept_ && frame != nullptr && frame->declared_fixed && (frame->kind & ZEL_FRAME_OUTSIDE) == 0;
+        for (int d = 0; places_kept_ && d < distinct_count_; ++d) {
+            const ZelVariable* variable = rebound_now_[d];
+            places_[d] = -1;
+            if (!variable->frame_local) continue;
+            for (int at = 0; at < frame->declared_count && places_[d] < 0; ++at) {
+                if (frame->declared[at] == variable) places_[d] = at;
+            }
+            places_kept_ = places_[d] >= 0;
+        }
+        // A variable that is no local stands for the same in another frame
+        // only where its name finds no local or module variable there
+        // either: here too (it is a global, see moved_by_places).
+        for (int d = 0; places_kept_ && d < distinct_count_; ++d) {
+            places_kept_ = places_[d] >= 0 || zel_var_frame_lacks(declared_[d].hash);
+        }
+        if (!places_kept_) return;
+        compiled_.assign(end - head, nullptr);
+        for (size_t p = head; p < end; ++p) compiled_[p - head] = ops[p].statement != nullptr ? ops[p].statement->compiled : nullptr;
+        places_procedure_ = frame->procedure;
+        places_globals_ = zel_globals_generation;
+        places_screen_ = scr_current();
+        places_ldb_ = ldb_generation();
+    }
+    // Points the instructions taken apart at the locals of the current
+    // frame, a frame of the same procedure whose locals stand at the same
+    // places as the set-up's (see places_take), where no name can have
+    // come to stand for another variable since: the procedure's
+    // statements compiled as they were, for settings that hold, the global
+    // table and the world of names as they were, and no local or module
+    // variable of a global's name in this frame. What rebind would find,
+    // without making the body's ready runs again. False when it does not
+    // hold.
+    bool moved_by_places(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end) {
+        const ZelFrame* frame = context->frame;
+        if (!kept_ || !places_kept_ || head != head_ || end != end_ || frame == nullptr || !frame->declared_fixed ||
+            (frame->kind & ZEL_FRAME_OUTSIDE) != 0 || frame->procedure != places_procedure_ ||
+            places_globals_ != zel_globals_generation || kept_names_ != scr_names_generation ||
+            places_screen_ != scr_current() || places_ldb_ != ldb_generation() || !zel_var_hooks_installed()) {
+            return false;
+        }
+        for (size_t p = head; p < end; ++p) {
+            CalcCompiled* compiled = compiled_[p - head];
+            if ((ops[p].statement != nullptr ? ops[p].statement->compiled : nullptr) != compiled ||
+                (compiled != nullptr && !calc_compiled_holds(compiled))) {
+                return false;
+            }
+        }
+        const int distinct = distinct_count_;
+        ZelVariable** next = rebound_next_;
+        bool moved = false;
+        for (int d = 0; d < distinct; ++d) {
+            next[d] = rebound_now_[d];
+            const int place = places_[d];
+            if (place < 0) {
+                if (!zel_var_frame_lacks(declared_[d].hash)) return false;
+                continue;
+            }
+            if (place >= frame->declared_count || frame->declared[place] == nullptr) return false;
+            ZelVariable* variable = frame->declared[place];
+            const Declared& a = declared_[d];
+            if (!variable->frame_local || a.size != variable->size || a.occurrences != variable->occurrences) return false;
+            moved = moved || variable != rebound_now_[d];
+            next[d] = variable;
+        }
+        if (moved) rebound_apply();
+        kept_binding_ = zel_binding_generation;
+        return true;
+    }
+    // Moves every variable the instructions hold from rebound_now_ to the
+    // one in its place in rebound_next_.
+    void rebound_apply() {
+        const int distinct = distinct_count_;
+        auto to = [&](ZelVariable** variable) {
+            if (*variable == nullptr) return;
+            for (int d = 0; d < distinct; ++d) {
+                if (rebound_now_[d] == *variable) {
+                    *variable = rebound_next_[d];
+                    return;
+                }
+            }
+        };
+        for (int k = 0; k < count_; ++k) to(&variables_[k]);
+        for (int m = 0; m < lengths_count_; ++m) to(&lengths_[m]);
+        for (int m = 0; m < arrays_count_; ++m) to(&arrays_[m].array);
+        for (int m = 0; m < nodes_count_; ++m) to(&nodes_[m].array);
+        for (size_t p = 0; p < end_ - head_; ++p) to(&ops_[p].array);
+        for (int pc = 0; code_made_ && pc < code_count_; ++pc) to(&code_[pc].array);
+        for (int d = 0; d < distinct; ++d) rebound_now_[d] = rebound_next_[d];
     }
     // Whether every variable the instructions taken apart hold is among
     // the sources (what rebind moves).
@@ -2301,8 +2385,18 @@ private:
         bool local;
         int size;
         int occurrences;
+        int hash;
     };
     Declared declared_[kReboundMax];
+    // See places_take: the place of each among the frame's declared
+    // locals, -1 for one that is no local.
+    bool places_kept_ = false;
+    int places_[kReboundMax];
+    std::vector<CalcCompiled*> compiled_;
+    const ZelProcedure* places_procedure_ = nullptr;
+    uint64_t places_globals_ = 0;
+    const ScreenRecord* places_screen_ = nullptr;
+    int32_t places_ldb_ = 0;
     // The flat code (code_take) of the instructions taken apart, made by a
     // load for these: the registers whose numbers were whole (one bit
     // each), the step and places_digits_; and the registers that hold
@@ -4214,6 +4308,24 @@ unsigned long register_rounds_entered = 0;
     // A body whose instruction had no quick run is not looked at again
     // while the head's quick run holds.
     if (ready[head].rounds_none && ready_holds(ready[head])) return kRoundsNone;
+    ZelBlock* const loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
+    if (RegisterRounds* rounds = ready[head].rounds.get();
+        rounds != nullptr && ready[head].rounds_wait == 0 && !rounds->ready_checked() &&
+        rounds->moved_by_places(context, ops, head, end)) {
+        // A frame of the same procedure, or calls that returned: the
+        // instructions taken apart before, on this frame's locals.
+        if (rounds->load(context, loop, end - head) == RegisterRounds::kReady) {
+            ++register_rounds_entered;
+            if (const long next = rounds->run(ops, head, end, last); next != kRoundsOn) {
+                ready[head].rounds_failures = 0;
+                return next;
+            }
+        }
+        // As a set-up that failed on the values of the moment: the quick
+        // runs below, made ready, take the loop.
+        if (ready[head].rounds_failures < kRoundsFailuresMax) ++ready[head].rounds_failures;
+        ready[head].rounds_wait = (1L << ready[head].rounds_failures) - 1;
+    }
     bool calls = false;
     bool remade = false;
     bool fors = false;
@@ -4243,7 +4355,6 @@ unsigned long register_rounds_entered = 0;
         }
         if (made_now && rounds != nullptr) rounds->ready_checked_note(calls, fors);
     }
-    ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
     // A set-up that failed is tried again only after passes that double
     // with each failure in a row (up to kRoundsWaitMax), or not at all in
     // this binding generation when the binding decided it.
