@@ -4298,6 +4298,29 @@ void RegisterRoundsFree::operator()(RegisterRounds* rounds) const { delete round
 // The register rounds started (see zel_exec_register_rounds).
 unsigned long register_rounds_entered = 0;
 
+// The rounds of a loop entered in another frame of the same procedure, or
+// after calls that returned, on the instructions taken apart before (see
+// RegisterRounds::moved_by_places): what rounds_run answers, or kRoundsOn
+// when they did not run or stopped at the head (out of line: rounds_run's
+// own rounds stay as they are).
+[[gnu::noinline]] long rounds_moved_run(ZelExecContext* context, const ZelOp* ops, size_t head, size_t end,
+                                        const ZelBlock* loop, ReadyRun* ready, LastRun* last) {
+    RegisterRounds* rounds = ready[head].rounds.get();
+    if (!rounds->moved_by_places(context, ops, head, end)) return kRoundsOn;
+    if (rounds->load(context, loop, end - head) == RegisterRounds::kReady) {
+        ++register_rounds_entered;
+        if (const long next = rounds->run(ops, head, end, last); next != kRoundsOn) {
+            ready[head].rounds_failures = 0;
+            return next;
+        }
+    }
+    // As a set-up that failed on the values of the moment: the quick runs,
+    // made ready, take the loop.
+    if (ready[head].rounds_failures < kRoundsFailuresMax) ++ready[head].rounds_failures;
+    ready[head].rounds_wait = (1L << ready[head].rounds_failures) - 1;
+    return kRoundsOn;
+}
+
 // (Out of line: its registers and call pairs stay off the stack of code_run,
 // which every nested call of the general way runs through.)
 [[gnu::noinline]] long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock* loops,
@@ -4310,21 +4333,10 @@ unsigned long register_rounds_entered = 0;
     if (ready[head].rounds_none && ready_holds(ready[head])) return kRoundsNone;
     ZelBlock* const loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
     if (RegisterRounds* rounds = ready[head].rounds.get();
-        rounds != nullptr && ready[head].rounds_wait == 0 && !rounds->ready_checked() &&
-        rounds->moved_by_places(context, ops, head, end)) {
-        // A frame of the same procedure, or calls that returned: the
-        // instructions taken apart before, on this frame's locals.
-        if (rounds->load(context, loop, end - head) == RegisterRounds::kReady) {
-            ++register_rounds_entered;
-            if (const long next = rounds->run(ops, head, end, last); next != kRoundsOn) {
-                ready[head].rounds_failures = 0;
-                return next;
-            }
+        rounds != nullptr && ready[head].rounds_wait == 0 && !rounds->ready_checked()) {
+        if (const long next = rounds_moved_run(context, ops, head, end, loop, ready, last); next != kRoundsOn) {
+            return next;
         }
-        // As a set-up that failed on the values of the moment: the quick
-        // runs below, made ready, take the loop.
-        if (ready[head].rounds_failures < kRoundsFailuresMax) ++ready[head].rounds_failures;
-        ready[head].rounds_wait = (1L << ready[head].rounds_failures) - 1;
     }
     bool calls = false;
     bool remade = false;
@@ -4334,7 +4346,6 @@ unsigned long register_rounds_entered = 0;
         calls = rounds->checked_calls;
         fors = rounds->checked_fors;
     } else {
-        bool made_now = true;
         for (size_t p = head; p < end; ++p) {
             if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd || ops[p].kind == kOpFor ||
                 ops[p].kind == kOpStep || ops[p].kind == kOpNext) {
@@ -4351,9 +4362,16 @@ unsigned long register_rounds_entered = 0;
                 return kRoundsNone;
             }
             calls = calls || (r.run.compiled == nullptr && r.store.compiled == nullptr && r.item.compiled == nullptr);
-            made_now = made_now && r.generation == zel_binding_generation;
         }
-        if (made_now && rounds != nullptr) rounds->ready_checked_note(calls, fors);
+        if (rounds != nullptr) {
+            bool made_now = true;
+            for (size_t p = head; p < end && made_now; ++p) {
+                const ZelOpKind kind = ops[p].kind;
+                made_now = kind == kOpJump || kind == kOpBreak || kind == kOpLoopEnd || kind == kOpFor || kind == kOpStep ||
+                           kind == kOpNext || ready[p].generation == zel_binding_generation;
+            }
+            if (made_now) rounds->ready_checked_note(calls, fors);
+        }
     }
     // A set-up that failed is tried again only after passes that double
     // with each failure in a row (up to kRoundsWaitMax), or not at all in
