@@ -1721,8 +1721,8 @@ public:
     }
 
     // Takes the loop's instructions apart into the registers.
-    Setup setup(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end, ZelBlock* loops,
-                const ReadyRun* ready) {
+    [[gnu::noinline]] Setup setup(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end,
+                                  ZelBlock* loops, const ReadyRun* ready) {
         kept_ = false;
         code_made_ = false;
         count_ = 0;
@@ -1853,20 +1853,22 @@ public:
         sources_.clear();
         distinct_count_ = 0;
         sources_kept_ = kept_ && texts_count_ == 0 && fors_count_ == 0 &&
-                        sources_take(ops, head, end, loop, ready, [this](const Source& source) {
-                            sources_.push_back(source);
-                            if (source.variable == nullptr) return true;
-                            int d = 0;
-                            while (d < distinct_count_ && rebound_now_[d] != source.variable) ++d;
-                            if (d == distinct_count_) {
-                                if (d == kReboundMax) return false;
-                                const ZelVariable* variable = source.variable;
-                                declared_[d] = Declared{variable->frame_local, variable->size, variable->occurrences, variable->hash};
-                                rebound_now_[distinct_count_++] = source.variable;
-                            }
-                            sources_.back().distinct = d;
-                            return true;
-                        }) &&
+                        sources_take(ops, head, end, loop, ready,
+                                     [this](const Source& source) {
+                                         sources_.push_back(source);
+                                         if (source.variable == nullptr) return true;
+                                         int d = 0;
+                                         while (d < distinct_count_ && rebound_now_[d] != source.variable) ++d;
+                                         if (d == distinct_count_) {
+                                             if (d == kReboundMax) return false;
+                                             const ZelVariable* variable = source.variable;
+                                             declared_[d] = Declared{variable->frame_local, variable->size,
+                                                                     variable->occurrences, variable->hash};
+                                             rebound_now_[distinct_count_++] = source.variable;
+                                         }
+                                         sources_.back().distinct = d;
+                                         return true;
+                                     }) &&
                         sources_cover();
         places_take(context, ops, head, end);
         return loaded;
@@ -1879,7 +1881,8 @@ public:
     // is declared alike: what a set-up now would take apart. False when
     // they do not (the set-up is to take them apart anew).
     bool rebind(const ZelOp* ops, size_t head, size_t end, const ZelBlock* loop, const ReadyRun* ready) {
-        if (!kept_ || !sources_kept_ || head != head_ || end != end_ || kept_names_ != scr_names_generation) return false;
+        if (!kept_ || !sources_kept_ || head != head_ || end != end_ || kept_names_ != scr_names_generation)
+            return false;
         // The variable in the place of each of the set-up's now; moved:
         // some are not the same.
         const int distinct = distinct_count_;
@@ -1931,7 +1934,8 @@ public:
     // each instruction of the body.
     void places_take(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end) {
         const ZelFrame* frame = context->frame;
-        places_kept_ = sources_kept_ && frame != nullptr && frame->declared_fixed && (frame->kind & ZEL_FRAME_OUTSIDE) == 0;
+        places_kept_ =
+            sources_kept_ && frame != nullptr && frame->declared_fixed && (frame->kind & ZEL_FRAME_OUTSIDE) == 0;
         for (int d = 0; places_kept_ && d < distinct_count_; ++d) {
             const ZelVariable* variable = rebound_now_[d];
             places_[d] = -1;
@@ -1949,7 +1953,8 @@ public:
         }
         if (!places_kept_) return;
         compiled_.assign(end - head, nullptr);
-        for (size_t p = head; p < end; ++p) compiled_[p - head] = ops[p].statement != nullptr ? ops[p].statement->compiled : nullptr;
+        for (size_t p = head; p < end; ++p)
+            compiled_[p - head] = ops[p].statement != nullptr ? ops[p].statement->compiled : nullptr;
         places_procedure_ = frame->procedure;
         places_globals_ = zel_globals_generation;
         places_screen_ = scr_current();
@@ -1992,7 +1997,8 @@ public:
             if (place >= frame->declared_count || frame->declared[place] == nullptr) return false;
             ZelVariable* variable = frame->declared[place];
             const Declared& a = declared_[d];
-            if (!variable->frame_local || a.size != variable->size || a.occurrences != variable->occurrences) return false;
+            if (!variable->frame_local || a.size != variable->size || a.occurrences != variable->occurrences)
+                return false;
             moved = moved || variable != rebound_now_[d];
             next[d] = variable;
         }
@@ -2059,6 +2065,10 @@ public:
     }
     bool checked_calls = false;
     bool checked_fors = false;
+    // Whether the last set-up's instructions may serve another entry (see
+    // kept, rebind), or another frame by places (see moved_by_places).
+    bool kept_now() const { return kept_; }
+    bool places_ready() const { return kept_ && places_kept_; }
 
     // Whether the instructions taken apart by the last set-up hold now,
     // for load.
@@ -2633,8 +2643,8 @@ private:
         for (size_t p = head; p < end; ++p) {
             const ZelOp& op = ops[p];
             const ReadyRun& r = ready[p];
-            const bool plain = op.kind == kOpJump || op.kind == kOpBreak || op.kind == kOpLoopEnd || op.kind == kOpNext ||
-                               op.kind == kOpFor || op.kind == kOpStep;
+            const bool plain = op.kind == kOpJump || op.kind == kOpBreak || op.kind == kOpLoopEnd ||
+                               op.kind == kOpNext || op.kind == kOpFor || op.kind == kOpStep;
             if (plain) {
                 if (!take(Source{nullptr, op.kind, op.loop, 0.0, nullptr})) return false;
                 continue;
@@ -2653,7 +2663,8 @@ private:
                 CalcFlatStore store{};
                 const int count = calc_store_flat(&r.store, flat, kNodesMax, &store);
                 if (count <= 0) return false;
-                if (!take(Source{nullptr, count, store.subscript, store.copy ? 1.0 : 0.0, store.target}) || !steps(count)) {
+                if (!take(Source{nullptr, count, store.subscript, store.copy ? 1.0 : 0.0, store.target}) ||
+                    !steps(count)) {
                     return false;
                 }
             } else if (!run.pair) {
@@ -4332,8 +4343,9 @@ unsigned long register_rounds_entered = 0;
     // while the head's quick run holds.
     if (ready[head].rounds_none && ready_holds(ready[head])) return kRoundsNone;
     ZelBlock* const loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
-    if (RegisterRounds* rounds = ready[head].rounds.get();
-        rounds != nullptr && ready[head].rounds_wait == 0 && !rounds->ready_checked()) {
+    RegisterRounds* const kept = ready[head].rounds.get();
+    const bool checked = kept != nullptr && kept->ready_checked();
+    if (!checked && kept != nullptr && kept->places_ready() && ready[head].rounds_wait == 0) {
         if (const long next = rounds_moved_run(context, ops, head, end, loop, ready, last); next != kRoundsOn) {
             return next;
         }
@@ -4341,14 +4353,14 @@ unsigned long register_rounds_entered = 0;
     bool calls = false;
     bool remade = false;
     bool fors = false;
-    if (RegisterRounds* rounds = ready[head].rounds.get(); rounds != nullptr && rounds->ready_checked()) {
+    if (RegisterRounds* rounds = kept; checked) {
         // Nothing has bound a name anew since the last entry.
         calls = rounds->checked_calls;
         fors = rounds->checked_fors;
     } else {
         for (size_t p = head; p < end; ++p) {
-            if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd || ops[p].kind == kOpFor ||
-                ops[p].kind == kOpStep || ops[p].kind == kOpNext) {
+            if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd ||
+                ops[p].kind == kOpFor || ops[p].kind == kOpStep || ops[p].kind == kOpNext) {
                 fors = fors || ops[p].kind == kOpFor;
                 continue;
             }
@@ -4363,12 +4375,12 @@ unsigned long register_rounds_entered = 0;
             }
             calls = calls || (r.run.compiled == nullptr && r.store.compiled == nullptr && r.item.compiled == nullptr);
         }
-        if (rounds != nullptr) {
+        if (rounds != nullptr && rounds->kept_now()) {
             bool made_now = true;
             for (size_t p = head; p < end && made_now; ++p) {
                 const ZelOpKind kind = ops[p].kind;
-                made_now = kind == kOpJump || kind == kOpBreak || kind == kOpLoopEnd || kind == kOpFor || kind == kOpStep ||
-                           kind == kOpNext || ready[p].generation == zel_binding_generation;
+                made_now = kind == kOpJump || kind == kOpBreak || kind == kOpLoopEnd || kind == kOpFor ||
+                           kind == kOpStep || kind == kOpNext || ready[p].generation == zel_binding_generation;
             }
             if (made_now) rounds->ready_checked_note(calls, fors);
         }

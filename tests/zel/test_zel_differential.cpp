@@ -1177,8 +1177,8 @@ private:
         lines->push_back("  u = 0");
         lines->push_back("  for k = 1 while k <= n step 1");
         lines->push_back("  {");
-        static const char* const kSums[] = {"u = u + a * k", "u = u + k", "u = u - a", "w = a * k - u",
-                                            "u = u + (a & 7) * k", "u = u + gy[(k & 7) + 1]"};
+        static const char* const kSums[] = {"u = u + a * k", "u = u + k",           "u = u - a",
+                                            "w = a * k - u", "u = u + (a & 7) * k", "u = u + gy[(k & 7) + 1]"};
         for (int k = 1 + pick(2); k > 0; --k) lines->push_back(std::string("    ") + one_of(kSums));
         lines->push_back("  }");
         if (pick(2) == 0) {
@@ -1235,14 +1235,15 @@ private:
         lines->push_back(in + "z4 = 0");
         lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(8)) + " step 1");
         lines->push_back(in + "{");
-        static const char* const kFirst[] = {"V / 2", "V * 3 - 7", "(V & 1) * 1000000000 + V", "V / 4 + 0.5",
-                                             "\"\" ## V", "99999 - V * 11111", "(V & 1) / 3"};
+        static const char* const kFirst[] = {"V / 2",       "V * 3 - 7", "(V & 1) * 1000000000 + V",
+                                             "V / 4 + 0.5", "\"\" ## V", "99999 - V * 11111",
+                                             "(V & 1) / 3"};
         lines->push_back(in + "  z1 = " + with(one_of(kFirst)));
         lines->push_back(in + "  z2 = " + (pick(5) == 0 ? std::string("z4") : std::string("0")));
         static const char* const kSteps[] = {"1", "1", "1 + (V & 1)", "V"};
-        static const char* const kBodies[] = {"z2 = z2 + z1 * z3", "z2 = z2 - z3", "z2 = z2 + z1",
-                                              "gy[(z3 & 7) + 1] = z2 - z1", "z2 = z2 + gy[(z3 & 7) + 1]",
-                                              "z2 = z2 * 2 + z3"};
+        static const char* const kBodies[] = {
+            "z2 = z2 + z1 * z3",          "z2 = z2 - z3",    "z2 = z2 + z1", "gy[(z3 & 7) + 1] = z2 - z1",
+            "z2 = z2 + gy[(z3 & 7) + 1]", "z2 = z2 * 2 + z3"};
         const int count = 1 + pick(3);
         const std::string bound = std::to_string(1 + pick(6));
         if (pick(3) == 0) {
