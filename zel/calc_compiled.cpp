@@ -5049,6 +5049,8 @@ uint64_t calc_compiled_bound_at(const CalcCompiled* compiled) {
     return compiled != nullptr ? compiled->bound_at : 0;
 }
 
+bool calc_compiled_holds(CalcCompiled* compiled) { return compiled != nullptr && compiled_holds(compiled); }
+
 bool calc_compiled_has_calls_on_numbers(const CalcCompiled* compiled) {
     return compiled != nullptr && compiled->calls_on_numbers;
 }

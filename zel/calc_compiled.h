@@ -129,6 +129,9 @@ bool calc_compiled_has_calls_on_numbers(const CalcCompiled* compiled);
 // The binding generation at which a compiled form's names were last bound to
 // variables (a binding anew always takes a later one); 0 for null.
 uint64_t calc_compiled_bound_at(const CalcCompiled* compiled);
+// Whether what a compiled form was compiled for (the settings its reading
+// of the text depends on) holds now; false for null.
+bool calc_compiled_holds(CalcCompiled* compiled);
 // The part of calc_compiled_assign that cannot fail: an assignment of numbers
 // alone whose result is stored as its digits, or of strings joined by ##. 1
 // when done (stored); 0 when nothing has been changed and the caller must run

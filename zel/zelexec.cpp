@@ -28,6 +28,7 @@
 #include "screens/fieldaccess.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
+#include "screens/ldb.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "sm_msg.h"
@@ -1720,9 +1721,10 @@ public:
     }
 
     // Takes the loop's instructions apart into the registers.
-    Setup setup(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end, ZelBlock* loops,
-                const ReadyRun* ready) {
+    [[gnu::noinline]] Setup setup(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end,
+                                  ZelBlock* loops, const ReadyRun* ready) {
         kept_ = false;
+        code_made_ = false;
         count_ = 0;
         head_ = head;
         end_ = end;
@@ -1846,8 +1848,227 @@ public:
         kept_ = loaded == kReady && !calls;
         kept_binding_ = zel_binding_generation;
         kept_names_ = scr_names_generation;
+        // What the ready runs gave the set-up, for an entry in another
+        // binding (see rebind).
+        sources_.clear();
+        distinct_count_ = 0;
+        sources_kept_ = kept_ && texts_count_ == 0 && fors_count_ == 0 &&
+                        sources_take(ops, head, end, loop, ready,
+                                     [this](const Source& source) {
+                                         sources_.push_back(source);
+                                         if (source.variable == nullptr) return true;
+                                         int d = 0;
+                                         while (d < distinct_count_ && rebound_now_[d] != source.variable) ++d;
+                                         if (d == distinct_count_) {
+                                             if (d == kReboundMax) return false;
+                                             const ZelVariable* variable = source.variable;
+                                             declared_[d] = Declared{variable->frame_local, variable->size,
+                                                                     variable->occurrences, variable->hash};
+                                             rebound_now_[distinct_count_++] = source.variable;
+                                         }
+                                         sources_.back().distinct = d;
+                                         return true;
+                                     }) &&
+                        sources_cover();
+        places_take(context, ops, head, end);
         return loaded;
     }
+
+    // Points the instructions taken apart by the last set-up at the
+    // variables of the binding now (a new frame of the same procedure, or
+    // calls that bound the names anew), where the ready runs made in it
+    // give the set-up all it read, each variable in the place of one that
+    // is declared alike: what a set-up now would take apart. False when
+    // they do not (the set-up is to take them apart anew).
+    bool rebind(const ZelOp* ops, size_t head, size_t end, const ZelBlock* loop, const ReadyRun* ready) {
+        if (!kept_ || !sources_kept_ || head != head_ || end != end_ || kept_names_ != scr_names_generation)
+            return false;
+        // The variable in the place of each of the set-up's now; moved:
+        // some are not the same.
+        const int distinct = distinct_count_;
+        ZelVariable** next = rebound_next_;
+        for (int d = 0; d < distinct; ++d) next[d] = nullptr;
+        bool moved = false;
+        size_t n = 0;
+        const size_t count = sources_.size();
+        const bool same = sources_take(ops, head, end, loop, ready, [&](const Source& is) {
+            if (n == count) return false;
+            const Source& was = sources_[n++];
+            if (was.compiled != is.compiled || was.kind != is.kind || was.row != is.row ||
+                std::memcmp(&was.number, &is.number, sizeof was.number) != 0 ||
+                (was.variable == nullptr) != (is.variable == nullptr)) {
+                return false;
+            }
+            if (was.variable == nullptr) return true;
+            ZelVariable*& to = next[was.distinct];
+            if (to != nullptr) return to == is.variable;
+            // (The variable the instructions hold may be gone with its
+            // frame: only what was noted of it is read.)
+            const Declared& a = declared_[was.distinct];
+            const ZelVariable* b = is.variable;
+            if (a.local != b->frame_local || a.size != b->size || a.occurrences != b->occurrences) return false;
+            moved = moved || rebound_now_[was.distinct] != b;
+            to = is.variable;
+            return true;
+        });
+        if (!same || n != count) return false;
+        if (moved) {
+            // One to one.
+            for (int d = 0; d < distinct; ++d) {
+                for (int e = d + 1; e < distinct; ++e) {
+                    if (next[d] == next[e]) return false;
+                }
+            }
+            // (Every variable the instructions hold is among the sources:
+            // see sources_cover.)
+            rebound_apply();
+        }
+        kept_binding_ = zel_binding_generation;
+        return true;
+    }
+    // Notes what moved_by_places needs: in a frame whose locals stand at
+    // the same places in every call of its procedure (declared_fixed),
+    // the place of each local among the sources (the others, globals and
+    // module variables, stand for the same in every such frame while no
+    // name may have been bound anew otherwise), and the compiled form of
+    // each instruction of the body.
+    void places_take(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end) {
+        const ZelFrame* frame = context->frame;
+        places_kept_ =
+            sources_kept_ && frame != nullptr && frame->declared_fixed && (frame->kind & ZEL_FRAME_OUTSIDE) == 0;
+        for (int d = 0; places_kept_ && d < distinct_count_; ++d) {
+            const ZelVariable* variable = rebound_now_[d];
+            places_[d] = -1;
+            if (!variable->frame_local) continue;
+            for (int at = 0; at < frame->declared_count && places_[d] < 0; ++at) {
+                if (frame->declared[at] == variable) places_[d] = at;
+            }
+            places_kept_ = places_[d] >= 0;
+        }
+        // A variable that is no local stands for the same in another frame
+        // only where its name finds no local or module variable there
+        // either: here too (it is a global, see moved_by_places).
+        for (int d = 0; places_kept_ && d < distinct_count_; ++d) {
+            places_kept_ = places_[d] >= 0 || zel_var_frame_lacks(declared_[d].hash);
+        }
+        if (!places_kept_) return;
+        compiled_.assign(end - head, nullptr);
+        for (size_t p = head; p < end; ++p)
+            compiled_[p - head] = ops[p].statement != nullptr ? ops[p].statement->compiled : nullptr;
+        places_procedure_ = frame->procedure;
+        places_globals_ = zel_globals_generation;
+        places_screen_ = scr_current();
+        places_ldb_ = ldb_generation();
+    }
+    // Points the instructions taken apart at the locals of the current
+    // frame, a frame of the same procedure whose locals stand at the same
+    // places as the set-up's (see places_take), where no name can have
+    // come to stand for another variable since: the procedure's
+    // statements compiled as they were, for settings that hold, the global
+    // table and the world of names as they were, and no local or module
+    // variable of a global's name in this frame. What rebind would find,
+    // without making the body's ready runs again. False when it does not
+    // hold.
+    bool moved_by_places(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end) {
+        const ZelFrame* frame = context->frame;
+        if (!kept_ || !places_kept_ || head != head_ || end != end_ || frame == nullptr || !frame->declared_fixed ||
+            (frame->kind & ZEL_FRAME_OUTSIDE) != 0 || frame->procedure != places_procedure_ ||
+            places_globals_ != zel_globals_generation || kept_names_ != scr_names_generation ||
+            places_screen_ != scr_current() || places_ldb_ != ldb_generation() || !zel_var_hooks_installed()) {
+            return false;
+        }
+        for (size_t p = head; p < end; ++p) {
+            CalcCompiled* compiled = compiled_[p - head];
+            if ((ops[p].statement != nullptr ? ops[p].statement->compiled : nullptr) != compiled ||
+                (compiled != nullptr && !calc_compiled_holds(compiled))) {
+                return false;
+            }
+        }
+        const int distinct = distinct_count_;
+        ZelVariable** next = rebound_next_;
+        bool moved = false;
+        for (int d = 0; d < distinct; ++d) {
+            next[d] = rebound_now_[d];
+            const int place = places_[d];
+            if (place < 0) {
+                if (!zel_var_frame_lacks(declared_[d].hash)) return false;
+                continue;
+            }
+            if (place >= frame->declared_count || frame->declared[place] == nullptr) return false;
+            ZelVariable* variable = frame->declared[place];
+            const Declared& a = declared_[d];
+            if (!variable->frame_local || a.size != variable->size || a.occurrences != variable->occurrences)
+                return false;
+            moved = moved || variable != rebound_now_[d];
+            next[d] = variable;
+        }
+        if (moved) rebound_apply();
+        kept_binding_ = zel_binding_generation;
+        return true;
+    }
+    // Moves every variable the instructions hold from rebound_now_ to the
+    // one in its place in rebound_next_.
+    void rebound_apply() {
+        const int distinct = distinct_count_;
+        auto to = [&](ZelVariable** variable) {
+            if (*variable == nullptr) return;
+            for (int d = 0; d < distinct; ++d) {
+                if (rebound_now_[d] == *variable) {
+                    *variable = rebound_next_[d];
+                    return;
+                }
+            }
+        };
+        for (int k = 0; k < count_; ++k) to(&variables_[k]);
+        for (int m = 0; m < lengths_count_; ++m) to(&lengths_[m]);
+        for (int m = 0; m < arrays_count_; ++m) to(&arrays_[m].array);
+        for (int m = 0; m < nodes_count_; ++m) to(&nodes_[m].array);
+        for (size_t p = 0; p < end_ - head_; ++p) to(&ops_[p].array);
+        for (int pc = 0; code_made_ && pc < code_count_; ++pc) to(&code_[pc].array);
+        for (int d = 0; d < distinct; ++d) rebound_now_[d] = rebound_next_[d];
+    }
+    // Whether every variable the instructions taken apart hold is among
+    // the sources (what rebind moves).
+    bool sources_cover() const {
+        auto among = [this](const ZelVariable* variable) {
+            if (variable == nullptr) return true;
+            for (int d = 0; d < distinct_count_; ++d) {
+                if (rebound_now_[d] == variable) return true;
+            }
+            return false;
+        };
+        bool all = true;
+        for (int k = 0; k < count_; ++k) all = all && among(variables_[k]);
+        for (int m = 0; m < lengths_count_; ++m) all = all && among(lengths_[m]);
+        for (int m = 0; m < arrays_count_; ++m) all = all && among(arrays_[m].array);
+        for (int m = 0; m < nodes_count_; ++m) all = all && among(nodes_[m].array);
+        for (size_t p = 0; p < end_ - head_; ++p) all = all && among(ops_[p].array);
+        for (int pc = 0; code_made_ && pc < code_count_; ++pc) all = all && among(code_[pc].array);
+        return all;
+    }
+
+    // Whether every ready run of the body was found made in this binding
+    // generation when the rounds were last entered, in this world of
+    // names: each holds as it did then (see ready_holds), and the body has
+    // the calls and for loops it had (checked_calls, checked_fors).
+    bool ready_checked() const {
+        return checked_binding_ == zel_binding_generation && checked_names_ == scr_names_generation &&
+               checked_screen_ == scr_current() && checked_ldb_ == ldb_generation();
+    }
+    void ready_checked_note(bool calls, bool fors) {
+        checked_binding_ = zel_binding_generation;
+        checked_names_ = scr_names_generation;
+        checked_screen_ = scr_current();
+        checked_ldb_ = ldb_generation();
+        checked_calls = calls;
+        checked_fors = fors;
+    }
+    bool checked_calls = false;
+    bool checked_fors = false;
+    // Whether the last set-up's instructions may serve another entry (see
+    // kept, rebind), or another frame by places (see moved_by_places).
+    bool kept_now() const { return kept_; }
+    bool places_ready() const { return kept_ && places_kept_; }
 
     // Whether the instructions taken apart by the last set-up hold now,
     // for load.
@@ -1905,10 +2126,26 @@ public:
         for (int k = 0; k < count_; ++k) {
             reals_[k] = real_plain_ && local_[k] && variables_[k]->size >= static_cast<int>(kRealTextRoom);
         }
+        // The flat code depends on the load only through the registers
+        // that hold whole numbers, the step and the number settings: made
+        // by an entry before for the same, it is that entry's code.
+        uint32_t wholes = 0;
+        for (int k = 0; k < count_; ++k) wholes |= whole_[k] ? 1U << k : 0U;
+        if (code_made_ && code_wholes_ == wholes && code_step_ == step_ && code_places_digits_ == places_digits_) {
+            for (int k = 0; k < count_; ++k) whole_[k] = (code_wholes_kept_ & (1U << k)) != 0;
+            return kReady;
+        }
+        code_made_ = false;
         wholes_take(ops_count);
         for (size_t p = 0; p < ops_count; ++p) operands_take(&ops_[p]);
         counted_head_take(ops_count);
         if (!code_take(ops_count)) return fail_now();
+        code_made_ = true;
+        code_wholes_ = wholes;
+        code_step_ = step_;
+        code_places_digits_ = places_digits_;
+        code_wholes_kept_ = 0;
+        for (int k = 0; k < count_; ++k) code_wholes_kept_ |= whole_[k] ? 1U << k : 0U;
         return kReady;
     }
 
@@ -2126,6 +2363,59 @@ private:
     bool kept_ = false;
     uint64_t kept_binding_ = 0;
     uint64_t kept_names_ = 0;
+    // See ready_checked (0: not checked).
+    uint64_t checked_binding_ = 0;
+    uint64_t checked_names_ = 0;
+    const ScreenRecord* checked_screen_ = nullptr;
+    int32_t checked_ldb_ = 0;
+    // What the set-up read from the ready runs, in the order it read them
+    // (see sources_take): per instruction its compiled forms and kind, the
+    // operands of a pair, the flat steps of a tree or a store, and the
+    // loop's variable; sources_kept_ when rebind may take them (no calls,
+    // no comparisons of texts, no for loops of the body).
+    // Each variable among them is one of distinct_count_, the variable
+    // the instructions now hold in its place in rebound_now_.
+    struct Source {
+        const void* compiled;
+        int kind;
+        int row;
+        double number;
+        ZelVariable* variable;
+        int distinct = 0;
+    };
+    std::vector<Source> sources_;
+    bool sources_kept_ = false;
+    static constexpr int kReboundMax = 96;
+    int distinct_count_ = 0;
+    ZelVariable* rebound_now_[kReboundMax];
+    ZelVariable* rebound_next_[kReboundMax];
+    // What the set-up found of each (the same of every variable in its
+    // place since).
+    struct Declared {
+        bool local;
+        int size;
+        int occurrences;
+        int hash;
+    };
+    Declared declared_[kReboundMax];
+    // See places_take: the place of each among the frame's declared
+    // locals, -1 for one that is no local.
+    bool places_kept_ = false;
+    int places_[kReboundMax];
+    std::vector<CalcCompiled*> compiled_;
+    const ZelProcedure* places_procedure_ = nullptr;
+    uint64_t places_globals_ = 0;
+    const ScreenRecord* places_screen_ = nullptr;
+    int32_t places_ldb_ = 0;
+    // The flat code (code_take) of the instructions taken apart, made by a
+    // load for these: the registers whose numbers were whole (one bit
+    // each), the step and places_digits_; and the registers that hold
+    // whole numbers throughout, as wholes_take found them then.
+    bool code_made_ = false;
+    uint32_t code_wholes_ = 0;
+    uint32_t code_wholes_kept_ = 0;
+    double code_step_ = 0;
+    bool code_places_digits_ = false;
     // The numbers of the items of an array the rounds read, each noted with
     // the entry (stamp_) it was read in: nothing but the rounds' own stores
     // changes an item while they run, and those note what they store, so
@@ -2337,6 +2627,64 @@ private:
             number = step;
             counted = true;
         }
+    }
+    // What a set-up reads from the ready runs of the body (see Source):
+    // false where it reads something else (calls) or a run does not fit.
+    // Each is handed to take, which answers whether to go on.
+    template <typename Take>
+    static bool sources_take(const ZelOp* ops, size_t head, size_t end, const ZelBlock* loop, const ReadyRun* ready,
+                             Take&& take) {
+        CalcFlatStep flat[kNodesMax];
+        auto steps = [&](int count) {
+            for (int n = 0; n < count; ++n) {
+                if (!take(Source{nullptr, flat[n].kind, flat[n].row,
+                                 flat[n].kind == CalcFlatStep::kNumber ? flat[n].number : 0.0, flat[n].variable})) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        for (size_t p = head; p < end; ++p) {
+            const ZelOp& op = ops[p];
+            const ReadyRun& r = ready[p];
+            const bool plain = op.kind == kOpJump || op.kind == kOpBreak || op.kind == kOpLoopEnd ||
+                               op.kind == kOpNext || op.kind == kOpFor || op.kind == kOpStep;
+            if (plain) {
+                if (!take(Source{nullptr, op.kind, op.loop, 0.0, nullptr})) return false;
+                continue;
+            }
+            const CalcQuickRun& run = r.run;
+            const int flags = (run.pair ? 1 : 0) | (run.numeric ? 2 : 0) | (run.left_length ? 4 : 0) |
+                              (run.right_length ? 8 : 0) | (r.calls ? 16 : 0) |
+                              (run.compiled != nullptr && calc_quick_texts_first(&run) ? 32 : 0) |
+                              (r.item.compiled != nullptr ? 64 : 0);
+            if ((flags & 32) != 0 || !take(Source{run.compiled, op.kind, flags, 0.0, nullptr}) ||
+                !take(Source{r.store.compiled, 0, 0, 0.0, nullptr})) {
+                return false;
+            }
+            if (run.compiled == nullptr) {
+                if (r.store.compiled == nullptr) return false;
+                CalcFlatStore store{};
+                const int count = calc_store_flat(&r.store, flat, kNodesMax, &store);
+                if (count <= 0) return false;
+                if (!take(Source{nullptr, count, store.subscript, store.copy ? 1.0 : 0.0, store.target}) ||
+                    !steps(count)) {
+                    return false;
+                }
+            } else if (!run.pair) {
+                ZelVariable* target = nullptr;
+                const int count = calc_quick_flat(&run, op.kind == kOpStatement, flat, kNodesMax, &target);
+                if (count <= 0) return false;
+                if (!take(Source{nullptr, count, 0, 0.0, target}) || !steps(count)) return false;
+            } else {
+                if (!take(Source{nullptr, 0, run.row, run.left_number, run.left}) ||
+                    !take(Source{nullptr, 0, 0, run.right_number, run.right}) ||
+                    !take(Source{nullptr, 0, 0, 0.0, op.kind == kOpStatement ? run.target : nullptr})) {
+                    return false;
+                }
+            }
+        }
+        return loop == nullptr || take(Source{nullptr, 0, 0, loop->step, loop->bound});
     }
     // Whether the head compares the counter with a literal or a register
     // that no round stores into: notes the comparison as the counter's
@@ -4024,6 +4372,29 @@ void RegisterRoundsFree::operator()(RegisterRounds* rounds) const { delete round
 // The register rounds started (see zel_exec_register_rounds).
 unsigned long register_rounds_entered = 0;
 
+// The rounds of a loop entered in another frame of the same procedure, or
+// after calls that returned, on the instructions taken apart before (see
+// RegisterRounds::moved_by_places): what rounds_run answers, or kRoundsOn
+// when they did not run or stopped at the head (out of line: rounds_run's
+// own rounds stay as they are).
+[[gnu::noinline]] long rounds_moved_run(ZelExecContext* context, const ZelOp* ops, size_t head, size_t end,
+                                        const ZelBlock* loop, ReadyRun* ready, LastRun* last) {
+    RegisterRounds* rounds = ready[head].rounds.get();
+    if (!rounds->moved_by_places(context, ops, head, end)) return kRoundsOn;
+    if (rounds->load(context, loop, end - head) == RegisterRounds::kReady) {
+        ++register_rounds_entered;
+        if (const long next = rounds->run(ops, head, end, last); next != kRoundsOn) {
+            ready[head].rounds_failures = 0;
+            return next;
+        }
+    }
+    // As a set-up that failed on the values of the moment: the quick runs,
+    // made ready, take the loop.
+    if (ready[head].rounds_failures < kRoundsFailuresMax) ++ready[head].rounds_failures;
+    ready[head].rounds_wait = (1L << ready[head].rounds_failures) - 1;
+    return kRoundsOn;
+}
+
 // (Out of line: its registers and call pairs stay off the stack of code_run,
 // which every nested call of the general way runs through.)
 [[gnu::noinline]] long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock* loops,
@@ -4034,27 +4405,49 @@ unsigned long register_rounds_entered = 0;
     // A body whose instruction had no quick run is not looked at again
     // while the head's quick run holds.
     if (ready[head].rounds_none && ready_holds(ready[head])) return kRoundsNone;
+    ZelBlock* const loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
+    RegisterRounds* const kept = ready[head].rounds.get();
+    const bool checked = kept != nullptr && kept->ready_checked();
+    if (!checked && kept != nullptr && kept->places_ready() && ready[head].rounds_wait == 0) {
+        if (const long next = rounds_moved_run(context, ops, head, end, loop, ready, last); next != kRoundsOn) {
+            return next;
+        }
+    }
     bool calls = false;
     bool remade = false;
     bool fors = false;
-    for (size_t p = head; p < end; ++p) {
-        if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd || ops[p].kind == kOpFor ||
-            ops[p].kind == kOpStep || ops[p].kind == kOpNext) {
-            fors = fors || ops[p].kind == kOpFor;
-            continue;
+    if (RegisterRounds* rounds = kept; checked) {
+        // Nothing has bound a name anew since the last entry.
+        calls = rounds->checked_calls;
+        fors = rounds->checked_fors;
+    } else {
+        for (size_t p = head; p < end; ++p) {
+            if (ops[p].kind == kOpJump || ops[p].kind == kOpBreak || ops[p].kind == kOpLoopEnd ||
+                ops[p].kind == kOpFor || ops[p].kind == kOpStep || ops[p].kind == kOpNext) {
+                fors = fors || ops[p].kind == kOpFor;
+                continue;
+            }
+            ReadyRun& r = ready[p];
+            if (!ready_holds(r)) {
+                ready_make(&r, ops[p]);
+                remade = true;
+            }
+            if (r.run.compiled == nullptr && !r.calls && r.store.compiled == nullptr && r.item.compiled == nullptr) {
+                ready[head].rounds_none = true;
+                return kRoundsNone;
+            }
+            calls = calls || (r.run.compiled == nullptr && r.store.compiled == nullptr && r.item.compiled == nullptr);
         }
-        ReadyRun& r = ready[p];
-        if (!ready_holds(r)) {
-            ready_make(&r, ops[p]);
-            remade = true;
+        if (rounds != nullptr && rounds->kept_now()) {
+            bool made_now = true;
+            for (size_t p = head; p < end && made_now; ++p) {
+                const ZelOpKind kind = ops[p].kind;
+                made_now = kind == kOpJump || kind == kOpBreak || kind == kOpLoopEnd || kind == kOpFor ||
+                           kind == kOpStep || kind == kOpNext || ready[p].generation == zel_binding_generation;
+            }
+            if (made_now) rounds->ready_checked_note(calls, fors);
         }
-        if (r.run.compiled == nullptr && !r.calls && r.store.compiled == nullptr && r.item.compiled == nullptr) {
-            ready[head].rounds_none = true;
-            return kRoundsNone;
-        }
-        calls = calls || (r.run.compiled == nullptr && r.store.compiled == nullptr && r.item.compiled == nullptr);
     }
-    ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
     // A set-up that failed is tried again only after passes that double
     // with each failure in a row (up to kRoundsWaitMax), or not at all in
     // this binding generation when the binding decided it.
@@ -4078,8 +4471,9 @@ unsigned long register_rounds_entered = 0;
             RegisterRounds* rounds = at_head.rounds.get();
             RegisterRounds::Setup setup = RegisterRounds::kFailsNow;
             if (rounds != nullptr) {
-                setup = !remade && rounds->kept() ? rounds->load(context, loop, end - head)
-                                                  : rounds->setup(context, ops, head, end, loops, ready);
+                setup = (!remade && rounds->kept()) || rounds->rebind(ops, head, end, loop, ready)
+                            ? rounds->load(context, loop, end - head)
+                            : rounds->setup(context, ops, head, end, loops, ready);
             }
             if (setup == RegisterRounds::kReady) {
                 ++register_rounds_entered;

@@ -74,6 +74,12 @@
 // their parameters, numbers, sums and substrings, called in joins,
 // comparisons and each other's arguments, with an argument too few or too
 // many, recursing as they join,
+// short loops entered in every round of an outer loop (numbers whole in
+// some rounds and not in others, steps that change) and in procedures
+// called from loops (a new frame at each call, one frame deeper now and
+// then), and loops whose names stand for other variables from one entry
+// to the next (a local that hides a global in some calls, a global array
+// declared anew with another count of items),
 // and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
@@ -189,6 +195,7 @@ public:
         call_cost_procedures(&lines);
         recursive_rounds_procedures(&lines);
         passed_text_procedures(&lines);
+        entered_again_procedures(&lines);
         // Compares the global g2 (a text, a number or a number-like text)
         // and stores into it, called from a statement that reads or stores
         // g2 itself (see kept_texts_loop).
@@ -1369,6 +1376,140 @@ private:
         lines->push_back("  return s");
     }
 
+    // Procedures whose short loops are entered at every call, in a new
+    // frame each time: zs(a, n), a for loop and a while loop over its
+    // locals, items of gy now and then; zw(x), which calls zs one frame
+    // deeper; zr(x), whose loop reads the global zh, hidden by a local of
+    // its own in calls with an odd x, and items of the global array gz,
+    // which zf(n, v) declares anew with n items.
+    std::string gz_width_;
+    void entered_again_procedures(std::vector<std::string>* lines) {
+        static const char* const kKinds[] = {"proc", "double proc"};
+        lines->push_back(std::string(one_of(kKinds)) + " zs(a, n)");
+        lines->push_back(pick(3) == 0 ? "  vars u, k, w" : "  vars k, u, w");
+        lines->push_back("  u = 0");
+        lines->push_back("  for k = 1 while k <= n step 1");
+        lines->push_back("  {");
+        static const char* const kSums[] = {"u = u + a * k", "u = u + k",           "u = u - a",
+                                            "w = a * k - u", "u = u + (a & 7) * k", "u = u + gy[(k & 7) + 1]"};
+        for (int k = 1 + pick(2); k > 0; --k) lines->push_back(std::string("    ") + one_of(kSums));
+        lines->push_back("  }");
+        if (pick(2) == 0) {
+            lines->push_back("  k = 1");
+            lines->push_back("  while k <= " + std::to_string(1 + pick(4)));
+            lines->push_back("  {");
+            lines->push_back(std::string("    ") + one_of(kSums));
+            lines->push_back("    k = k + 1");
+            lines->push_back("  }");
+        }
+        lines->push_back("  return u");
+        lines->push_back(std::string(one_of(kKinds)) + " zw(x)");
+        lines->push_back("  vars b");
+        static const char* const kArguments[] = {"x * 3", "x / 2", "x - 100", "x * 100000000"};
+        lines->push_back(std::string("  b = ") + one_of(kArguments));
+        lines->push_back("  return zs(b, " + std::to_string(1 + pick(4)) + ") + 1");
+        lines->push_back(std::string(one_of(kKinds)) + " zr(x)");
+        lines->push_back("  vars k, u");
+        lines->push_back("  if x & 1");
+        lines->push_back("  {");
+        lines->push_back("    vars zh");
+        lines->push_back(pick(4) == 0 ? "    zh = \"\" ## x" : "    zh = x * 3");
+        lines->push_back("  }");
+        lines->push_back("  u = 0");
+        lines->push_back("  for k = 1 while k <= " + std::to_string(1 + pick(3)) + " step 1");
+        static const char* const kReads[] = {"u = u + zh * k + gz[k]", "u = u + gz[k] - zh", "u = u + zh",
+                                             "u = u * 2 + gz[4 - k]"};
+        lines->push_back(std::string("    ") + one_of(kReads));
+        lines->push_back("  return u");
+        if (gz_width_.empty()) {
+            static const char* const kWidths[] = {"(4)", "(8)", "(16)", ""};
+            gz_width_ = one_of(kWidths);
+        }
+        lines->push_back("proc zf(n, v)");
+        lines->push_back("  vars k");
+        lines->push_back("  global gz[n]" + gz_width_);
+        lines->push_back("  for k = 1 while k <= n step 1");
+        lines->push_back("    gz[k] = v - k");
+        lines->push_back("  return n");
+    }
+
+    // A short inner loop entered in every round of the loop around it: a
+    // number that is whole in some rounds and not in others (or a text),
+    // a step that changes from round to round, a for or a while loop; and
+    // calls of zs or zw, whose loops run in a new frame at each call.
+    void entered_again_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        auto with = [&](std::string text) {
+            for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
+            return text;
+        };
+        lines->push_back(in + gy_declare());
+        lines->push_back(in + "vars z1, z2, z3, z4");
+        lines->push_back(in + "z4 = 0");
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(8)) + " step 1");
+        lines->push_back(in + "{");
+        static const char* const kFirst[] = {"V / 2",       "V * 3 - 7", "(V & 1) * 1000000000 + V",
+                                             "V / 4 + 0.5", "\"\" ## V", "99999 - V * 11111",
+                                             "(V & 1) / 3"};
+        lines->push_back(in + "  z1 = " + with(one_of(kFirst)));
+        lines->push_back(in + "  z2 = " + (pick(5) == 0 ? std::string("z4") : std::string("0")));
+        static const char* const kSteps[] = {"1", "1", "1 + (V & 1)", "V"};
+        static const char* const kBodies[] = {
+            "z2 = z2 + z1 * z3",          "z2 = z2 - z3",    "z2 = z2 + z1", "gy[(z3 & 7) + 1] = z2 - z1",
+            "z2 = z2 + gy[(z3 & 7) + 1]", "z2 = z2 * 2 + z3"};
+        const int count = 1 + pick(3);
+        const std::string bound = std::to_string(1 + pick(6));
+        if (pick(3) == 0) {
+            lines->push_back(in + "  z3 = 1");
+            lines->push_back(in + "  while z3 <= " + bound);
+            lines->push_back(in + "  {");
+            for (int k = count; k > 0; --k) lines->push_back(in + "    " + one_of(kBodies));
+            lines->push_back(in + "    z3 = z3 + 1");
+            lines->push_back(in + "  }");
+        } else {
+            lines->push_back(in + "  for z3 = 1 while z3 <= " + bound + " step " + with(one_of(kSteps)));
+            if (count > 1) lines->push_back(in + "  {");
+            for (int k = count; k > 0; --k) lines->push_back(in + "    " + one_of(kBodies));
+            if (count > 1) lines->push_back(in + "  }");
+        }
+        switch (pick(4)) {
+            case 0: lines->push_back(in + "  z4 = z4 + zs(z1, " + std::to_string(1 + pick(5)) + ")"); break;
+            case 1: lines->push_back(in + "  z4 = z4 + zw(" + v + ") + zs(" + v + ", 2)"); break;
+            case 2: lines->push_back(in + "  gout = gout ## \",\" ## z2"); break;
+            default: lines->push_back(in + "  z4 = z4 + z2"); break;
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";Z\" ## z4 ## \"/\" ## z2 ## \"/\" ## z3 ## \"/\" ## gy[2]");
+    }
+
+    // Loops whose names stand for other variables from one entry to the
+    // next: zr's global zh hidden by a local in some calls, zr called
+    // directly and one frame deeper, the global array gz declared anew
+    // with another count of items between the calls.
+    void rebound_entries_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        if (gz_width_.empty()) {
+            static const char* const kWidths[] = {"(4)", "(8)", "(16)", ""};
+            gz_width_ = one_of(kWidths);
+        }
+        lines->push_back(in + "global zh, gz[3]" + gz_width_);
+        lines->push_back(in + "vars z4");
+        lines->push_back(in + "z4 = 0");
+        lines->push_back(in + "zh = " + std::to_string(pick(50)));
+        lines->push_back(in + "call zf(3, " + std::to_string(pick(20)) + ")");
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(6)) + " step 1");
+        lines->push_back(in + "{");
+        if (pick(2) == 0) lines->push_back(in + "  call zf(3 + (" + v + " & 3), " + v + " * 7)");
+        switch (pick(3)) {
+            case 0: lines->push_back(in + "  z4 = z4 + zr(" + v + ")"); break;
+            case 1: lines->push_back(in + "  z4 = z4 + zr(" + v + " + 1) * 10 + zr(" + v + " * 2)"); break;
+            default: lines->push_back(in + "  gout = gout ## \",\" ## zr(" + v + ")"); break;
+        }
+        if (pick(3) == 0) lines->push_back(in + "  zh = zh + " + v);
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";R\" ## z4 ## \"/\" ## zh ## \"/\" ## gz[1] ## \"/\" ## gz[3]");
+    }
+
     // A call of the quick sort qy over items of gy set in a loop before it
     // (numbers of any length and sign, fractions and texts now and then),
     // or of ry, deep enough for several frames' loops; the items joined
@@ -2137,6 +2278,14 @@ private:
             case 52:
                 if (loops >= 2) break;
                 joined_calls_compared(in, loops, lines);
+                return;
+            case 53:
+                if (loops >= 2) break;
+                entered_again_loop(in, loops, lines);
+                return;
+            case 54:
+                if (loops >= 2) break;
+                rebound_entries_loop(in, loops, lines);
                 return;
             default: break;
         }

@@ -1302,4 +1302,235 @@ TEST_F(ZelLoops, LoopsThatCallGiveWhatTheGeneralPathGives) {
     }
 }
 
+// Short loops entered again and again: from an outer loop with numbers
+// that are whole at one entry and not at the next, with another step, from
+// procedures called from a loop (a new frame at each entry) and from a
+// recursion whose frames run the same loop while the ones above them are
+// in theirs; names that stand for other variables from one entry to the
+// next. Each must give what the statements give one by one, entry after
+// entry.
+const CallRoundsCase kEnteredAgainCases[] = {
+    {"numbers whole at one entry and not at the next",
+     "string proc run\n"
+     "  vars r, k, a, u, s\n"
+     "  s = \"\"\n"
+     "  for r = 2 while r <= 9 step 1\n"
+     "  {\n"
+     "    a = r / 2\n"
+     "    u = 0\n"
+     "    for k = 1 while k <= 3{C} step 1\n"
+     "      u = u + a * k\n"
+     "    s = s ## u ## \",\"\n"
+     "  }\n"
+     "  return s\n",
+     "6,9,12,15,18,21,24,27,"},
+    {"a store whole at one entry, a fraction kept at the next",
+     "string proc run\n"
+     "  vars r, k, a, u, s\n"
+     "  s = \"\"\n"
+     "  for r = 1 while r <= 8 step 1\n"
+     "  {\n"
+     "    a = 9 - r\n"
+     "    u = 1\n"
+     "    for k = 1 while k <= 4{C} step 1\n"
+     "    {\n"
+     "      u = u * k\n"
+     "      if k == 2\n"
+     "        u = u / a\n"
+     "    }\n"
+     "    s = s ## u ## \",\"\n"
+     "  }\n"
+     "  return s\n",
+     nullptr},
+    {"another step at each entry",
+     "string proc run\n"
+     "  vars r, k, d, u, s\n"
+     "  s = \"\"\n"
+     "  for r = 1 while r <= 6 step 1\n"
+     "  {\n"
+     "    d = 1 + (r & 1) * 2\n"
+     "    u = 0\n"
+     "    for k = 1 while k <= 10{C} step d\n"
+     "      u = u + k\n"
+     "    s = s ## u ## \":\" ## k ## \",\"\n"
+     "  }\n"
+     "  return s\n",
+     "22:13,55:11,22:13,55:11,22:13,55:11,"},
+    {"a loop of a procedure called from a loop",
+     "proc inner(a)\n"
+     "  vars k, u\n"
+     "  u = 0\n"
+     "  for k = 1 while k <= 4{C} step 1\n"
+     "    u = u + a * k\n"
+     "  return u\n"
+     "string proc run\n"
+     "  vars r, s\n"
+     "  s = \"\"\n"
+     "  for r = 1 while r <= 6 step 1\n"
+     "    s = s ## inner(r / 2) ## \",\"\n"
+     "  return s\n",
+     "5,10,15,20,25,30,"},
+    {"a loop of a procedure called from frames of different depths",
+     "proc inner(a)\n"
+     "  vars k, u, w[4]\n"
+     "  u = 0\n"
+     "  for k = 1 while k <= 4{C} step 1\n"
+     "  {\n"
+     "    w[k] = a * k\n"
+     "    u = u + w[k]\n"
+     "  }\n"
+     "  k = 1\n"
+     "  while k <= 3{C}\n"
+     "  {\n"
+     "    u = u + a * k + w[k]\n"
+     "    k = k + 1\n"
+     "  }\n"
+     "  return u\n"
+     "proc wrap(a)\n"
+     "  vars b\n"
+     "  b = a * 3\n"
+     "  return inner(b) + 1\n"
+     "proc deeper(a)\n"
+     "  return wrap(a + 1) * 2\n"
+     "string proc run\n"
+     "  vars r, s\n"
+     "  s = \"\"\n"
+     "  for r = 1 while r <= 4 step 1\n"
+     "    s = s ## inner(r) ## \",\" ## wrap(r) ## \",\" ## deeper(r) ## \";\"\n"
+     "  return s\n",
+     nullptr},
+    {"a recursion deeper than the frames kept for reuse, ten names a frame",
+     "double proc deep(n, a)\n"
+     "  vars b, c, d, f, g, h, k, u\n"
+     "  u = 0\n"
+     "  b = a + 1\n"
+     "  c = n & 3\n"
+     "  h = \"d\" ## n\n"
+     "  for k = 1 while k <= 3{C} step 1\n"
+     "    u = u + b * k + c\n"
+     "  if n > 0\n"
+     "    u = u + deep(n - 1, a + 1) / 1000\n"
+     "  return u\n"
+     "string proc run\n"
+     "  return deep(75, 1) ## \",\" ## deep(75, 2) ## \",\" ## deep(20, 3)\n",
+     nullptr},
+    {"a recursive quick sort of a global array",
+     "global qa[40](6)\n"
+     "proc qs(lo, hi)\n"
+     "  vars p, i, j, t\n"
+     "  if lo >= hi\n"
+     "    return 0\n"
+     "  p = qa[hi]\n"
+     "  i = lo - 1\n"
+     "  for j = lo while j < hi{C} step 1\n"
+     "  {\n"
+     "    if qa[j] <= p\n"
+     "    {\n"
+     "      i = i + 1\n"
+     "      t = qa[i]\n"
+     "      qa[i] = qa[j]\n"
+     "      qa[j] = t\n"
+     "    }\n"
+     "  }\n"
+     "  t = qa[i + 1]\n"
+     "  qa[i + 1] = qa[hi]\n"
+     "  qa[hi] = t\n"
+     "  call qs(lo, i)\n"
+     "  call qs(i + 2, hi)\n"
+     "  return 0\n"
+     "string proc run\n"
+     "  vars i, x, s\n"
+     "  x = 7\n"
+     "  for i = 1 while i <= 40 step 1\n"
+     "  {\n"
+     "    x = (x * 1103 + 12345) & 1023\n"
+     "    qa[i] = x - 300\n"
+     "  }\n"
+     "  call qs(1, 40)\n"
+     "  s = \"\"\n"
+     "  for i = 1 while i <= 40 step 1\n"
+     "    s = s ## qa[i] ## \" \"\n"
+     "  return s\n",
+     nullptr},
+    {"a recursion whose frames sum with different numbers",
+     "double proc depth(n, a)\n"
+     "  vars k, u\n"
+     "  u = 0\n"
+     "  for k = 1 while k <= 3{C} step 1\n"
+     "    u = u + a * k\n"
+     "  if n > 0\n"
+     "    u = u + depth(n - 1, a / 2)\n"
+     "  for k = 1 while k <= 2{C} step 1\n"
+     "    u = u + k\n"
+     "  return u\n"
+     "string proc run\n"
+     "  return depth(5, 12) ## \",\" ## depth(3, 5) ## \",\" ## depth(4, 1)\n",
+     nullptr},
+    {"a local declared in one call and not in the next",
+     "global g\n"
+     "proc pick(x)\n"
+     "  vars k, u\n"
+     "  if x & 1\n"
+     "  {\n"
+     "    vars g\n"
+     "    g = 100 * x\n"
+     "  }\n"
+     "  u = 0\n"
+     "  for k = 1 while k <= 3{C} step 1\n"
+     "    u = u + g + k\n"
+     "  return u\n"
+     "string proc run\n"
+     "  vars r, s\n"
+     "  g = 5\n"
+     "  s = \"\"\n"
+     "  for r = 1 while r <= 5 step 1\n"
+     "    s = s ## pick(r) ## \",\"\n"
+     "  return s ## g\n",
+     "306,21,906,21,1506,5"},
+    {"a global array declared anew between calls",
+     "proc total\n"
+     "  vars k, u\n"
+     "  u = 0\n"
+     "  for k = 1 while k <= 3{C} step 1\n"
+     "    u = u + ga[k] * k\n"
+     "  return u\n"
+     "proc fill(n, v)\n"
+     "  vars k\n"
+     "  global ga[n](8)\n"
+     "  for k = 1 while k <= n step 1\n"
+     "    ga[k] = v + k\n"
+     "  return 0\n"
+     "string proc run\n"
+     "  vars r, s\n"
+     "  s = \"\"\n"
+     "  for r = 1 while r <= 4 step 1\n"
+     "  {\n"
+     "    call fill(2 + r, r * 10)\n"
+     "    s = s ## total() ## \",\"\n"
+     "  }\n"
+     "  return s\n",
+     nullptr},
+};
+
+TEST_F(ZelLoops, LoopsEnteredAgainGiveWhatTheGeneralPathGives) {
+    for (const CallRoundsCase& c : kEnteredAgainCases) {
+        SCOPED_TRACE(c.what);
+        std::string got[2];
+        for (const bool expanded : {false, true}) {
+            const bool saved = zel_exec_code_arrays(!expanded);
+            publish(call_rounds_program(c, expanded), "enteredagain");
+            const unsigned long rounds = zel_exec_register_rounds();
+            got[expanded] = szel_reported("run");
+            if (!expanded) {
+                EXPECT_GE(zel_exec_register_rounds() - rounds, 3U);
+            }
+            zel_exec_code_arrays(saved);
+        }
+        EXPECT_EQ(got[0], got[1]);
+        if (c.want != nullptr) {
+            EXPECT_EQ(got[0], std::string(c.want) + "|");
+        }
+    }
+}
+
 }  // namespace
