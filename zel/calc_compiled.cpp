@@ -823,15 +823,19 @@ size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* varia
 bool item_view(const CalcCompiled* c, size_t i, size_t end, ZelVariable* const* variables, const char** text,
                size_t* length);
 
+// Whether a text's first byte begins no number (no digit, blank, sign or
+// decimal character, and not the end): the text then reads as no number,
+// as the scanner decides it at once.
+inline bool begins_no_number(char first) {
+    // (A letter, the common case, is told without the blanks' table.)
+    if ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') return !calc_is_decimal_point(first);
+    return first != '\0' && !calc_lex::is_digit(first) && !txt_is_space(first) && first != '+' && first != '-' &&
+           !calc_is_decimal_point(first);
+}
+
 // reads_as_no_number past its first byte.
 [[gnu::noinline]] bool reads_as_no_number_whole(const char* text, size_t length) {
-    // A first byte that begins no number (no digit, blank, sign or decimal
-    // character) decides it at once, as the scanner decides it.
-    if (const char first = length != 0 ? text[0] : '\0'; first != '\0' && !calc_lex::is_digit(first) &&
-                                                         !txt_is_space(first) && first != '+' && first != '-' &&
-                                                         !calc_is_decimal_point(first)) {
-        return true;
-    }
+    if (length != 0 && begins_no_number(text[0])) return true;
     if (length > REF_VALUE_MAX) return false;
     char copy[REF_VALUE_MAX + 1];
     std::memcpy(copy, text, length);
@@ -2554,9 +2558,9 @@ bool field_text_store(ZelVariable* target, const char* text, size_t length) {
     char copy[REF_VALUE_MAX + 1];
     join_copy(copy, text, length);
     copy[length] = '\0';
-    if (length != 0 && ((copy[0] | 0x20) >= 'a' && (copy[0] | 0x20) <= 'z') && !calc_is_decimal_point(copy[0])) {
-        // A word (a first byte that is a letter reads as no number, see
-        // reads_as_no_number): stored as it is, and noted so beside it.
+    if (length != 0 && begins_no_number(copy[0])) {
+        // A word, a bracket, a comma (a first byte that begins no number
+        // reads as no number): stored as it is, and noted so beside it.
         zel_var_put_at(target, 0, copy, length);
         zel_var_text_kind_keep(target, true);
         return true;
@@ -4077,7 +4081,18 @@ bool calc_substring_cut(const CalcTextFlat::Side& side, double start, const doub
 
 bool calc_quick_texts_first(const CalcQuickRun* run) {
     const CalcCompiled* c = run->compiled;
-    return run->texts != nullptr && c != nullptr && (c->text_compare || c->texts_last || !c->numeric);
+    if (run->texts == nullptr || c == nullptr) return false;
+    if (c->text_compare || c->texts_last || !c->numeric) return true;
+    // Two field texts of which a name's reads as no number now: compared
+    // as texts (their numbers cannot be read), whatever ran last.
+    for (const CalcCompiled::TextSide& side : c->text_sides) {
+        if (side.kind != CalcCompiled::TextSide::kName) continue;
+        ZelVariable* named = run->variables[side.index];
+        const char* text = nullptr;
+        const size_t length = zel_var_text_kept(named, &text);
+        if (side_reads_as_no_number(named, text, length)) return true;
+    }
+    return false;
 }
 
 int calc_texts_compare(int row, bool pair, const char* const* texts, const size_t* lengths, ZelVariable* const* named) {

@@ -3767,6 +3767,7 @@ private:
         const double* subscript = nullptr;            // its item's subscript (null for a name)
         CalcQuickRun store{};                         // a lone name's store into a name (see calc_store_quick)
         int (*holds)(const TextOp&) = nullptr;        // a comparison: its run (see texts_holds_for)
+        bool length_read = false;                     // a store: the rounds read the length of its name's text
     };
     std::vector<TextOp> texts_;
     int texts_count_ = 0;
@@ -3901,8 +3902,9 @@ private:
     }
     // Whether the variables the text instructions read and store are apart
     // from what the rounds hold: no register, no array with item stores or
-    // item numbers of the rounds, no length read as a literal stored into.
-    bool texts_apart(size_t ops_count) const {
+    // item numbers of the rounds, no array whose length is read as a literal
+    // stored into (a name's is read anew by its stores: see text_store).
+    bool texts_apart(size_t ops_count) {
         auto registered = [this](const ZelVariable* variable) {
             for (int k = 0; k < count_; ++k) {
                 if (variables_[k] == variable) return true;
@@ -3919,7 +3921,7 @@ private:
             return false;
         };
         for (int t = 0; t < texts_count_; ++t) {
-            const TextOp& text = texts_[static_cast<size_t>(t)];
+            TextOp& text = texts_[static_cast<size_t>(t)];
             for (const CalcTextFlat::Side& side : text.flat.sides) {
                 if (side.variable == nullptr) continue;
                 if (registered(side.variable)) return false;
@@ -3934,8 +3936,14 @@ private:
                 (text.subscript != nullptr && items_kept(text.source))) {
                 return false;
             }
+            // A length read of a name's text stored into is read anew
+            // after each store (see text_store); one of an array's first
+            // occurrence is not.
+            text.length_read = false;
             for (int n = 0; n < lengths_count_; ++n) {
-                if (lengths_[n] == text.target) return false;
+                if (lengths_[n] != text.target) continue;
+                if (text.target_subscript != nullptr) return false;
+                text.length_read = true;
             }
         }
         return true;
@@ -4016,8 +4024,23 @@ private:
     }
     // A comparison's truth: 1 or 0, -1 where it cannot be had here.
     static int texts_holds(const TextOp& op) { return op.holds(op); }
-    // A store's run: false where it cannot be had here (nothing stored).
-    static bool text_store(const TextOp& op) {
+    // A store's run: false where it cannot be had here (nothing stored). The
+    // lengths the rounds read of a name stored into are those of its new
+    // text (as the general steps read them at each use).
+    bool text_store(const TextOp& op) {
+        if (!text_store_into(op)) return false;
+        if (op.length_read) lengths_renew(op.target);
+        return true;
+    }
+    // The lengths the rounds read of a variable's text, read anew.
+    [[gnu::noinline]] void lengths_renew(ZelVariable* variable) {
+        for (int n = 0; n < lengths_count_; ++n) {
+            const char* text = nullptr;
+            if (lengths_[n] == variable) *length_slots_[n] = static_cast<double>(zel_var_text(variable, &text));
+        }
+    }
+    // The store itself.
+    static bool text_store_into(const TextOp& op) {
         if (const CalcTextFlat::Side& cut = op.flat.sides[0]; cut.kind == CalcQuickRun::TextSide::kCut) {
             const char* text = nullptr;
             size_t length = 0;
