@@ -1907,7 +1907,7 @@ private:
                 return;
             case 57:
                 if (loops >= 2) break;
-                text_ladder_loop(in, lines);
+                coded_words_loop(in, lines);
                 return;
             case 58:
                 if (loops >= 2) break;
@@ -2543,7 +2543,7 @@ private:
     // text into an item or an item's into the other name; words, texts
     // that read as numbers, blanks at either end and empty texts among
     // them. The codes, the names and the items written into gout.
-    void text_ladder_loop(const std::string& in, std::vector<std::string>* lines) {
+    void coded_words_loop(const std::string& in, std::vector<std::string>* lines) {
         lines->push_back(in + "vars xa[8](6), xw, xv, xi, xc, xt, xk");
         for (int k = 1; k <= 8; ++k) lines->push_back(in + "xa[" + std::to_string(k) + "] = " + one_of(kSortWords));
         lines->push_back(in + "xw = " + one_of(kSortWords));
@@ -2610,10 +2610,17 @@ private:
         lines->push_back(in + "xp = " + std::to_string(pick(3)));
         lines->push_back(in + "xr = \"\"");
         static const char* const kStarts[] = {"xj", "xj", "xp", "xj + xn", "@length(xs) - xj + 1", "xj * 3",
-                                              "xp + 1", "xj / 2", "xj - 1", "(xj & 3) + 1"};
-        static const char* const kLengths[] = {", 1", ", 1", ", xn", ", 2", ", 0", ", xn - 2", ", 99", ", @length(xo)",
-                                               ", xp", ", xj / 3", ""};
-        auto cut = [&]() { return "xs(" + std::string(one_of(kStarts)) + one_of(kLengths) + ")"; };
+                                              "xp + 1", "(xj & 3) + 1"};
+        static const char* const kLengths[] = {", 1", ", 1", ", xn", ", 2", ", 0", ", 99", ", @length(xo)", ", xp", ""};
+        // Now and then a start or a length the rounds leave to the
+        // statements (a fraction, 0, below 0).
+        static const char* const kWrongStarts[] = {"xj / 2", "xj - 1"};
+        static const char* const kWrongLengths[] = {", xn - 2", ", xj / 3"};
+        auto cut = [&]() {
+            const std::string start = pick(12) == 0 ? one_of(kWrongStarts) : one_of(kStarts);
+            const std::string length = pick(12) == 0 ? one_of(kWrongLengths) : one_of(kLengths);
+            return "xs(" + start + length + ")";
+        };
         auto operand = [&]() -> std::string {
             switch (pick(8)) {
                 case 0:
