@@ -4081,18 +4081,7 @@ bool calc_substring_cut(const CalcTextFlat::Side& side, double start, const doub
 
 bool calc_quick_texts_first(const CalcQuickRun* run) {
     const CalcCompiled* c = run->compiled;
-    if (run->texts == nullptr || c == nullptr) return false;
-    if (c->text_compare || c->texts_last || !c->numeric) return true;
-    // Two field texts of which a name's reads as no number now: compared
-    // as texts (their numbers cannot be read), whatever ran last.
-    for (const CalcCompiled::TextSide& side : c->text_sides) {
-        if (side.kind != CalcCompiled::TextSide::kName) continue;
-        ZelVariable* named = run->variables[side.index];
-        const char* text = nullptr;
-        const size_t length = zel_var_text_kept(named, &text);
-        if (side_reads_as_no_number(named, text, length)) return true;
-    }
-    return false;
+    return run->texts != nullptr && c != nullptr && (c->text_compare || c->texts_last || !c->numeric);
 }
 
 int calc_texts_compare(int row, bool pair, const char* const* texts, const size_t* lengths, ZelVariable* const* named) {

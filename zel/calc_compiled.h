@@ -275,8 +275,7 @@ bool calc_substring_cut(const CalcTextFlat::Side& side, double start, const doub
                         size_t* cut);
 // Whether a ready run's comparison of texts is taken apart and compares its
 // texts before its numbers (see calc_quick_truth): one that cannot run on
-// numbers, whose last run compared texts, or one of two field texts of
-// which a name's reads as no number now.
+// numbers, or whose last run compared texts.
 bool calc_quick_texts_first(const CalcQuickRun* run);
 // The truth of a comparison of texts of row (== = != <= < >= >) between
 // texts[0] and texts[1] (lengths bytes each) as calc_quick_truth gives it:

@@ -253,7 +253,7 @@ TEST_F(ZelLogicalConditions, SubstringsAtRegisterPositionsAgreeWithTheGeneralPat
          {"vars s, c, v, i, n", "s = \"1,(2.+-3 $,\"", "v = \",\"", "n = 0", "for i = 1 while i <= @length(s) step 1",
           "{", "c = s(i, 1)", "if c == v", "n = n + 1", "if c < \"0\"", "n = n + 10", "if c == \"$\"", "n = n + 100",
           "n = n + @length(c) * 1000", "}", "return n ## \"/\" ## c"},
-         nullptr, 1},
+         nullptr, 0},
         {"blanks at the end of the text and of the string compared",
          {"vars s, i, n", "s = \"ab  \"", "n = 0", "for i = 1 while i <= 4 step 1", "{", "if s(i, 2) == \"b \"",
           "n = n + i", "if s(i) == \"\"", "n = n + 10", "}", "return n ## \"/\" ## @length(s)"},
