@@ -843,15 +843,19 @@ size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* varia
 bool item_view(const CalcCompiled* c, size_t i, size_t end, ZelVariable* const* variables, const char** text,
                size_t* length);
 
+// Whether a text's first byte begins no number (no digit, blank, sign or
+// decimal character, and not the end): the text then reads as no number,
+// as the scanner decides it at once.
+inline bool begins_no_number(char first) {
+    // (A letter, the common case, is told without the blanks' table.)
+    if ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') return !calc_is_decimal_point(first);
+    return first != '\0' && !calc_lex::is_digit(first) && !txt_is_space(first) && first != '+' && first != '-' &&
+           !calc_is_decimal_point(first);
+}
+
 // reads_as_no_number past its first byte.
 [[gnu::noinline]] bool reads_as_no_number_whole(const char* text, size_t length) {
-    // A first byte that begins no number (no digit, blank, sign or decimal
-    // character) decides it at once, as the scanner decides it.
-    if (const char first = length != 0 ? text[0] : '\0'; first != '\0' && !calc_lex::is_digit(first) &&
-                                                         !txt_is_space(first) && first != '+' && first != '-' &&
-                                                         !calc_is_decimal_point(first)) {
-        return true;
-    }
+    if (length != 0 && begins_no_number(text[0])) return true;
     if (length > REF_VALUE_MAX) return false;
     char copy[REF_VALUE_MAX + 1];
     std::memcpy(copy, text, length);
@@ -894,29 +898,6 @@ bool pair_compares_texts(const char* const* texts, const size_t* lengths, ZelVar
            side_reads_as_no_number(named[1 - first], texts[1 - first], lengths[1 - first]);
 }
 
-// Whether the comparison of row holds between two texts (lengths bytes
-// each), as its reduce gives it: the bytes compared as unsigned characters
-// up to the end of the shorter. Neither text holds a zero byte (a
-// variable's text ends before its first, a string has no escapes): the end
-// of the shorter is the zero byte that ends it, below every byte of the
-// other.
-inline bool texts_order_holds(int row, const char* const* texts, const size_t* lengths) {
-    // Texts of other lengths are not equal.
-    if ((row == ROW_EQ || row == ROW_EQ2 || row == ROW_NE) && lengths[0] != lengths[1]) return row == ROW_NE;
-    const size_t common = std::min(lengths[0], lengths[1]);
-    int order = 0;
-    if (common <= 8) {
-        // A few bytes (a character, a short word) compared without a call.
-        for (size_t k = 0; k < common && order == 0; ++k) {
-            order = static_cast<int>(static_cast<unsigned char>(texts[0][k])) -
-                    static_cast<int>(static_cast<unsigned char>(texts[1][k]));
-        }
-    } else {
-        order = std::memcmp(texts[0], texts[1], common);
-    }
-    if (order == 0) order = lengths[0] < lengths[1] ? -1 : lengths[0] > lengths[1] ? 1 : 0;
-    return calc_order_holds(row, order < 0 ? -1 : order > 0 ? 1 : 0);
-}
 
 // The truth value of a comparison of texts (c->text_compare, or
 // c->text_pair where either text reads as no number), as the comparison's
@@ -2587,7 +2568,7 @@ bool join_pieces_from(const CalcCompiled* c, ZelVariable* const* variables, size
         }
     }
     // (A join is a string: the comparison is one of strings, c->text_compare.)
-    return texts_order_holds(c->text_row, texts, lengths) ? 1 : 0;
+    return calc_texts_order_holds(c->text_row, texts, lengths) ? 1 : 0;
 }
 
 // text_truth inline, for the quick runs of comparisons.
@@ -2601,7 +2582,7 @@ bool join_pieces_from(const CalcCompiled* c, ZelVariable* const* variables, size
         return -1;
     }
     if (c->text_pair && !pair_compares_texts(texts, lengths, named)) return -1;
-    return texts_order_holds(c->text_row, texts, lengths) ? 1 : 0;
+    return calc_texts_order_holds(c->text_row, texts, lengths) ? 1 : 0;
 }
 
 int text_truth(const CalcCompiled* c, ZelVariable* const* variables) { return text_truth_inline(c, variables); }
@@ -2710,9 +2691,9 @@ bool field_text_store(ZelVariable* target, const char* text, size_t length) {
     char copy[REF_VALUE_MAX + 1];
     join_copy(copy, text, length);
     copy[length] = '\0';
-    if (length != 0 && ((copy[0] | 0x20) >= 'a' && (copy[0] | 0x20) <= 'z') && !calc_is_decimal_point(copy[0])) {
-        // A word (a first byte that is a letter reads as no number, see
-        // reads_as_no_number): stored as it is, and noted so beside it.
+    if (length != 0 && begins_no_number(copy[0])) {
+        // A word, a bracket, a comma (a first byte that begins no number
+        // reads as no number): stored as it is, and noted so beside it.
         zel_var_put_at(target, 0, copy, length);
         zel_var_text_kind_keep(target, true);
         return true;
@@ -3092,6 +3073,20 @@ inline bool call_site_numeric_noted(const CalcCallSite* site) {
 // or 0 when it does not fit (nothing done then). Reading the variable and
 // the arguments runs nothing, so the caller may take it at any moment at
 // which the general steps would read the same.
+// The substring of a variable's text from start (a whole number from 1)
+// for at most length bytes (a whole number, or negative for the rest), as
+// the substring's reduce leaves it: where it stands through *text, its
+// length the answer (past the end of the text: none).
+inline size_t substring_cut(ZelVariable* variable, double start, double length, const char** text) {
+    const char* whole = nullptr;
+    size_t cut = zel_var_text_kept(variable, &whole);
+    const auto offset = std::min(static_cast<size_t>(start) - 1, cut);
+    cut -= offset;
+    if (length >= 0 && length < static_cast<double>(cut)) cut = static_cast<size_t>(length);
+    *text = whole + offset;
+    return cut;
+}
+
 size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* variables, const char** text,
                       size_t* length) {
     const std::vector<Step>& steps = c->steps;
@@ -3178,14 +3173,8 @@ size_t substring_view(const CalcCompiled* c, size_t i, ZelVariable* const* varia
         arguments[count++] = number;
     }
     if (count == 0) return 0;
-    const char* whole = nullptr;
-    size_t cut = zel_var_text_kept(variable, &whole);
-    const auto offset = std::min(static_cast<size_t>(arguments[0]) - 1, cut);
-    cut -= offset;
-    if (arguments[1] >= 0 && arguments[1] < static_cast<double>(cut)) cut = static_cast<size_t>(arguments[1]);
+    *length = substring_cut(variable, arguments[0], arguments[1], text);
     c->call_sites[static_cast<size_t>(steps[i + 1].index)].noted = false;
-    *text = whole + offset;
-    *length = cut;
     return j + 1;
 }
 
@@ -3998,7 +3987,7 @@ template <bool kPair>
             return -1;
         }
     }
-    return texts_order_holds(row, texts, lengths) ? 1 : 0;
+    return calc_texts_order_holds(row, texts, lengths) ? 1 : 0;
 }
 
 // text_truth of a comparison taken apart whose sides are of kinds A and B
@@ -4409,6 +4398,51 @@ int calc_store_flat(const CalcQuickRun* run, CalcFlatStep* out, int max, CalcFla
 
 int calc_quick_assign(const CalcQuickRun* run) { return quick_assign(run); }
 
+namespace {
+
+// A substring side "name(start[, length])" whose reference is step i of c,
+// as calc_text_flat takes it apart into *side: the variable (a frame's or
+// module's, as substring_view reads it), the call-site note and the flat
+// steps of each argument into out (room for max). Their count; -1 where it
+// does not fit (a global, a built-in, an argument not on numbers alone, more
+// steps than max), -2 where the reference leads to no Zel variable now.
+int cut_flat(const CalcCompiled* c, size_t i, ZelVariable* const* variables, CalcTextFlat::Side* side,
+             CalcFlatStep* out, int max) {
+    const std::vector<Step>& steps = c->steps;
+    const auto index = static_cast<size_t>(steps[i].index);
+    if (c->refs[index][0] == '@' || c->ref_sites[index].global) return -1;
+    side->variable = site_variable(c, index);
+    if (side->variable == nullptr) return -2;
+    side->cut_note = &c->call_sites[static_cast<size_t>(steps[i + 1].index)].noted;
+    // Each argument: a part on numbers alone, or one number, name or length
+    // (as substring_view reads them).
+    int counts[2] = {0, 0};
+    int arguments = 0;
+    int count = 0;
+    for (size_t j = i + 2; j < steps.size() && steps[j].kind != kClose; ++j) {
+        const Step& step = steps[j];
+        if (step.kind == kReduce && step.row == ROW_COMMA) continue;
+        size_t end = j + 1;
+        if (!c->numeric_end.empty() && c->numeric_end[j] != 0) {
+            end = c->numeric_end[j];
+        } else if (step.kind != kPushNumber && step.kind != kPushName && step.kind != kLength) {
+            return -1;
+        }
+        if (arguments == 2) return -1;
+        const int made = flat_steps(c, steps, j, end, variables, out + count, max - count);
+        if (made <= 0) return made < 0 ? -2 : -1;
+        counts[arguments++] = made;
+        count += made;
+        j = end - 1;
+    }
+    if (arguments == 0) return -1;
+    side->steps = counts[0];
+    side->cut_steps = counts[1];
+    return count;
+}
+
+}  // namespace
+
 int calc_text_flat(const CalcQuickRun* run, CalcTextFlat* flat, CalcFlatStep* out, int max) {
     *flat = CalcTextFlat{};
     const CalcCompiled* c = run->compiled;
@@ -4437,10 +4471,44 @@ int calc_text_flat(const CalcQuickRun* run, CalcTextFlat* flat, CalcFlatStep* ou
                 count += steps;
                 break;
             }
-            case CalcQuickRun::TextSide::kCut: return -1;
+            case CalcQuickRun::TextSide::kCut: {
+                const int steps = cut_flat(c, taken.begin, run->variables, &side, out + count, max - count);
+                if (steps <= 0) return steps < 0 ? steps : -1;
+                count += steps;
+                break;
+            }
         }
     }
     return count;
+}
+
+bool calc_quick_cut_store(const CalcQuickRun* run) {
+    return run->compiled != nullptr && run->compiled->substring_value && run->variables != nullptr;
+}
+
+int calc_cut_store_flat(const CalcQuickRun* run, CalcTextFlat::Side* cut, CalcFlatStep* out, int max,
+                        ZelVariable** target) {
+    *cut = CalcTextFlat::Side{};
+    *target = nullptr;
+    if (!calc_quick_cut_store(run)) return -1;
+    const CalcCompiled* c = run->compiled;
+    cut->kind = CalcQuickRun::TextSide::kCut;
+    const int count = cut_flat(c, 0, run->variables, cut, out, max);
+    if (count <= 0) return count < 0 ? count : -1;
+    *target = run->variables[c->target];
+    return count;
+}
+
+int calc_text_store(ZelVariable* target, const char* text, size_t length) {
+    return field_text_store(target, text, length) ? 1 : 0;
+}
+
+bool calc_substring_cut(const CalcTextFlat::Side& side, double start, const double* length, const char** text,
+                        size_t* cut) {
+    if (!substring_argument_fits(start, 1) || (length != nullptr && !substring_argument_fits(*length, 0))) return false;
+    *cut = substring_cut(side.variable, start, length != nullptr ? *length : -1, text);
+    *side.cut_note = false;
+    return true;
 }
 
 bool calc_quick_texts_first(const CalcQuickRun* run) {

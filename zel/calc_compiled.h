@@ -226,17 +226,21 @@ ZelVariable* calc_lone_name(CalcCompiled** slot, const char* text);
 int calc_store_flat(const CalcQuickRun* run, CalcFlatStep* out, int max, CalcFlatStore* store);
 // A comparison of texts taken apart (CalcQuickRun::texts) as parts for a
 // caller that runs its numbers on registers of its own: each side a string,
-// a name's variable or an item of a Zel variable whose subscript's flat
+// a name's variable, an item of a Zel variable whose subscript's flat
 // steps (as calc_quick_flat fills them) come in out one side after the
-// other (steps of them, 0 for a side that is no item), the comparison's
-// row and whether it compares two field texts.
+// other (steps of them, 0 for a side that is no item), or a substring
+// "name(start[, length])" of a frame's or module's variable whose
+// arguments' flat steps come so (the start's steps, then the length's),
+// the comparison's row and whether it compares two field texts.
 struct CalcTextFlat {
     struct Side {
         CalcQuickRun::TextSide::Kind kind = CalcQuickRun::TextSide::kString;
         const char* text = nullptr;      // kString: length bytes
         uint32_t length = 0;
-        ZelVariable* variable = nullptr; // kName: the name's; kItem: the array
-        int steps = 0;
+        ZelVariable* variable = nullptr; // kName: the name's; kItem: the array; kCut: the name's
+        int steps = 0;                   // kItem: the subscript's; kCut: the start's
+        int cut_steps = 0;               // kCut: the length's, 0 where there is none
+        bool* cut_note = nullptr;        // kCut: the bracket's call-site note (see calc_substring_cut)
     };
     Side sides[2];
     int row = 0;
@@ -244,10 +248,34 @@ struct CalcTextFlat {
 };
 // Fills *flat and out (room for max steps) from a run whose comparison of
 // texts is taken apart: the count of steps (0 up), or -1 when it is no such
-// run or has a side of another kind (a substring) or more steps than max,
-// -2 when an item's reference has led to no Zel variable yet (or no longer
-// does).
+// run or has a side of another kind (a substring of a global, or whose
+// arguments are not on numbers alone) or more steps than max, -2 when an
+// item's or a substring's reference has led to no Zel variable yet (or no
+// longer does).
 int calc_text_flat(const CalcQuickRun* run, CalcTextFlat* flat, CalcFlatStep* out, int max);
+// Whether a ready run is an assignment of one substring "name(start[,
+// length])" into a name (see calc_cut_store_flat).
+bool calc_quick_cut_store(const CalcQuickRun* run);
+// Such an assignment taken apart as calc_text_flat takes a substring side:
+// the substring into *cut, its arguments' flat steps into out (room for
+// max), the name stored into in *target. The count of steps; -1 where it
+// is no such assignment or does not fit, -2 where the substring's reference
+// leads to no Zel variable now.
+int calc_cut_store_flat(const CalcQuickRun* run, CalcTextFlat::Side* cut, CalcFlatStep* out, int max,
+                        ZelVariable** target);
+// Stores a text (length bytes) into a name as an assignment of a substring
+// stores it: 1, or 0 with nothing stored where the text is not stored so
+// (the general steps store it then).
+int calc_text_store(ZelVariable* target, const char* text, size_t length);
+// The substring of side (a kCut side of calc_text_flat) from start for at
+// most *length bytes (length null: to the end), as a compiled run
+// reads "name(start, length)": the bytes where they stand in the variable
+// through *text and *cut (past the end: none), the bracket's call-site
+// note dropped as the bracket's decision drops it. False, with nothing
+// done, where start is no whole number from 1 or length none from 0 (up to
+// INT32_MAX each): the general steps read it then.
+bool calc_substring_cut(const CalcTextFlat::Side& side, double start, const double* length, const char** text,
+                        size_t* cut);
 // Whether a ready run's comparison of texts is taken apart and compares its
 // texts before its numbers (see calc_quick_truth): one that cannot run on
 // numbers, or whose last run compared texts.

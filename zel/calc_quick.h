@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "zel/calc_engine.h"
 
@@ -131,4 +132,59 @@ inline bool calc_reduce_quick(int row, CalcQuick& left, const CalcQuick& right) 
     }
     *out = CalcQuick{truth ? 1.0 : 0.0, true};
     return true;
+}
+
+// Whether two texts of the same length hold the same bytes: texts of up to
+// sixteen bytes compared by a word or two from each end (the words overlap
+// where the length is no power of two), longer ones by memcmp.
+[[gnu::always_inline]] inline bool calc_bytes_equal(const char* a, const char* b, size_t length) {
+    auto load8 = [](const char* p) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    };
+    auto load4 = [](const char* p) {
+        uint32_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    };
+    auto load2 = [](const char* p) {
+        uint16_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    };
+    if (length >= 8) {
+        if (length > 16) return std::memcmp(a, b, length) == 0;
+        return ((load8(a) ^ load8(b)) | (load8(a + length - 8) ^ load8(b + length - 8))) == 0;
+    }
+    if (length >= 4) return ((load4(a) ^ load4(b)) | (load4(a + length - 4) ^ load4(b + length - 4))) == 0;
+    if (length >= 2) return ((load2(a) ^ load2(b)) | (load2(a + length - 2) ^ load2(b + length - 2))) == 0;
+    return length == 0 || a[0] == b[0];
+}
+
+// Whether the comparison of row (== = != <= < >= >) holds between two
+// texts (lengths bytes each), as its reduce compares two strings: the bytes
+// compared as unsigned characters up to the end of the shorter, which then
+// comes first. Neither text holds a zero byte (a variable's text ends
+// before its first, a string has no escapes): the end of the shorter is the
+// zero byte that ends it, below every byte of the other. Texts of other
+// lengths are not equal, which settles == and != at once.
+[[gnu::always_inline]] inline bool calc_texts_order_holds(int row, const char* const* texts, const size_t* lengths) {
+    if (row == ROW_EQ || row == ROW_EQ2 || row == ROW_NE) {
+        const bool equal = lengths[0] == lengths[1] && calc_bytes_equal(texts[0], texts[1], lengths[0]);
+        return equal != (row == ROW_NE);
+    }
+    const size_t common = lengths[0] < lengths[1] ? lengths[0] : lengths[1];
+    int order = 0;
+    if (common <= 8) {
+        // A few bytes (a character, a short word) compared without a call.
+        for (size_t k = 0; k < common && order == 0; ++k) {
+            order = static_cast<int>(static_cast<unsigned char>(texts[0][k])) -
+                    static_cast<int>(static_cast<unsigned char>(texts[1][k]));
+        }
+    } else {
+        order = std::memcmp(texts[0], texts[1], common);
+    }
+    if (order == 0) order = lengths[0] < lengths[1] ? -1 : lengths[0] > lengths[1] ? 1 : 0;
+    return calc_order_holds(row, order < 0 ? -1 : order > 0 ? 1 : 0);
 }

@@ -1713,7 +1713,8 @@ public:
     // the registers are made).
     static bool shape_fits(size_t head, size_t end, const ReadyRun* ready) {
         for (size_t p = head; p < end; ++p) {
-            if (ready[p].run.compiled != nullptr && !ready[p].run.numeric && !calc_quick_texts_first(&ready[p].run)) {
+            if (ready[p].run.compiled != nullptr && !ready[p].run.numeric && !calc_quick_texts_first(&ready[p].run) &&
+                !calc_quick_cut_store(&ready[p].run)) {
                 return false;
             }
         }
@@ -1775,6 +1776,10 @@ public:
             }
             if (r.compiled != nullptr && ops[p].kind != kOpStatement && calc_quick_texts_first(&r)) {
                 if (const Setup texts = texts_test_op(r, p == head, &op); texts != kReady) return texts;
+                continue;
+            }
+            if (ops[p].kind == kOpStatement && calc_quick_cut_store(&r)) {
+                if (const Setup cut = cut_store_op(r, &op); cut != kReady) return cut;
                 continue;
             }
             if (r.compiled == nullptr && ready[p].store.compiled != nullptr) {
@@ -4162,12 +4167,17 @@ private:
     // (see texts_apart).
     struct TextOp {
         CalcTextFlat flat;                            // a comparison: its sides
-        const double* subscripts[2] = {nullptr, nullptr};   // its items' subscripts
+        const double* subscripts[2] = {nullptr, nullptr};   // its items' subscripts, its substrings' starts
+        const double* cut_lengths[2] = {nullptr, nullptr};  // its substrings' lengths (null for none)
+        // A store of a substring into a name: flat.sides[0] is the
+        // substring (kCut), its start and length as a comparison's side's.
         ZelVariable* target = nullptr;                // a store: the name, or the array, stored into
         const double* target_subscript = nullptr;     // the item's subscript (null for a name)
         ZelVariable* source = nullptr;                // its lone name, or its item's array
         const double* subscript = nullptr;            // its item's subscript (null for a name)
         CalcQuickRun store{};                         // a lone name's store into a name (see calc_store_quick)
+        int (*holds)(const TextOp&) = nullptr;        // a comparison: its run (see texts_holds_for)
+        bool length_read = false;                     // a store: the rounds read the length of its name's text
     };
     std::vector<TextOp> texts_;
     int texts_count_ = 0;
@@ -4199,13 +4209,19 @@ private:
         const int count = calc_text_flat(&run, &text->flat, flat, kNodesMax);
         if (count < 0) return count == -2 ? kFailsNow : kFailsForBinding;
         op->form = kFormTexts;
+        text->holds = text->flat.pair ? texts_holds_for<true>(text->flat) : texts_holds_for<false>(text->flat);
         op->first = nodes_count_;
         int at = 0;
         for (int k = 0; k < 2; ++k) {
             const CalcTextFlat::Side& side = text->flat.sides[k];
-            if (side.kind != CalcQuickRun::TextSide::kItem) continue;
+            if (side.kind != CalcQuickRun::TextSide::kItem && side.kind != CalcQuickRun::TextSide::kCut) continue;
             if (const Setup made = text_subscript(flat + at, side.steps, &text->subscripts[k]); made != kReady) return made;
             at += side.steps;
+            if (side.cut_steps == 0) continue;
+            if (const Setup made = text_subscript(flat + at, side.cut_steps, &text->cut_lengths[k]); made != kReady) {
+                return made;
+            }
+            at += side.cut_steps;
         }
         op->nodes = nodes_count_ - op->first;
         return kReady;
@@ -4269,10 +4285,36 @@ private:
         op->nodes = nodes_count_ - op->first;
         return kReady;
     }
+    // An assignment of a substring into a name (calc_cut_store_flat) into
+    // op: the substring's arguments' nodes, then the store.
+    Setup cut_store_op(const CalcQuickRun& run, Op* op) {
+        CalcFlatStep flat[kNodesMax];
+        TextOp* text = text_op_new(op);
+        if (text == nullptr) return kFailsForBinding;
+        CalcTextFlat::Side& cut = text->flat.sides[0];
+        const int count = calc_cut_store_flat(&run, &cut, flat, kNodesMax, &text->target);
+        if (count < 0) return count == -2 ? kFailsNow : kFailsForBinding;
+        op->form = kFormTextStore;
+        op->first = nodes_count_;
+        text->source = cut.variable;
+        if (const Setup made = text_subscript(flat, cut.steps, &text->subscripts[0]); made != kReady) return made;
+        if (cut.cut_steps != 0) {
+            if (const Setup made = text_subscript(flat + cut.steps, cut.cut_steps, &text->cut_lengths[0]);
+                made != kReady) {
+                return made;
+            }
+        }
+        // (Its start stands for an item's subscript in texts_apart: a
+        // substring reads its variable's first occurrence.)
+        text->subscript = text->subscripts[0];
+        op->nodes = nodes_count_ - op->first;
+        return kReady;
+    }
     // Whether the variables the text instructions read and store are apart
     // from what the rounds hold: no register, no array with item stores or
-    // item numbers of the rounds, no length read as a literal stored into.
-    bool texts_apart(size_t ops_count) const {
+    // item numbers of the rounds, no array whose length is read as a literal
+    // stored into (a name's is read anew by its stores: see text_store).
+    bool texts_apart(size_t ops_count) {
         auto registered = [this](const ZelVariable* variable) {
             for (int k = 0; k < count_; ++k) {
                 if (variables_[k] == variable) return true;
@@ -4289,19 +4331,29 @@ private:
             return false;
         };
         for (int t = 0; t < texts_count_; ++t) {
-            const TextOp& text = texts_[static_cast<size_t>(t)];
+            TextOp& text = texts_[static_cast<size_t>(t)];
             for (const CalcTextFlat::Side& side : text.flat.sides) {
                 if (side.variable == nullptr) continue;
                 if (registered(side.variable)) return false;
-                if (side.kind == CalcQuickRun::TextSide::kItem && items_kept(side.variable)) return false;
+                // (A substring reads its variable's first occurrence.)
+                if ((side.kind == CalcQuickRun::TextSide::kItem || side.kind == CalcQuickRun::TextSide::kCut) &&
+                    items_kept(side.variable)) {
+                    return false;
+                }
             }
             if (text.target == nullptr) continue;
             if (registered(text.target) || items_kept(text.target) || registered(text.source) ||
                 (text.subscript != nullptr && items_kept(text.source))) {
                 return false;
             }
+            // A length read of a name's text stored into is read anew
+            // after each store (see text_store); one of an array's first
+            // occurrence is not.
+            text.length_read = false;
             for (int n = 0; n < lengths_count_; ++n) {
-                if (lengths_[n] == text.target) return false;
+                if (lengths_[n] != text.target) continue;
+                if (text.target_subscript != nullptr) return false;
+                text.length_read = true;
             }
         }
         return true;
@@ -4319,32 +4371,92 @@ private:
         *length = zel_var_item_text(array, static_cast<int>(subscript), text);
         return true;
     }
-    // A comparison's truth: 1 or 0, -1 where it cannot be had here.
-    static int texts_holds(const TextOp& op) {
+    // Side k of a comparison, of kind K, through *text and *length (*named
+    // the variable whose whole text it is): false where it cannot be had
+    // here.
+    template <CalcQuickRun::TextSide::Kind K>
+    [[gnu::always_inline]] static bool text_side(const TextOp& op, int k, const char** text, size_t* length,
+                                                 ZelVariable** named) {
+        const CalcTextFlat::Side& side = op.flat.sides[k];
+        if constexpr (K == CalcQuickRun::TextSide::kString) {
+            *text = side.text;
+            *length = side.length;
+            return true;
+        } else if constexpr (K == CalcQuickRun::TextSide::kName) {
+            *named = side.variable;
+            *length = zel_var_text_kept(side.variable, text);
+            return true;
+        } else if constexpr (K == CalcQuickRun::TextSide::kItem) {
+            return text_item(side.variable, *op.subscripts[k], text, length);
+        } else {
+            return calc_substring_cut(side, *op.subscripts[k], op.cut_lengths[k], text, length);
+        }
+    }
+    // A comparison's truth of sides of kinds A and B (kPair: two field
+    // texts): 1 or 0, -1 where it cannot be had here. One for each pair of
+    // kinds, so that a comparison reads its sides without asking what they
+    // are.
+    template <CalcQuickRun::TextSide::Kind A, CalcQuickRun::TextSide::Kind B, bool kPair>
+    static int texts_holds_of(const TextOp& op) {
         const char* texts[2];
         size_t lengths[2];
         ZelVariable* named[2] = {nullptr, nullptr};
-        for (int k = 0; k < 2; ++k) {
-            const CalcTextFlat::Side& side = op.flat.sides[k];
-            switch (side.kind) {
-                case CalcQuickRun::TextSide::kString:
-                    texts[k] = side.text;
-                    lengths[k] = side.length;
-                    break;
-                case CalcQuickRun::TextSide::kName:
-                    named[k] = side.variable;
-                    lengths[k] = zel_var_text_kept(side.variable, &texts[k]);
-                    break;
-                case CalcQuickRun::TextSide::kItem:
-                    if (!text_item(side.variable, *op.subscripts[k], &texts[k], &lengths[k])) return -1;
-                    break;
-                case CalcQuickRun::TextSide::kCut: return -1;
-            }
+        if (!text_side<A>(op, 0, &texts[0], &lengths[0], &named[0]) ||
+            !text_side<B>(op, 1, &texts[1], &lengths[1], &named[1])) {
+            return -1;
         }
-        return calc_texts_compare(op.flat.row, op.flat.pair, texts, lengths, named);
+        if constexpr (kPair) return calc_texts_compare(op.flat.row, true, texts, lengths, named);
+        return calc_texts_order_holds(op.flat.row, texts, lengths) ? 1 : 0;
     }
-    // A store's run: false where it cannot be had here (nothing stored).
-    static bool text_store(const TextOp& op) {
+    using TextsHolds = int (*)(const TextOp&);
+    template <CalcQuickRun::TextSide::Kind A, bool kPair>
+    static TextsHolds texts_holds_with(CalcQuickRun::TextSide::Kind b) {
+        using Kind = CalcQuickRun::TextSide;
+        switch (b) {
+            case Kind::kString: return texts_holds_of<A, Kind::kString, kPair>;
+            case Kind::kName: return texts_holds_of<A, Kind::kName, kPair>;
+            case Kind::kItem: return texts_holds_of<A, Kind::kItem, kPair>;
+            case Kind::kCut: break;
+        }
+        return texts_holds_of<A, Kind::kCut, kPair>;
+    }
+    // texts_holds_of for a comparison's sides.
+    template <bool kPair>
+    static TextsHolds texts_holds_for(const CalcTextFlat& flat) {
+        using Kind = CalcQuickRun::TextSide;
+        switch (flat.sides[0].kind) {
+            case Kind::kString: return texts_holds_with<Kind::kString, kPair>(flat.sides[1].kind);
+            case Kind::kName: return texts_holds_with<Kind::kName, kPair>(flat.sides[1].kind);
+            case Kind::kItem: return texts_holds_with<Kind::kItem, kPair>(flat.sides[1].kind);
+            case Kind::kCut: break;
+        }
+        return texts_holds_with<Kind::kCut, kPair>(flat.sides[1].kind);
+    }
+    // A comparison's truth: 1 or 0, -1 where it cannot be had here.
+    static int texts_holds(const TextOp& op) { return op.holds(op); }
+    // A store's run: false where it cannot be had here (nothing stored). The
+    // lengths the rounds read of a name stored into are those of its new
+    // text (as the general steps read them at each use).
+    bool text_store(const TextOp& op) {
+        if (!text_store_into(op)) return false;
+        if (op.length_read) lengths_renew(op.target);
+        return true;
+    }
+    // The lengths the rounds read of a variable's text, read anew.
+    [[gnu::noinline]] void lengths_renew(ZelVariable* variable) {
+        for (int n = 0; n < lengths_count_; ++n) {
+            const char* text = nullptr;
+            if (lengths_[n] == variable) *length_slots_[n] = static_cast<double>(zel_var_text(variable, &text));
+        }
+    }
+    // The store itself.
+    static bool text_store_into(const TextOp& op) {
+        if (const CalcTextFlat::Side& cut = op.flat.sides[0]; cut.kind == CalcQuickRun::TextSide::kCut) {
+            const char* text = nullptr;
+            size_t length = 0;
+            return calc_substring_cut(cut, *op.subscripts[0], op.cut_lengths[0], &text, &length) &&
+                   calc_text_store(op.target, text, length) != 0;
+        }
         if (op.target_subscript == nullptr) {
             // Into a name.
             if (op.subscript == nullptr) return calc_store_quick(&op.store) != 0;

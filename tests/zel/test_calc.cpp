@@ -19,6 +19,7 @@
 #include "sm_option.h"
 #include "test_calc_support.h"
 #include "zel/calc_engine.h"
+#include "zel/calc_quick.h"
 
 using calc_test::evaluate;
 using calc_test::expect_outcome;
@@ -334,6 +335,48 @@ TEST_F(Calc, FieldTextsCompareAsNumbersOnlyWhenBothAreNumbers) {
         EXPECT_EQ(order < 0 ? -1 : order > 0 ? 1 : 0, c.order);
         calc_value_free(&a);
         calc_value_free(&b);
+    }
+}
+
+// Two strings compared by the compiled runs (a word at a time where their
+// lengths are equal, from both ends of texts up to sixteen bytes) give
+// what the calculator's comparison of the two strings gives, for every
+// comparison: texts of every length up to 40, equal, differing at each
+// byte either way, a byte past 0x7f, one the other's beginning.
+TEST_F(Calc, CompiledTextComparisonsAgreeWithTheCalculator) {
+    const int rows[] = {ROW_EQ, ROW_EQ2, ROW_NE, ROW_LT, ROW_LE, ROW_GT, ROW_GE};
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (size_t n = 0; n <= 40; ++n) {
+        std::string base;
+        for (size_t k = 0; k < n; ++k) base += static_cast<char>('a' + (k * 7) % 26);
+        pairs.emplace_back(base, base);
+        if (n > 0) pairs.emplace_back(base, base.substr(0, n - 1));
+        pairs.emplace_back(base, base + " ");
+        for (size_t k = 0; k < n; ++k) {
+            std::string up = base;
+            up[k] = static_cast<char>(up[k] + 1);
+            pairs.emplace_back(base, up);
+            pairs.emplace_back(up, base);
+            std::string high = base;
+            high[k] = static_cast<char>(0xe9);
+            pairs.emplace_back(base, high);
+        }
+    }
+    for (const auto& [left, right] : pairs) {
+        SCOPED_TRACE("\"" + left + "\" vs \"" + right + "\"");
+        CalcValue a{};
+        CalcValue b{};
+        calc_value_set_string(&a, left.c_str(), CALC_STRING);
+        calc_value_set_string(&b, right.c_str(), CALC_STRING);
+        const int order = calc_compare(&a, &b);
+        calc_value_free(&a);
+        calc_value_free(&b);
+        const char* texts[2] = {left.data(), right.data()};
+        const size_t lengths[2] = {left.size(), right.size()};
+        for (const int row : rows) {
+            EXPECT_EQ(calc_texts_order_holds(row, texts, lengths), calc_order_holds(row, order < 0 ? -1 : order > 0 ? 1 : 0))
+                << "row " << row;
+        }
     }
 }
 

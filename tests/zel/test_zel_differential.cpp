@@ -80,6 +80,10 @@
 // then), and loops whose names stand for other variables from one entry
 // to the next (a local that hides a global in some calls, a global array
 // declared anew with another count of items),
+// if / else if ladders of comparisons of texts (names, items, strings) in
+// loops of numbers, substrings at starts and of lengths that the loop's
+// registers hold compared with strings, names, items and each other, stored
+// and joined,
 // and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
@@ -2287,6 +2291,14 @@ private:
                 if (loops >= 2) break;
                 rebound_entries_loop(in, loops, lines);
                 return;
+            case 57:
+                if (loops >= 2) break;
+                coded_words_loop(in, lines);
+                return;
+            case 58:
+                if (loops >= 2) break;
+                register_cut_loop(in, lines);
+                return;
             default: break;
         }
         lines->push_back(in + "gout = gout ## \";\" ## " + call(from, 2));
@@ -2908,6 +2920,137 @@ private:
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";z\" ## zw[1] ## \"/\" ## zw[2] ## \"/\" ## zw[3] ## \"/\" ## zw[4] ## "
                          "\"/\" ## zw[5] ## \"/\" ## zw[6] ## \"/\" ## zv ## \"/\" ## zo ## \"/\" ## zc ## \"/\" ## zm");
+    }
+
+    // A loop of numbers whose rounds give a name an item's text at a
+    // computed subscript and run it through an if / else if ladder of
+    // comparisons of texts by every operator (the name, items of computed
+    // subscripts, strings, another name), now and then moving the name's
+    // text into an item or an item's into the other name; words, texts
+    // that read as numbers, blanks at either end and empty texts among
+    // them. The codes, the names and the items written into gout.
+    void coded_words_loop(const std::string& in, std::vector<std::string>* lines) {
+        lines->push_back(in + "vars xa[8](6), xw, xv, xi, xc, xt, xk");
+        for (int k = 1; k <= 8; ++k) lines->push_back(in + "xa[" + std::to_string(k) + "] = " + one_of(kSortWords));
+        lines->push_back(in + "xw = " + one_of(kSortWords));
+        lines->push_back(in + "xv = " + one_of(kSortWords));
+        lines->push_back(in + "xt = 0");
+        lines->push_back(in + "xk = " + std::to_string(pick(8)));
+        auto operand = [&]() -> std::string {
+            switch (pick(7)) {
+                case 0:
+                case 1: return one_of(kSortWords);
+                case 2: return "xv";
+                case 3: return "xa[xk + 1]";
+                case 4: return "xa[(xi & 7) + 1]";
+                case 5: return "xa[" + std::to_string(1 + pick(8)) + "]";
+                default: return "xw";
+            }
+        };
+        auto compared = [&]() -> std::string {
+            switch (pick(6)) {
+                case 0: return operand() + " " + one_of(kComparisons) + " xw";
+                case 1: return "xa[xk + 1] " + std::string(one_of(kComparisons)) + " " + operand();
+                default: return "xw " + std::string(one_of(kComparisons)) + " " + operand();
+            }
+        };
+        lines->push_back(in + "for xi = 1 while xi <= " + std::to_string(3 + pick(14)) + " step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  xk = (xk * 5 + " + std::to_string(1 + 2 * pick(4)) + ") & 7");
+        lines->push_back(in + "  xw = xa[xk + 1]");
+        const int rungs = 2 + pick(7);
+        for (int k = 0; k < rungs; ++k) {
+            lines->push_back(in + (k == 0 ? "  if " : "  else if ") + compared());
+            lines->push_back(in + "    xc = " + std::to_string(1 + k * 2));
+        }
+        lines->push_back(in + "  else");
+        lines->push_back(in + "    xc = 17");
+        lines->push_back(in + "  xt = xt + xc");
+        switch (pick(4)) {
+            case 0: lines->push_back(in + "  xa[(xi & 7) + 1] = xw"); break;
+            case 1: lines->push_back(in + "  xv = xa[(xi * 3 & 7) + 1]"); break;
+            default: break;
+        }
+        lines->push_back(in + "}");
+        std::string text = in + "gout = gout ## \";L\" ## xt ## \"/\" ## xc ## \"/\" ## xw ## \"/\" ## xv";
+        for (int k = 1; k <= 8; ++k) text += " ## \"/\" ## xa[" + std::to_string(k) + "]";
+        lines->push_back(text);
+    }
+
+    // Substrings at positions and of lengths held in the loop's registers
+    // (the counter, names counted up or set in the rounds, their sums and
+    // fractions, the text's length; starts of 0 and past the end, lengths
+    // of 0, below 0 and past the end), compared with strings, a name, an
+    // item and other substrings by every operator in a loop of numbers;
+    // now and then the cuts stored into a name or joined onto a text too.
+    // The counts and the texts written into gout.
+    void register_cut_loop(const std::string& in, std::vector<std::string>* lines) {
+        static const char* const kLines[] = {"\"the 12 cat 007 sat\"", "\"a b c\"", "\" 5 5 \"", "\"-0 1e3 9\"",
+                                             "\"\"", "\"abcabcabc\"", "\"x  y \"", "\"10 9 010 -1\""};
+        lines->push_back(in + "vars xs(24), xo(6), xu[3](4), xn, xj, xq, xp, xr(40)");
+        lines->push_back(in + "xs = " + one_of(kLines));
+        lines->push_back(in + "xo = " + one_of(kSortWords));
+        for (int k = 1; k <= 3; ++k) lines->push_back(in + "xu[" + std::to_string(k) + "] = " + one_of(kSortWords));
+        lines->push_back(in + "xn = " + std::to_string(pick(4)));
+        lines->push_back(in + "xq = 0");
+        lines->push_back(in + "xp = " + std::to_string(pick(3)));
+        lines->push_back(in + "xr = \"\"");
+        static const char* const kStarts[] = {"xj", "xj", "xp", "xj + xn", "@length(xs) - xj + 1", "xj * 3",
+                                              "xp + 1", "(xj & 3) + 1"};
+        static const char* const kLengths[] = {", 1", ", 1", ", xn", ", 2", ", 0", ", 99", ", @length(xo)", ", xp", ""};
+        // Now and then a start or a length the rounds leave to the
+        // statements (a fraction, 0, below 0).
+        static const char* const kWrongStarts[] = {"xj / 2", "xj - 1"};
+        static const char* const kWrongLengths[] = {", xn - 2", ", xj / 3"};
+        auto cut = [&]() {
+            const std::string start = pick(12) == 0 ? one_of(kWrongStarts) : one_of(kStarts);
+            const std::string length = pick(12) == 0 ? one_of(kWrongLengths) : one_of(kLengths);
+            return "xs(" + start + length + ")";
+        };
+        auto operand = [&]() -> std::string {
+            switch (pick(8)) {
+                case 0:
+                case 1: return one_of(kSortWords);
+                case 2: return "\" \"";
+                case 3: return "xo";
+                case 4: return "xu[(xj & 1) + 1]";
+                default: return cut();
+            }
+        };
+        if (pick(2) == 0) {
+            lines->push_back(in + "for xj = 1 while xj <= @length(xs)" + (pick(3) == 0 ? " + 2" : "") + " step 1");
+        } else {
+            lines->push_back(in + "for xj = 1 while xj < " + std::to_string(2 + pick(12)) + " step 1");
+        }
+        lines->push_back(in + "{");
+        const bool texts_stored = pick(3) == 0;
+        const int statements = 2 + pick(4);
+        for (int k = 0; k < statements; ++k) {
+            switch (pick(texts_stored ? 8 : 6)) {
+                case 0:
+                case 1:
+                    lines->push_back(in + "  if " + cut() + " " + one_of(kComparisons) + " " + operand());
+                    lines->push_back(in + "    xq = xq + xj");
+                    break;
+                case 2:
+                    lines->push_back(in + "  if " + operand() + " " + one_of(kComparisons) + " " + cut());
+                    lines->push_back(in + "    xp = xj");
+                    lines->push_back(in + "  else");
+                    lines->push_back(in + "    xq = xq + 100");
+                    break;
+                case 3: lines->push_back(in + "  xp = xp + 1"); break;
+                case 4: lines->push_back(in + "  xn = (xn + xj) & 3"); break;
+                case 5:
+                    lines->push_back(in + "  if " + cut() + " == \" \" && " + cut() + " != " + operand());
+                    lines->push_back(in + "    xq = xq + 1000");
+                    break;
+                case 6: lines->push_back(in + "  xo = " + cut()); break;
+                default: lines->push_back(in + "  xr = xr ## " + cut() + " ## \"|\""); break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";x\" ## xq ## \"/\" ## xp ## \"/\" ## xn ## \"/\" ## xj ## \"/\" ## xo ## "
+                         "\"/\" ## xr");
     }
 
     // Substrings of a text at positions computed from the counter, the

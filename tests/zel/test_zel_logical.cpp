@@ -188,4 +188,91 @@ TEST_F(ZelLogicalConditions, TextLaddersInLoopsOfNumbersAgreeWithTheGeneralPath)
     });
 }
 
+// Substrings whose starts and lengths the loop's registers hold (the
+// counter, a count kept beside it, their sums and fractions, starts of 0
+// and past the end, lengths of 0 and past the end) compared with strings,
+// names and items, and stored into a name that is compared and moved into
+// an item, its length read after each store: the loop runs by the register
+// rounds where its instructions all fit them, and gives what the statements
+// give one by one.
+TEST_F(ZelLogicalConditions, SubstringsAtRegisterPositionsAgreeWithTheGeneralPath) {
+    struct RegisterCutCase {
+        const char* name;
+        std::vector<std::string> body;
+        const char* expected;   // as LogicalConditionCase
+        // The rounds started by the compiled run: at least 1, at most this
+        // (an inner loop's own before the outer loop's; each round of the
+        // outer loop would start the inner loop's once more), 0 for any.
+        int entries;
+    };
+    const RegisterCutCase cases[] = {
+        {"blanks found at the counter",
+         {"vars s, i, n, m", "s = \"ab cd  e\"", "n = 0", "m = 0", "for i = 1 while i <= @length(s) step 1", "{",
+          "if s(i, 1) == \" \"", "{", "n = n + 1", "m = m + i", "}", "}", "return n ## \"/\" ## m"},
+         "3/16|", 1},
+        {"a word of a length held in a name found at the counter and at a count",
+         {"vars s, w, k, i, n, f, p", "s = \"abcabxab\"", "w = \"ab\"", "k = @length(w)", "n = 0", "f = 0", "p = 0",
+          "for i = 1 while i <= @length(s) step 1", "{", "p = p + 1", "if s(i, k) == w", "{", "n = n + 1",
+          "if f == 0", "f = i", "}", "if s(p + 1, k - 1) != \"b\"", "n = n + 100", "}",
+          "return n ## \"/\" ## f ## \"/\" ## p"},
+         "503/1/8|", 1},
+        {"starts past the end, lengths of 0 and past the end",
+         {"vars s, i, n", "s = \"abc\"", "n = 0", "for i = 1 while i <= 3 step 1", "{", "if s(i * 3, 2) == \"\"",
+          "n = n + 1", "if s(i, 0) == \"\"", "n = n + 10", "if s(i, 99) > \"b\"", "n = n + 100", "}", "return n"},
+         "232|", 1},
+        {"a start of 0, a fraction and a length below 0 leave the rounds",
+         {"vars s, i, n", "s = \"abcd\"", "n = 0", "for i = 1 while i <= 4 step 1", "{", "if s(i / 2 + 1, 1) == \"b\"",
+          "n = n + 1", "if s(i - 1, 1) == \"a\"", "n = n + 10", "if s(i, i - 2) == \"\"", "n = n + 100", "}",
+          "return n"},
+         nullptr, 0},
+        {"digits cut and compared with a name of digits",
+         {"vars s, v, i, n", "s = \"10 010 9 -0\"", "v = \"10\"", "n = 0", "for i = 1 while i <= @length(s) step 1",
+          "{", "if s(i, 2) == v", "n = n + i", "if s(i, 3) < v", "n = n + 100 * i", "if s(i, 1) == \"0\"",
+          "n = n + 10000", "}", "return n"},
+         nullptr, 0},
+        {"characters stored into a name, looked up in an array of them and moved into it",
+         {"vars s, c, i, k, n, f, keys[8](1)", "s = \"abacbcabbaccab\"", "n = 0", "for i = 1 while i <= @length(s) step 1",
+          "{", "c = s(i, 1)", "f = 0", "for k = 1 while k <= n step 1", "{", "if keys[k] == c", "f = k", "}", "if f == 0", "{", "n = n + 1", "keys[n] = c", "}", "}",
+          "return n ## \"/\" ## keys[1] ## keys[2] ## keys[3] ## \"/\" ## c"},
+         "3/abc/b|", 4},
+        {"pieces of a name stored each round cut again and compared",
+         {"vars s, c, i, n", "s = \"xabyab\"", "n = 0", "for i = 1 while i <= 5 step 1", "{", "c = s(i, 2)",
+          "if c(2, 1) == \"b\"", "n = n + i", "if c == s(i + 3, 2)", "n = n + 100", "}", "return n ## \"/\" ## c"},
+         "107/ab|", 1},
+        {"words cut off at blanks and their lengths added",
+         {"vars s, w, i, n, t, b", "s = \"ab cde  f\"", "n = 0", "t = 0", "b = 0",
+          "for i = 1 while i <= @length(s) step 1", "{", "if s(i, 1) == \" \"", "{", "if b > 0", "{",
+          "w = s(b, i - b)", "n = n + 1", "t = t + @length(w)", "b = 0", "}", "}", "else if b == 0", "b = i", "}",
+          "return n ## \"/\" ## t ## \"/\" ## w ## \"/\" ## b"},
+         "2/5/cde/9|", 1},
+        {"a text cut from itself whose length is the loop's bound",
+         {"vars s, i, n", "s = \"abcdefgh\"", "n = 0", "for i = 1 while i <= @length(s) step 1", "{", "n = n + 1",
+          "s = s(2)", "}", "return n ## \"/\" ## s"},
+         "4/efgh|", 1},
+        {"punctuation, signs, digits and blanks cut into a name and compared",
+         {"vars s, c, v, i, n", "s = \"1,(2.+-3 $,\"", "v = \",\"", "n = 0", "for i = 1 while i <= @length(s) step 1",
+          "{", "c = s(i, 1)", "if c == v", "n = n + 1", "if c < \"0\"", "n = n + 10", "if c == \"$\"", "n = n + 100",
+          "n = n + @length(c) * 1000", "}", "return n ## \"/\" ## c"},
+         nullptr, 0},
+        {"blanks at the end of the text and of the string compared",
+         {"vars s, i, n", "s = \"ab  \"", "n = 0", "for i = 1 while i <= 4 step 1", "{", "if s(i, 2) == \"b \"",
+          "n = n + i", "if s(i) == \"\"", "n = n + 10", "}", "return n ## \"/\" ## @length(s)"},
+         nullptr, 0},
+    };
+    for (const RegisterCutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned long before = zel_exec_register_rounds();
+        const std::string compiled = outcome(c.body, false);
+        const unsigned long entries = zel_exec_register_rounds() - before;
+        EXPECT_EQ(compiled, outcome(c.body, true));
+        if (c.expected != nullptr) {
+            EXPECT_EQ(compiled, c.expected);
+        }
+        if (c.entries > 0) {
+            EXPECT_GE(entries, 1U);
+            EXPECT_LE(entries, static_cast<unsigned long>(c.entries));
+        }
+    }
+}
+
 }  // namespace
