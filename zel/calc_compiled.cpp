@@ -3259,7 +3259,13 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         }
         if (i == count && depth == 0 && target != nullptr) {
             // The call is the whole value (a call statement's, a return's):
-            // its field text read as the general steps read a lone value.
+            // its field text read as the general steps read a lone value,
+            // unless no one reads it and reading it can raise no error.
+            if (calc_value_unread(target, &value)) {
+                calc_value_free(&value);
+                *result = 0;
+                return true;
+            }
             if (const int finished = calc_value_finish(&value, calc_value_wanted(target)); finished != 0) {
                 calc_value_free(&value);
                 *result = static_cast<uint16_t>(finished);
@@ -3317,6 +3323,10 @@ int run_deliver(Run& r, CalcValue* target, int* result) {
         const uint32_t type = calc_type(&node->value);
         if ((type & CALC_REFERENCE_TYPES) != 0 && (wanted & type) == 0 && calc_resolve(&r.cc, node, wanted) != 0) {
             r.ok = false;
+        } else if (calc_value_unread(target, &node->value)) {
+            // Read by no one, and reading it can raise no error.
+            *result = 0;
+            return 1;
         } else if (int error = calc_value_finish(&node->value, wanted); error != 0) {
             calc_fail(&r.cc, error, node->position);
             r.ok = false;
