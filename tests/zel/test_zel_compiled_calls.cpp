@@ -269,7 +269,8 @@ TEST_F(ZelCompiledCalls, CallStatementsAgreeWithTheGeneralPath) {
     const char* const calls[] = {
         "nothing()",           "back(a)",       "back(a) + 1",      "text_back()",  "real_back()",
         "fails(a)",            "missing(a)",    "two(a, \"(\")",    "two(\"[\", a)", "back(\"(\")",
-        "back(a ## \"x\")",    "nothing(a, 3)", "real_back() * 2",
+        "back(a ## \"x\")",    "nothing(a, 3)", "real_back() * 2", "back(\"12\")",  "back(\"007\")",
+        "two(\"[\", \"]\")",     "two(7, \"\")",    "missing(\"(\")",  "back(\"1\") + 1",
     };
     const char* const values[] = {"", "0", "7", "-0", "007", " 4", "abc  ", "2.5", "1e+06", "y"};
     for (const bool kept : {false, true}) {
