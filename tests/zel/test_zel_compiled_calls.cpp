@@ -267,24 +267,25 @@ TEST_F(ZelCompiledCalls, CompiledCallsAgreeWithTheGeneralPath) {
 // what the callees did and whether the statement fails must agree.
 TEST_F(ZelCompiledCalls, CallStatementsAgreeWithTheGeneralPath) {
     const char* const calls[] = {
-        "nothing()",           "back(a)",       "back(a) + 1",      "text_back()",  "real_back()",
-        "fails(a)",            "missing(a)",    "two(a, \"(\")",    "two(\"[\", a)", "back(\"(\")",
-        "back(a ## \"x\")",    "nothing(a, 3)", "real_back() * 2", "back(\"12\")",  "back(\"007\")",
-        "two(\"[\", \"]\")",     "two(7, \"\")",    "missing(\"(\")",  "back(\"1\") + 1",
+        "nothing()",         "back(a)",       "back(a) + 1",     "text_back()",     "real_back()",
+        "fails(a)",          "missing(a)",    "two(a, \"(\")",   "two(\"[\", a)",   "back(\"(\")",
+        "back(a ## \"x\")",  "nothing(a, 3)", "real_back() * 2", "back(\"12\")",    "back(\"007\")",
+        "two(\"[\", \"]\")", "two(7, \"\")",  "missing(\"(\")",  "back(\"1\") + 1",
     };
     const char* const values[] = {"", "0", "7", "-0", "007", " 4", "abc  ", "2.5", "1e+06", "y"};
     for (const bool kept : {false, true}) {
         SCOPED_TRACE(kept ? "with a return variable" : "without a return variable");
-        const std::string head = std::string("  global seen\n  vars r(40)\n  r = \"unset\"\n") +
-                                 (kept ? "  retvar r\n" : "") + "  call ";
+        const std::string head =
+            std::string("  global seen\n  vars r(40)\n  r = \"unset\"\n") + (kept ? "  retvar r\n" : "") + "  call ";
         const std::string tail = "\n  return r ## \"|\" ## seen\n";
-        std::string program = "proc nothing\n  global seen\n  seen = seen ## \"n\"\n"
-                              "proc back(v)\n  global seen\n  seen = seen ## \"b\"\n  return v\n"
-                              "string proc text_back\n  global seen\n  seen = seen ## \"t\"\n  return \"abc\"\n"
-                              "double proc real_back\n  global seen\n  seen = seen ## \"d\"\n  return 2.5\n"
-                              "proc fails(v)\n  global seen\n  seen = seen ## \"f\"\n  return nowhere + v\n"
-                              "string proc two(v, w)\n  global seen\n  seen = seen ## w\n  return v ## w\n"
-                              "proc clear_seen\n  global seen\n  seen = \"\"\n";
+        std::string program =
+            "proc nothing\n  global seen\n  seen = seen ## \"n\"\n"
+            "proc back(v)\n  global seen\n  seen = seen ## \"b\"\n  return v\n"
+            "string proc text_back\n  global seen\n  seen = seen ## \"t\"\n  return \"abc\"\n"
+            "double proc real_back\n  global seen\n  seen = seen ## \"d\"\n  return 2.5\n"
+            "proc fails(v)\n  global seen\n  seen = seen ## \"f\"\n  return nowhere + v\n"
+            "string proc two(v, w)\n  global seen\n  seen = seen ## w\n  return v ## w\n"
+            "proc clear_seen\n  global seen\n  seen = \"\"\n";
         for (size_t k = 0; k < std::size(calls); ++k) {
             program += "string proc c" + std::to_string(k) + "(a)\n" + head + calls[k] + tail;
         }
