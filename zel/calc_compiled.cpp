@@ -1309,7 +1309,9 @@ bool item_join_steps(const CalcCompiled* c) {
 
 // Whether a program with calls runs by run_calls: every call is a plain
 // name's (no @-function), its arguments (none to eight) are number literals,
-// bound names or subexpressions on numbers alone, and every other value is a number
+// bound names or subexpressions on numbers alone (or quoted texts, where the
+// value is stored nowhere: an assignment's calls with texts go by the joins),
+// and every other value is a number
 // literal, a name read as a double or such a subexpression, joined by
 // arithmetic, & and |, comparisons and && ||. Whether the values fit is checked
 // when it runs.
@@ -1332,7 +1334,8 @@ bool calls_on_numbers(const CalcCompiled* c) {
                 if (c->numeric_end[j] != 0) {
                     j = c->numeric_end[j];
                     ++arguments;
-                } else if (steps[j].kind == kPushNumber || steps[j].kind == kPushName) {
+                } else if (steps[j].kind == kPushNumber || steps[j].kind == kPushName ||
+                           (steps[j].kind == kPushString && c->target < 0)) {
                     ++j;
                     ++arguments;
                 } else if ((steps[j].kind == kReduce && steps[j].row == ROW_COMMA) || steps[j].kind == kEmptyArgs) {
@@ -3210,6 +3213,33 @@ size_t substring_quick(const CalcCompiled* c, size_t i, ZelVariable* const* vari
     return zel_var_text_kept(variable, text);
 }
 
+// The text of a quoted string step as an argument goes (out of line, as
+// argument_text).
+[[gnu::noinline]] size_t quoted_text(const CalcCompiled* c, const Step& step, const char** text) {
+    const std::string& quoted = c->strings[static_cast<size_t>(step.index)];
+    *text = quoted.c_str();
+    return quoted.size();
+}
+
+// The result of a call that is the whole value into target, as
+// calc_compiled_value answers: its field text read as the general steps read
+// a lone value, unless no one reads it and reading it can raise no error
+// (out of line, so that run_calls keeps its registers for the numbers).
+[[gnu::noinline]] int lone_call_deliver(CalcValue* target, CalcValue* value, int* error_position, int position) {
+    if (calc_value_unread(target, value)) {
+        calc_value_free(value);
+        return 0;
+    }
+    if (const int finished = calc_value_finish(value, calc_value_wanted(target)); finished != 0) {
+        calc_value_free(value);
+        if (error_position != nullptr) *error_position = position;
+        return static_cast<uint16_t>(finished);
+    }
+    const int truth = calc_value_deliver(target, value);
+    calc_value_free(value);
+    return truth;
+}
+
 // Runs a program of calls on numbers (see calls_on_numbers) without the
 // calculator's context: the values on a stack of numbers, each call made
 // from its site's notes with its arguments as numbers, its result read as
@@ -3308,7 +3338,15 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
                     continue;
                 }
             } else {
-                ++j;   // the comma between two arguments, or an empty argument list
+                if (steps[j].kind == kPushString) {
+                    // A quoted text goes as the text, as the general steps pass it.
+                    lengths[arguments] = quoted_text(c, steps[j], &texts[arguments]);
+                    numbers[arguments] = 0;
+                    registers[arguments] = 0;
+                    ++arguments;
+                    any_text = true;
+                }
+                ++j;   // else the comma between two arguments, or an empty argument list
                 continue;
             }
             // A whole number goes to the procedure as the number.
@@ -3368,16 +3406,8 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
             continue;
         }
         if (i == count && depth == 0 && target != nullptr) {
-            // The call is the whole value (a call statement's, a return's):
-            // its field text read as the general steps read a lone value.
-            if (const int finished = calc_value_finish(&value, calc_value_wanted(target)); finished != 0) {
-                calc_value_free(&value);
-                *result = static_cast<uint16_t>(finished);
-                if (error_position != nullptr) *error_position = static_cast<int>(step.position - text);
-                return true;
-            }
-            *result = calc_value_deliver(target, &value);
-            calc_value_free(&value);
+            // The call is the whole value (a call statement's, a return's).
+            *result = lone_call_deliver(target, &value, error_position, static_cast<int>(step.position - text));
             return true;
         }
         // Field text: the general steps read it.
@@ -3427,6 +3457,10 @@ int run_deliver(Run& r, CalcValue* target, int* result) {
         const uint32_t type = calc_type(&node->value);
         if ((type & CALC_REFERENCE_TYPES) != 0 && (wanted & type) == 0 && calc_resolve(&r.cc, node, wanted) != 0) {
             r.ok = false;
+        } else if (calc_value_unread(target, &node->value)) {
+            // Read by no one, and reading it can raise no error.
+            *result = 0;
+            return 1;
         } else if (int error = calc_value_finish(&node->value, wanted); error != 0) {
             calc_fail(&r.cc, error, node->position);
             r.ok = false;

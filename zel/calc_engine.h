@@ -375,6 +375,15 @@ inline uint32_t calc_value_wanted(const CalcValue* target) {
     const uint32_t asked = calc_type(target) & ~CALC_FIELD_TEXT;
     return asked != 0 && calc_type(target) != CALC_FIELD_TEXT ? asked : CALC_ANY_VALUE;
 }
+// Whether value, as a result delivered into target, is read by no one and
+// its finish can raise no error: target carries CALC_UNREAD and value is a
+// number, truth value or string, or field text without an amount edit (which
+// finishing for any type only converts).
+inline bool calc_value_unread(const CalcValue* target, const CalcValue* value) {
+    if (target == nullptr || (target->type & CALC_UNREAD) == 0) return false;
+    const uint32_t type = calc_type(value);
+    return type != 0 && (type & ~CALC_ANY_VALUE) == 0 && (type != CALC_FIELD_TEXT || value->amount_edit == nullptr);
+}
 // Hands a finished result to target (when not null), reusing its text buffer
 // when large enough. 1 when the result is a non-zero integer or truth value,
 // else 0.

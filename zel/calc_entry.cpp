@@ -151,15 +151,14 @@ int calc_context_occurrence(int field, int occurrence) {
 }
 
 int calc_value_finish(CalcValue* value, uint32_t wanted) {
-    if (calc_type(value) == CALC_FIELD_TEXT) {
-        int kind = calc_number_kind(value->v.text, value->amount_edit);
-        // Text that is no number is a string, except where only a truth value
-        // is wanted (a condition): there "y" and "Y" are true, other text false.
+    if (calc_type(value) == CALC_FIELD_TEXT && !calc_field_text_read_number(value)) {
+        // Text with an amount edit reads as a number by it. Other text that is
+        // no number is a string, except where only a truth value is wanted (a
+        // condition): there "y" and "Y" are true, other text false.
         const bool truth_only = (wanted & (CALC_LOGICAL | CALC_STRING)) == CALC_LOGICAL;
-        int error = kind == CALC_DOUBLE    ? calc_to_double(value)
-                    : kind == CALC_INTEGER ? calc_to_integer(value)
-                    : truth_only           ? calc_to_logical(value)
-                                           : calc_to_string(value);
+        int error = value->amount_edit != nullptr ? calc_to_double(value)
+                    : truth_only                  ? calc_to_logical(value)
+                                                  : calc_to_string(value);
         if (error != 0) return error;
     }
     if ((calc_type(value) & wanted) != 0) return 0;
@@ -196,9 +195,9 @@ int calc_value_deliver(CalcValue* target, CalcValue* result) {
 
 int calc_store_prepare(CalcValue* value, bool substring) {
     if (substring) return calc_to_string(value);
-    if (calc_type(value) != CALC_FIELD_TEXT) return 0;
-    bool number = calc_number_kind(value->v.text, value->amount_edit) != CALC_FIELD_TEXT;
-    return number ? calc_to_number(value) : calc_to_string(value);
+    if (calc_type(value) != CALC_FIELD_TEXT || calc_field_text_read_number(value)) return 0;
+    // Text with an amount edit reads as a number by it; other text is a string.
+    return value->amount_edit != nullptr ? calc_to_number(value) : calc_to_string(value);
 }
 
 bool calc_integers_formatted() { return pr_app_int_get(kPropFmtIsNumeric) != 0; }

@@ -384,6 +384,17 @@ int calc_number_kind(const char* text, const unsigned char* amount_edit) {
     }
 }
 
+bool calc_field_text_read_number(CalcValue* value) {
+    if (calc_type(value) != CALC_FIELD_TEXT || value->amount_edit != nullptr || value->v.text == nullptr) return false;
+    int32_t integer = 0;
+    double real = 0;
+    switch (value_scan_number(value->v.text, &integer, &real)) {
+        case NumScan::integer: calc_value_set_integer(value, integer); return true;
+        case NumScan::real: calc_value_set_double(value, real); return true;
+        default: return false;
+    }
+}
+
 int calc_read_number(const char* text, const unsigned char* amount_edit, bool strip_locale, int32_t* integer,
                      double* real) {
     if (text == nullptr) text = "";

@@ -53,6 +53,10 @@ constexpr uint32_t CALC_PLACEHOLDER = CALC_INTEGER | CALC_STRING | CALC_DOUBLE;
 // A flag of the call interface carried in the type word: the call text held in
 // the value is not to be colon-expanded. Not a type.
 constexpr uint32_t CALC_NO_EXPAND = 0x4000;
+// A flag of a target in the type word: what is delivered into it is read by
+// no one (a call statement that keeps no return value), so a result whose
+// finish can raise no error is neither finished nor delivered. Not a type.
+constexpr uint32_t CALC_UNREAD = 0x8000;
 
 // Size of a pooled text buffer, and how many freed ones are kept.
 constexpr size_t CALC_POOL_BUFFER_SIZE = 256;
@@ -78,12 +82,12 @@ struct CalcValue {
     // punctuation before the text is read as a number. Points into the field's
     // attribute list; null otherwise.
     const unsigned char* amount_edit;
-    uint32_t type;           // a CalcType, possibly with CALC_NO_EXPAND
+    uint32_t type;           // a CalcType, possibly with CALC_NO_EXPAND or CALC_UNREAD
     uint32_t buffer_size;    // bytes of the owned text buffer; 0 when none is owned
 };
 
 // The type of a value without the flags of the type word.
-inline uint32_t calc_type(const CalcValue* value) { return value->type & ~CALC_NO_EXPAND; }
+inline uint32_t calc_type(const CalcValue* value) { return value->type & ~(CALC_NO_EXPAND | CALC_UNREAD); }
 
 // ---- Ownership ------------------------------------------------------------------
 
@@ -153,6 +157,11 @@ bool calc_is_decimal_point(int c);
 // for anything else (empty text, a lone decimal point, text after the number
 // other than blanks). A null text is CALC_FIELD_TEXT.
 int calc_number_kind(const char* text, const unsigned char* amount_edit);
+// Turns field text without an amount edit that reads as a number (see
+// calc_number_kind) into that integer or double with one read of the text,
+// as calc_to_integer or calc_to_double would make it: true when it did;
+// false, with the value as it was, for any other value or text.
+bool calc_field_text_read_number(CalcValue* value);
 
 // Reads the length bytes of text when they are plain decimal digits: an
 // optional "-" and 1 to 15 digits without a leading zero (but "0" itself).

@@ -193,6 +193,8 @@ int h_call(ZelExecContext* context) {
     if (is_expression_call(text)) {
         int position = 0;
         int result = 0;
+        // Without a return variable the call's result is read by no one.
+        if (context->return_target == nullptr) value.type = CALC_UNREAD;
         // The statement's compiled form, made once, runs the call as the
         // general path below does; it takes the text to its end or is not
         // made, so nothing is left over then.
@@ -208,6 +210,7 @@ int h_call(ZelExecContext* context) {
             calc_value_free(&value);
             return 0;
         }
+        value.type &= ~CALC_UNREAD;
         result = calc_eval_value(&value, 0, 0, &context->cursor, 0, &position);
         if (result != 0 && result != 1) {
             calc_value_free(&value);

@@ -260,4 +260,57 @@ TEST_F(ZelCompiledCalls, CompiledCallsAgreeWithTheGeneralPath) {
     }
 }
 
+// A call statement, compiled on its first run and colon-expanded on every
+// run (the general path), with and without a return variable: the callee
+// returns nothing, a field text of every kind, a string or a double, fails,
+// or is no procedure at all; what the return variable holds afterwards,
+// what the callees did and whether the statement fails must agree.
+TEST_F(ZelCompiledCalls, CallStatementsAgreeWithTheGeneralPath) {
+    const char* const calls[] = {
+        "nothing()",         "back(a)",       "back(a) + 1",     "text_back()",     "real_back()",
+        "fails(a)",          "missing(a)",    "two(a, \"(\")",   "two(\"[\", a)",   "back(\"(\")",
+        "back(a ## \"x\")",  "nothing(a, 3)", "real_back() * 2", "back(\"12\")",    "back(\"007\")",
+        "two(\"[\", \"]\")", "two(7, \"\")",  "missing(\"(\")",  "back(\"1\") + 1",
+    };
+    const char* const values[] = {"", "0", "7", "-0", "007", " 4", "abc  ", "2.5", "1e+06", "y"};
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "with a return variable" : "without a return variable");
+        const std::string head =
+            std::string("  global seen\n  vars r(40)\n  r = \"unset\"\n") + (kept ? "  retvar r\n" : "") + "  call ";
+        const std::string tail = "\n  return r ## \"|\" ## seen\n";
+        std::string program =
+            "proc nothing\n  global seen\n  seen = seen ## \"n\"\n"
+            "proc back(v)\n  global seen\n  seen = seen ## \"b\"\n  return v\n"
+            "string proc text_back\n  global seen\n  seen = seen ## \"t\"\n  return \"abc\"\n"
+            "double proc real_back\n  global seen\n  seen = seen ## \"d\"\n  return 2.5\n"
+            "proc fails(v)\n  global seen\n  seen = seen ## \"f\"\n  return nowhere + v\n"
+            "string proc two(v, w)\n  global seen\n  seen = seen ## w\n  return v ## w\n"
+            "proc clear_seen\n  global seen\n  seen = \"\"\n";
+        for (size_t k = 0; k < std::size(calls); ++k) {
+            program += "string proc c" + std::to_string(k) + "(a)\n" + head + calls[k] + tail;
+        }
+        program += "string proc g(a, e)\n" + head + ":e" + tail;
+        publish(program, "call_statements");
+        for (size_t k = 0; k < std::size(calls); ++k) {
+            for (const char* a : values) {
+                SCOPED_TRACE(std::string(calls[k]) + " with a '" + a + "'");
+                // Twice each: the second run takes the call's compiled form.
+                for (int round = 0; round < 2; ++round) {
+                    szel("clear_seen");
+                    testing::internal::CaptureStderr();
+                    const std::string compiled = szel("c" + std::to_string(k) + " '" + a + "'");
+                    const std::string compiled_shown = testing::internal::GetCapturedStderr();
+                    szel("clear_seen");
+                    testing::internal::CaptureStderr();
+                    const std::string general = szel(std::string("g '") + a + "', '" + calls[k] + "'");
+                    const std::string general_shown = testing::internal::GetCapturedStderr();
+                    EXPECT_EQ(compiled, general);
+                    EXPECT_EQ(compiled_shown.empty(), general_shown.empty()) << compiled_shown << general_shown;
+                }
+            }
+        }
+        zel_test::manager_reset();
+    }
+}
+
 }  // namespace
