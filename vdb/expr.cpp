@@ -1208,7 +1208,8 @@ int eval_comparison(VdbExpr* e, int prefilter) {
 // test is made: a number field is read as a DOUBLE and compared with the
 // constants as DOUBLEs, a character field's bytes with the constants' texts,
 // and the outcomes that make the term true are kept as a mask, so that a row
-// costs a field's read and a comparison or two.
+// costs a field's read and a comparison or two. An IN list reads its field
+// the same way, and a field IS NULL looks at its indicator alone.
 
 struct StoredOperand {
     int offset;             // the field's offset in the stored row; -1 for *value
@@ -1227,15 +1228,9 @@ struct StoredOperand {
 enum : int { kStoredInList = -1, kStoredOr = -2, kStoredAnd = -3, kStoredNot = -4, kStoredIsNull = -5 };
 
 // How a term is judged: by its kind (general), or, settled when the test is
-// made, as a field of a type against constant bounds.
-enum : uint8_t {
-    kStoredGeneral = 0,
-    kStoredSmallintBounds,
-    kStoredIntegerBounds,
-    kStoredRealBounds,
-    kStoredDoubleBounds,
-    kStoredTextBounds
-};
+// made, as a number or character field against constant bounds (or an IN
+// list), or by whether its field is null.
+enum : uint8_t { kStoredGeneral = 0, kStoredNumberBounds, kStoredTextBounds, kStoredNullness };
 
 struct StoredTerm {
     int op;     // a comparison operator, BETWEEN, LIKE or one of the kinds above
@@ -1257,6 +1252,7 @@ struct StoredTerm {
     int nbounds;
     int field_at;
     int field_length;
+    int field_type;
     double bounds[2];         // a number field's
     const uint8_t* texts[2];  // a character field's, zero-terminated
     size_t text_lengths[2];
@@ -1304,18 +1300,20 @@ inline bool stored_number(const StoredOperand& o, const uint8_t* row, VdbValue* 
     return true;
 }
 
-// The value of a stored number field as a DOUBLE, which holds every number
-// type's values exactly (a REAL's as its float gives it); false when it is
-// null.
+// The value of a stored number field (of a type, not null; through an
+// operand: false when null) as a DOUBLE, which holds every number type's
+// values exactly (a REAL's as its float gives it).
+inline double stored_number_as_double(int type, const uint8_t* field) {
+    if (type == VDB_TYPE_INTEGER) return vdb_get_i32(field);
+    if (type == VDB_TYPE_SMALLINT) return vdb_get_i16(field);
+    const double value = vdb_get_real(field);
+    return type == VDB_TYPE_REAL ? static_cast<float>(value) : value;
+}
+
 inline bool stored_double(const StoredOperand& o, const uint8_t* row, double* out) {
     const uint8_t* field = row + o.offset;
     if (vdb_get_i16(field + o.length) == -1) return false;
-    switch (o.type) {
-    case VDB_TYPE_SMALLINT: *out = vdb_get_i16(field); break;
-    case VDB_TYPE_INTEGER: *out = vdb_get_i32(field); break;
-    case VDB_TYPE_REAL: *out = static_cast<float>(vdb_get_real(field)); break;
-    default: *out = vdb_get_real(field); break;
-    }
+    *out = stored_number_as_double(o.type, field);
     return true;
 }
 
@@ -1532,14 +1530,10 @@ inline bool stored_indicator_null(const uint8_t* indicator) {
 // The truth of a settled term (see settle_stored_term), or of an IN list.
 inline int settled_term_truth(const StoredRowTest& test, const StoredTerm& term, const uint8_t* row) {
     const uint8_t* at = row + term.field_at;
-    if (stored_indicator_null(at + term.field_length)) return VDB_UNKNOWN;
-    double x = 0;
-    switch (term.shape) {
-    case kStoredSmallintBounds: x = vdb_get_i16(at); break;
-    case kStoredIntegerBounds: x = vdb_get_i32(at); break;
-    case kStoredRealBounds: x = static_cast<float>(vdb_get_real(at)); break;
-    case kStoredDoubleBounds: x = vdb_get_real(at); break;
-    default: {
+    const bool null = stored_indicator_null(at + term.field_length);
+    if (term.shape == kStoredNullness) return null ? VDB_TRUE : VDB_FALSE;
+    if (null) return VDB_UNKNOWN;
+    if (term.field_type == VDB_TYPE_CHAR) {
         const auto n = static_cast<size_t>(term.field_length);
         if (term.op == kStoredInList) return stored_text_in_list(test, term, at, n);
         for (int i = 0; i < term.nbounds; ++i) {
@@ -1548,7 +1542,7 @@ inline int settled_term_truth(const StoredRowTest& test, const StoredTerm& term,
         }
         return VDB_TRUE;
     }
-    }
+    const double x = stored_number_as_double(term.field_type, at);
     if (term.op == kStoredInList) return stored_number_in_list(test, term, x);
     for (int i = 0; i < term.nbounds; ++i) {
         const double y = term.bounds[i];
@@ -1570,10 +1564,6 @@ inline int stored_term_truth(const StoredRowTest& test, int k, const uint8_t* ro
 // The truth of a term that is not settled (see stored_term_truth).
 [[gnu::noinline]] int stored_general_truth(const StoredRowTest& test, const StoredTerm& term, const uint8_t* row) {
     switch (term.op) {
-    case kStoredIsNull: {
-        const StoredOperand& o = term.operands[0];
-        return vdb_get_i16(row + o.offset + o.length) == -1 ? VDB_TRUE : VDB_FALSE;
-    }
     case kStoredNot: {
         const int truth = stored_term_truth(test, term.left, row);
         if (truth == -1 || truth == VDB_UNKNOWN) return truth;
@@ -1718,14 +1708,8 @@ void run_scalar_early(VdbQuerySpec* q) {
 // How a settled term with a field of a type reads it; general for a type
 // it cannot.
 uint8_t stored_field_shape(int type) {
-    switch (type) {
-    case VDB_TYPE_SMALLINT: return kStoredSmallintBounds;
-    case VDB_TYPE_INTEGER: return kStoredIntegerBounds;
-    case VDB_TYPE_REAL: return kStoredRealBounds;
-    case VDB_TYPE_DOUBLE: return kStoredDoubleBounds;
-    case VDB_TYPE_CHAR: return kStoredTextBounds;
-    default: return kStoredGeneral;
-    }
+    if (type == VDB_TYPE_CHAR) return kStoredTextBounds;
+    return is_number(type) ? kStoredNumberBounds : kStoredGeneral;
 }
 
 // Makes a term for a field IN a list of constants: numbers for a number
@@ -1742,6 +1726,7 @@ bool add_stored_in_list(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t
     term->shape = stored_field_shape(field.type);
     term->field_at = field.offset;
     term->field_length = field.length;
+    term->field_type = field.type;
     if (term->shape == kStoredGeneral) return false;
     term->list_at = static_cast<int>(making->items.size());
     for (const VdbExpr* item = e->list->first; item != nullptr; item = item->next) {
@@ -1810,6 +1795,7 @@ void settle_stored_term(StoredTerm* term) {
     StoredTerm settled = *term;
     settled.field_at = f.offset;
     settled.field_length = f.length;
+    settled.field_type = f.type;
     settled.nbounds = 0;
     for (int i = 0; i < term->nops; ++i) {
         if (i == field) continue;
@@ -1871,6 +1857,9 @@ int add_stored_term(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, bo
         if (!stored_operand(e->operands[0], f, t, false, &term.operands[0]) || term.operands[0].offset < 0) return -1;
         term.op = kStoredIsNull;
         term.nops = 1;
+        term.shape = kStoredNullness;
+        term.field_at = term.operands[0].offset;
+        term.field_length = term.operands[0].length;
         test->terms[test->count] = term;
         return test->count++;
     }
