@@ -1200,8 +1200,16 @@ int eval_comparison(VdbExpr* e, int prefilter) {
 // afresh for each stored row. A subquery that refers to no outer column is
 // an operand too, once the condition has run it (on the first row that
 // reaches it): its kept value is taken for every later row. A field IN a
-// list of constants is judged against the list's values sorted, and OR, AND
-// and NOT of such tests inside a conjunct as the condition combines them.
+// list of constants is judged against the list's values sorted, a field IS
+// NULL by its indicator, and OR, AND and NOT of such tests inside a conjunct
+// as the condition combines them.
+//
+// A comparison or BETWEEN of one field with constants is settled when the
+// test is made: a number field is read as a DOUBLE and compared with the
+// constants as DOUBLEs, a character field's bytes with the constants' texts,
+// and the outcomes that make the term true are kept as a mask, so that a row
+// costs a field's read and a comparison or two. An IN list reads its field
+// the same way, and a field IS NULL looks at its indicator alone.
 
 struct StoredOperand {
     int offset;             // the field's offset in the stored row; -1 for *value
@@ -1217,7 +1225,12 @@ struct StoredOperand {
 
 // The kinds of the terms of a stored test besides comparisons (which keep
 // their operator in op).
-enum : int { kStoredInList = -1, kStoredOr = -2, kStoredAnd = -3, kStoredNot = -4 };
+enum : int { kStoredInList = -1, kStoredOr = -2, kStoredAnd = -3, kStoredNot = -4, kStoredIsNull = -5 };
+
+// How a term is judged: by its kind (general), or, settled when the test is
+// made, as a number or character field against constant bounds (or an IN
+// list), or by whether its field is null.
+enum : uint8_t { kStoredGeneral = 0, kStoredNumberBounds, kStoredTextBounds, kStoredNullness };
 
 struct StoredTerm {
     int op;     // a comparison operator, BETWEEN, LIKE or one of the kinds above
@@ -1231,6 +1244,18 @@ struct StoredTerm {
     // OR and AND: the terms of the two sides; NOT: the term negated (left).
     int left;
     int right;
+    // A settled term: its field's offset and width in the row, and for
+    // each of its nbounds constants the outcomes of comparing the field with
+    // it (-1, 0, 1 as bits 0, 1, 2) that make the term true: all of them must.
+    uint8_t shape;
+    uint8_t masks[2];
+    int nbounds;
+    int field_at;
+    int field_length;
+    int field_type;
+    double bounds[2];         // a number field's
+    const uint8_t* texts[2];  // a character field's, zero-terminated
+    size_t text_lengths[2];
 };
 
 // A value of an IN list: a number as a DOUBLE (which holds every number
@@ -1275,6 +1300,23 @@ inline bool stored_number(const StoredOperand& o, const uint8_t* row, VdbValue* 
     return true;
 }
 
+// The value of a stored number field (of a type, not null; through an
+// operand: false when null) as a DOUBLE, which holds every number type's
+// values exactly (a REAL's as its float gives it).
+inline double stored_number_as_double(int type, const uint8_t* field) {
+    if (type == VDB_TYPE_INTEGER) return vdb_get_i32(field);
+    if (type == VDB_TYPE_SMALLINT) return vdb_get_i16(field);
+    const double value = vdb_get_real(field);
+    return type == VDB_TYPE_REAL ? static_cast<float>(value) : value;
+}
+
+inline bool stored_double(const StoredOperand& o, const uint8_t* row, double* out) {
+    const uint8_t* field = row + o.offset;
+    if (vdb_get_i16(field + o.length) == -1) return false;
+    *out = stored_number_as_double(o.type, field);
+    return true;
+}
+
 // The truth of a comparison of a stored integer field with a bind value or
 // constant of the field's own type, as compare_as_they_are gives it, without
 // making the values; -1 when the term is not of that shape.
@@ -1308,9 +1350,8 @@ inline int stored_real_comparison(const StoredTerm& term, const uint8_t* row) {
     const StoredOperand& other = term.operands[1];
     if (field.offset < 0 || other.offset >= 0 || !is_number(other.value->type)) return -1;
     if (is_integer(field.type) && is_integer(other.value->type)) return -1;
-    VdbValue stored;
-    if (!stored_number(field, row, &stored)) return VDB_UNKNOWN;
-    const double x = number_as_double(stored);
+    double x = 0;
+    if (!stored_double(field, row, &x)) return VDB_UNKNOWN;
     const double y = other.constant ? other.real : number_as_double(*other.value);
     return apply_comparison(term.op, x < y ? -1 : (x > y ? 1 : 0));
 }
@@ -1340,6 +1381,21 @@ inline int limited_text_compare(const uint8_t* a, size_t na, const uint8_t* b, s
         if (x != y) return x < y ? -1 : 1;
         if (x == 0) return 0;
     }
+}
+
+// Compares a stored field's text (its bytes up to the first zero byte, at
+// most n of them) with a zero-terminated text of length len, as
+// limited_text_compare does: -1, 0 or 1. The text has no zero byte before
+// len, so the first difference memcmp finds (the field's zero byte, or its
+// byte where the text ends) decides.
+inline int field_text_compare(const uint8_t* field, size_t n, const uint8_t* text, size_t len) {
+    if (n > len) {
+        const int c = std::memcmp(field, text, len + 1);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    const int c = std::memcmp(field, text, n);
+    if (c != 0) return c < 0 ? -1 : 1;
+    return n == len ? 0 : -1;
 }
 
 // The truth of a LIKE of a stored character field, as compare_as_they_are
@@ -1411,25 +1467,22 @@ inline void outer_column_value(const VdbColumnUsage* u, VdbValue* out) {
 // The truth of a field IN a list of constants, as eval_in_list gives it:
 // equal to one of the values (compared as their common type, which for
 // numbers judges as DOUBLEs do, a NaN equal to every number), else false;
-// unknown for a null field.
-inline int stored_in_list(const StoredRowTest& test, const StoredTerm& term, const uint8_t* row) {
-    const StoredOperand& o = term.operands[0];
+// unknown for a null field. A character field's text (its n bytes at field)
+// is looked for here, a number field's value (x) below.
+inline int stored_text_in_list(const StoredRowTest& test, const StoredTerm& term, const uint8_t* field, size_t n) {
     const StoredListItem* first = test.list + term.list_at;
     const StoredListItem* end = first + term.list_count;
-    if (term.text) {
-        const uint8_t* field = row + o.offset;
-        if (vdb_get_i16(field + o.length) == -1) return VDB_UNKNOWN;
-        const auto n = static_cast<size_t>(o.length);
-        const StoredListItem* at = std::lower_bound(first, end, field, [n](const StoredListItem& item, const uint8_t* f) {
-            return limited_text_compare(reinterpret_cast<const uint8_t*>(item.text), SIZE_MAX, f, n) < 0;
-        });
-        const bool found =
-            at != end && limited_text_compare(reinterpret_cast<const uint8_t*>(at->text), SIZE_MAX, field, n) == 0;
-        return found ? VDB_TRUE : VDB_FALSE;
-    }
-    VdbValue stored;
-    if (!stored_number(o, row, &stored)) return VDB_UNKNOWN;
-    const double x = number_as_double(stored);
+    const StoredListItem* at = std::lower_bound(first, end, field, [n](const StoredListItem& item, const uint8_t* f) {
+        return limited_text_compare(reinterpret_cast<const uint8_t*>(item.text), SIZE_MAX, f, n) < 0;
+    });
+    const bool found =
+        at != end && limited_text_compare(reinterpret_cast<const uint8_t*>(at->text), SIZE_MAX, field, n) == 0;
+    return found ? VDB_TRUE : VDB_FALSE;
+}
+
+inline int stored_number_in_list(const StoredRowTest& test, const StoredTerm& term, double x) {
+    const StoredListItem* first = test.list + term.list_at;
+    const StoredListItem* end = first + term.list_count;
     if (std::isnan(x)) return first != end ? VDB_TRUE : VDB_FALSE;
     const StoredListItem* at =
         std::lower_bound(first, end, x, [](const StoredListItem& item, double v) { return item.number < v; });
@@ -1465,12 +1518,52 @@ int stored_comparison(const StoredTerm& term, const uint8_t* row) {
     return compare_as_they_are(term.op, n);
 }
 
+int stored_general_truth(const StoredRowTest& test, const StoredTerm& term, const uint8_t* row);
+
+// Whether a stored indicator marks its field null: -1, the bytes 80 01.
+inline bool stored_indicator_null(const uint8_t* indicator) {
+    uint16_t bytes = 0;
+    std::memcpy(&bytes, indicator, sizeof bytes);
+    return bytes == (std::endian::native == std::endian::little ? 0x0180 : 0x8001);
+}
+
+// The truth of a settled term (see settle_stored_term), or of an IN list.
+inline int settled_term_truth(const StoredRowTest& test, const StoredTerm& term, const uint8_t* row) {
+    const uint8_t* at = row + term.field_at;
+    const bool null = stored_indicator_null(at + term.field_length);
+    if (term.shape == kStoredNullness) return null ? VDB_TRUE : VDB_FALSE;
+    if (null) return VDB_UNKNOWN;
+    if (term.field_type == VDB_TYPE_CHAR) {
+        const auto n = static_cast<size_t>(term.field_length);
+        if (term.op == kStoredInList) return stored_text_in_list(test, term, at, n);
+        for (int i = 0; i < term.nbounds; ++i) {
+            const int c = field_text_compare(at, n, term.texts[i], term.text_lengths[i]);
+            if (((term.masks[i] >> (c + 1)) & 1) == 0) return VDB_FALSE;
+        }
+        return VDB_TRUE;
+    }
+    const double x = stored_number_as_double(term.field_type, at);
+    if (term.op == kStoredInList) return stored_number_in_list(test, term, x);
+    for (int i = 0; i < term.nbounds; ++i) {
+        const double y = term.bounds[i];
+        const int c = x < y ? -1 : (x > y ? 1 : 0);
+        if (((term.masks[i] >> (c + 1)) & 1) == 0) return VDB_FALSE;
+    }
+    return VDB_TRUE;
+}
+
 // The truth of term k of a test, as the condition gives it; -1 when the row
-// is for the condition to judge.
-int stored_term_truth(const StoredRowTest& test, int k, const uint8_t* row) {
+// is for the condition to judge. A settled term is judged here, inline in
+// the loop over the rows; the other kinds out of line.
+inline int stored_term_truth(const StoredRowTest& test, int k, const uint8_t* row) {
     const StoredTerm& term = test.terms[k];
+    if (term.shape != kStoredGeneral) return settled_term_truth(test, term, row);
+    return stored_general_truth(test, term, row);
+}
+
+// The truth of a term that is not settled (see stored_term_truth).
+[[gnu::noinline]] int stored_general_truth(const StoredRowTest& test, const StoredTerm& term, const uint8_t* row) {
     switch (term.op) {
-    case kStoredInList: return stored_in_list(test, term, row);
     case kStoredNot: {
         const int truth = stored_term_truth(test, term.left, row);
         if (truth == -1 || truth == VDB_UNKNOWN) return truth;
@@ -1491,19 +1584,21 @@ int stored_term_truth(const StoredRowTest& test, int k, const uint8_t* row) {
     }
 }
 
-int judge_stored_row(const void* data, const uint8_t* row) {
-    const auto* test = static_cast<const StoredRowTest*>(data);
-    if (test->changing) {
-        // The test's own data (allocated for it): the enclosing query's
-        // columns as they are now, and the subqueries' values once run.
-        auto* changing = const_cast<StoredRowTest*>(test);
-        for (int k = 0; k < test->count; ++k) {
-            for (StoredOperand& o : changing->terms[k].operands) {
-                if (o.outer != nullptr) outer_column_value(o.outer->column->usage, &o.held);
-                if (o.scalar != nullptr && !finished_scalar(o.scalar, &o.held)) o.held.type = VDB_TYPE_NOVALUE;
-            }
+// Takes the values of a test's changing operands as they are now: the
+// enclosing query's columns, and the subqueries' values once run.
+[[gnu::noinline]] void take_changing_operands(StoredRowTest* test) {
+    for (int k = 0; k < test->count; ++k) {
+        for (StoredOperand& o : test->terms[k].operands) {
+            if (o.outer != nullptr) outer_column_value(o.outer->column->usage, &o.held);
+            if (o.scalar != nullptr && !finished_scalar(o.scalar, &o.held)) o.held.type = VDB_TYPE_NOVALUE;
         }
     }
+}
+
+int judge_stored_row(const void* data, const uint8_t* row) {
+    const auto* test = static_cast<const StoredRowTest*>(data);
+    // The test's own data (allocated for it).
+    if (test->changing) take_changing_operands(const_cast<StoredRowTest*>(test));
     bool unknown = false;
     for (int t = 0; t < test->ntops; ++t) {
         const int truth = stored_term_truth(*test, test->tops[t], row);
@@ -1610,6 +1705,13 @@ void run_scalar_early(VdbQuerySpec* q) {
     vdb_warning = kept_warning;
 }
 
+// How a settled term with a field of a type reads it; general for a type
+// it cannot.
+uint8_t stored_field_shape(int type) {
+    if (type == VDB_TYPE_CHAR) return kStoredTextBounds;
+    return is_number(type) ? kStoredNumberBounds : kStoredGeneral;
+}
+
 // Makes a term for a field IN a list of constants: numbers for a number
 // field, texts for a character field. False for any other list.
 bool add_stored_in_list(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, StoredTestMaking* making,
@@ -1620,6 +1722,12 @@ bool add_stored_in_list(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t
     term->op = kStoredInList;
     term->nops = 1;
     term->text = field.type == VDB_TYPE_CHAR;
+    // Judged as a settled term is, by its field's type.
+    term->shape = stored_field_shape(field.type);
+    term->field_at = field.offset;
+    term->field_length = field.length;
+    term->field_type = field.type;
+    if (term->shape == kStoredGeneral) return false;
     term->list_at = static_cast<int>(making->items.size());
     for (const VdbExpr* item = e->list->first; item != nullptr; item = item->next) {
         if (item->kind != VDB_NODE_CONSTANT) return false;
@@ -1646,6 +1754,73 @@ bool add_stored_in_list(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t
     }
     term->list_count = static_cast<int>(making->items.size()) - term->list_at;
     return true;
+}
+
+// The outcomes of comparing a with b (-1, 0, 1 as bits 0, 1, 2) for which
+// a op b is true.
+uint8_t comparison_outcomes(int op) {
+    switch (op) {
+    case VDB_OP_EQ: return 0b010;
+    case VDB_OP_NE: return 0b101;
+    case VDB_OP_LT: return 0b001;
+    case VDB_OP_GT: return 0b100;
+    case VDB_OP_LE: return 0b011;
+    case VDB_OP_GE: return 0b110;
+    default: return 0;
+    }
+}
+
+// Settles a comparison or BETWEEN of one field with constants (the field
+// first for BETWEEN): a number field with numbers that are not NaN, or a
+// character field with texts. Any other term is left general.
+void settle_stored_term(StoredTerm* term) {
+    term->shape = kStoredGeneral;
+    const bool between = term->op == VDB_OP_BETWEEN && term->nops == 3;
+    const uint8_t outcomes = comparison_outcomes(term->op);
+    if (!between && (outcomes == 0 || term->nops != 2)) return;
+    int field = -1;
+    for (int i = 0; i < term->nops; ++i) {
+        const StoredOperand& o = term->operands[i];
+        if (o.offset >= 0) {
+            if (field >= 0) return;
+            field = i;
+        } else if (!o.constant || o.value == nullptr) {
+            return;
+        }
+    }
+    if (field < 0 || (between && field != 0)) return;
+    const StoredOperand& f = term->operands[field];
+    const bool text = f.type == VDB_TYPE_CHAR;
+    if (text != term->text) return;
+    StoredTerm settled = *term;
+    settled.field_at = f.offset;
+    settled.field_length = f.length;
+    settled.field_type = f.type;
+    settled.nbounds = 0;
+    for (int i = 0; i < term->nops; ++i) {
+        if (i == field) continue;
+        const VdbValue& v = *term->operands[i].value;
+        const int b = settled.nbounds++;
+        if (text) {
+            if (v.type != VDB_TYPE_CHAR || v.u.text == nullptr) return;
+            settled.texts[b] = reinterpret_cast<const uint8_t*>(v.u.text);
+            settled.text_lengths[b] = std::strlen(v.u.text);
+        } else {
+            if (!is_number(v.type) || std::isnan(number_as_double(v))) return;
+            settled.bounds[b] = number_as_double(v);
+        }
+        if (between) {
+            // At or above the low bound, at or below the high one.
+            settled.masks[b] = b == 0 ? 0b110 : 0b011;
+        } else {
+            // The field compared with the constant: a constant on the left
+            // takes the outcomes mirrored.
+            settled.masks[b] = field == 0 ? outcomes
+                                          : static_cast<uint8_t>(((outcomes & 1) << 2) | (outcomes & 2) | (outcomes >> 2));
+        }
+    }
+    settled.shape = stored_field_shape(f.type);
+    *term = settled;
 }
 
 // Makes the term of a condition that is a comparison, BETWEEN, LIKE or IN
@@ -1675,6 +1850,16 @@ int add_stored_term(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, bo
         term.op = e->op == VDB_OP_OR ? kStoredOr : kStoredAnd;
         term.left = left;
         term.right = right;
+        test->terms[test->count] = term;
+        return test->count++;
+    }
+    if (e->op == VDB_OP_IS_NULL && e->nops == 1) {
+        if (!stored_operand(e->operands[0], f, t, false, &term.operands[0]) || term.operands[0].offset < 0) return -1;
+        term.op = kStoredIsNull;
+        term.nops = 1;
+        term.shape = kStoredNullness;
+        term.field_at = term.operands[0].offset;
+        term.field_length = term.operands[0].length;
         test->terms[test->count] = term;
         return test->count++;
     }
@@ -1729,6 +1914,7 @@ int add_stored_term(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, bo
             if (term.operands[i].offset >= 0 && term.operands[i].type == VDB_TYPE_CHAR) return -1;
         }
     }
+    settle_stored_term(&term);
     test->terms[test->count] = term;
     return test->count++;
 }

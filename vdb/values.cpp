@@ -152,7 +152,7 @@ int vdb_put_real(uint8_t* out, double value) {
     return 0;
 }
 
-double vdb_get_real(const uint8_t* in) {
+double vdb_get_real_any(const uint8_t* in) {
     // Bytes 2 to 9, most significant first: the exponent's low bit, then the
     // mantissa's 63 bits under its leading one.
     static_assert(VDB_REAL_WIDTH == 2 + sizeof(uint64_t));

@@ -27,8 +27,10 @@
 // and its i16 indicator (0 present, -1 null).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "vdb/vdb_types.h"
@@ -85,7 +87,24 @@ int vdb_read_i32(FILE* stream, int32_t* value);
 // Writes a real; infinity and NaN have no ten-byte form and are refused with
 // code 29 and -1 (nothing written).
 int vdb_put_real(uint8_t* out, double value);
-double vdb_get_real(const uint8_t* in);
+// Any real's value (zero, a double's form, or a mantissa longer than a
+// double's, rounded).
+double vdb_get_real_any(const uint8_t* in);
+// A real's value. Inline for the form every stored double has (its mantissa's
+// low 11 bits zero, its exponent in a double's normal range), which puts the
+// double's bits together directly: conditions test stored reals row by row.
+inline double vdb_get_real(const uint8_t* in) {
+    static_assert(VDB_REAL_WIDTH == 2 + sizeof(uint64_t));
+    uint64_t low = 0;
+    std::memcpy(&low, in + 2, sizeof low);
+    if constexpr (std::endian::native == std::endian::little) low = __builtin_bswap64(low);
+    const int biased = ((in[0] & 0x7f) << 9) | (in[1] << 1) | static_cast<int>(low >> 63);
+    const int exponent = biased - 32768 - 1 + 1023;
+    if ((low & 0x7ff) != 0 || exponent < 1 || exponent > 2046) return vdb_get_real_any(in);
+    const uint64_t bits = (static_cast<uint64_t>(in[0] & 0x80) << 56) | (static_cast<uint64_t>(exponent) << 52) |
+                          ((low >> 11) & ((uint64_t{1} << 52) - 1));
+    return std::bit_cast<double>(bits);
+}
 float vdb_get_real_float(const uint8_t* in);
 
 // Only seconds, minutes, hours, day, month and year of the record are read or

@@ -1,10 +1,14 @@
 // Conditions judged on a table's stored rows as the scan reads them: a
-// column IN a list of constants, a comparison with a subquery that refers to
-// no outer column (its value kept from its one run), and OR, AND and NOT of
-// such tests. Each case gives the rows worked out by hand and the rows of the
-// same condition hidden in an OR with an IS NULL that is never true, which the evaluator judges
-// row by row: NULLs in the table, an empty subquery and one giving a null, numbers of every type against one another, texts, and a
-// subquery of several rows, which fails only when a row reaches it.
+// column compared with constants, IN a list of constants or IS NULL, a
+// comparison with a subquery that refers to no outer column (its value kept
+// from its one run), and OR, AND and NOT of such tests. Each case gives the
+// rows worked out by hand and the rows of the same condition in an OR with a
+// column IS NULL that is never true (judged on the stored rows too), and in
+// an OR with a comparison of an expression that is never true, which the
+// evaluator judges row by row:
+// NULLs in the table, an empty subquery and one giving a null, numbers of
+// every type against one another, texts, and a subquery of several rows,
+// which fails only when a row reaches it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -133,6 +137,109 @@ TEST_F(StoredConditions, GiveTheRowsTheConditionTakes) {
         SCOPED_TRACE(c.condition);
         EXPECT_EQ(ids(c.condition), c.want);
         EXPECT_EQ(ids(std::string("(") + c.condition + ") OR id IS NULL"), c.want);
+        EXPECT_EQ(ids(std::string("(") + c.condition + ") OR id + 0 < 0"), c.want);
+    }
+}
+
+TEST_F(StoredConditions, ComparisonsWithConstantsTakeTheRowsTheEvaluatorTakes) {
+    // Fields of every type compared with constants of every type, judged on
+    // the stored rows and, hidden in an OR with a comparison of an expression
+    // that is never true, by the evaluator: NULLs, a FLOAT against the DOUBLE near it, integers against
+    // reals, texts with trailing blanks, a text filling its field, an empty
+    // text.
+    const char* kRows[] = {
+        "CREATE TABLE c (id INT, n INT, re FLOAT, d DOUBLE, name CHAR(6))",
+        "INSERT INTO c VALUES (1, 1, 0.1, 0.1, 'ab')",
+        "INSERT INTO c VALUES (2, 2, 2.5, 2.5, 'ab ')",
+        "INSERT INTO c VALUES (3, NULL, NULL, NULL, NULL)",
+        "INSERT INTO c VALUES (4, 3, 3.0, 3.0, 'a b')",
+        "INSERT INTO c VALUES (5, -7, -1.5, -1e300, 'abcdef')",
+        "INSERT INTO c VALUES (6, 2147483647, 1e30, 1e300, '')",
+    };
+    for (const char* sql : kRows) ASSERT_EQ(run(sql), 0) << sql;
+    struct Case {
+        const char* condition;
+        const char* want;  // ids
+    };
+    const Case kCases[] = {
+        {"n < 2", "1,5"},
+        {"2 > n", "1,5"},
+        {"n <= 2.5", "1,2,5"},
+        {"2.5 >= n", "1,2,5"},
+        {"n <> 2", "1,4,5,6"},
+        {"n = 2147483647", "6"},
+        {"n > -7.5", "1,2,4,5,6"},
+        {"n BETWEEN 2 AND 3", "2,4"},
+        {"n BETWEEN 3 AND 2", ""},
+        {"NOT (n BETWEEN 2 AND 3)", "1,5,6"},
+        {"re = 0.1", ""},
+        {"re < 0.1", "5"},
+        {"re > 0.1", "1,2,4,6"},
+        {"re = 2.5", "2"},
+        {"re = 3", "4"},
+        {"3 = re", "4"},
+        {"re BETWEEN -1.5 AND 3", "1,2,4,5"},
+        {"d = 0.1", "1"},
+        {"d < 0", "5"},
+        {"0 < d", "1,2,4,6"},
+        {"d >= 1e300", "6"},
+        {"d BETWEEN 0.1 AND 3", "1,2,4"},
+        {"d > n", "2,6"},
+        {"name = 'ab'", "1"},
+        {"name = 'ab '", "2"},
+        {"'ab ' = name", "2"},
+        {"name > 'ab'", "2,5"},
+        {"name < 'ab'", "4,6"},
+        {"name <= 'ab '", "1,2,4,6"},
+        {"name >= 'abcdef'", "5"},
+        {"name = 'abcdef'", "5"},
+        {"name > 'abcde'", "5"},
+        {"name < 'abcdefg'", "1,2,4,5,6"},
+        {"name = ''", "6"},
+        {"name > ''", "1,2,4,5"},
+        {"name BETWEEN 'a' AND 'ab '", "1,2,4"},
+        {"name BETWEEN 'ab' AND 'ab'", "1"},
+        {"name IN ('ab ', '', 'abcdef')", "2,5,6"},
+        {"d IN (2.5, 1e300)", "2,6"},
+        {"n IN (3.0, -7)", "4,5"},
+        {"name IS NULL", "3"},
+        {"NOT (d IS NULL)", "1,2,4,5,6"},
+        {"n IS NULL OR d < 0", "3,5"},
+        {"name IS NULL AND id > 2", "3"},
+        {"n > 1 AND name LIKE 'a%' AND d < 3", "2"},
+    };
+    const auto ids_of = [this](const std::string& condition) {
+        std::string out;
+        for (const std::string& id : query("SELECT id FROM c WHERE " + condition, 1)) {
+            out += (out.empty() ? "" : ",") + id;
+        }
+        return out;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.condition);
+        EXPECT_EQ(ids_of(c.condition), c.want);
+        EXPECT_EQ(ids_of(std::string("(") + c.condition + ") OR id + 0 < 0"), c.want);
+    }
+    // Conditions the stored rows leave to the evaluator: a text field
+    // against a number, a bound or list item that is not a number (a
+    // warning, the row refused), a LIKE of a number.
+    struct Failing {
+        const char* condition;
+        int code;
+        Rows rows;
+    };
+    const Failing kFailing[] = {
+        {"name < 5", 0, {"1", "2", "4", "5", "6"}},
+        {"d > 0 AND name < 5", 0, {"1", "2", "4", "6"}},
+        {"d BETWEEN 1 AND 'x'", 0, {}},
+        {"n IN (1, 'x') AND d > 0", 0, {"1"}},
+        {"name LIKE 5", 0, {}},
+    };
+    for (const Failing& c : kFailing) {
+        SCOPED_TRACE(c.condition);
+        const Outcome o = outcome(std::string("SELECT id FROM c WHERE ") + c.condition);
+        EXPECT_EQ(o.code, c.code);
+        EXPECT_EQ(o.rows, c.rows);
     }
 }
 
