@@ -4337,6 +4337,19 @@ int end_change(VdbStatement* st, VdbScan* scan, int rc) {
     return vdb_error;
 }
 
+// Whether a FROM entry of the statement, in any of its blocks (those of its
+// subqueries too), reads the given table.
+bool reads_target(const VdbStatement* st, const VdbTableEntry* target) {
+    for (const VdbQueryBlock* b = st->first_block; b; b = b->next) {
+        for (const VdbFromEntry* f = b->from.first; f; f = f->next) {
+            if (f->table == target || (f->table != nullptr && vdb_name_compare(f->table->name, target->name) == 0)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The target's FROM entry of UPDATE and DELETE: the top block's only entry.
 VdbFromEntry* target_entry(VdbQueryBlock* top) { return top != nullptr ? top->from.first : nullptr; }
 
@@ -4788,7 +4801,11 @@ int vdb_exec_insert(VdbStatement* st) {
             rc = VDB_E_COLUMN_COUNT;
         } else {
             vdb_close_scans(st);
-            rc = vdb_open_scans(st);
+            // The rows are all inserted before the call returns, so the
+            // query reads its tables themselves unless one of them is the
+            // target: it must not see the rows it inserts, and reads a copy
+            // of every table then.
+            rc = vdb_open_scans(st, reads_target(st, table) ? nullptr : q->block->from.first);
             if (rc == 0) rc = vdb_query_open(q);
             while (rc == 0 && (rc = vdb_query_next(q, q->select_columns)) == 0) {
                 for (int i = 0; i < ncols && rc == 0; ++i) {

@@ -962,6 +962,79 @@ TEST_F(ExecTest, InsertFromItsOwnTableReadsTheRowsBeforeTheStatement) {
     EXPECT_EQ(query("SELECT a FROM t", 1), (Rows{"1", "2", "3", "11", "12", "13"}));
 }
 
+// INSERT ... SELECT whose query reads the target (itself, in a join or in a
+// subquery) and whose query reads other tables only: the rows of the tables
+// as they were before the statement, the same failure (nothing inserted)
+// when a value is refused part of the way, and a rollback afterwards leaves
+// the target as it was. big and wide span many pages, so that the insert
+// writes pages while the query still reads its table.
+TEST_F(ExecTest, InsertSelectReadsTheTablesAsTheyWereBeforeTheStatement) {
+    const char* kSetup[] = {
+        "CREATE TABLE t (a INT)", "INSERT INTO t VALUES (1)", "INSERT INTO t VALUES (2)",
+        "INSERT INTO t VALUES (3)", "CREATE TABLE u (a INT)", "INSERT INTO u VALUES (3)",
+        "INSERT INTO u VALUES (3)", "CREATE TABLE e (a INT)", "CREATE TABLE f (x FLOAT)",
+        "INSERT INTO f VALUES (0.5)", "CREATE TABLE d (v DOUBLE)", "INSERT INTO d VALUES (1.0)",
+        "INSERT INTO d VALUES (1e10)", "INSERT INTO d VALUES (2.0)",
+        "CREATE TABLE big (k INT, m INT, pad CHAR(200))", "INSERT INTO big VALUES (0, 0, 'p')", "CREATE TABLE wide (k INT, pad CHAR(200))",
+        "CREATE TABLE g (k INT, n INT)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    for (int n = 1; n < 4096; n *= 2) {
+        const std::string k = "k + " + std::to_string(n);
+        ASSERT_EQ(run("INSERT INTO big SELECT " + k + ", (" + k + ") / 1000, pad FROM big"), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    const struct {
+        const char* what;
+        const char* sql;
+        int want_code;
+        int want_affected;
+        const char* check;
+        int columns;
+        Rows want;
+    } kCases[] = {
+        {"the target is the source", "INSERT INTO t SELECT a + 10 FROM t", 0, 3, "SELECT a FROM t", 1,
+         {"1", "2", "3", "11", "12", "13"}},
+        {"the target is joined with itself", "INSERT INTO t SELECT x.a * 10 + y.a FROM t x, t y WHERE x.a < y.a", 0, 3,
+         "SELECT a FROM t", 1, {"1", "2", "3", "12", "13", "23"}},
+        {"the target is read by a correlated subquery: both rows of u find t without 4",
+         "INSERT INTO t SELECT a + 1 FROM u WHERE NOT EXISTS (SELECT * FROM t WHERE t.a = u.a + 1)", 0, 2,
+         "SELECT a FROM t", 1, {"1", "2", "3", "4", "4"}},
+        {"the target is read by an IN subquery", "INSERT INTO t SELECT a + 1 FROM u WHERE a IN (SELECT a FROM t)", 0, 2,
+         "SELECT a FROM t", 1, {"1", "2", "3", "4", "4"}},
+        {"a table the query does not read", "INSERT INTO u SELECT a FROM t WHERE a > 1", 0, 2, "SELECT a FROM u", 1,
+         {"3", "3", "2", "3"}},
+        {"a table read by neither the query nor its subquery",
+         "INSERT INTO e SELECT a FROM t WHERE a NOT IN (SELECT a FROM u)", 0, 2, "SELECT a FROM e", 1, {"1", "2"}},
+        {"an empty source", "INSERT INTO t SELECT a FROM e", 0, 0, "SELECT a FROM t", 1, {"1", "2", "3"}},
+        {"an empty source through a join", "INSERT INTO u SELECT t.a FROM t, e", 0, 0, "SELECT a FROM u", 1,
+         {"3", "3"}},
+        {"a value refused at the second row inserts nothing", "INSERT INTO f SELECT v * 1e30 FROM d", VDB_E_RANGE, 0,
+         "SELECT x FROM f", 1, {"0.500000"}},
+        {"the same into the source", "INSERT INTO d SELECT v * 1e300 FROM d", VDB_E_RANGE, 0, "SELECT v FROM d", 1,
+         {"1.000000", "10000000000.000000", "2.000000"}},
+        {"a table of many pages into another", "INSERT INTO wide SELECT k, pad FROM big WHERE k >= 0", 0, 4096,
+         "SELECT COUNT(*), SUM(k), MIN(pad) FROM wide", 3, {"4096|8386560|p"}},
+        {"a table of many pages into itself", "INSERT INTO big SELECT k + 4096, m, pad FROM big", 0, 4096,
+         "SELECT COUNT(*), SUM(k), MAX(k) FROM big", 3, {"8192|33550336|8191"}},
+        {"grouped rows into another table", "INSERT INTO g SELECT m, COUNT(*) FROM big GROUP BY m", 0,
+         5, "SELECT k, n FROM g", 2, {"0|1000", "1|1000", "2|1000", "3|1000", "4|96"}},
+        {"distinct rows into another table, an aggregate subquery reading a third",
+         "INSERT INTO g SELECT DISTINCT m, m + 1 FROM big WHERE m < (SELECT COUNT(*) FROM t)", 0, 3,
+         "SELECT k, n FROM g", 2, {"0|1", "1|2", "2|3"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const Rows before = query(c.check, c.columns);
+        vdb_rows_affected = -1;
+        EXPECT_EQ(run(c.sql), c.want_code);
+        EXPECT_EQ(vdb_rows_affected, c.want_affected);
+        EXPECT_EQ(query(c.check, c.columns), c.want);
+        EXPECT_EQ(vdb_rollback(db_), 0);
+        EXPECT_EQ(query(c.check, c.columns), before);
+    }
+}
+
 TEST_F(ExecTest, SelectListsTakeTheTypesOfEachExecutionsBindValues) {
     ASSERT_EQ(run("CREATE TABLE t (a INT)"), 0);
     insert("t", {{2}, {1}, {2}});
