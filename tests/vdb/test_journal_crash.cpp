@@ -104,8 +104,10 @@ protected:
 
     // Every live table opens with its columns and reads to its end; the table
     // chains and the free list are disjoint, inside the file and without loops.
-    void expect_sound_catalog() {
-        VdbDatabase* db = vdb_db_open("db", dir().c_str());
+    // (In the directory given, else the test's own.)
+    void expect_sound_catalog(const std::string& in = {}) {
+        const std::string where = in.empty() ? dir() : in;
+        VdbDatabase* db = vdb_db_open("db", where.c_str());
         ASSERT_NE(db, nullptr) << vdb_error;
         std::vector<std::string> tables;
         char tname[33] = {};
@@ -129,7 +131,7 @@ protected:
             vdb_scan_close(scan);
         }
         ASSERT_EQ(vdb_db_close(db), 0);
-        Bytes file = ost_test::read_file(path("db"));
+        Bytes file = ost_test::read_file(where + "db");
         ASSERT_EQ(file.size() % 1024, 0u);
         std::set<int32_t> used;
         auto walk = [&](int32_t page, int32_t stop_at_64) {
@@ -639,6 +641,107 @@ TEST_F(CrashTest, APowerLossAtAnyStepOfACommitLeavesTheOldOrTheNewRows) {
         // Both ends were met: the steps ran from before the transaction to after its commit.
         EXPECT_GT(olds, 0);
         EXPECT_GT(news, 0);
+    }
+}
+
+
+// A dropped table's pages, rows and all, wait on the free list; then one
+// transaction adds rows to two tables in turn, so that the pages it takes
+// from the list alternate between them and the new chains link the list's
+// pages in another order than the list did. At every write, flush, sync and
+// cut of either file a power loss is taken: the reopened file has each
+// table's old rows or its new ones, its chains and free list are disjoint,
+// and rows added after it (which take pages from whatever free list the file
+// was left with) leave the two tables' rows as they were.
+TEST_F(CrashTest, APowerLossWhileACommitReusesFreePagesLeavesTheFreeListApartFromTheTables) {
+    VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER), column("pad", VDB_TYPE_CHAR, 93)};
+    for (const char* name : {"db", "j0db", "j1db"}) std::remove(path(name).c_str());
+    VdbDatabase* db = fresh();
+    ASSERT_NE(db, nullptr);
+    for (const char* name : {"t", "u", "gone"}) ASSERT_EQ(vdb_create_table(db, name, cols, 2, nullptr), 0);
+    const Values old_t = range(0, 12);
+    const Values old_u = range(100, 112);
+    ASSERT_EQ(insert_values(db, "t", "a", old_t), 0);
+    ASSERT_EQ(insert_values(db, "u", "a", old_u), 0);
+    ASSERT_EQ(insert_values(db, "gone", "a", range(500, 500 + 9 * 12)), 0);
+    finish(db);
+    db = reopen();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(vdb_table_drop(db, "gone"), 0);
+    finish(db);
+
+    db = reopen();
+    ASSERT_NE(db, nullptr);
+    g_steps = StepRecorder{db, path("db"), path("j1db"), ost_test::read_file(path("j1db")),
+                           ost_test::read_file(path("db")), {}, {}};
+    os_io_fault_hook = record_step;
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    int32_t a = 0;
+    VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+    VdbScan* st = vdb_scan_open(db, "t", list, 1);
+    VdbScan* su = vdb_scan_open(db, "u", list, 1);
+    ASSERT_NE(st, nullptr);
+    ASSERT_NE(su, nullptr);
+    Values new_t = old_t, new_u = old_u;
+    // A page of rows at a time to each table (nine rows fill a page).
+    for (int round = 0; round < 5; ++round) {
+        for (int k = 0; k < 9; ++k) {
+            a = 1000 + round * 9 + k;
+            new_t.push_back(a);
+            ASSERT_EQ(vdb_scan_insert(st, list, 1), 0);
+            a = 2000 + round * 9 + k;
+            new_u.push_back(a);
+            ASSERT_EQ(vdb_scan_insert(su, list, 1), 0);
+        }
+    }
+    vdb_scan_close(st);
+    vdb_scan_close(su);
+    ASSERT_EQ(vdb_stmt_commit(db), 0);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    os_io_fault_hook = nullptr;
+    const size_t made = g_steps.states.size();
+    g_steps.seen.clear();
+    g_steps.take();
+    g_steps.db = nullptr;
+    ASSERT_EQ(vdb_db_close(db), 0);
+    ASSERT_GT(made, 1u);
+
+    const std::string crash = path("crash");
+    std::filesystem::create_directories(crash);
+    for (size_t i = 0; i < g_steps.states.size(); ++i) {
+        SCOPED_TRACE("state " + std::to_string(i) + " of " + std::to_string(g_steps.states.size()));
+        const DiskState& state = g_steps.states[i];
+        ASSERT_NO_FATAL_FAILURE(write_bytes(crash + "/db", state.file));
+        ASSERT_NO_FATAL_FAILURE(write_bytes(crash + "/j1db", state.journal));
+        std::remove((crash + "/j0db").c_str());
+        VdbDatabase* opened = vdb_db_open("db", (crash + "/").c_str());
+        ASSERT_NE(opened, nullptr) << vdb_error;
+        ASSERT_EQ(vdb_tx_begin(opened), 0);
+        const Values t = column_values(opened, "t", "a");
+        const Values u = column_values(opened, "u", "a");
+        EXPECT_EQ(vdb_error, 0);
+        EXPECT_TRUE(t == old_t || t == new_t) << t.size() << " rows in t";
+        EXPECT_TRUE(u == old_u || u == new_u) << u.size() << " rows in u";
+        EXPECT_EQ(t == new_t, u == new_u);
+        ASSERT_EQ(vdb_db_close(opened), 0);
+        ASSERT_NO_FATAL_FAILURE(expect_sound_catalog(crash + "/"));
+        // Rows added now take the free list's pages: none of them may be a
+        // page of t or u.
+        opened = vdb_db_open("db", (crash + "/").c_str());
+        ASSERT_NE(opened, nullptr) << vdb_error;
+        ASSERT_EQ(vdb_tx_begin(opened), 0);
+        ASSERT_EQ(vdb_create_table(opened, "later", cols, 2, nullptr), 0);
+        ASSERT_EQ(insert_values(opened, "later", "a", range(3000, 3000 + 9 * 12)), 0);
+        finish(opened);
+        opened = vdb_db_open("db", (crash + "/").c_str());
+        ASSERT_NE(opened, nullptr) << vdb_error;
+        ASSERT_EQ(vdb_tx_begin(opened), 0);
+        EXPECT_EQ(column_values(opened, "t", "a"), t);
+        EXPECT_EQ(column_values(opened, "u", "a"), u);
+        EXPECT_EQ(column_values(opened, "later", "a"), range(3000, 3000 + 9 * 12));
+        finish(opened);
+        ASSERT_NO_FATAL_FAILURE(expect_sound_catalog(crash + "/"));
+        if (HasFailure()) return;
     }
 }
 
