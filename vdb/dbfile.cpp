@@ -371,8 +371,9 @@ private:
 // Blocks the write transactions of this process keep as private copies.
 size_t g_private_blocks = 0;
 
-// Files whose last read block the page cache keeps.
+// Runs of reads in file order the page cache keeps, and of one file.
 constexpr size_t kLastReads = 4;
+constexpr size_t kRunsPerFile = 2;
 
 struct PageCache {
     FrameTable frames;
@@ -393,21 +394,50 @@ struct PageCache {
         long window_count = 0;
         long run_first = -1;  // where the reads in file order from block on began
         long run_blocks = 0;  // blocks read since
-        bool again = false;   // a run began inside the one before it
+        bool again = false;   // a run began inside one read before it
+        uint64_t used = 0;    // when it was read last (reads counts)
+        long before = 0;      // blocks of the longest run read before that this one began inside
     };
     LastRead last_reads[kLastReads];
-    size_t last_next = 0;  // the entry a file not among them takes
+    size_t last_next = 0;  // the entry a new run takes
+    uint64_t reads = 0;    // reads through the entries
 };
 
-// The entry of a file's last read block, taken for it when it has none.
-PageCache::LastRead& last_read_of(PageCache& c, FILE* stream) {
+// The entry of the run of reads in file order that a read of block
+// continues (*sequential set), else the entry a new run of the file takes.
+// Two scans of one file read by turns (a join reading its outer side along
+// with the inner side it indexes) keep a run each, so that neither breaks
+// the other's: a file has up to kRunsPerFile entries, a new run taking the
+// one of them read least lately. A new run that begins inside a run read
+// before, or in a file whose blocks were already read again, is read again.
+PageCache::LastRead& last_read_of(PageCache& c, FILE* stream, long block, bool* sequential) {
+    *sequential = false;
+    bool again = false;
+    long longest = 0;
+    size_t runs = 0;
+    PageCache::LastRead* oldest = nullptr;
     for (PageCache::LastRead& r : c.last_reads) {
-        if (r.stream == stream) return r;
+        if (r.stream != stream) continue;
+        if (r.block >= 0 && block == r.block + VDB_PAGE_SIZE) {
+            *sequential = true;
+            r.used = ++c.reads;
+            return r;
+        }
+        if (r.again || (block >= r.run_first && block <= r.block)) again = true;
+        if (block >= r.run_first && block <= r.block) longest = std::max(longest, std::max(r.run_blocks, r.before));
+        ++runs;
+        if (oldest == nullptr || r.used < oldest->used) oldest = &r;
     }
-    PageCache::LastRead& r = c.last_reads[c.last_next];
-    c.last_next = (c.last_next + 1) % kLastReads;
-    r = PageCache::LastRead{stream, -1};
-    return r;
+    PageCache::LastRead* r = oldest;
+    if (runs < kRunsPerFile) {
+        r = &c.last_reads[c.last_next];
+        c.last_next = (c.last_next + 1) % kLastReads;
+        *r = PageCache::LastRead{stream, -1};
+    }
+    r->again = again;
+    r->before = longest;
+    r->used = ++c.reads;
+    return *r;
 }
 
 PageCache& page_cache() {
@@ -510,13 +540,12 @@ const uint8_t* load_block(FILE* stream, long block) {
     // Only a block that follows the last one read from the file starts a
     // read ahead: pages read in another order (rows of a sorted scan) are
     // read one at a time.
-    PageCache::LastRead& last = last_read_of(c, stream);
-    const bool sequential = block == last.block + VDB_PAGE_SIZE;
+    // Blocks of a run before read again (a table scanned once more, rows
+    // fetched by their places): the file's blocks are wanted more than
+    // once, and keep going into frames.
+    bool sequential = false;
+    PageCache::LastRead& last = last_read_of(c, stream, block, &sequential);
     if (!sequential) {
-        // Blocks of the run before read again (a table scanned once more,
-        // rows fetched by their places): the file's blocks are wanted more
-        // than once, and keep going into frames.
-        if (block >= last.run_first && block <= last.block) last.again = true;
         last.run_first = block;
         last.run_blocks = 0;
     }
@@ -524,7 +553,10 @@ const uint8_t* load_block(FILE* stream, long block) {
     // window once it passes kFramedRun blocks: a table read once would
     // otherwise fill every frame (fresh memory the rows are then read from)
     // with blocks nobody asks for again.
-    const bool once = !last.again && last.run_blocks >= kFramedRun;
+    // So does a run read again whose run before passed the frames: a table
+    // larger than the cache, read in turn, would push out each of its blocks
+    // before it is asked for again, and only fill the cache.
+    const bool once = (!last.again || last.before >= static_cast<long>(frames_room(c))) && last.run_blocks >= kFramedRun;
     if (sequential && (once || c.frames.size() >= frames_room(c))) {
         last.window_count = 0;
         uint8_t* window = window_of(c, last);

@@ -529,6 +529,50 @@ TEST_F(ApiTest, ScansOfATableLargerThanThePageCacheSeeEveryChange) {
     EXPECT_EQ(sum(), want(all + changed - 1));
 }
 
+// A join reads a small table by turns with one larger than the page cache,
+// and reads the large one again to index it: each scan keeps its own run of
+// reads, and the large table's second reading goes through the read-ahead
+// window. The answers, before and after a change, are the nested loops'.
+TEST_F(ApiTest, AJoinReadingATableLargerThanThePageCacheTwiceSeesEveryChange) {
+    ASSERT_EQ(run("CREATE TABLE big (k INT, v DOUBLE, pad CHAR(900))"), 0);
+    ASSERT_EQ(run("INSERT INTO big VALUES (0, 0.5, 'page')"), 0);
+    long rows = 1;
+    while (rows < vdb_cache_pages() + 1000) {
+        ASSERT_EQ(run("INSERT INTO big SELECT k + " + std::to_string(rows) + ", v + " + std::to_string(rows) +
+                      ", pad FROM big"),
+                  0);
+        rows *= 2;
+    }
+    ASSERT_EQ(run("CREATE TABLE small (k INT)"), 0);
+    for (long k = 0; k < 300; ++k) ASSERT_EQ(run("INSERT INTO small VALUES (" + std::to_string(k * 7) + ")"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    ASSERT_EQ(vdb_disconnect(db_), 0);
+    ASSERT_EQ(vdb_connect(&db_, path_.c_str()), 0);
+    // small.k + 1 = big.k - 1 meets big's row k * 7 + 2 for each k, v that k + 0.5.
+    auto join = [&] { return query("SELECT COUNT(*), SUM(big.v) FROM small, big WHERE small.k + 1 = big.k - 1", 2); };
+    double total = 0;
+    for (long k = 0; k < 300; ++k) total += static_cast<double>(k * 7 + 2) + 0.5;
+    char want[64];
+    std::snprintf(want, sizeof want, "300|%.6f", total);
+    EXPECT_EQ(join(), Rows{want});
+    EXPECT_EQ(join(), Rows{want});
+    // Rows past the first ones change: each meets one row less of small.
+    ASSERT_EQ(run("UPDATE big SET k = k + 3 WHERE k >= " + std::to_string(rows / 2)), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    long met = 0;
+    total = 0;
+    for (long k = 0; k < 300; ++k) {
+        const long at = k * 7 + 2;
+        const bool moved_in = at >= rows / 2 + 3 && at - 3 < rows;
+        if (at < rows / 2 || moved_in) {
+            ++met;
+            total += static_cast<double>(moved_in ? at - 3 : at) + 0.5;
+        }
+    }
+    std::snprintf(want, sizeof want, "%ld|%.6f", met, total);
+    EXPECT_EQ(join(), Rows{want});
+}
+
 TEST_F(ApiTest, SystemDatabaseCreatesAndDropsDatabasesOnly) {
     VdbDatabase* system = nullptr;
     ASSERT_EQ(vdb_connect(&system, "@system"), 0);
