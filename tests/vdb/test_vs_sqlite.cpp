@@ -76,6 +76,8 @@ namespace {
 constexpr uint64_t kDefaultSeed = 20261212;
 constexpr int kDefaultSessions = 40;
 constexpr int kStatementsPerSession = 14;
+// At most this many rows in a table after an INSERT ... SELECT.
+constexpr long kMostCopiedRows = 20;
 
 // ---- Random choices ----------------------------------------------------------
 
@@ -675,7 +677,16 @@ private:
         if (!in_transaction_ && extra_.percent(10) && !begin_transaction()) return false;
         if (extra_.percent(16)) {
             const VsTable& t = extra_.pick(tables_);
-            if (!same(insert_select(t), Compare::changed) || !same("SELECT * FROM " + t.name, Compare::rows)) {
+            std::vector<std::string> sources;
+            std::string sql = insert_select(t, &sources);
+            // The tables stay as small as the inserts of single rows keep
+            // them, for the joins of up to four tables that follow: a copy
+            // that could make the target larger is left out.
+            long most = rows_of(t.name);
+            long product = 1;
+            for (const std::string& name : sources) product *= rows_of(name);
+            if (most + product <= kMostCopiedRows &&
+                (!same(sql, Compare::changed) || !same("SELECT * FROM " + t.name, Compare::rows))) {
                 return false;
             }
         }
@@ -748,13 +759,20 @@ private:
     // at times: the query must read the table as it was before the
     // statement. Rows of a WHERE, of a join, DISTINCT, grouped, through a
     // subquery on t (IN, NOT IN, EXISTS, NOT EXISTS), or none at all.
-    std::string insert_select(const VsTable& t) {
+    // The rows of a table, as SQLite counts them.
+    long rows_of(const std::string& name) {
+        Outcome count = sqlite_.run("SELECT COUNT(*) FROM " + name);
+        return count.rows.empty() ? 0 : std::atol(count.rows[0].c_str());
+    }
+
+    std::string insert_select(const VsTable& t, std::vector<std::string>* sources) {
         Rng& r = extra_;
         int nfrom = r.between(1, 2);
         std::vector<Ref> refs;
         std::string from;
         for (int i = 0; i < nfrom; ++i) {
             const VsTable& source = r.percent(40) ? t : r.pick(tables_);
+            sources->push_back(source.name);
             std::string corr = std::string("p").append(std::to_string(i));
             if (!from.empty()) from += ", ";
             from += source.name + " " + corr;
