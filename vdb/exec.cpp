@@ -4428,8 +4428,21 @@ bool reads_directly(const VdbFromEntry* direct) { return direct != nullptr; }
 // as a copy of them would fix it, and no copy is written. Its scans close
 // again. False (nothing open) when it is not of that kind or its run failed
 // or warned: it reads copies then, and runs where it is used.
+// The statement's own query (that of a SELECT or an INSERT ... SELECT),
+// which is never run at open: its rows are what the statement reads.
+const VdbQuerySpec* statement_query(const VdbStatement* st) {
+    if (st->tree == nullptr) return nullptr;
+    if (st->tree->kind == VDB_STMT_INSERT) return st->tree->u.insert.query;
+    if (st->tree->kind == VDB_STMT_SELECT) {
+        const VdbSelect& sel = st->tree->u.select;
+        return sel.query != nullptr && sel.query->kind == VDB_QUERY_TERM ? sel.query->qblock : nullptr;
+    }
+    return nullptr;
+}
+
 bool run_at_open(VdbStatement* st, VdbQuerySpec* q) {
     VdbQueryBlock* b = q->block;
+    if (q == statement_query(st)) return false;
     if (b == nullptr || b->enclosing == nullptr || b->aggregates.count == 0 || b->from.first == nullptr ||
         vdb_has_grouping(b->from.first) != 0) {
         return false;

@@ -1022,6 +1022,10 @@ TEST_F(ExecTest, InsertSelectReadsTheTablesAsTheyWereBeforeTheStatement) {
         {"distinct rows into another table, an aggregate subquery reading a third",
          "INSERT INTO g SELECT DISTINCT m, m + 1 FROM big WHERE m < (SELECT COUNT(*) FROM t)", 0, 3,
          "SELECT k, n FROM g", 2, {"0|1", "1|2", "2|3"}},
+        {"the target's aggregates without GROUP BY into itself", "INSERT INTO t SELECT COUNT(*) + MAX(a) FROM t", 0, 1,
+         "SELECT a FROM t", 1, {"1", "2", "3", "6"}},
+        {"aggregates of a join with the target into itself, an empty table joined",
+         "INSERT INTO t SELECT COUNT(*) FROM e, t", 0, 1, "SELECT a FROM t", 1, {"1", "2", "3", "0"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);

@@ -8,7 +8,8 @@
 // twice under two names), WHERE with comparisons, AND, OR, NOT, LIKE,
 // IN lists, IS NULL and BETWEEN with constant bounds; GROUP BY with HAVING;
 // COUNT(*), COUNT, SUM, AVG, MIN and MAX with and without DISTINCT; SELECT
-// DISTINCT; ORDER BY; UPDATE, DELETE and INSERT.
+// DISTINCT; ORDER BY; UPDATE, DELETE and INSERT; INSERT ... SELECT into
+// another table or the same one; transactions that commit or roll back.
 //
 // Differences the engine's dialect intends, kept out of the generator:
 // - Integer division gives a real (7 / 2 is 3.5; SQLite gives 3): / only
@@ -26,20 +27,29 @@
 // - BETWEEN with a null operand is unknown, where SQLite decides it by the
 //   other bound (5 BETWEEN NULL AND 1 is false there): bounds are constants,
 //   never null.
-// - ANY and ALL: SQLite has neither. The generator makes no subqueries; IN
-//   and NOT IN with a subquery are among the chosen statements below.
+// - ANY and ALL: SQLite has neither. Subqueries (IN, NOT IN, EXISTS and NOT
+//   EXISTS on the target) appear only in INSERT ... SELECT; more IN and
+//   NOT IN with a subquery are among the chosen statements below.
 // - One DISTINCT per query (SELECT DISTINCT or one DISTINCT aggregate), and a
 //   DISTINCT aggregate of a column only; more is refused with code 10.
 // - LIKE takes a column on its left and IN lists hold literals only (no NULL);
 //   anything else is refused with code 10.
 // - ORDER BY names only plain result columns; everything else is ordered by
 //   position: the generator orders by position.
+// - A column stores a value of its own type: a DOUBLE into an INT column
+//   loses its fraction, a text into a number column is 0 with warning 16,
+//   and a DOUBLE into a CHAR column is written with four decimals (SQLite
+//   stores each as it came). INSERT ... SELECT converts only integers into
+//   DOUBLE and CHAR columns, which both engines store alike.
+// - NULL is not a result column (code 10): INSERT ... SELECT leaves columns
+//   null through a column list instead.
 //
 // CI runs a fixed seed for a bounded number of sessions. A longer run, with a
 // seed of one's own:
 //   OST_VDB_DIFF_SEED=42 OST_VDB_DIFF_SESSIONS=5000 tests/test_vdb --gtest_filter='VdbVsSqlite.*'
 // A mismatch prints the seed, the session and its statements, ready to be
-// replayed with vdbsql and sqlite3.
+// replayed with vdbsql and sqlite3 (a BEGIN line is SQLite's: the engine's
+// transaction is the one the last COMMIT or ROLLBACK began).
 #include <gtest/gtest.h>
 
 #if OST_HAVE_SQLITE
@@ -66,6 +76,8 @@ namespace {
 constexpr uint64_t kDefaultSeed = 20261212;
 constexpr int kDefaultSessions = 40;
 constexpr int kStatementsPerSession = 14;
+// At most this many rows in a table after an INSERT ... SELECT.
+constexpr long kMostCopiedRows = 20;
 
 // ---- Random choices ----------------------------------------------------------
 
@@ -323,6 +335,11 @@ public:
     }
     bool ok() const { return ok_; }
 
+    // The engine is always inside a transaction: a commit ends it and begins
+    // the next, which is where SQLite's BEGIN starts one.
+    int commit() { return vdb_commit(db_); }
+    int rollback() { return vdb_rollback(db_); }
+
     Outcome run(const std::string& sql, VdbDatabase* db = nullptr) {
         Outcome out;
         VdbStatement* st = nullptr;
@@ -448,7 +465,11 @@ private:
 class Session {
 public:
     Session(uint64_t seed, int number, const std::string& path)
-        : rng_(seed * 1000003u + static_cast<uint64_t>(number)), vdb_(path), seed_(seed), number_(number) {}
+        : rng_(seed * 1000003u + static_cast<uint64_t>(number)),
+          extra_(~(seed * 1000003u + static_cast<uint64_t>(number))),
+          vdb_(path),
+          seed_(seed),
+          number_(number) {}
 
     // Runs the session; false (with the test failed) at the first mismatch.
     bool run() {
@@ -465,6 +486,7 @@ public:
             }
         }
         for (int i = 0; i < kStatementsPerSession; ++i) {
+            if (!copy_or_transaction()) return false;
             int kind = rng_.below(100);
             if (kind < 72) {
                 if (!same(select(), Compare::rows)) return false;
@@ -474,6 +496,7 @@ public:
             std::string sql = kind < 82 ? update(t) : kind < 92 ? remove(t) : insert(t);
             if (!same(sql, Compare::changed) || !same("SELECT * FROM " + t.name, Compare::rows)) return false;
         }
+        if (in_transaction_) return end_transaction(extra_.percent(50));
         return true;
     }
 
@@ -648,6 +671,165 @@ private:
         return "SELECT " + list + " FROM " + from + where + tail;
     }
 
+    // Before each statement, perhaps a transaction begins, an INSERT ...
+    // SELECT runs, or the transaction ends.
+    bool copy_or_transaction() {
+        if (!in_transaction_ && extra_.percent(10) && !begin_transaction()) return false;
+        if (extra_.percent(16)) {
+            const VsTable& t = extra_.pick(tables_);
+            std::vector<std::string> sources;
+            std::string sql = insert_select(t, &sources);
+            // The tables stay as small as the inserts of single rows keep
+            // them, for the joins of up to four tables that follow: a copy
+            // that could make the target larger is left out.
+            long most = rows_of(t.name);
+            long product = 1;
+            for (const std::string& name : sources) product *= rows_of(name);
+            if (most + product <= kMostCopiedRows &&
+                (!same(sql, Compare::changed) || !same("SELECT * FROM " + t.name, Compare::rows))) {
+                return false;
+            }
+        }
+        if (in_transaction_ && extra_.percent(20)) return end_transaction(extra_.percent(50));
+        return true;
+    }
+
+    bool begin_transaction() {
+        script_ += "BEGIN\n";
+        int v = vdb_.commit();
+        Outcome s = sqlite_.run("BEGIN");
+        in_transaction_ = true;
+        if (v == 0 && s.code == 0) return true;
+        ADD_FAILURE() << "a transaction did not begin (seed " << seed_ << ", session " << number_ << "): engine code "
+                      << v << ", SQLite code " << s.code << " " << s.message << "\nsession so far:\n" << script_;
+        return false;
+    }
+
+    // Commits or rolls back on both, then compares every table.
+    bool end_transaction(bool commit) {
+        script_ += commit ? "COMMIT\n" : "ROLLBACK\n";
+        int v = commit ? vdb_.commit() : vdb_.rollback();
+        Outcome s = sqlite_.run(commit ? "COMMIT" : "ROLLBACK");
+        in_transaction_ = false;
+        if (v != 0 || s.code != 0) {
+            ADD_FAILURE() << "a transaction did not end (seed " << seed_ << ", session " << number_ << "): engine code "
+                          << v << ", SQLite code " << s.code << " " << s.message << "\nsession so far:\n" << script_;
+            return false;
+        }
+        for (const VsTable& t : tables_) {
+            if (!same("SELECT * FROM " + t.name, Compare::rows)) return false;
+        }
+        return true;
+    }
+
+    // A value for a target column of the given kind from a row of the
+    // source: a column of the same kind, an integer column into a DOUBLE
+    // or CHAR column (both engines convert it), an expression or a literal.
+    static std::string copied_value(Rng& r, Generator& g, Kind kind) {
+        int choice = r.below(10);
+        if (choice <= 1) return literal(r, kind);
+        if (choice == 2 && kind != Kind::integer && g.has(Kind::integer)) return g.column(Kind::integer).text;
+        if (choice == 3 && kind != Kind::text) {
+            Kind k;
+            std::string value = g.number(1, &k, false);
+            if (k == Kind::integer || kind == Kind::real) return value;
+        }
+        if (kind == Kind::text) return g.text();
+        return g.has(kind) ? g.column(kind).text : literal(r, kind);
+    }
+
+    // A value for a target column from a group (or from the whole source
+    // when there is no GROUP BY): a key of a fitting kind, an aggregate or a
+    // literal.
+    static std::string grouped_value(Rng& r, Generator& g, Kind kind, const Ref* key) {
+        int choice = r.below(8);
+        if (key != nullptr && choice < 3 && (key->kind == kind || (key->kind == Kind::integer && kind != Kind::integer))) {
+            return key->text;
+        }
+        if (choice == 3 || choice == 4) return literal(r, kind);
+        if (kind == Kind::integer && (choice == 5 || !g.has(Kind::integer))) {
+            return r.percent(50) ? "COUNT(*)" : "COUNT(" + g.any_column().text + ")";
+        }
+        if (kind == Kind::real && choice == 6 && g.has(Kind::real)) return "SUM(" + g.column(Kind::real).text + ")";
+        if (!g.has(kind)) return literal(r, kind);
+        return std::string(r.percent(50) ? "MIN(" : "MAX(") + g.column(kind).text + ")";
+    }
+
+    // INSERT ... SELECT into t from one or two tables, t itself among them
+    // at times: the query must read the table as it was before the
+    // statement. Rows of a WHERE, of a join, DISTINCT, grouped, through a
+    // subquery on t (IN, NOT IN, EXISTS, NOT EXISTS), or none at all.
+    // The rows of a table, as SQLite counts them.
+    long rows_of(const std::string& name) {
+        Outcome count = sqlite_.run("SELECT COUNT(*) FROM " + name);
+        return count.rows.empty() ? 0 : std::atol(count.rows[0].c_str());
+    }
+
+    std::string insert_select(const VsTable& t, std::vector<std::string>* sources) {
+        Rng& r = extra_;
+        int nfrom = r.between(1, 2);
+        std::vector<Ref> refs;
+        std::string from;
+        for (int i = 0; i < nfrom; ++i) {
+            const VsTable& source = r.percent(40) ? t : r.pick(tables_);
+            sources->push_back(source.name);
+            std::string corr = std::string("p").append(std::to_string(i));
+            if (!from.empty()) from += ", ";
+            from += source.name + " " + corr;
+            for (const Column& c : source.columns) refs.push_back({corr + "." + c.name, c.kind});
+        }
+        Generator g(r, refs);
+        std::vector<std::string> where;
+        if (r.percent(60)) where.push_back(g.condition(2));
+        if (r.percent(30)) {
+            // A subquery reading the target.
+            const Ref& outer = g.any_column();
+            std::vector<Column> fit;
+            for (const Column& c : t.columns) {
+                if (c.kind == outer.kind) fit.push_back(c);
+            }
+            if (!fit.empty() && r.percent(50)) {
+                std::string inner = r.pick(fit).name;
+                where.push_back(outer.text + (r.percent(50) ? " NOT IN" : " IN") + " (SELECT " + inner + " FROM " +
+                                t.name + ")");
+            } else {
+                std::string test = "SELECT * FROM " + t.name + " x";
+                if (!fit.empty()) test += " WHERE x." + r.pick(fit).name + " = " + outer.text;
+                where.push_back(std::string(r.percent(60) ? "NOT EXISTS (" : "EXISTS (") + test + ")");
+            }
+        }
+        if (r.percent(6)) where.push_back("1 > 2");  // an empty source
+
+        std::vector<Column> targets = t.columns;
+        std::string names;
+        if (r.percent(30)) {
+            // A column list: some columns in any order, the rest null.
+            for (size_t i = targets.size(); i > 1; --i) {
+                std::swap(targets[i - 1], targets[static_cast<size_t>(r.below(static_cast<int>(i)))]);
+            }
+            targets.resize(static_cast<size_t>(r.between(1, static_cast<int>(targets.size()))));
+            for (const Column& c : targets) names += (names.empty() ? " (" : ", ") + c.name;
+            names += ")";
+        }
+        std::vector<std::string> items;
+        std::string tail;
+        int shape = r.below(5);
+        if (shape < 3) {
+            for (const Column& c : targets) items.push_back(copied_value(r, g, c.kind));
+            if (shape == 2) items[0] = "DISTINCT " + items[0];
+        } else {
+            Ref key = g.any_column();
+            bool grouped = shape == 3 || r.percent(30);
+            for (const Column& c : targets) items.push_back(grouped_value(r, g, c.kind, grouped ? &key : nullptr));
+            if (grouped) tail = " GROUP BY " + key.text;
+        }
+        std::string list;
+        for (const std::string& item : items) list += (list.empty() ? "" : ", ") + item;
+        std::string condition;
+        for (const std::string& w : where) condition += (condition.empty() ? " WHERE " : " AND ") + w;
+        return "INSERT INTO " + t.name + names + " SELECT " + list + " FROM " + from + condition + tail;
+    }
+
     // What must agree besides success: nothing more, the rows changed, or
     // the rows delivered.
     enum class Compare { code, changed, rows };
@@ -673,6 +855,10 @@ private:
     }
 
     Rng rng_;
+    // INSERT ... SELECT and transactions draw from their own numbers, so the
+    // other statements of a session are drawn as they were before these came.
+    Rng extra_;
+    bool in_transaction_ = false;
     VdbSide vdb_;
     SqliteSide sqlite_;
     uint64_t seed_;
