@@ -506,7 +506,7 @@ constexpr long kReadAhead = 16;
 // lately has a window of its own, so that two scans by turns keep theirs. A
 // table that fits the cache is still read into frames, for the scans that
 // read it again.
-constexpr long kWindowBlocks = 32;
+constexpr long kWindowBlocks = 128;
 // Blocks a run in file order reads into frames before the window takes over.
 constexpr long kFramedRun = 128;
 uint8_t g_windows[kLastReads][kWindowBlocks * VDB_PAGE_SIZE];
