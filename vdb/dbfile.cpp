@@ -2641,12 +2641,35 @@ int vdb_free_list_append(VdbDatabase* db, int32_t first) {
     return 0;
 }
 
+namespace {
+
+// The page count the last guard of a file found it to hold, for the last
+// few files: the next guard of such a file starts from it, so that the
+// statements of a session that each walk a chain of a few pages ask the
+// system for the file's length only when a walk passes it. A count that is
+// out of date (the file grew or shrank, or the stream was closed and another
+// opened at its address) only decides when the length is asked for: a chain
+// is refused only by a length asked for during its own walk.
+struct GuardMemo {
+    FILE* stream = nullptr;
+    long limit = 0;
+};
+constexpr size_t kGuardMemos = 4;
+GuardMemo g_guard_memos[kGuardMemos];
+size_t g_guard_memo_next = 0;
+
+}  // namespace
+
 int vdb_chain_guard_init(VdbChainGuard* guard, FILE* stream) {
-    // The file's length is asked for at the first step past the first page:
-    // most chains of a statement are one page long.
+    // The file's length is asked for at the first step past the first page
+    // (most chains of a statement are one page long), or past the count the
+    // file's last guard found.
     guard->stream = stream;
     guard->limit = 1;
     guard->steps = 0;
+    for (const GuardMemo& m : g_guard_memos) {
+        if (stream != nullptr && m.stream == stream) guard->limit = std::max(1L, m.limit);
+    }
     return 0;
 }
 
@@ -2655,6 +2678,15 @@ int vdb_chain_guard_step(VdbChainGuard* guard) {
     // The file may have grown while the chain was walked.
     long length = vdb_file_length(guard->stream);
     guard->limit = length < 0 ? 0 : length / VDB_PAGE_SIZE + 1;
+    GuardMemo* memo = nullptr;
+    for (GuardMemo& m : g_guard_memos) {
+        if (m.stream == guard->stream) memo = &m;
+    }
+    if (memo == nullptr) {
+        memo = &g_guard_memos[g_guard_memo_next];
+        g_guard_memo_next = (g_guard_memo_next + 1) % kGuardMemos;
+    }
+    *memo = GuardMemo{guard->stream, guard->limit};
     if (guard->steps <= guard->limit) return 0;
     vdb_error = VDB_E_DAMAGED;
     return -1;

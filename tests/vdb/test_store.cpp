@@ -357,6 +357,50 @@ TEST_F(StoreFileTest, DamagedStructuresGiveCode18) {
     }
 }
 
+// A walk along a chain starts from the page count an earlier walk of the
+// same file found: a loop is still refused once the walk passes what the file
+// holds, and a chain that grew past that count is still walked to its end.
+TEST_F(StoreFileTest, ChainWalksStartedFromAnEarlierCountStillEndAtTheFile) {
+    VdbDatabase* db = fresh();
+    VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER), column("pad", VDB_TYPE_CHAR, 400)};
+    ASSERT_EQ(vdb_create_table(db, "big", cols, 2, nullptr), 0);
+    ASSERT_EQ(vdb_create_table(db, "t", cols, 2, nullptr), 0);
+    ASSERT_EQ(vdbtest::insert_values(db, "big", "a", vdbtest::range(0, 200)), 0);  // 100 pages
+    ASSERT_EQ(vdbtest::insert_values(db, "t", "a", vdbtest::range(0, 5)), 0);      // 3 pages
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    const int32_t first = vdb_table_open(db, "t")->first_page;
+    ASSERT_EQ(vdb_db_close(db), 0);
+    const Bytes pristine = ost_test::read_file(path("db"));
+    const int32_t second = vdb_get_i32(&pristine[first]);
+    ASSERT_GT(second, 0);
+
+    // t's second page links back to its first, after a walk of big.
+    patch(path("db"), second, {static_cast<uint8_t>(first >> 24), static_cast<uint8_t>(first >> 16),
+                               static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first)});
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(vdbtest::column_values(db, "big", "a"), vdbtest::range(0, 200));
+    vdb_error = 0;
+    vdbtest::column_values(db, "t", "a");
+    EXPECT_EQ(vdb_error, VDB_E_DAMAGED);
+    vdb_error = 0;
+    EXPECT_EQ(vdb_chain_last(db->stream, first), 0);
+    EXPECT_EQ(vdb_error, VDB_E_DAMAGED);
+    vdb_db_close(db);
+
+    // t walked while short, then grown past what the file held then.
+    dir_.write("db", pristine);
+    std::remove(path("j1db").c_str());
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(vdbtest::column_values(db, "t", "a"), vdbtest::range(0, 5));
+    ASSERT_EQ(vdbtest::insert_values(db, "t", "a", vdbtest::range(5, 405)), 0);  // 200 more pages
+    EXPECT_EQ(vdbtest::column_values(db, "t", "a"), vdbtest::range(0, 405));
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    EXPECT_EQ(vdbtest::column_values(db, "t", "a"), vdbtest::range(0, 405));
+    EXPECT_EQ(vdb_db_close(db), 0);
+}
+
 TEST_F(StoreFileTest, ALongRowGetsAPageOfItsOwn) {
     VdbDatabase* db = fresh();
     // Columns summing to 1017 bytes (stored width + 2): rows of 1018 bytes.
