@@ -416,6 +416,7 @@ PageCache::LastRead& last_read_of(PageCache& c, FILE* stream, long block, bool* 
     long longest = 0;
     size_t runs = 0;
     PageCache::LastRead* oldest = nullptr;
+    bool oldest_inside = false;
     for (PageCache::LastRead& r : c.last_reads) {
         if (r.stream != stream) continue;
         if (r.block >= 0 && block == r.block + VDB_PAGE_SIZE) {
@@ -426,7 +427,14 @@ PageCache::LastRead& last_read_of(PageCache& c, FILE* stream, long block, bool* 
         if (r.again || (block >= r.run_first && block <= r.block)) again = true;
         if (block >= r.run_first && block <= r.block) longest = std::max(longest, std::max(r.run_blocks, r.before));
         ++runs;
-        if (oldest == nullptr || r.used < oldest->used) oldest = &r;
+        // A run that begins inside another leaves that one its window and
+        // its place (a scan that goes back to read some of its blocks again
+        // goes on past them through its window), unless it has no other.
+        const bool inside = block >= r.run_first && block <= r.block;
+        if (oldest == nullptr || (oldest_inside && !inside) || (inside == oldest_inside && r.used < oldest->used)) {
+            oldest = &r;
+            oldest_inside = inside;
+        }
     }
     PageCache::LastRead* r = oldest;
     if (runs < kRunsPerFile) {
