@@ -1988,6 +1988,8 @@ int vdb_cache_pages() {
     return static_cast<int>(vdb_env_number("VDB_CACHE_PAGES", VDB_CACHE_PAGES_DEFAULT, 0, 1048576));
 }
 
+size_t vdb_cache_blocks_held() { return page_cache().frames.size(); }
+
 void vdb_cache_add_stream(FILE* stream) {
     PageCache& c = page_cache();
     if (c.capacity > 0 && !is_cached_stream(stream)) c.streams.push_back(stream);

@@ -293,6 +293,8 @@ int vdb_db_sync(VdbDatabase* db);
 // costs the whole cache.
 constexpr int VDB_CACHE_PAGES_DEFAULT = 2048;  // 2 MiB
 int vdb_cache_pages();
+// Blocks the page cache holds now (what its frames cost in memory).
+size_t vdb_cache_blocks_held();
 // Caches the blocks of a database file from now on.
 void vdb_cache_add_stream(FILE* stream);
 // Drops the cached blocks of a file; it stays one whose blocks are cached when

@@ -401,6 +401,38 @@ TEST_F(StoreFileTest, ChainWalksStartedFromAnEarlierCountStillEndAtTheFile) {
     EXPECT_EQ(vdb_db_close(db), 0);
 }
 
+// Two runs of reads of one file by turns, then a run that goes back inside
+// the first (a join that read one side ahead and returns to the first row it
+// kept) and on past where the first had come: the run going back leaves the
+// first its window, so past it the blocks go through that window again
+// instead of into the cache's frames.
+TEST_F(StoreFileTest, ARunGoingBackInsideAnotherLeavesItItsWindow) {
+    VdbDatabase* db = fresh();
+    VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER), column("pad", VDB_TYPE_CHAR, 400)};
+    ASSERT_EQ(vdb_create_table(db, "small", cols, 2, nullptr), 0);
+    ASSERT_EQ(vdb_create_table(db, "big", cols, 2, nullptr), 0);
+    ASSERT_EQ(vdbtest::insert_values(db, "small", "a", vdbtest::range(0, 40)), 0);
+    const long blocks = 2L * vdb_cache_pages() + 600;
+    ASSERT_EQ(vdbtest::insert_values(db, "big", "a", vdbtest::range(0, static_cast<int32_t>(2 * blocks))), 0);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    const int32_t a = vdb_table_open(db, "big")->first_page;
+    const int32_t b = vdb_table_open(db, "small")->first_page;
+    ASSERT_EQ(vdb_db_close(db), 0);
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr);
+    uint8_t page[VDB_PAGE_SIZE];
+    auto read = [&](int32_t position) { ASSERT_EQ(vdb_pread(db->stream, position, page, sizeof page), 0); };
+    const size_t held = vdb_cache_blocks_held();
+    for (long i = 0; i < 520; ++i) {
+        read(a + static_cast<int32_t>(i) * VDB_PAGE_SIZE);
+        if (i == 100) read(b);
+    }
+    read(b + VDB_PAGE_SIZE);  // the first run is now the one read least lately
+    for (long i = 128; i < blocks; ++i) read(a + static_cast<int32_t>(i) * VDB_PAGE_SIZE);
+    EXPECT_LT(vdb_cache_blocks_held(), held + static_cast<size_t>(vdb_cache_pages()) / 2);
+    EXPECT_EQ(vdb_db_close(db), 0);
+}
+
 TEST_F(StoreFileTest, ALongRowGetsAPageOfItsOwn) {
     VdbDatabase* db = fresh();
     // Columns summing to 1017 bytes (stored width + 2): rows of 1018 bytes.
