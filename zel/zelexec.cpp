@@ -5043,6 +5043,15 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
         if (pc == 0 && header_slots(context, code, op)) {
             last = 0;
             pc = 1;
+            // vars statements of plain names straight after it put their
+            // locals into the slots after the parameters, as in a run
+            // without loops.
+            while (pc < count && ops[pc].kind == kOpStatement && ops[pc].statement->type == ZS_VARS &&
+                   zel_var_slots_add(context, ops[pc].statement)) {
+                context->frame->statement = ops[pc].statement;
+                last = static_cast<LastRun>(pc);
+                ++pc;
+            }
             continue;
         }
         const long next = op_run(context, ops, pc, loops, handlers, &last);
