@@ -1512,6 +1512,84 @@ const CallRoundsCase kEnteredAgainCases[] = {
      nullptr},
 };
 
+// Procedures with loops whose header is followed by vars statements: the
+// locals these declare straight after the header are empty in every call,
+// recursive ones too, and declarations the frame's slots do not take (a
+// parameter's name, a name twice, a sized local) run as before.
+const CallRoundsCase kLeadingVarsCases[] = {
+    {"locals of a recursive procedure start empty in every call",
+     "string proc cnt(n)\n"
+     "  vars k, u, s\n"
+     "  s = s ## n\n"
+     "  for k = 1 while k <= 2{C} step 1\n"
+     "    u = u + k\n"
+     "  if n > 0\n"
+     "    s = s ## \",\" ## cnt(n - 1)\n"
+     "  return s ## \":\" ## u\n"
+     "string proc run\n"
+     "  return cnt(3) ## \"/\" ## cnt(1)\n",
+     "3,2,1,0:3:3:3:3/1,0:3:3"},
+    {"two vars statements after the header, the second with a sized local",
+     "string proc two(a, b)\n"
+     "  vars k, u\n"
+     "  vars t(3), w\n"
+     "  for k = 1 while k <= b{C} step 1\n"
+     "  {\n"
+     "    u = u + a\n"
+     "    t = t ## k\n"
+     "  }\n"
+     "  return u ## \"-\" ## t ## \"-\" ## w\n"
+     "string proc run\n"
+     "  return two(2, 4) ## \"/\" ## two(5, 1)\n",
+     "8-123-/5-1-"},
+    {"a local of a parameter's name",
+     "string proc same(a, b)\n"
+     "  vars b, k\n"
+     "  for k = 1 while k <= 2{C} step 1\n"
+     "    b = b ## a\n"
+     "  return b ## \"/\" ## a\n"
+     "string proc run\n"
+     "  return same(3, 9) ## \";\" ## same(4, 8)\n",
+     nullptr},
+    {"a name twice in one vars statement",
+     "string proc twice(a)\n"
+     "  vars k, k, u\n"
+     "  for k = 1 while k <= a{C} step 1\n"
+     "    u = u + k\n"
+     "  return u\n"
+     "string proc run\n"
+     "  return twice(3) ## \";\" ## twice(2)\n",
+     nullptr},
+    {"a local of a global's name hides it in every call",
+     "global g\n"
+     "double proc hide(x)\n"
+     "  vars g, k\n"
+     "  for k = 1 while k <= 3{C} step 1\n"
+     "    g = g + x\n"
+     "  return g\n"
+     "string proc run\n"
+     "  g = 7\n"
+     "  return hide(2) ## \",\" ## hide(5) ## \",\" ## g\n",
+     "6,15,7"},
+};
+
+TEST_F(ZelLoops, LeadingVarsOfProceduresWithLoopsGiveWhatTheGeneralPathGives) {
+    for (const CallRoundsCase& c : kLeadingVarsCases) {
+        SCOPED_TRACE(c.what);
+        std::string got[2];
+        for (const bool expanded : {false, true}) {
+            const bool saved = zel_exec_code_arrays(!expanded);
+            publish(call_rounds_program(c, expanded), "leadingvars");
+            got[expanded] = szel_reported("run");
+            zel_exec_code_arrays(saved);
+        }
+        EXPECT_EQ(got[0], got[1]);
+        if (c.want != nullptr) {
+            EXPECT_EQ(got[0], std::string(c.want) + "|");
+        }
+    }
+}
+
 TEST_F(ZelLoops, LoopsEnteredAgainGiveWhatTheGeneralPathGives) {
     for (const CallRoundsCase& c : kEnteredAgainCases) {
         SCOPED_TRACE(c.what);
