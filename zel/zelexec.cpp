@@ -4826,6 +4826,38 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
     }
 }
 
+// The vars statements of plain names from pc on put their locals into the
+// frame's value slots after those there (see zel_var_slots_add), as their
+// handler would declare them: the instruction after the last one taken.
+size_t vars_slots_add(ZelExecContext* context, const ZelOp* ops, size_t count, size_t pc, LastRun* last) {
+    while (pc < count && ops[pc].kind == kOpStatement && ops[pc].statement->type == ZS_VARS &&
+           zel_var_slots_add(context, ops[pc].statement)) {
+        context->frame->statement = ops[pc].statement;
+        *last = static_cast<LastRun>(pc);
+        ++pc;
+    }
+    return pc;
+}
+
+// The start of a run of code in a fresh frame: the header's plain
+// parameters put into the frame's value slots (see header_slots), or in a
+// procedure without a header the first vars statement's locals, and the
+// locals of the vars statements of plain names straight after them: the
+// instruction to go on with, 0 when the slots took nothing.
+size_t slots_taken(ZelExecContext* context, const ZelCode* code, LastRun* last) {
+    const ZelOp* const ops = code->ops.data();
+    const size_t count = code->ops.size();
+    if (count == 0 || ops[0].kind != kOpStatement) return 0;
+    const ZelStatement* first = ops[0].statement;
+    if (!header_slots(context, code, ops[0]) &&
+        (first->type != ZS_VARS || first->colons != 0 || !zel_var_slots_first(context, first))) {
+        return 0;
+    }
+    context->frame->statement = ops[0].statement;
+    *last = 0;
+    return vars_slots_add(context, ops, count, 1, last);
+}
+
 // code_run for a code array without loops: its instructions run at most
 // once, in order or forward by jumps, each a condition, a jump or a
 // statement. taken: the first instructions that have put their names into
@@ -4837,17 +4869,12 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
     const size_t count = code->ops.size();
     LastRun last = kNoneRun;
     size_t pc = 0;
-    if (taken > 0 || (count > 0 && header_slots(context, code, ops[0]))) {
-        pc = taken > 0 ? taken : 1;
+    if (taken > 0) {
+        pc = taken;
         last = static_cast<LastRun>(pc - 1);
-        // vars statements of plain names straight after it put their locals
-        // into the slots after the parameters.
-        while (pc < count && ops[pc].kind == kOpStatement && ops[pc].statement->type == ZS_VARS &&
-               zel_var_slots_add(context, ops[pc].statement)) {
-            context->frame->statement = ops[pc].statement;
-            last = static_cast<LastRun>(pc);
-            ++pc;
-        }
+        pc = vars_slots_add(context, ops, count, pc, &last);
+    } else {
+        pc = slots_taken(context, code, &last);
     }
     while (pc < count) {
         const ZelOp& op = ops[pc];
@@ -5040,19 +5067,11 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
             continue;
         }
         // (No instruction is direct here: code with loops has none.)
-        if (pc == 0 && header_slots(context, code, op)) {
-            last = 0;
-            pc = 1;
-            // vars statements of plain names straight after it put their
-            // locals into the slots after the parameters, as in a run
-            // without loops.
-            while (pc < count && ops[pc].kind == kOpStatement && ops[pc].statement->type == ZS_VARS &&
-                   zel_var_slots_add(context, ops[pc].statement)) {
-                context->frame->statement = ops[pc].statement;
-                last = static_cast<LastRun>(pc);
-                ++pc;
+        if (pc == 0) {
+            if (const size_t first = slots_taken(context, code, &last); first > 0) {
+                pc = first;
+                continue;
             }
-            continue;
         }
         const long next = op_run(context, ops, pc, loops, handlers, &last);
         if (next < 0) break;

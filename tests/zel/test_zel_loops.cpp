@@ -1512,11 +1512,71 @@ const CallRoundsCase kEnteredAgainCases[] = {
      nullptr},
 };
 
-// Procedures with loops whose header is followed by vars statements: the
-// locals these declare straight after the header are empty in every call,
-// recursive ones too, and declarations the frame's slots do not take (a
-// parameter's name, a name twice, a sized local) run as before.
+// Procedures whose header, or whose start without a header, is followed by
+// vars statements, with loops and without: the locals these declare are
+// empty in every call, recursive ones too, and declarations the frame's
+// slots do not take (a parameter's name, a name twice, a sized local) run
+// as before.
 const CallRoundsCase kLeadingVarsCases[] = {
+    {"a procedure without a header pops a global stack into its local",
+     "global st[8](2), top\n"
+     "string proc pop\n"
+     "  vars c, d\n"
+     "  if top == 0\n"
+     "    return \"<\" ## c ## d ## \">\"\n"
+     "  c = st[top]\n"
+     "  top = top - 1\n"
+     "  return c ## d\n"
+     "string proc run\n"
+     "  vars s\n"
+     "  st[1] = \"a\"\n"
+     "  st[2] = \"b\"\n"
+     "  top = 2\n"
+     "  s = pop() ## pop() ## pop()\n"
+     "  call pop\n"
+     "  return s ## top\n",
+     "ba<>0"},
+    {"a recursive procedure without a header, two vars statements and a loop",
+     "global depth\n"
+     "double proc down\n"
+     "  vars u\n"
+     "  vars k, w\n"
+     "  depth = depth - 1\n"
+     "  for k = 1 while k <= 3{C} step 1\n"
+     "    u = u + k\n"
+     "  if depth > 0\n"
+     "    u = u + down() * 10\n"
+     "  return u + w\n"
+     "string proc run\n"
+     "  depth = 3\n"
+     "  return down() ## \",\" ## depth\n",
+     "666,0"},
+    {"a procedure without a header whose local hides a global in some calls",
+     "global g\n"
+     "double proc hid\n"
+     "  vars k\n"
+     "  g = g + 1\n"
+     "  if g & 1\n"
+     "  {\n"
+     "    vars g\n"
+     "    g = 50\n"
+     "  }\n"
+     "  return g\n"
+     "string proc run\n"
+     "  vars s, r\n"
+     "  g = 0\n"
+     "  for r = 1 while r <= 4 step 1\n"
+     "    s = s ## hid() ## \",\"\n"
+     "  return s ## g\n",
+     "50,2,50,4,4"},
+    {"a procedure without a header declaring a name twice",
+     "string proc dup\n"
+     "  vars a, a\n"
+     "  a = a ## \"x\"\n"
+     "  return a\n"
+     "string proc run\n"
+     "  return dup() ## dup()\n",
+     nullptr},
     {"locals of a recursive procedure start empty in every call",
      "string proc cnt(n)\n"
      "  vars k, u, s\n"
@@ -1573,7 +1633,7 @@ const CallRoundsCase kLeadingVarsCases[] = {
      "6,15,7"},
 };
 
-TEST_F(ZelLoops, LeadingVarsOfProceduresWithLoopsGiveWhatTheGeneralPathGives) {
+TEST_F(ZelLoops, LeadingVarsOfProceduresGiveWhatTheGeneralPathGives) {
     for (const CallRoundsCase& c : kLeadingVarsCases) {
         SCOPED_TRACE(c.what);
         std::string got[2];
