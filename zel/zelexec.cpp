@@ -4829,7 +4829,8 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
 // The vars statements of plain names from pc on put their locals into the
 // frame's value slots after those there (see zel_var_slots_add), as their
 // handler would declare them: the instruction after the last one taken.
-size_t vars_slots_add(ZelExecContext* context, const ZelOp* ops, size_t count, size_t pc, LastRun* last) {
+[[gnu::always_inline]] inline size_t vars_slots_add(ZelExecContext* context, const ZelOp* ops, size_t count, size_t pc,
+                                                    LastRun* last) {
     while (pc < count && ops[pc].kind == kOpStatement && ops[pc].statement->type == ZS_VARS &&
            zel_var_slots_add(context, ops[pc].statement)) {
         context->frame->statement = ops[pc].statement;
@@ -4844,7 +4845,7 @@ size_t vars_slots_add(ZelExecContext* context, const ZelOp* ops, size_t count, s
 // procedure without a header the first vars statement's locals, and the
 // locals of the vars statements of plain names straight after them: the
 // instruction to go on with, 0 when the slots took nothing.
-size_t slots_taken(ZelExecContext* context, const ZelCode* code, LastRun* last) {
+[[gnu::always_inline]] inline size_t slots_taken(ZelExecContext* context, const ZelCode* code, LastRun* last) {
     const ZelOp* const ops = code->ops.data();
     const size_t count = code->ops.size();
     if (count == 0 || ops[0].kind != kOpStatement) return 0;
