@@ -4859,6 +4859,12 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
     return vars_slots_add(context, ops, count, 1, last);
 }
 
+// vars_slots_add after a header that took the frame's value slots, out of
+// line for code_run, which meets it once a run.
+[[gnu::noinline]] size_t vars_slots_after(ZelExecContext* context, const ZelCode* code, LastRun* last) {
+    return vars_slots_add(context, code->ops.data(), code->ops.size(), 1, last);
+}
+
 // code_run for a code array without loops: its instructions run at most
 // once, in order or forward by jumps, each a condition, a jump or a
 // statement. taken: the first instructions that have put their names into
@@ -5068,11 +5074,10 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
             continue;
         }
         // (No instruction is direct here: code with loops has none.)
-        if (pc == 0) {
-            if (const size_t first = slots_taken(context, code, &last); first > 0) {
-                pc = first;
-                continue;
-            }
+        if (pc == 0 && header_slots(context, code, op)) {
+            last = 0;
+            pc = vars_slots_after(context, code, &last);
+            continue;
         }
         const long next = op_run(context, ops, pc, loops, handlers, &last);
         if (next < 0) break;
