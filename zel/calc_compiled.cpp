@@ -1839,7 +1839,7 @@ inline void binding_note(CalcCompiled* c, const ZelFrame* frame) {
 // frame's tables and, with subscripts, every item still leads to a Zel
 // variable. False when one does not fit; c's bindings are to be made anew
 // then.
-bool bind_kept(CalcCompiled* c, const ZelFrame* frame) {
+[[gnu::noinline]] bool bind_kept(CalcCompiled* c, const ZelFrame* frame) {
     if (c->places_global &&
         (c->globals_generation != zel_globals_generation || !calc_names_world_holds(c->world))) {
         return false;
@@ -1867,7 +1867,9 @@ bool bind_kept(CalcCompiled* c, const ZelFrame* frame) {
         }
         variables[k] = frame->declared[place];
     }
-    if (c->places_global && c->has_calls) {
+    // Its items lead to what they led to in a frame of the same shape, with
+    // the globals and the names' world as they were.
+    if (c->places_global && c->has_calls && !same_shape) {
         for (size_t k = 0; k < c->refs.size(); ++k) {
             if (calc_site_variable(&c->ref_sites[k], c->refs[k].c_str()) == nullptr) return false;
         }
@@ -3392,6 +3394,14 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
             held[depth++] = Held{Quick{static_cast<double>(value.v.integer), false}, step.position};
             i = j + 1;
             continue;
+        }
+        if (failed == 0 && j + 1 == count && depth == 0 && value.amount_edit == nullptr &&
+            calc_value_unread(target, &value)) {
+            // The whole value of a call statement without retvar: its text,
+            // which no one reads and whose making raises no error, is not made.
+            calc_value_free(&value);
+            *result = 0;
+            return true;
         }
         const int error = calc_procedure_result(failed, &value, as_double);
         if (error != 0) {

@@ -4826,6 +4826,45 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
     }
 }
 
+// The vars statements of plain names from pc on put their locals into the
+// frame's value slots after those there (see zel_var_slots_add), as their
+// handler would declare them: the instruction after the last one taken.
+[[gnu::always_inline]] inline size_t vars_slots_add(ZelExecContext* context, const ZelOp* ops, size_t count, size_t pc,
+                                                    LastRun* last) {
+    while (pc < count && ops[pc].kind == kOpStatement && ops[pc].statement->type == ZS_VARS &&
+           zel_var_slots_add(context, ops[pc].statement)) {
+        context->frame->statement = ops[pc].statement;
+        *last = static_cast<LastRun>(pc);
+        ++pc;
+    }
+    return pc;
+}
+
+// The start of a run of code in a fresh frame: the header's plain
+// parameters put into the frame's value slots (see header_slots), or in a
+// procedure without a header the first vars statement's locals, and the
+// locals of the vars statements of plain names straight after them: the
+// instruction to go on with, 0 when the slots took nothing.
+[[gnu::always_inline]] inline size_t slots_taken(ZelExecContext* context, const ZelCode* code, LastRun* last) {
+    const ZelOp* const ops = code->ops.data();
+    const size_t count = code->ops.size();
+    if (count == 0 || ops[0].kind != kOpStatement) return 0;
+    const ZelStatement* first = ops[0].statement;
+    if (!header_slots(context, code, ops[0]) &&
+        (first->type != ZS_VARS || first->colons != 0 || !zel_var_slots_first(context, first))) {
+        return 0;
+    }
+    context->frame->statement = ops[0].statement;
+    *last = 0;
+    return vars_slots_add(context, ops, count, 1, last);
+}
+
+// vars_slots_add after a header that took the frame's value slots, out of
+// line for code_run, which meets it once a run.
+[[gnu::noinline]] size_t vars_slots_after(ZelExecContext* context, const ZelCode* code, LastRun* last) {
+    return vars_slots_add(context, code->ops.data(), code->ops.size(), 1, last);
+}
+
 // code_run for a code array without loops: its instructions run at most
 // once, in order or forward by jumps, each a condition, a jump or a
 // statement. taken: the first instructions that have put their names into
@@ -4837,17 +4876,12 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
     const size_t count = code->ops.size();
     LastRun last = kNoneRun;
     size_t pc = 0;
-    if (taken > 0 || (count > 0 && header_slots(context, code, ops[0]))) {
-        pc = taken > 0 ? taken : 1;
+    if (taken > 0) {
+        pc = taken;
         last = static_cast<LastRun>(pc - 1);
-        // vars statements of plain names straight after it put their locals
-        // into the slots after the parameters.
-        while (pc < count && ops[pc].kind == kOpStatement && ops[pc].statement->type == ZS_VARS &&
-               zel_var_slots_add(context, ops[pc].statement)) {
-            context->frame->statement = ops[pc].statement;
-            last = static_cast<LastRun>(pc);
-            ++pc;
-        }
+        pc = vars_slots_add(context, ops, count, pc, &last);
+    } else {
+        pc = slots_taken(context, code, &last);
     }
     while (pc < count) {
         const ZelOp& op = ops[pc];
@@ -5042,7 +5076,7 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
         // (No instruction is direct here: code with loops has none.)
         if (pc == 0 && header_slots(context, code, op)) {
             last = 0;
-            pc = 1;
+            pc = vars_slots_after(context, code, &last);
             continue;
         }
         const long next = op_run(context, ops, pc, loops, handlers, &last);

@@ -1615,6 +1615,27 @@ bool zel_var_slots_add(ZelExecContext* context, const ZelStatement* statement) {
     return true;
 }
 
+bool zel_var_slots_first(ZelExecContext* context, const ZelStatement* statement) {
+    ZelFrame* frame = context->frame;
+    const ZelParameterList* list = statement->parameters;
+    if (list == nullptr || frame == nullptr || frame != zel_current_frame || context->global != 0 ||
+        frame->local_variables != nullptr || frame->declared_count != 0 || frame->slot_count != 0 ||
+        frame->slots_unlinked || frame->slots_linked != 0 ||
+        (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0 ||
+        !zel_frame_places(frame, std::min(list->parameters.size(), ZEL_FRAME_PLACES_MAX))) {
+        return false;
+    }
+    // No slot taken yet: the slots start empty, and the statement adds its
+    // names to them as after a header without parameters.
+    const uint64_t hashes = frame->slot_hashes;
+    frame->slot_hashes = 0;
+    frame->slots_unlinked = true;
+    if (zel_var_slots_add(context, statement)) return true;
+    frame->slots_unlinked = false;
+    frame->slot_hashes = hashes;
+    return false;
+}
+
 // The value slots of a direct call's frame laid out once for a procedure:
 // the header's parameters, then the locals of the plain vars statements
 // straight after it, each name with its hash, in the places that the

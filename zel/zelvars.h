@@ -86,6 +86,12 @@ bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header);
 // noted, the frame holds more than the slots, a name is there already or
 // the slots do not take them all; the statement then runs by its handler.
 bool zel_var_slots_add(ZelExecContext* context, const ZelStatement* statement);
+// The same for a vars statement that is the first statement a procedure
+// without a header runs: its names go into the frame's first value slots,
+// empty, as zel_var_slots_add puts them after a header's parameters. False,
+// with nothing changed, when the frame has declared or the statement does
+// not fit; it then runs by its handler.
+bool zel_var_slots_first(ZelExecContext* context, const ZelStatement* statement);
 
 // The value slots of the frame of a run just begun by the direct call
 // (zel_exec_straight: a fresh frame of the caller's module, its arguments

@@ -200,6 +200,7 @@ public:
         recursive_rounds_procedures(&lines);
         passed_text_procedures(&lines);
         entered_again_procedures(&lines);
+        called_statement_procedures(&lines);
         // Compares the global g2 (a text, a number or a number-like text)
         // and stores into it, called from a statement that reads or stores
         // g2 itself (see kept_texts_loop).
@@ -1057,6 +1058,117 @@ private:
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";H\" ## ga[1] ## \"/\" ## ga[2] ## \"/\" ## ga[3] ## \"/\" ## ga[4] ## "
                          "\"/\" ## g1 ## \"/\" ## g2 ## \"/\" ## l1");
+    }
+
+    // Procedures of several statements that read and write the global
+    // array ga and the globals g1 and g2, as sorts and counters written in
+    // Zel do: za1(a, b) swaps two items through a local and counts, za2(n)
+    // sums the items in a loop and stores the sum back, za3(n) recurses
+    // down to 0 storing an item on each level and returns a sum. Each may
+    // declare a local of a global's name in the calls whose argument is
+    // odd (hiding the global in those frames only), change its parameters,
+    // or call another of them.
+    void called_statement_procedures(std::vector<std::string>* lines) {
+        static const char* const kKinds[] = {"proc", "double proc", "string proc"};
+        auto hide = [&](const char* parameter) {
+            if (pick(3) != 0) return;
+            static const char* const kHidden[] = {"g1", "g2", "ga[4]", "g1, g2"};
+            lines->push_back(std::string("  if ") + parameter + " & 1");
+            lines->push_back(std::string("    vars ") + one_of(kHidden));
+        };
+        lines->push_back(std::string(kKinds[pick(2)]) + " za1(a, b)");
+        lines->push_back("  vars t");
+        hide("a");
+        lines->push_back("  t = ga[a]");
+        lines->push_back("  ga[a] = ga[b]");
+        lines->push_back("  ga[b] = t");
+        static const char* const kAfterSwap[] = {"g1 = g1 + 1", "g2 = g2 ## t", "a = a + b", "t = t * 2 - a",
+                                                 "ga[1] = ga[1] + 1", "g1 = g1 + za2(a)"};
+        for (int k = pick(3); k > 0; --k) lines->push_back(std::string("  ") + one_of(kAfterSwap));
+        lines->push_back(pick(2) == 0 ? "  return t + 0" : "  return g1 + t + a");
+        const int kind = pick(3);
+        lines->push_back(std::string(kKinds[kind]) + " za2(n)");
+        lines->push_back("  vars k, s");
+        hide("n");
+        lines->push_back("  s = n");
+        lines->push_back("  for k = 1 while k <= 4 step 1");
+        if (pick(2) == 0) {
+            lines->push_back("    s = s + ga[k] * k");
+        } else {
+            lines->push_back("  {");
+            lines->push_back("    s = s + ga[k]");
+            lines->push_back("    ga[k] = ga[k] + 1");
+            lines->push_back("  }");
+        }
+        lines->push_back(pick(2) == 0 ? "  ga[(n & 3) + 1] = s & 1023" : "  g1 = (g1 + s) & 4095");
+        if (pick(2) == 0) lines->push_back("  n = n + 1");
+        lines->push_back(kind == 2 && pick(2) == 0 ? "  return s ## \"/\" ## n" : "  return s");
+        lines->push_back("double proc za3(n)");
+        lines->push_back("  vars t");
+        lines->push_back("  if n < 1");
+        lines->push_back("    return ga[1] + 0");
+        hide("n");
+        lines->push_back("  t = ga[(n & 3) + 1]");
+        lines->push_back("  ga[(n & 3) + 1] = (t + n) & 1023");
+        if (pick(2) == 0) lines->push_back("  g1 = g1 + n");
+        if (pick(3) == 0) lines->push_back("  call za1((n & 3) + 1, 4 - (n & 3))");
+        lines->push_back(pick(2) == 0 ? "  return za3(n - 1) + t" : "  return t - za3(n - 2)");
+    }
+
+    // A loop of calls of za1 and za2 (see called_statement_procedures) as
+    // statements, in values, in conditions and in joins, with the items
+    // and globals they change read between the calls.
+    void called_statements_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        if (pick(2) == 0) lines->push_back(in + "retvar l2");
+        for (int k = 1; k <= 4; ++k) {
+            if (pick(2) == 0) lines->push_back(in + "ga[" + std::to_string(k) + "] = " + std::to_string(pick(40)));
+        }
+        lines->push_back(in + "for " + v + " = " + std::to_string(pick(2)) + " while " + v + " <= " +
+                         std::to_string(2 + pick(6)) + " step 1");
+        lines->push_back(in + "{");
+        const std::string a = "(" + v + " & 3) + 1";
+        const std::string b = "((" + v + " + 1) & 3) + 1";
+        for (int k = 1 + pick(3); k > 0; --k) {
+            switch (pick(9)) {
+                case 0: lines->push_back(in + "  l1 = l1 + za1(" + a + ", " + b + ")"); break;
+                case 1: lines->push_back(in + "  call za2(" + v + ")"); break;
+                case 2: lines->push_back(in + "  l1 = l1 + za2(" + v + ") * 2"); break;
+                case 3:
+                    lines->push_back(in + "  if ga[" + a + "] > ga[" + b + "]");
+                    lines->push_back(in + "    call za1(" + a + ", " + b + ")");
+                    break;
+                case 4: lines->push_back(in + "  gout = gout ## \",\" ## za1(" + b + ", " + a + ")"); break;
+                case 5:
+                    lines->push_back(in + "  if za2(" + v + ") > g1");
+                    lines->push_back(in + "    g1 = g1 + ga[" + a + "]");
+                    break;
+                case 6: lines->push_back(in + "  call za1(" + v + " + 1, 1)"); break;
+                case 7: lines->push_back(in + "  l1 = ga[" + a + "] + za1(1, " + b + ") - ga[" + a + "]"); break;
+                default: lines->push_back(in + "  call za1(" + a + ", " + b + ")"); break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";A\" ## ga[1] ## \"/\" ## ga[2] ## \"/\" ## ga[3] ## \"/\" ## ga[4] ## "
+                         "\"/\" ## g1 ## \"/\" ## l1");
+    }
+
+    // Calls of the recursive za3 (see called_statement_procedures) at
+    // depths around the ones its items cycle through, as statements, in
+    // values and in loops, the items read after them.
+    void recursive_statements_call(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        switch (pick(4)) {
+            case 0: lines->push_back(in + "call za3(" + std::to_string(pick(9)) + ")"); break;
+            case 1: lines->push_back(in + "l1 = l1 + za3(" + std::to_string(pick(9)) + ")"); break;
+            case 2:
+                lines->push_back(in + "for " + v + " = 0 while " + v + " <= " + std::to_string(1 + pick(5)) + " step 1");
+                lines->push_back(in + (pick(2) == 0 ? "  call za3(" + v + ")" : "  l1 = l1 + za3(" + v + " + 1)"));
+                break;
+            default: lines->push_back(in + "gout = gout ## \",\" ## za3(" + std::to_string(pick(6)) + ")"); break;
+        }
+        lines->push_back(in + "gout = gout ## \";R\" ## ga[1] ## \"/\" ## ga[2] ## \"/\" ## ga[3] ## \"/\" ## ga[4] ## "
+                         "\"/\" ## g1 ## \"/\" ## l1");
     }
 
     // A bubble pass over the global array ga whose items a procedure swaps
@@ -1971,7 +2083,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(59);
+        const int kind = simple || level > 3 ? pick(4) : pick(69);
         switch (kind) {
             case 0:
             case 1: {
@@ -2298,6 +2410,14 @@ private:
             case 58:
                 if (loops >= 2) break;
                 register_cut_loop(in, lines);
+                return;
+            case 59:
+                if (loops >= 2) break;
+                called_statements_loop(in, loops, lines);
+                return;
+            case 60:
+                if (loops >= 2) break;
+                recursive_statements_call(in, loops, lines);
                 return;
             default: break;
         }

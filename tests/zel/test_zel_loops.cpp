@@ -1512,6 +1512,144 @@ const CallRoundsCase kEnteredAgainCases[] = {
      nullptr},
 };
 
+// Procedures whose header, or whose start without a header, is followed by
+// vars statements, with loops and without: the locals these declare are
+// empty in every call, recursive ones too, and declarations the frame's
+// slots do not take (a parameter's name, a name twice, a sized local) run
+// as before.
+const CallRoundsCase kLeadingVarsCases[] = {
+    {"a procedure without a header pops a global stack into its local",
+     "global st[8](2), top\n"
+     "string proc pop\n"
+     "  vars c, d\n"
+     "  if top == 0\n"
+     "    return \"<\" ## c ## d ## \">\"\n"
+     "  c = st[top]\n"
+     "  top = top - 1\n"
+     "  return c ## d\n"
+     "string proc run\n"
+     "  vars s\n"
+     "  st[1] = \"a\"\n"
+     "  st[2] = \"b\"\n"
+     "  top = 2\n"
+     "  s = pop() ## pop() ## pop()\n"
+     "  call pop\n"
+     "  return s ## top\n",
+     "ba<>0"},
+    {"a recursive procedure without a header, two vars statements and a loop",
+     "global depth\n"
+     "double proc down\n"
+     "  vars u\n"
+     "  vars k, w\n"
+     "  depth = depth - 1\n"
+     "  for k = 1 while k <= 3{C} step 1\n"
+     "    u = u + k\n"
+     "  if depth > 0\n"
+     "    u = u + down() * 10\n"
+     "  return u + w\n"
+     "string proc run\n"
+     "  depth = 3\n"
+     "  return down() ## \",\" ## depth\n",
+     "666,0"},
+    {"a procedure without a header whose local hides a global in some calls",
+     "global g\n"
+     "double proc hid\n"
+     "  vars k\n"
+     "  g = g + 1\n"
+     "  if g & 1\n"
+     "  {\n"
+     "    vars g\n"
+     "    g = 50\n"
+     "  }\n"
+     "  return g\n"
+     "string proc run\n"
+     "  vars s, r\n"
+     "  g = 0\n"
+     "  for r = 1 while r <= 4 step 1\n"
+     "    s = s ## hid() ## \",\"\n"
+     "  return s ## g\n",
+     "50,2,50,4,4"},
+    {"a procedure without a header declaring a name twice",
+     "string proc dup\n"
+     "  vars a, a\n"
+     "  a = a ## \"x\"\n"
+     "  return a\n"
+     "string proc run\n"
+     "  return dup() ## dup()\n",
+     nullptr},
+    {"locals of a recursive procedure start empty in every call",
+     "string proc cnt(n)\n"
+     "  vars k, u, s\n"
+     "  s = s ## n\n"
+     "  for k = 1 while k <= 2{C} step 1\n"
+     "    u = u + k\n"
+     "  if n > 0\n"
+     "    s = s ## \",\" ## cnt(n - 1)\n"
+     "  return s ## \":\" ## u\n"
+     "string proc run\n"
+     "  return cnt(3) ## \"/\" ## cnt(1)\n",
+     "3,2,1,0:3:3:3:3/1,0:3:3"},
+    {"two vars statements after the header, the second with a sized local",
+     "string proc two(a, b)\n"
+     "  vars k, u\n"
+     "  vars t(3), w\n"
+     "  for k = 1 while k <= b{C} step 1\n"
+     "  {\n"
+     "    u = u + a\n"
+     "    t = t ## k\n"
+     "  }\n"
+     "  return u ## \"-\" ## t ## \"-\" ## w\n"
+     "string proc run\n"
+     "  return two(2, 4) ## \"/\" ## two(5, 1)\n",
+     "8-123-/5-1-"},
+    {"a local of a parameter's name",
+     "string proc same(a, b)\n"
+     "  vars b, k\n"
+     "  for k = 1 while k <= 2{C} step 1\n"
+     "    b = b ## a\n"
+     "  return b ## \"/\" ## a\n"
+     "string proc run\n"
+     "  return same(3, 9) ## \";\" ## same(4, 8)\n",
+     nullptr},
+    {"a name twice in one vars statement",
+     "string proc twice(a)\n"
+     "  vars k, k, u\n"
+     "  for k = 1 while k <= a{C} step 1\n"
+     "    u = u + k\n"
+     "  return u\n"
+     "string proc run\n"
+     "  return twice(3) ## \";\" ## twice(2)\n",
+     nullptr},
+    {"a local of a global's name hides it in every call",
+     "global g\n"
+     "double proc hide(x)\n"
+     "  vars g, k\n"
+     "  for k = 1 while k <= 3{C} step 1\n"
+     "    g = g + x\n"
+     "  return g\n"
+     "string proc run\n"
+     "  g = 7\n"
+     "  return hide(2) ## \",\" ## hide(5) ## \",\" ## g\n",
+     "6,15,7"},
+};
+
+TEST_F(ZelLoops, LeadingVarsOfProceduresGiveWhatTheGeneralPathGives) {
+    for (const CallRoundsCase& c : kLeadingVarsCases) {
+        SCOPED_TRACE(c.what);
+        std::string got[2];
+        for (const bool expanded : {false, true}) {
+            const bool saved = zel_exec_code_arrays(!expanded);
+            publish(call_rounds_program(c, expanded), "leadingvars");
+            got[expanded] = szel_reported("run");
+            zel_exec_code_arrays(saved);
+        }
+        EXPECT_EQ(got[0], got[1]);
+        if (c.want != nullptr) {
+            EXPECT_EQ(got[0], std::string(c.want) + "|");
+        }
+    }
+}
+
 TEST_F(ZelLoops, LoopsEnteredAgainGiveWhatTheGeneralPathGives) {
     for (const CallRoundsCase& c : kEnteredAgainCases) {
         SCOPED_TRACE(c.what);
