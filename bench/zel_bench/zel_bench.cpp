@@ -48,13 +48,14 @@
 // ## chain; loops left by next and break; equal items of two arrays counted by
 // nested while loops; a procedure of six parameters and eight locals; numbers
 // parsed from a comma-separated text; a histogram in an array and its highest
-// bucket; the least and greatest items of an array with ties. Seven more,
+// bucket; the least and greatest items of an array with ties. Eight more,
 // written as a third audit: amounts grouped by thousands in a string proc; words
 // scored by a procedure that calls another with text arguments, a loop in
 // each; a table in a global array filled by computed subscripts; a state
 // machine over the characters of a text; a report line padded by substrings of
 // blanks; a recursive merge sort of a global array; numbers turned into texts
-// and read back. Every
+// and read back; key=value pairs skipped by while loops whose conditions mix
+// && and || on texts and numbers. Every
 // language runs the same program, written the way that language writes a
 // counted loop, and gives the same answer (the sums of fractions to nine
 // digits: Zel stores each as fifteen significant digits).
@@ -85,7 +86,7 @@
 //   quick_sort, date_loop, queue_loop, pad_loop, tag_loop, exit_loop,
 //   pair_loop, locals_loop, csv_loop, hist_loop, minmax_loop, group_loop,
 //   score_loop, grid_loop, state_loop, report_loop, merge_sort,
-//   convert_loop) to run only those.
+//   convert_loop, mixed_loop) to run only those.
 #include <unistd.h>
 
 #include <time.h>
@@ -174,7 +175,7 @@ const Workload kWorkloads[] = {
     {"14 numbers parsed from a comma-separated text, 30,000 times", "csv_loop", 30000, 127620000, 3000, 12762000},
     {"a histogram of 1M values in 16 buckets of an array, its highest bucket found", "hist_loop", 1000000, 8500101, 100000, 849966},
     {"the least and greatest of 500 items, with ties, 5,000 times", "minmax_loop", 5000, 6606594, 500, 657594},
-    // The answers of the seven below are those their Lua and Python versions
+    // The answers of the eight below are those their Lua and Python versions
     // give (both agree, at both sizes).
     {"100,000 amounts grouped by thousands in a string proc that joins substrings", "group_loop", 100000, 1394855, 10000, 109402},
     {"3,000 rounds of two word scores, each letter counted in a text by a nested procedure", "score_loop", 3000, 195000, 300, 19500},
@@ -183,6 +184,7 @@ const Workload kWorkloads[] = {
     {"a report line of 5 names and amounts padded by substrings of blanks, 30,000 times", "report_loop", 30000, 5561985, 3000, 555900},
     {"a recursive merge sort of 20,000 numbers in a global array", "merge_sort", 20000, 4369462575284.0, 2000, 43838688771.0},
     {"100,000 numbers turned into texts, their digits reversed and read back as numbers", "convert_loop", 100000, 211798043765.0, 10000, 6649066846.0},
+    {"key=value pairs of a 48-character text skipped by while loops mixing && and || on texts and numbers, 10,000 times", "mixed_loop", 10000, 45305000, 1000, 4530500},
 };
 
 // The works that only Zel, Lua and Python are written for (Tcl leaves them out).
@@ -195,7 +197,7 @@ bool tcl_has(const char* name) {
                                           "bubble_sort", "find_loop", "matrix_loop", "stack_loop",
                                           "word_table_loop", "spell_loop", "case_loop", "quick_sort", "date_loop", "queue_loop", "pad_loop", "tag_loop", "exit_loop", "pair_loop", "locals_loop", "csv_loop", "hist_loop", "minmax_loop",
                                           "group_loop", "score_loop", "grid_loop", "state_loop", "report_loop",
-                                          "merge_sort", "convert_loop"};
+                                          "merge_sort", "convert_loop", "mixed_loop"};
     for (const char* other : kOthers) {
         if (std::string(other) == name) return false;
     }
@@ -1453,6 +1455,34 @@ const char kZelModule[] =
     "      total = total + 1\n"
     "    total = total + back + @length(t) * 100000\n"
     "  }\n"
+    "  return total\n"
+    "\n"
+    "double proc mixed_loop(count)\n"
+    "  vars r, i, n, k, keys, text, total\n"
+    "  text = \"ab=12;cd=7;;ef=305;g=44;hij=9;k=1000;xy=5;;z=77;\"\n"
+    "  n = @length(text)\n"
+    "  total = 0\n"
+    "  for r = 1 while r <= count step 1\n"
+    "  {\n"
+    "    i = 1\n"
+    "    k = 0\n"
+    "    keys = 0\n"
+    "    while i <= n\n"
+    "    {\n"
+    "      while i <= n && (text(i, 1) == \";\" || text(i, 1) == \"=\")\n"
+    "        i = i + 1\n"
+    "      k = k + 1\n"
+    "      while i <= n && text(i, 1) != \"=\" && text(i, 1) != \";\"\n"
+    "      {\n"
+    "        if (k & 1) == 1 || text(i, 1) == \"a\"\n"
+    "          keys = keys + 1\n"
+    "        i = i + 1\n"
+    "      }\n"
+    "      total = total + i * k\n"
+    "      i = i + 1\n"
+    "    }\n"
+    "    total = total + keys + (r & 7)\n"
+    "  }\n"
     "  return total\n";
 
 const char kLuaScript[] =
@@ -2332,6 +2362,25 @@ const char kLuaScript[] =
     "  end\n"
     "  return total\n"
     "end\n"
+    "local function mixed_loop(count)\n"
+    "  local text = 'ab=12;cd=7;;ef=305;g=44;hij=9;k=1000;xy=5;;z=77;'\n"
+    "  local n, total = #text, 0\n"
+    "  for r = 1, count do\n"
+    "    local i, k, keys = 1, 0, 0\n"
+    "    while i <= n do\n"
+    "      while i <= n and (string.sub(text, i, i) == ';' or string.sub(text, i, i) == '=') do i = i + 1 end\n"
+    "      k = k + 1\n"
+    "      while i <= n and string.sub(text, i, i) ~= '=' and string.sub(text, i, i) ~= ';' do\n"
+    "        if (k & 1) == 1 or string.sub(text, i, i) == 'a' then keys = keys + 1 end\n"
+    "        i = i + 1\n"
+    "      end\n"
+    "      total = total + i * k\n"
+    "      i = i + 1\n"
+    "    end\n"
+    "    total = total + keys + (r & 7)\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
     "local works = {fib = fib, add_up = add_up, append_loop = append_loop, length_loop = length_loop,\n"
     "               fields_loop = fields_loop, call_loop = call_loop, call_expr_loop = call_expr_loop,\n"
     "               global_loop = global_loop, builder_loop = builder_loop, div_loop = div_loop,\n"
@@ -2348,7 +2397,7 @@ const char kLuaScript[] =
     "               pair_loop = pair_loop, locals_loop = locals_loop, csv_loop = csv_loop, hist_loop = hist_loop,\n"
     "               minmax_loop = minmax_loop, group_loop = group_loop, score_loop = score_loop,\n"
     "               grid_loop = grid_loop, state_loop = state_loop, report_loop = report_loop,\n"
-    "               merge_sort = merge_sort, convert_loop = convert_loop}\n"
+    "               merge_sort = merge_sort, convert_loop = convert_loop, mixed_loop = mixed_loop}\n"
     "local work, count = works[arg[1]], tonumber(arg[2])\n"
     "if arg[1] == 'fields_loop' then\n"
     "  names, codes = {}, {}\n"
@@ -3149,6 +3198,23 @@ const char kPythonScript[] =
     "        if back > n:\n"
     "            total = total + 1\n"
     "        total = total + back + len(t) * 100000\n"
+    "    return total\n"
+    "def mixed_loop(count):\n"
+    "    text = 'ab=12;cd=7;;ef=305;g=44;hij=9;k=1000;xy=5;;z=77;'\n"
+    "    n, total = len(text), 0\n"
+    "    for r in range(1, count + 1):\n"
+    "        i, k, keys = 1, 0, 0\n"
+    "        while i <= n:\n"
+    "            while i <= n and (text[i - 1] == ';' or text[i - 1] == '='):\n"
+    "                i = i + 1\n"
+    "            k = k + 1\n"
+    "            while i <= n and text[i - 1] != '=' and text[i - 1] != ';':\n"
+    "                if (k & 1) == 1 or text[i - 1] == 'a':\n"
+    "                    keys = keys + 1\n"
+    "                i = i + 1\n"
+    "            total = total + i * k\n"
+    "            i = i + 1\n"
+    "        total = total + keys + (r & 7)\n"
     "    return total\n"
     "work, count = globals()[sys.argv[1]], int(sys.argv[2])\n"
     "if sys.argv[1] == 'fields_loop':\n"
