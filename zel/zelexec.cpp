@@ -2522,6 +2522,13 @@ private:
     static constexpr unsigned kStairLengths = 32;
     Stair stairs_[kFew][kStairLengths];
     uint32_t stair_bits_[kFew] = {};
+    // The length of the digits of a whole number kept last by store, and
+    // the whole numbers whose digits are as long, from low to below high:
+    // a store of one of them takes the place of the last one kept while
+    // that is still of this length (the lowest bit of stair_bits_).
+    unsigned stair_last_[kFew] = {};
+    double stair_low_[kFew] = {};
+    double stair_high_[kFew] = {};
 
     // Whether the head's comparison of the counter holds, decided as
     // calc_numbers_reduce decides it from the sign of the difference (a
@@ -3823,7 +3830,15 @@ private:
             // number whose digits come and go): in the place of those it
             // covers (no longer texts).
             // (There are some, so digits_[k] is set.)
-            stair_put(k, whole_length_of(number), Stair{number + 0.0, number + 0.0, true});
+            if (const uint32_t bits = stair_bits_[k];
+                number >= stair_low_[k] && number < stair_high_[k] && (bits & (0U - bits)) == 1U << stair_last_[k]) {
+                // As long as the last one kept: in its place.
+                stairs_[k][stair_last_[k]] = Stair{number + 0.0, number + 0.0, true};
+            } else {
+                const unsigned length = whole_length_of(number);
+                stair_put(k, length, Stair{number + 0.0, number + 0.0, true});
+                stair_digits_note(k, length, number);
+            }
             numbers_[k] = number + 0.0;
             pending_[k] = true;
             return true;
@@ -4062,6 +4077,20 @@ private:
     [[gnu::always_inline]] void stair_put(int k, unsigned length, const Stair& stair) {
         stair_bits_[k] = (stair_bits_[k] & ~((2U << length) - 1U)) | (1U << length);
         stairs_[k][length] = stair;
+    }
+    // Notes the whole numbers whose digits are as long as those of
+    // number (whole, below 1e15 in magnitude), length: from 10^(d-1) to
+    // below 10^d of d digits (from 0 for one), their negatives one longer.
+    void stair_digits_note(int k, unsigned length, double number) {
+        const double* powers = calc_digits_detail::exact_powers;
+        stair_last_[k] = length;
+        if (number >= 0) {
+            stair_low_[k] = length == 1 ? 0.0 : powers[length - 1];
+            stair_high_[k] = powers[length];
+        } else {
+            stair_low_[k] = 1.0 - powers[length - 1];
+            stair_high_[k] = 1.0 - powers[length - 2];
+        }
     }
     // stair_put, the register then holding what the store leaves.
     [[gnu::always_inline]] bool stair_push(int k, const Stair& stair, unsigned length) {
