@@ -24,6 +24,7 @@
 #include "foundation/alloc.h"
 #include "foundation/install.h"
 #include "foundation/textutil.h"
+#include "screens/amount.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
@@ -38,6 +39,35 @@
 #include "zel/zelnumeric.h"
 #include "zel/zelrec.h"
 #include "zel/zelvars.h"
+
+namespace calc_lex {
+
+bool number_literal(const char* p, const char** end, double* value) {
+    const char* q = p;
+    while (is_digit(*q)) ++q;
+    const size_t digits = static_cast<size_t>(q - p);
+    const bool point = *q == '.' && q[1] != '.';
+    if (digits == 0 || (*p == '0' && !(point && digits == 1))) return false;
+    if (!point && digits <= 9) {
+        long integer = 0;
+        for (const char* d = p; d < q; ++d) integer = integer * 10 + (*d - '0');
+        *value = static_cast<double>(integer);
+        *end = q;
+        return number_end(*q);
+    }
+    if (point) {
+        ++q;
+        while (is_digit(*q)) ++q;
+    }
+    // (The decimal reader keeps 255 characters of a number.)
+    if (!number_end(*q) || q - p > 200) return false;
+    const char* read = p;
+    *value = txt_scan_double(&read);
+    *end = q;
+    return true;
+}
+
+}  // namespace calc_lex
 
 namespace {
 
@@ -476,7 +506,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                 c->steps.push_back(Step{kPushNumber, kAsText, 0, 0, 0.0, p});
                 ++p;
             } else if (const char* digits = ch == '-' ? calc_lex::skip(p + 1) : p;
-                       *digits >= '1' && *digits <= '9' && (stop == nullptr || digits < stop)) {
+                       calc_lex::is_digit(*digits) && (stop == nullptr || digits < stop)) {
                 // A number literal, or a sign before one: the number negated
                 // as the sign's reduce makes it (marked signed, at the sign's
                 // position), while the operator after it is one the sign is
@@ -488,18 +518,12 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                     return false;
                 }
                 const char* start = p;
-                p = digits;
-                long value = 0;
-                while (calc_lex::is_digit(*p)) {
-                    // More than nine digits take the decimal reader: not compiled.
-                    if (p - digits == 9) return false;
-                    value = value * 10 + (*p++ - '0');
-                }
-                if (!calc_lex::number_end(*p)) return false;
+                double value = 0;
+                if (!calc_lex::number_literal(digits, &p, &value) || (stop != nullptr && p > stop)) return false;
                 if (*p == ',') c->comma_after_number = true;
                 signed_before = ch == '-';
                 c->steps.push_back(Step{kPushNumber, kAsText, signed_before ? ROW_MINUS : 0, 0,
-                                        signed_before ? -static_cast<double>(value) : static_cast<double>(value),
+                                        signed_before ? -value : value,
                                         start});
             } else if (ch == '"') {
                 const char* start = p;

@@ -3,8 +3,8 @@
 // variables they stand for.
 //
 // Only expressions whose every step is free of side effects and whose
-// meaning does not depend on the moment are compiled: decimal literals of up
-// to nine digits (with a sign "-" before them where the sign is reduced
+// meaning does not depend on the moment are compiled: decimal literals,
+// whole or with a fraction after a "." (with a sign "-" before them where the sign is reduced
 // before the operator after them), quoted strings without backslashes,
 // plain names, round brackets, calls "name(a, b)" and "@name(a)",
 // subscripts "name[a]", and the binary operators || && == = != <= < >= >

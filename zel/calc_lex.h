@@ -53,4 +53,13 @@ inline bool number_end(char c) { return c == '\0' || c == ')' || c == ']' || c =
 // '$', '.' and bytes above 127, which the compiled forms do not take.
 inline bool name_end(char c) { return c == '\0' || is_blank(c) || (std::strchr("()[],+-*/<>=!#&|", c) != nullptr); }
 
+// A decimal number literal at p, as the calculator's scanner reads it: up
+// to nine digits as that integer; more digits, or digits with a fraction
+// after a "." (which every setting takes as a decimal point), by the
+// decimal reader, so the same double. A first digit 0 only before the
+// point. The number into *value and where it ends into *end, which
+// number_end must take; false for any other literal (a lone "0", a base
+// prefix, a range "1..", an exponent, a point that is not ".").
+bool number_literal(const char* p, const char** end, double* value);
+
 }  // namespace calc_lex

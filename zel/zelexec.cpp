@@ -2100,7 +2100,7 @@ public:
             counted_[k] = false;
             whole_[k] = whole_below(number);
             limits_[k] = 0;
-            stair_count_[k] = 0;
+            stair_bits_[k] = 0;
             digits_[k] = copied_[k] && text_of_number(k);
         }
         for (int n = 0; n < lengths_count_; ++n) {
@@ -2505,18 +2505,30 @@ private:
     size_t end_ = 0;
     // A frame's own local whose stores of different lengths follow each
     // other in the rounds: every store that a later one does not cover
-    // (one of a longer text than every store after it), oldest first, each
-    // as zel_var_put_number or zel_var_put_real_pending keeps it; written
-    // when the rounds stop (see stair_push).
+    // (one of a longer text than every store after it), each as
+    // zel_var_put_number or zel_var_put_real_pending keeps it; written
+    // when the rounds stop, oldest first (see stair_push). The texts of
+    // those kept grow shorter from the oldest to the last, so each is kept
+    // at its text's length, marked by that bit of stair_bits_: a store
+    // drops the bits of its length and below and sets its own, and the
+    // oldest is the highest bit, the last the lowest.
     struct Stair {
         double number;     // a whole number's, or the real number stored
         double reads_as;   // what the text reads as
-        uint8_t length;    // the text's
         bool whole;
     };
-    static constexpr int kStairsMax = 24;
-    Stair stairs_[kFew][kStairsMax];
-    int stair_count_[kFew] = {};
+    // (A whole number's digits here are at most sixteen bytes, a real
+    // number's fifteen digits at most 25.)
+    static constexpr unsigned kStairLengths = 32;
+    Stair stairs_[kFew][kStairLengths];
+    uint32_t stair_bits_[kFew] = {};
+    // The length of the digits of a whole number kept last by store, and
+    // the whole numbers whose digits are as long, from low to below high:
+    // a store of one of them takes the place of the last one kept while
+    // that is still of this length (the lowest bit of stair_bits_).
+    unsigned stair_last_[kFew] = {};
+    double stair_low_[kFew] = {};
+    double stair_high_[kFew] = {};
 
     // Whether the head's comparison of the counter holds, decided as
     // calc_numbers_reduce decides it from the sign of the difference (a
@@ -2561,7 +2573,7 @@ private:
         const double bound = *bound_;
         // (A counter under stores kept counts by count_up, which moves the
         // last of them.)
-        const double limit = stair_count_[k] == 0 ? limits_[k] : 0.0;
+        const double limit = stair_bits_[k] == 0 ? limits_[k] : 0.0;
         const int left = only.left;
         const int right = only.right;
         const double left_fixed = kCalls ? (left >= 0 ? 0.0 : only.left_number) : *only.a;
@@ -2573,7 +2585,7 @@ private:
         bool counted = counted_[k];
         // Stores kept to be written first go on by the code (no round here
         // adds any).
-        const bool stairs = stair_count_[t] != 0;
+        const bool stairs = stair_bits_[t] != 0;
         auto put_back = [&] {
             numbers_[k] = number;
             counted_[k] = counted;
@@ -3638,7 +3650,7 @@ private:
         local_[count_] = variable->frame_local;
         powers_[count_] = 1;
         limits_[count_] = 0;
-        stair_count_[count_] = 0;
+        stair_bits_[count_] = 0;
         copied_[count_] = false;
         digits_[count_] = false;
         return count_++;
@@ -3813,18 +3825,20 @@ private:
             digits_[k] = true;
             return true;
         }
-        if (const int n = stair_count_[k]; n != 0) [[unlikely]] {
+        if (stair_bits_[k] != 0) [[unlikely]] {
             // Stores kept (a count down that loses a digit now and then, a
-            // number whose digits come and go): on the last one when it is
-            // longer, in the place of those it covers (no longer texts).
+            // number whose digits come and go): in the place of those it
+            // covers (no longer texts).
             // (There are some, so digits_[k] is set.)
-            const uint8_t length = whole_length_of(number);
-            Stair* stairs = stairs_[k];
-            int at = n;
-            while (at > 0 && stairs[at - 1].length <= length) --at;
-            if (at == kStairsMax) [[unlikely]] return false;
-            stairs[at] = Stair{number + 0.0, number + 0.0, length, true};
-            stair_count_[k] = at + 1;
+            if (const uint32_t bits = stair_bits_[k];
+                number >= stair_low_[k] && number < stair_high_[k] && (bits & (0U - bits)) == 1U << stair_last_[k]) {
+                // As long as the last one kept: in its place.
+                stairs_[k][stair_last_[k]] = Stair{number + 0.0, number + 0.0, true};
+            } else {
+                const unsigned length = whole_length_of(number);
+                stair_put(k, length, Stair{number + 0.0, number + 0.0, true});
+                stair_digits_note(k, length, number);
+            }
             numbers_[k] = number + 0.0;
             pending_[k] = true;
             return true;
@@ -3836,7 +3850,7 @@ private:
                 // Fewer digits than the pending ones: those are kept to be
                 // written first.
                 flush(k);
-                return stair_push(k, Stair{number + 0.0, number + 0.0, whole_length_of(number), true});
+                return stair_push(k, Stair{number + 0.0, number + 0.0, true}, whole_length_of(number));
             }
         }
         numbers_[k] = number + 0.0;
@@ -4027,55 +4041,60 @@ private:
             real_reads_as_ = reads_as;
             real_length_ = length;
         }
-        int n = stair_count_[k];
-        if (n == 0) [[unlikely]] return store_real_first(k, number, reads_as, length);
+        if (!(length < kStairLengths)) [[unlikely]] return false;
+        if (stair_bits_[k] == 0) [[unlikely]] return store_real_first(k, number, reads_as, length);
         // Onto the stores kept (there are some, so digits_[k] is set): the
-        // ones it covers, of no longer texts, are dropped. Mostly that is
-        // the last one or two (a sum's fifteen digits after fifteen digits,
-        // or after a shorter text now and then). Fifteen digits that drop
-        // the fraction are kept as the whole number they read as (see
-        // zel_var_put_real_pending; its text is then the whole number's
-        // digits, of the same length).
-        Stair* stairs = stairs_[k];
-        const auto size = static_cast<uint8_t>(length);
-        if (stairs[n - 1].length <= size) {
-            --n;
-            while (n > 0 && stairs[n - 1].length <= size) --n;
-        } else if (n == kStairsMax) [[unlikely]] {
-            return false;
-        }
+        // ones it covers, of no longer texts, are dropped. Fifteen digits
+        // that drop the fraction are kept as the whole number they read as
+        // (see zel_var_put_real_pending; its text is then the whole
+        // number's digits, of the same length).
+        const auto size = static_cast<unsigned>(length);
         // (The text of a whole number here is at most fifteen bytes: the
         // sign and the digits before the point of fifteen significant ones,
         // the point one or more from their right. A fraction's is mostly
         // sixteen or more.)
         const bool whole = size <= 15 && static_cast<double>(static_cast<long long>(reads_as)) == reads_as;
         if (whole) [[unlikely]] {
-            stairs[n] = Stair{reads_as + 0.0, reads_as + 0.0, size, true};
+            stair_put(k, size, Stair{reads_as + 0.0, reads_as + 0.0, true});
             numbers_[k] = reads_as + 0.0;
         } else {
-            stairs[n] = Stair{number, reads_as, size, false};
+            stair_put(k, size, Stair{number, reads_as, false});
             numbers_[k] = reads_as;
         }
-        stair_count_[k] = n + 1;
         pending_[k] = whole;
         return true;
     }
     // The register's first store kept (see store_real).
     [[gnu::noinline]] bool store_real_first(int k, double number, double reads_as, size_t length) {
         const bool whole = static_cast<double>(static_cast<long long>(reads_as)) == reads_as;
-        const Stair stair{whole ? reads_as + 0.0 : number, reads_as + 0.0, static_cast<uint8_t>(length), whole};
+        const Stair stair{whole ? reads_as + 0.0 : number, reads_as + 0.0, whole};
         flush(k);
-        return stair_push(k, stair);
+        return stair_push(k, stair, static_cast<unsigned>(length));
     }
-    // Puts a store onto register k's stairs: the stores it covers (of no
-    // longer texts) leave no byte of theirs, and are dropped.
-    [[gnu::always_inline]] bool stair_push(int k, const Stair& stair) {
-        Stair* stairs = stairs_[k];
-        int n = stair_count_[k];
-        while (n > 0 && stairs[n - 1].length <= stair.length) --n;
-        if (n == kStairsMax) return false;
-        stairs[n] = stair;
-        stair_count_[k] = n + 1;
+    // Keeps a store of a text of length bytes (below kStairLengths) on
+    // register k's stairs: the stores it covers (of no longer texts) leave
+    // no byte of theirs, and are dropped.
+    [[gnu::always_inline]] void stair_put(int k, unsigned length, const Stair& stair) {
+        stair_bits_[k] = (stair_bits_[k] & ~((2U << length) - 1U)) | (1U << length);
+        stairs_[k][length] = stair;
+    }
+    // Notes the whole numbers whose digits are as long as those of
+    // number (whole, below 1e15 in magnitude), length: from 10^(d-1) to
+    // below 10^d of d digits (from 0 for one), their negatives one longer.
+    void stair_digits_note(int k, unsigned length, double number) {
+        const double* powers = calc_digits_detail::exact_powers;
+        stair_last_[k] = length;
+        if (number >= 0) {
+            stair_low_[k] = length == 1 ? 0.0 : powers[length - 1];
+            stair_high_[k] = powers[length];
+        } else {
+            stair_low_[k] = 1.0 - powers[length - 1];
+            stair_high_[k] = 1.0 - powers[length - 2];
+        }
+    }
+    // stair_put, the register then holding what the store leaves.
+    [[gnu::always_inline]] bool stair_push(int k, const Stair& stair, unsigned length) {
+        stair_put(k, length, stair);
         numbers_[k] = stair.reads_as;
         pending_[k] = stair.whole;
         digits_[k] = true;
@@ -4083,19 +4102,22 @@ private:
     }
     // Writes register k into its variable as the rounds' stop does.
     void flush(int k) {
-        if (const int n = stair_count_[k]; n != 0) {
-            // Each store as the quick run keeps it, oldest first: a shorter
-            // text after a longer one has the longer written first.
+        if (uint32_t bits = stair_bits_[k]; bits != 0) {
+            // Each store as the quick run keeps it, oldest (longest) first:
+            // a shorter text after a longer one has the longer written
+            // first.
             ZelVariable* variable = variables_[k];
-            for (int s = 0; s < n; ++s) {
-                const Stair& stair = stairs_[k][s];
+            while (bits != 0) {
+                const auto length = static_cast<unsigned>(31 - std::countl_zero(bits));
+                bits &= ~(1U << length);
+                const Stair& stair = stairs_[k][length];
                 if (stair.whole) {
                     zel_var_put_number(variable, stair.number);
                 } else {
-                    zel_var_put_real_pending(variable, stair.number, stair.length, stair.reads_as);
+                    zel_var_put_real_pending(variable, stair.number, length, stair.reads_as);
                 }
             }
-            stair_count_[k] = 0;
+            stair_bits_[k] = 0;
         } else if (stored_[k] && variables_[k]->frame_local) {
             zel_var_put_number(variables_[k], numbers_[k]);
         } else if (stored_[k]) {
@@ -4123,11 +4145,12 @@ private:
             if (next == power) return false;
             limits_[k] = power;
         }
-        if (const int n = stair_count_[k]; n != 0) {
+        if (const uint32_t bits = stair_bits_[k]; bits != 0) {
             // Only as many digits (the limit above may be of a number
             // stored before a shorter one).
-            Stair& last = stairs_[k][n - 1];
-            if (!(next < calc_digits_detail::exact_powers[last.length])) return false;
+            const auto length = static_cast<unsigned>(std::countr_zero(bits));
+            Stair& last = stairs_[k][length];
+            if (!(next < calc_digits_detail::exact_powers[length])) return false;
             numbers_[k] = next;
             last.number = next;
             last.reads_as = next;

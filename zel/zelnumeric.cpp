@@ -594,23 +594,17 @@ private:
                     ++p;
                     continue;
                 }
-                if (ch == '0') {
-                    // A lone "0" only.
-                    if (!calc_lex::number_end(p[1])) return fail();
+                if (ch == '0' && calc_lex::number_end(p[1])) {
+                    // A lone "0".
                     program_->zero_literal = true;
                     if (p[1] == ',') program_->comma_after_number = true;
                     operand.reg = literal(0.0);
                     ++p;
-                } else if (ch >= '1' && ch <= '9') {
-                    const char* digits = p;
-                    long number = 0;
-                    while (calc_lex::is_digit(*p)) {
-                        if (p - digits == 9) return fail();
-                        number = number * 10 + (*p++ - '0');
-                    }
-                    if (!calc_lex::number_end(*p)) return fail();
+                } else if (calc_lex::is_digit(ch)) {
+                    double number = 0;
+                    if (!calc_lex::number_literal(p, &p, &number)) return fail();
                     if (*p == ',') program_->comma_after_number = true;
-                    operand.reg = literal(static_cast<double>(number));
+                    operand.reg = literal(number);
                 } else if (calc_lex::is_letter(ch)) {
                     const char* start = p;
                     while (calc_lex::is_letter(*p) || calc_lex::is_digit(*p)) ++p;

@@ -84,6 +84,10 @@
 // loops of numbers, substrings at starts and of lengths that the loop's
 // registers hold compared with strings, names, items and each other, stored
 // and joined,
+// counts into buckets of a local array at subscripts worked out by masks
+// and divisions, beside sums of fractions, constants of ten digits and
+// more and with fractions, locals whose digits come and go, and loops left
+// by next and break at rounds the numbers decide, inner and outer,
 // and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
@@ -2419,6 +2423,14 @@ private:
                 if (loops >= 2) break;
                 recursive_statements_call(in, loops, lines);
                 return;
+            case 65:
+                if (loops >= 2) break;
+                bucket_division_loop(in, loops, lines);
+                return;
+            case 66:
+                if (loops >= 2) break;
+                mixed_exit_loop(in, loops, lines);
+                return;
             default: break;
         }
         lines->push_back(in + "gout = gout ## \";\" ## " + call(from, 2));
@@ -3828,6 +3840,112 @@ private:
         }
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";Z\" ## zdh ## \"/\" ## zdt ## \"/\" ## zdn ## \"/\" ## zdx");
+    }
+
+    // Counts into buckets of a local array whose subscripts are worked out
+    // by masks and divisions (now and then a fraction or past the end),
+    // beside sums of fractions, constants of ten digits and more and with
+    // fractions, a local whose digits come and go and turns negative, and
+    // next and break at rounds that depend on the numbers.
+    void bucket_division_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kWidths[] = {"2", "4", "8", "20"};
+        lines->push_back(in + "vars hb[16](" + one_of(kWidths) + "), hx, hq, hf, hy");
+        static const char* const kFirsts[] = {"0", "0", "0", "9", "99", "-1", "0.5", "12345678901"};
+        lines->push_back(in + "for hy = 1 while hy <= 16 step 1");
+        lines->push_back(in + "  hb[hy] = " + one_of(kFirsts));
+        static const char* const kStarts[] = {"0", "1.5", "100000000000", "-3", "0.1", "2147483647", "0.000125"};
+        lines->push_back(in + "hx = " + std::to_string(1 + pick(30000)));
+        lines->push_back(in + "hq = " + one_of(kStarts));
+        lines->push_back(in + "hf = " + one_of(kStarts));
+        static const char* const kMasks[] = {"32767", "32767", "16383", "2147483647", "1048575", "65535"};
+        static const char* const kBuckets[] = {"(hx & 15360) / 1024 + 1", "(hx & 15) + 1", "hx / 2048 + 1",
+                                               "(hx & 7680) / 512.0 + 1", "(hx & 31) / 2 + 1", "hx - hx / 2 * 2 + 1",
+                                               "(hx & 15360) / 1024 + 1.5", "(hx | 15) - hx + 2"};
+        static const char* const kCounts[] = {"hb[hy] + 1", "hb[hy] + 1", "hb[hy] - 1", "hb[hy] + hx / 1000",
+                                              "hb[hy] * 2 - 3", "hb[hy] + 0.25", "(hb[hy] + 1) & 255", "hb[hy] + 1000000000"};
+        static const char* const kSums[] = {"hq = hq + 1 / V",         "hq = hq + V / 3",     "hq = hq * 1.5 - hf",
+                                            "hq = hq - 0.25",          "hq = hq + 12345678901 / V", "hf = hf + (hx & 15) - 7",
+                                            "hf = (hf * 7 + hx) & 1023", "hf = hf - hx / 4096.0", "hf = 0 - hf",
+                                            "hf = hf / (hx & 3)"};
+        auto sum = [&]() {
+            std::string text = one_of(kSums);
+            for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
+            return text;
+        };
+        static const char* const kExits[] = {"(hx & 1792) == 0", "hx > 32000", "hq > 5.5", "hf < 0 - 40",
+                                             "hb[hy] > 6", "(hx & 2147483647) == 7", "hy == 3"};
+        const bool counted = pick(3) != 0;
+        const int rounds = 3 + pick(60);
+        if (counted) {
+            lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(rounds) + " step 1");
+        } else {
+            lines->push_back(in + v + " = 0");
+            lines->push_back(in + "while " + v + " < " + std::to_string(rounds));
+        }
+        lines->push_back(in + "{");
+        if (!counted) lines->push_back(in + "  " + v + " = " + v + " + 1");
+        lines->push_back(in + "  hx = (hx * 1103 + 12345) & " + one_of(kMasks));
+        lines->push_back(in + "  hy = " + (pick(12) == 0 ? "hx / 1000" : one_of(kBuckets)));
+        for (int k = pick(3); k > 0; --k) {
+            lines->push_back(in + "  if " + one_of(kExits));
+            lines->push_back(in + "    " + (pick(2) == 0 ? "next" : "break"));
+        }
+        lines->push_back(in + "  hb[hy] = " + one_of(kCounts));
+        for (int k = 1 + pick(3); k > 0; --k) lines->push_back(in + "  " + sum());
+        if (pick(2) == 0) {
+            lines->push_back(in + "  if " + one_of(kExits));
+            lines->push_back(in + "    " + (pick(2) == 0 ? "next" : "break"));
+        }
+        lines->push_back(in + "}");
+        std::string out = in + "gout = gout ## \";HB\" ## hq ## \"/\" ## hf ## \"/\" ## hx ## \"/\" ## hy";
+        for (int k = 1; k <= 16; k += 1 + pick(4)) out += " ## \"/\" ## hb[" + std::to_string(k) + "]";
+        lines->push_back(out);
+    }
+
+    // An outer loop of whole numbers and fractions around an inner loop
+    // left by next and break at varying rounds: the inner counter read
+    // after it, sums of whole numbers divided into fractions, large
+    // constants, negative zero, a division by zero now and then.
+    void mixed_exit_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "vars hp, hw, hg, hj");
+        static const char* const kStarts[] = {"0", "1", "-7", "0.5", "99999999999", "3.25", "1 / 3", "1000000000000000"};
+        lines->push_back(in + "hp = " + one_of(kStarts));
+        lines->push_back(in + "hw = " + std::to_string(1 + pick(30000)));
+        lines->push_back(in + "hg = " + one_of(kStarts));
+        static const char* const kLimits[] = {"40", "3", "12", "hw & 7", "2.5"};
+        static const char* const kNexts[] = {"(hw & 1792) == 0", "hw & 1", "(hw & 12) == 4", "hj == 2", "hw / 3 > 9000"};
+        static const char* const kBreaks[] = {"hw > 32000", "hw > 30000", "hj > 10", "(hw & 255) == 17", "hg > 1000000"};
+        static const char* const kInner[] = {"hg = hg + (hw & 15)", "hg = hg + (hw & 15) / 4", "hg = hg - 1",
+                                             "hg = hg + 0.1", "hg = (hg + hw) & 65535", "hg = hg * 1 + 2147483647 - 2147483647"};
+        static const char* const kOuter[] = {"hp = hp + hg + hj",      "hp = hp + hg / hj",      "hp = hp + 1 / " ,
+                                             "hp = hp - hj * 0.5",     "hp = (0 - 1) * 0 * hp", "hp = hp + hg / (hw & 1)",
+                                             "hp = hp / 3 + 12345678901", "hp = hp * 2 - hp * 2"};
+        const int rounds = 2 + pick(30);
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(rounds) + " step 1");
+        lines->push_back(in + "{");
+        if (pick(2) == 0) lines->push_back(in + "  hg = 0");
+        lines->push_back(in + "  for hj = 1 while hj <= " + one_of(kLimits) + " step 1");
+        lines->push_back(in + "  {");
+        lines->push_back(in + "    hw = (hw * 1103 + 12345) & 32767");
+        lines->push_back(in + "    if " + one_of(kNexts));
+        lines->push_back(in + "      next");
+        if (pick(3) != 0) {
+            lines->push_back(in + "    if " + one_of(kBreaks));
+            lines->push_back(in + "      break");
+        }
+        lines->push_back(in + "    " + one_of(kInner));
+        lines->push_back(in + "  }");
+        std::string outer = one_of(kOuter);
+        if (outer.back() == ' ') outer += v;
+        lines->push_back(in + "  " + outer);
+        if (pick(3) == 0) {
+            lines->push_back(in + "  if hp > 100000");
+            lines->push_back(in + "    break");
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";MX\" ## hp ## \"/\" ## hw ## \"/\" ## hg ## \"/\" ## hj");
     }
 
     // Loops left by next and break at several depths (the loop itself, a

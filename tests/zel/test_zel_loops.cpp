@@ -796,10 +796,13 @@ TEST_F(ZelLoops, BitsWithAFixedOperandAgreeWithTheGeneralPath) {
          "    y = y * 3 + 1\n"
          "    t = t + (x | (0 - 1)) + y\n",
          true},
-        // (A number this large keeps the loop out of the rounds.)
+        // Constants of ten digits and more, and with a fraction.
         {"    x = (x * 1103 + 12345) & 32767\n"
          "    t = t + (x & 2147483647)\n",
-         false},
+         true},
+        {"    x = (x * 1103 + 12345) & 32767\n"
+         "    t = t + (x & 1023) / 1024.0 + 0.25 - 12345678901 * (x & 1)\n",
+         true},
         {"    x = 0 - ((x * 1103 + 12345) & 32767)\n"
          "    t = t + (x & 255) + (x | 255) + (0 - 16 & x)\n",
          true},
@@ -814,11 +817,17 @@ TEST_F(ZelLoops, BitsWithAFixedOperandAgreeWithTheGeneralPath) {
         {"    x = (x * 1103 + 12345) & 32767\n"
          "    if i > 5\n"
          "      t = t + (x & 2.5)\n",
-         false},
+         true},
         {"    x = (x * 1103 + 12345) & 32767\n"
          "    if i > 7\n"
          "      t = t + (2147483648 | x)\n",
-         false},
+         true},
+        {"    x = (x * 1103 + 12345) & 2147483647\n"
+         "    x = x & 32767\n"
+         "    if i > 9\n"
+         "      x = x * 4294967296\n"
+         "    t = t + (x & 4095)\n",
+         true},
     };
     for (const BitsCase& c : cases) {
         SCOPED_TRACE(c.body);

@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include "foundation/install.h"
+#include "foundation/msgtable.h"
 #include "screens/ldb.h"
 #include "screens/options.h"
 #include "sm_field.h"
 #include "sm_install.h"
 #include "sm_ldb.h"
+#include "sm_msgs.h"
 #include "sm_window.h"
 #include "support/screenbuilder.h"
 #include "test_zelrun_support.h"
@@ -737,5 +739,60 @@ TEST_F(ZelReuse, LiteralsWithALeadingZeroReadAsTheScannerReadsThem) {
     opt_set_direct(OCTAL_SUPPORT, 1);
     EXPECT_EQ(szel("put0"), "0");
     opt_set_direct(OCTAL_SUPPORT, opt_default(OCTAL_SUPPORT));
+    opt_set_direct(DECIMAL_PLACES, opt_default(DECIMAL_PLACES));
+}
+
+// Number literals of ten digits and more and with a fraction after a point,
+// read by the scanner's decimal reader, assigned, returned, computed with
+// and passed, compiled on a first run and kept, against the same texts
+// colon-expanded, under settings that change how the scanner reads them (a
+// comma as the decimal character) or how their values are written (two
+// decimal places).
+TEST_F(ZelReuse, LongAndFractionLiteralsReadAsTheScannerReadsThem) {
+    const char* const literals[] = {"2147483647", "1234567890", "999999999999999", "12345678901234567890",
+                                    "123456789012345678901234567890", "2.5", "2.50", "0.1", "1.", "3.14159265358979323846",
+                                    "1234567890.125", "0 - 2.5 * 4", "0 - 2147483648", "1.5 + 2.25", "7 / 2.0",
+                                    "(2147483647 & 255) + 0.5", "id(2.5, 12345678901)", "id(2.5,1)", "2.5 ## 10000000000",
+                                    "1..2", "2.5.1", "1.5e3", "0.5 < 0.25", "100000000000000 * 10"};
+    std::string program = "string proc id(v, w)\n  return v ## w\n";
+    for (size_t k = 0; k < std::size(literals); ++k) {
+        const std::string n = std::to_string(k);
+        program += "string proc put" + n + "\n  vars x\n  x = " + literals[k] + "\n  return x ## \"\"\n";
+        program += "string proc ret" + n + "\n  return " + literals[k] + "\n";
+        program += "double proc dret" + n + "\n  return " + literals[k] + "\n";
+    }
+    program += "string proc put_general(e)\n  vars x\n  x = :e\n  return x ## \"\"\n";
+    program += "string proc ret_general(e)\n  return :e\n";
+    program += "double proc dret_general(e)\n  return :e\n";
+    publish(program, "longliterals");
+    const struct {
+        const char* what;
+        const char* decimal;   // null for the default
+        int places;            // -1 for the default
+    } settings[] = {
+        {"defaults", nullptr, -1},
+        {"a comma as the decimal character", ",", -1},
+        {"two decimal places", nullptr, 2},
+        {"defaults again", nullptr, -1},
+    };
+    for (const auto& setting : settings) {
+        sm_msg_set(SM_DECIMAL, setting.decimal);
+        opt_set_direct(DECIMAL_PLACES, setting.places < 0 ? opt_default(DECIMAL_PLACES) : setting.places);
+        for (size_t k = 0; k < std::size(literals); ++k) {
+            SCOPED_TRACE(std::string(setting.what) + ": " + literals[k]);
+            const std::string n = std::to_string(k);
+            for (const std::string form : {"put", "ret", "dret"}) {
+                testing::internal::CaptureStderr();
+                const std::string compiled = szel(form + n);
+                const std::string compiled_shown = testing::internal::GetCapturedStderr();
+                testing::internal::CaptureStderr();
+                const std::string general = szel(form + "_general '" + literals[k] + "'");
+                const std::string general_shown = testing::internal::GetCapturedStderr();
+                EXPECT_EQ(compiled, general) << form;
+                EXPECT_EQ(compiled_shown.empty(), general_shown.empty()) << form << compiled_shown << general_shown;
+            }
+        }
+    }
+    sm_msg_set(SM_DECIMAL, nullptr);
     opt_set_direct(DECIMAL_PLACES, opt_default(DECIMAL_PLACES));
 }
