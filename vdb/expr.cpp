@@ -1268,6 +1268,17 @@ struct StoredListItem {
 constexpr int kStoredTerms = 16;
 constexpr int kStoredTops = 8;
 
+// A settled term of a number field against number bounds (not an IN list),
+// laid out for judge_number_row: what it reads of the term, together.
+struct SettledNumberCheck {
+    int field_at;
+    int null_at;  // the field's indicator
+    int field_type;
+    int nbounds;
+    uint8_t masks[2];
+    double bounds[2];
+};
+
 struct StoredRowTest {
     int count;                // terms
     int ntops;                // the conjuncts the condition begins with: terms tops[0 .. ntops)
@@ -1276,6 +1287,10 @@ struct StoredRowTest {
     const StoredListItem* list;  // the IN lists' values, after the test in its block
     int tops[kStoredTops];
     StoredTerm terms[kStoredTerms];
+    // When every conjunct is a settled term of a number field against
+    // bounds and no operand changes: those terms, in the conjuncts' order.
+    int nnumbers;
+    SettledNumberCheck numbers[kStoredTops];
 };
 
 // A test being made, with the values of its IN lists.
@@ -1607,6 +1622,44 @@ int judge_stored_row(const void* data, const uint8_t* row) {
         // which stops at the first false one.
         if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
         if (truth == VDB_UNKNOWN) unknown = true;
+    }
+    if (!test->whole) return VDB_ROW_UNTOLD;
+    return unknown ? VDB_ROW_REFUSED : VDB_ROW_TAKEN;
+}
+
+// judge_stored_row for a test whose conjuncts are all settled terms and whose
+// operands never change (the common test of columns against constants): no
+// term can leave the row to the condition, so only the outcomes are kept.
+int judge_settled_row(const void* data, const uint8_t* row) {
+    const auto* test = static_cast<const StoredRowTest*>(data);
+    bool unknown = false;
+    for (int t = 0; t < test->ntops; ++t) {
+        const int truth = settled_term_truth(*test, test->terms[test->tops[t]], row);
+        if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
+        unknown = unknown || truth == VDB_UNKNOWN;
+    }
+    if (!test->whole) return VDB_ROW_UNTOLD;
+    return unknown ? VDB_ROW_REFUSED : VDB_ROW_TAKEN;
+}
+
+// judge_stored_row for a test of number fields against bounds alone (its
+// numbers checks): each field read and compared where it lies.
+int judge_number_row(const void* data, const uint8_t* row) {
+    const auto* test = static_cast<const StoredRowTest*>(data);
+    bool unknown = false;
+    for (int t = 0; t < test->nnumbers; ++t) {
+        const SettledNumberCheck& c = test->numbers[t];
+        if (stored_indicator_null(row + c.null_at)) {
+            unknown = true;
+            continue;
+        }
+        const double x = c.field_type == VDB_TYPE_INTEGER ? vdb_get_i32(row + c.field_at)
+                                                         : stored_number_as_double(c.field_type, row + c.field_at);
+        for (int i = 0; i < c.nbounds; ++i) {
+            const double y = c.bounds[i];
+            const int outcome = x < y ? 0 : (x > y ? 2 : 1);
+            if (((c.masks[i] >> outcome) & 1) == 0) return VDB_ROW_REFUSED;
+        }
     }
     if (!test->whole) return VDB_ROW_UNTOLD;
     return unknown ? VDB_ROW_REFUSED : VDB_ROW_TAKEN;
@@ -1993,7 +2046,24 @@ void vdb_scan_test_stored_rows(VdbScan* scan, const VdbExpr* where, VdbFromEntry
             data->changing = true;
         }
     }
-    vdb_scan_set_row_test(scan, judge_stored_row, data);
+    bool settled = !data->changing, numbers = settled;
+    for (int t = 0; t < data->ntops && settled; ++t) {
+        const StoredTerm& term = data->terms[data->tops[t]];
+        settled = term.shape != kStoredGeneral;
+        numbers = numbers && term.shape == kStoredNumberBounds && term.op != kStoredInList;
+    }
+    VdbRowTestFn judge = settled ? judge_settled_row : judge_stored_row;
+    if (settled && numbers) {
+        for (int t = 0; t < data->ntops; ++t) {
+            const StoredTerm& term = data->terms[data->tops[t]];
+            data->numbers[t] = SettledNumberCheck{term.field_at, term.field_at + term.field_length, term.field_type,
+                                                  term.nbounds, {term.masks[0], term.masks[1]},
+                                                  {term.bounds[0], term.bounds[1]}};
+        }
+        data->nnumbers = data->ntops;
+        judge = judge_number_row;
+    }
+    vdb_scan_set_row_test(scan, judge, data);
 }
 
 namespace {
