@@ -2038,13 +2038,27 @@ void vdb_scan_test_stored_rows(VdbScan* scan, const VdbExpr* where, VdbFromEntry
     if (list_bytes > 0) std::memcpy(list, making.items.data(), list_bytes);
     data->list = list;
     for (int k = 0; k < data->count; ++k) {
+        bool changing = false, fixed = false;
         for (StoredOperand& o : data->terms[k].operands) {
             if (o.outer == nullptr && o.scalar == nullptr) continue;
             if (o.scalar != nullptr) run_scalar_early(o.scalar);
             o.value = &o.held;
             o.held.type = VDB_TYPE_NOVALUE;
-            data->changing = true;
+            // A subquery run already to a number holds it for the whole
+            // execution: to the test it is a constant.
+            if (o.outer == nullptr && finished_scalar(o.scalar, &o.held) && is_number(o.held.type) &&
+                !std::isnan(number_as_double(o.held))) {
+                o.constant = true;
+                o.real = number_as_double(o.held);
+                fixed = true;
+                continue;
+            }
+            o.held.type = VDB_TYPE_NOVALUE;
+            changing = true;
         }
+        data->changing = data->changing || changing;
+        // Settled now that its values are known.
+        if (fixed && !changing) settle_stored_term(&data->terms[k]);
     }
     bool settled = !data->changing, numbers = settled;
     for (int t = 0; t < data->ntops && settled; ++t) {

@@ -46,10 +46,11 @@ protected:
         ASSERT_EQ(vdb_commit(db_), 0);
     }
 
-    // The ids the condition takes, in the table's order, joined with ",".
-    std::string ids(const std::string& condition) {
+    // The ids the condition takes, in the table's order, joined with ",";
+    // order: a clause after the condition.
+    std::string ids(const std::string& condition, const char* order = "") {
         std::string out;
-        for (const std::string& id : query("SELECT id FROM t WHERE " + condition, 1)) {
+        for (const std::string& id : query("SELECT id FROM t WHERE " + condition + order, 1)) {
             out += (out.empty() ? "" : ",") + id;
         }
         return out;
@@ -124,6 +125,10 @@ TEST_F(StoredConditions, GiveTheRowsTheConditionTakes) {
         {"id > 1 AND d < (SELECT MIN(d) FROM one) AND n IN (-3, 2)", "5,6"},
         {"n = (SELECT COUNT(*) FROM s)", ""},
         {"n >= (SELECT MIN(k) FROM s) AND n <= (SELECT MAX(k) FROM s)", "2,4,6"},
+        {"n < (SELECT MAX(k) FROM s) AND d > (SELECT MIN(re) FROM t)", "1,2,6"},
+        {"d >= (SELECT MIN(k) FROM s) AND d <= (SELECT MAX(re) FROM t WHERE id < 5)", "2"},
+        {"re < (SELECT AVG(d) FROM t) AND n > (SELECT MIN(k) FROM e)", ""},
+        {"n < (SELECT COUNT(*) FROM s) AND d <> (SELECT MAX(d) FROM one)", "1,5,6"},
         {"name = (SELECT k FROM one)", ""},
         // An aggregating subquery, run as the statement opens, read by the
         // other tests of subqueries.
@@ -136,6 +141,9 @@ TEST_F(StoredConditions, GiveTheRowsTheConditionTakes) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.condition);
         EXPECT_EQ(ids(c.condition), c.want);
+        // Ordered, the table is read itself: a row the stored test takes is
+        // not judged again.
+        EXPECT_EQ(ids(c.condition, " ORDER BY id"), c.want);
         EXPECT_EQ(ids(std::string("(") + c.condition + ") OR id IS NULL"), c.want);
         EXPECT_EQ(ids(std::string("(") + c.condition + ") OR id + 0 < 0"), c.want);
     }
