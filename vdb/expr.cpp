@@ -1642,27 +1642,47 @@ int judge_settled_row(const void* data, const uint8_t* row) {
     return unknown ? VDB_ROW_REFUSED : VDB_ROW_TAKEN;
 }
 
+// A stored number field of a type other than INTEGER as a DOUBLE, out of
+// line, so that the judges' common path calls nothing.
+[[gnu::noinline]] double settled_field_number(int type, const uint8_t* field) {
+    return stored_number_as_double(type, field);
+}
+
+// The truth of a number check on a stored row: true, false, or unknown for
+// a null field.
+inline int settled_number_truth(const SettledNumberCheck& c, const uint8_t* row) {
+    if (stored_indicator_null(row + c.null_at)) return VDB_UNKNOWN;
+    const double x = c.field_type == VDB_TYPE_INTEGER ? vdb_get_i32(row + c.field_at)
+                                                     : settled_field_number(c.field_type, row + c.field_at);
+    for (int i = 0; i < c.nbounds; ++i) {
+        const double y = c.bounds[i];
+        const int outcome = x < y ? 0 : (x > y ? 2 : 1);
+        if (((c.masks[i] >> outcome) & 1) == 0) return VDB_FALSE;
+    }
+    return VDB_TRUE;
+}
+
 // judge_stored_row for a test of number fields against bounds alone (its
 // numbers checks): each field read and compared where it lies.
 int judge_number_row(const void* data, const uint8_t* row) {
     const auto* test = static_cast<const StoredRowTest*>(data);
     bool unknown = false;
     for (int t = 0; t < test->nnumbers; ++t) {
-        const SettledNumberCheck& c = test->numbers[t];
-        if (stored_indicator_null(row + c.null_at)) {
-            unknown = true;
-            continue;
-        }
-        const double x = c.field_type == VDB_TYPE_INTEGER ? vdb_get_i32(row + c.field_at)
-                                                         : stored_number_as_double(c.field_type, row + c.field_at);
-        for (int i = 0; i < c.nbounds; ++i) {
-            const double y = c.bounds[i];
-            const int outcome = x < y ? 0 : (x > y ? 2 : 1);
-            if (((c.masks[i] >> outcome) & 1) == 0) return VDB_ROW_REFUSED;
-        }
+        const int truth = settled_number_truth(test->numbers[t], row);
+        if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
+        unknown = unknown || truth == VDB_UNKNOWN;
     }
     if (!test->whole) return VDB_ROW_UNTOLD;
     return unknown ? VDB_ROW_REFUSED : VDB_ROW_TAKEN;
+}
+
+// judge_number_row for one check, the common case (a comparison or BETWEEN).
+int judge_one_number(const void* data, const uint8_t* row) {
+    const auto* test = static_cast<const StoredRowTest*>(data);
+    const int truth = settled_number_truth(test->numbers[0], row);
+    if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
+    if (!test->whole) return VDB_ROW_UNTOLD;
+    return truth == VDB_TRUE ? VDB_ROW_TAKEN : VDB_ROW_REFUSED;
 }
 
 // An operand of a stored comparison: a number or character column of entry f
@@ -2075,7 +2095,7 @@ void vdb_scan_test_stored_rows(VdbScan* scan, const VdbExpr* where, VdbFromEntry
                                                   {term.bounds[0], term.bounds[1]}};
         }
         data->nnumbers = data->ntops;
-        judge = judge_number_row;
+        judge = data->nnumbers == 1 ? judge_one_number : judge_number_row;
     }
     vdb_scan_set_row_test(scan, judge, data);
 }
