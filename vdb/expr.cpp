@@ -1268,15 +1268,18 @@ struct StoredListItem {
 constexpr int kStoredTerms = 16;
 constexpr int kStoredTops = 8;
 
-// A settled term of a number field against number bounds (not an IN list),
-// laid out for judge_number_row: what it reads of the term, together.
-struct SettledNumberCheck {
+// A settled term of a number or character field against bounds (not an IN
+// list), laid out for judge_checks_row: what it reads of the term, together.
+struct SettledCheck {
     int field_at;
     int null_at;  // the field's indicator
     int field_type;
     int nbounds;
     uint8_t masks[2];
-    double bounds[2];
+    double bounds[2];         // a number field's
+    const uint8_t* texts[2];  // a character field's, zero-terminated
+    size_t text_lengths[2];
+    size_t field_length;
 };
 
 struct StoredRowTest {
@@ -1287,10 +1290,10 @@ struct StoredRowTest {
     const StoredListItem* list;  // the IN lists' values, after the test in its block
     int tops[kStoredTops];
     StoredTerm terms[kStoredTerms];
-    // When every conjunct is a settled term of a number field against
-    // bounds and no operand changes: those terms, in the conjuncts' order.
-    int nnumbers;
-    SettledNumberCheck numbers[kStoredTops];
+    // When every conjunct is a settled term of a field against bounds and
+    // no operand changes: those terms, in the conjuncts' order.
+    int nchecks;
+    SettledCheck checks[kStoredTops];
 };
 
 // A test being made, with the values of its IN lists.
@@ -1648,12 +1651,21 @@ int judge_settled_row(const void* data, const uint8_t* row) {
     return stored_number_as_double(type, field);
 }
 
-// The truth of a number check on a stored row: true, false, or unknown for
-// a null field.
-inline int settled_number_truth(const SettledNumberCheck& c, const uint8_t* row) {
+// The truth of a check on a stored row: true, false, or unknown for a null
+// field. Texts: the check may be of a character field (a test of number
+// checks alone reads numbers with no call on its common path).
+template <bool Texts>
+inline int settled_check_truth(const SettledCheck& c, const uint8_t* row) {
     if (stored_indicator_null(row + c.null_at)) return VDB_UNKNOWN;
-    const double x = c.field_type == VDB_TYPE_INTEGER ? vdb_get_i32(row + c.field_at)
-                                                     : settled_field_number(c.field_type, row + c.field_at);
+    const uint8_t* at = row + c.field_at;
+    if (Texts && c.field_type == VDB_TYPE_CHAR) {
+        for (int i = 0; i < c.nbounds; ++i) {
+            const int outcome = field_text_compare(at, c.field_length, c.texts[i], c.text_lengths[i]) + 1;
+            if (((c.masks[i] >> outcome) & 1) == 0) return VDB_FALSE;
+        }
+        return VDB_TRUE;
+    }
+    const double x = c.field_type == VDB_TYPE_INTEGER ? vdb_get_i32(at) : settled_field_number(c.field_type, at);
     for (int i = 0; i < c.nbounds; ++i) {
         const double y = c.bounds[i];
         const int outcome = x < y ? 0 : (x > y ? 2 : 1);
@@ -1662,13 +1674,14 @@ inline int settled_number_truth(const SettledNumberCheck& c, const uint8_t* row)
     return VDB_TRUE;
 }
 
-// judge_stored_row for a test of number fields against bounds alone (its
-// numbers checks): each field read and compared where it lies.
-int judge_number_row(const void* data, const uint8_t* row) {
+// judge_stored_row for a test of fields against bounds alone (its checks):
+// each field read and compared where it lies.
+template <bool Texts>
+int judge_checks_row(const void* data, const uint8_t* row) {
     const auto* test = static_cast<const StoredRowTest*>(data);
     bool unknown = false;
-    for (int t = 0; t < test->nnumbers; ++t) {
-        const int truth = settled_number_truth(test->numbers[t], row);
+    for (int t = 0; t < test->nchecks; ++t) {
+        const int truth = settled_check_truth<Texts>(test->checks[t], row);
         if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
         unknown = unknown || truth == VDB_UNKNOWN;
     }
@@ -1676,10 +1689,11 @@ int judge_number_row(const void* data, const uint8_t* row) {
     return unknown ? VDB_ROW_REFUSED : VDB_ROW_TAKEN;
 }
 
-// judge_number_row for one check, the common case (a comparison or BETWEEN).
-int judge_one_number(const void* data, const uint8_t* row) {
+// judge_checks_row for one check, the common case (a comparison or BETWEEN).
+template <bool Texts>
+int judge_one_check(const void* data, const uint8_t* row) {
     const auto* test = static_cast<const StoredRowTest*>(data);
-    const int truth = settled_number_truth(test->numbers[0], row);
+    const int truth = settled_check_truth<Texts>(test->checks[0], row);
     if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
     if (!test->whole) return VDB_ROW_UNTOLD;
     return truth == VDB_TRUE ? VDB_ROW_TAKEN : VDB_ROW_REFUSED;
@@ -2080,22 +2094,32 @@ void vdb_scan_test_stored_rows(VdbScan* scan, const VdbExpr* where, VdbFromEntry
         // Settled now that its values are known.
         if (fixed && !changing) settle_stored_term(&data->terms[k]);
     }
-    bool settled = !data->changing, numbers = settled;
+    bool settled = !data->changing, bounds = settled;
     for (int t = 0; t < data->ntops && settled; ++t) {
         const StoredTerm& term = data->terms[data->tops[t]];
         settled = term.shape != kStoredGeneral;
-        numbers = numbers && term.shape == kStoredNumberBounds && term.op != kStoredInList;
+        bounds = bounds && (term.shape == kStoredNumberBounds || term.shape == kStoredTextBounds) &&
+                 term.op != kStoredInList;
     }
     VdbRowTestFn judge = settled ? judge_settled_row : judge_stored_row;
-    if (settled && numbers) {
+    if (settled && bounds) {
         for (int t = 0; t < data->ntops; ++t) {
             const StoredTerm& term = data->terms[data->tops[t]];
-            data->numbers[t] = SettledNumberCheck{term.field_at, term.field_at + term.field_length, term.field_type,
-                                                  term.nbounds, {term.masks[0], term.masks[1]},
-                                                  {term.bounds[0], term.bounds[1]}};
+            data->checks[t] = SettledCheck{term.field_at,
+                                           term.field_at + term.field_length,
+                                           term.field_type,
+                                           term.nbounds,
+                                           {term.masks[0], term.masks[1]},
+                                           {term.bounds[0], term.bounds[1]},
+                                           {term.texts[0], term.texts[1]},
+                                           {term.text_lengths[0], term.text_lengths[1]},
+                                           static_cast<size_t>(term.field_length)};
         }
-        data->nnumbers = data->ntops;
-        judge = data->nnumbers == 1 ? judge_one_number : judge_number_row;
+        data->nchecks = data->ntops;
+        bool texts = false;
+        for (int t = 0; t < data->nchecks; ++t) texts = texts || data->checks[t].field_type == VDB_TYPE_CHAR;
+        if (data->nchecks == 1) judge = texts ? judge_one_check<true> : judge_one_check<false>;
+        else judge = texts ? judge_checks_row<true> : judge_checks_row<false>;
     }
     vdb_scan_set_row_test(scan, judge, data);
 }

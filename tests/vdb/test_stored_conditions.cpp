@@ -232,6 +232,10 @@ TEST_F(StoredConditions, ComparisonsWithConstantsTakeTheRowsTheEvaluatorTakes) {
         {"d > 0 AND 2 <= n", "2,4,6"},
         {"n < 3 AND n + 0 > 1", "2"},
         {"re < 3 AND id + 0 > 1 AND d > -1", "2"},
+        {"name >= 'ab' AND d < 3", "1,2,5,7"},
+        {"name > 'a' AND name < 'b'", "1,2,4,5"},
+        {"name = 'x' AND n < 0", "7"},
+        {"d < 3 AND name = ''", ""},
     };
     // Ordered, the query reads the table itself, and a row the stored test
     // takes is not judged again.
