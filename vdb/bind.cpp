@@ -290,6 +290,18 @@ int match_list(VdbStatement* st, const char* table, VdbColumn* list, int n) {
     return 0;
 }
 
+// Names the result column at place i as "@%06d" does ("@000012"): written
+// digit by digit, as the name is made again at each execution.
+void bind_result_name(char* out, size_t size, int i) {
+    if (i < 0 || i > 999999 || size < 8) {
+        std::snprintf(out, size, "@%06d", i);
+        return;
+    }
+    out[0] = '@';
+    for (int k = 6; k >= 1; --k, i /= 10) out[k] = static_cast<char>('0' + i % 10);
+    out[7] = '\0';
+}
+
 }  // namespace
 
 int vdb_type_select_lists(VdbStatement* st) {
@@ -299,7 +311,7 @@ int vdb_type_select_lists(VdbStatement* st) {
         int i = 0;
         for (VdbExpr* item = q->select->first; item && i < q->nselect; item = item->next, ++i) {
             VdbColumn& c = q->select_columns[i];
-            std::snprintf(c.name, sizeof c.name, "@%06d", i);
+            bind_result_name(c.name, sizeof c.name, i);
             VdbValue v;
             if (vdb_eval_value(item, &v, 1, nullptr) != 0) return vdb_error;
             bool same = c.value != nullptr && c.type == v.type && c.length == v.length;

@@ -1268,6 +1268,20 @@ struct StoredListItem {
 constexpr int kStoredTerms = 16;
 constexpr int kStoredTops = 8;
 
+// A settled term of a number or character field against bounds (not an IN
+// list), laid out for judge_checks_row: what it reads of the term, together.
+struct SettledCheck {
+    int field_at;
+    int null_at;  // the field's indicator
+    int field_type;
+    int nbounds;
+    uint8_t masks[2];
+    double bounds[2];         // a number field's
+    const uint8_t* texts[2];  // a character field's, zero-terminated
+    size_t text_lengths[2];
+    size_t field_length;
+};
+
 struct StoredRowTest {
     int count;                // terms
     int ntops;                // the conjuncts the condition begins with: terms tops[0 .. ntops)
@@ -1276,6 +1290,10 @@ struct StoredRowTest {
     const StoredListItem* list;  // the IN lists' values, after the test in its block
     int tops[kStoredTops];
     StoredTerm terms[kStoredTerms];
+    // When every conjunct is a settled term of a field against bounds and
+    // no operand changes: those terms, in the conjuncts' order.
+    int nchecks;
+    SettledCheck checks[kStoredTops];
 };
 
 // A test being made, with the values of its IN lists.
@@ -1610,6 +1628,75 @@ int judge_stored_row(const void* data, const uint8_t* row) {
     }
     if (!test->whole) return VDB_ROW_UNTOLD;
     return unknown ? VDB_ROW_REFUSED : VDB_ROW_TAKEN;
+}
+
+// judge_stored_row for a test whose conjuncts are all settled terms and whose
+// operands never change (the common test of columns against constants): no
+// term can leave the row to the condition, so only the outcomes are kept.
+int judge_settled_row(const void* data, const uint8_t* row) {
+    const auto* test = static_cast<const StoredRowTest*>(data);
+    bool unknown = false;
+    for (int t = 0; t < test->ntops; ++t) {
+        const int truth = settled_term_truth(*test, test->terms[test->tops[t]], row);
+        if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
+        unknown = unknown || truth == VDB_UNKNOWN;
+    }
+    if (!test->whole) return VDB_ROW_UNTOLD;
+    return unknown ? VDB_ROW_REFUSED : VDB_ROW_TAKEN;
+}
+
+// A stored number field of a type other than INTEGER as a DOUBLE, out of
+// line, so that the judges' common path calls nothing.
+[[gnu::noinline]] double settled_field_number(int type, const uint8_t* field) {
+    return stored_number_as_double(type, field);
+}
+
+// The truth of a check on a stored row: true, false, or unknown for a null
+// field. Texts: the check may be of a character field (a test of number
+// checks alone reads numbers with no call on its common path).
+template <bool Texts>
+inline int settled_check_truth(const SettledCheck& c, const uint8_t* row) {
+    if (stored_indicator_null(row + c.null_at)) return VDB_UNKNOWN;
+    const uint8_t* at = row + c.field_at;
+    if (Texts && c.field_type == VDB_TYPE_CHAR) {
+        for (int i = 0; i < c.nbounds; ++i) {
+            const int outcome = field_text_compare(at, c.field_length, c.texts[i], c.text_lengths[i]) + 1;
+            if (((c.masks[i] >> outcome) & 1) == 0) return VDB_FALSE;
+        }
+        return VDB_TRUE;
+    }
+    const double x = c.field_type == VDB_TYPE_INTEGER ? vdb_get_i32(at) : settled_field_number(c.field_type, at);
+    for (int i = 0; i < c.nbounds; ++i) {
+        const double y = c.bounds[i];
+        const int outcome = x < y ? 0 : (x > y ? 2 : 1);
+        if (((c.masks[i] >> outcome) & 1) == 0) return VDB_FALSE;
+    }
+    return VDB_TRUE;
+}
+
+// judge_stored_row for a test of fields against bounds alone (its checks):
+// each field read and compared where it lies.
+template <bool Texts>
+int judge_checks_row(const void* data, const uint8_t* row) {
+    const auto* test = static_cast<const StoredRowTest*>(data);
+    bool unknown = false;
+    for (int t = 0; t < test->nchecks; ++t) {
+        const int truth = settled_check_truth<Texts>(test->checks[t], row);
+        if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
+        unknown = unknown || truth == VDB_UNKNOWN;
+    }
+    if (!test->whole) return VDB_ROW_UNTOLD;
+    return unknown ? VDB_ROW_REFUSED : VDB_ROW_TAKEN;
+}
+
+// judge_checks_row for one check, the common case (a comparison or BETWEEN).
+template <bool Texts>
+int judge_one_check(const void* data, const uint8_t* row) {
+    const auto* test = static_cast<const StoredRowTest*>(data);
+    const int truth = settled_check_truth<Texts>(test->checks[0], row);
+    if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
+    if (!test->whole) return VDB_ROW_UNTOLD;
+    return truth == VDB_TRUE ? VDB_ROW_TAKEN : VDB_ROW_REFUSED;
 }
 
 // An operand of a stored comparison: a number or character column of entry f
@@ -1985,15 +2072,56 @@ void vdb_scan_test_stored_rows(VdbScan* scan, const VdbExpr* where, VdbFromEntry
     if (list_bytes > 0) std::memcpy(list, making.items.data(), list_bytes);
     data->list = list;
     for (int k = 0; k < data->count; ++k) {
+        bool changing = false, fixed = false;
         for (StoredOperand& o : data->terms[k].operands) {
             if (o.outer == nullptr && o.scalar == nullptr) continue;
             if (o.scalar != nullptr) run_scalar_early(o.scalar);
             o.value = &o.held;
             o.held.type = VDB_TYPE_NOVALUE;
-            data->changing = true;
+            // A subquery run already to a number holds it for the whole
+            // execution: to the test it is a constant.
+            if (o.outer == nullptr && finished_scalar(o.scalar, &o.held) && is_number(o.held.type) &&
+                !std::isnan(number_as_double(o.held))) {
+                o.constant = true;
+                o.real = number_as_double(o.held);
+                fixed = true;
+                continue;
+            }
+            o.held.type = VDB_TYPE_NOVALUE;
+            changing = true;
         }
+        data->changing = data->changing || changing;
+        // Settled now that its values are known.
+        if (fixed && !changing) settle_stored_term(&data->terms[k]);
     }
-    vdb_scan_set_row_test(scan, judge_stored_row, data);
+    bool settled = !data->changing, bounds = settled;
+    for (int t = 0; t < data->ntops && settled; ++t) {
+        const StoredTerm& term = data->terms[data->tops[t]];
+        settled = term.shape != kStoredGeneral;
+        bounds = bounds && (term.shape == kStoredNumberBounds || term.shape == kStoredTextBounds) &&
+                 term.op != kStoredInList;
+    }
+    VdbRowTestFn judge = settled ? judge_settled_row : judge_stored_row;
+    if (settled && bounds) {
+        for (int t = 0; t < data->ntops; ++t) {
+            const StoredTerm& term = data->terms[data->tops[t]];
+            data->checks[t] = SettledCheck{term.field_at,
+                                           term.field_at + term.field_length,
+                                           term.field_type,
+                                           term.nbounds,
+                                           {term.masks[0], term.masks[1]},
+                                           {term.bounds[0], term.bounds[1]},
+                                           {term.texts[0], term.texts[1]},
+                                           {term.text_lengths[0], term.text_lengths[1]},
+                                           static_cast<size_t>(term.field_length)};
+        }
+        data->nchecks = data->ntops;
+        bool texts = false;
+        for (int t = 0; t < data->nchecks; ++t) texts = texts || data->checks[t].field_type == VDB_TYPE_CHAR;
+        if (data->nchecks == 1) judge = texts ? judge_one_check<true> : judge_one_check<false>;
+        else judge = texts ? judge_checks_row<true> : judge_checks_row<false>;
+    }
+    vdb_scan_set_row_test(scan, judge, data);
 }
 
 namespace {

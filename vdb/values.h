@@ -65,10 +65,12 @@ inline int16_t vdb_get_i16(const uint8_t* in) {
 // Writes value as i32; -1 with code 29 (nothing written) for -2147483648.
 int vdb_put_i32(uint8_t* out, int32_t value);
 inline int32_t vdb_get_i32(const uint8_t* in) {
-    int32_t magnitude = static_cast<int32_t>((static_cast<uint32_t>(in[0] & 0x7f) << 24) |
-                                             (static_cast<uint32_t>(in[1]) << 16) |
-                                             (static_cast<uint32_t>(in[2]) << 8) | in[3]);
-    return (in[0] & 0x80) ? -magnitude : magnitude;
+    // One load of the four bytes, most significant first.
+    uint32_t bits = 0;
+    std::memcpy(&bits, in, sizeof bits);
+    if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap32(bits);
+    const auto magnitude = static_cast<int32_t>(bits & 0x7fffffffu);
+    return (bits >> 31) != 0 ? -magnitude : magnitude;
 }
 
 // Stream forms at the stream's position. The writers return 0, or -1 (code 29

@@ -46,10 +46,11 @@ protected:
         ASSERT_EQ(vdb_commit(db_), 0);
     }
 
-    // The ids the condition takes, in the table's order, joined with ",".
-    std::string ids(const std::string& condition) {
+    // The ids the condition takes, in the table's order, joined with ",";
+    // order: a clause after the condition.
+    std::string ids(const std::string& condition, const char* order = "") {
         std::string out;
-        for (const std::string& id : query("SELECT id FROM t WHERE " + condition, 1)) {
+        for (const std::string& id : query("SELECT id FROM t WHERE " + condition + order, 1)) {
             out += (out.empty() ? "" : ",") + id;
         }
         return out;
@@ -124,6 +125,10 @@ TEST_F(StoredConditions, GiveTheRowsTheConditionTakes) {
         {"id > 1 AND d < (SELECT MIN(d) FROM one) AND n IN (-3, 2)", "5,6"},
         {"n = (SELECT COUNT(*) FROM s)", ""},
         {"n >= (SELECT MIN(k) FROM s) AND n <= (SELECT MAX(k) FROM s)", "2,4,6"},
+        {"n < (SELECT MAX(k) FROM s) AND d > (SELECT MIN(re) FROM t)", "1,2,6"},
+        {"d >= (SELECT MIN(k) FROM s) AND d <= (SELECT MAX(re) FROM t WHERE id < 5)", "2"},
+        {"re < (SELECT AVG(d) FROM t) AND n > (SELECT MIN(k) FROM e)", ""},
+        {"n < (SELECT COUNT(*) FROM s) AND d <> (SELECT MAX(d) FROM one)", "1,5,6"},
         {"name = (SELECT k FROM one)", ""},
         // An aggregating subquery, run as the statement opens, read by the
         // other tests of subqueries.
@@ -136,6 +141,9 @@ TEST_F(StoredConditions, GiveTheRowsTheConditionTakes) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.condition);
         EXPECT_EQ(ids(c.condition), c.want);
+        // Ordered, the table is read itself: a row the stored test takes is
+        // not judged again.
+        EXPECT_EQ(ids(c.condition, " ORDER BY id"), c.want);
         EXPECT_EQ(ids(std::string("(") + c.condition + ") OR id IS NULL"), c.want);
         EXPECT_EQ(ids(std::string("(") + c.condition + ") OR id + 0 < 0"), c.want);
     }
@@ -155,6 +163,7 @@ TEST_F(StoredConditions, ComparisonsWithConstantsTakeTheRowsTheEvaluatorTakes) {
         "INSERT INTO c VALUES (4, 3, 3.0, 3.0, 'a b')",
         "INSERT INTO c VALUES (5, -7, -1.5, -1e300, 'abcdef')",
         "INSERT INTO c VALUES (6, 2147483647, 1e30, 1e300, '')",
+        "INSERT INTO c VALUES (7, -2147483647, NULL, -0.5, 'x')",
     };
     for (const char* sql : kRows) ASSERT_EQ(run(sql), 0) << sql;
     struct Case {
@@ -162,16 +171,16 @@ TEST_F(StoredConditions, ComparisonsWithConstantsTakeTheRowsTheEvaluatorTakes) {
         const char* want;  // ids
     };
     const Case kCases[] = {
-        {"n < 2", "1,5"},
-        {"2 > n", "1,5"},
-        {"n <= 2.5", "1,2,5"},
-        {"2.5 >= n", "1,2,5"},
-        {"n <> 2", "1,4,5,6"},
+        {"n < 2", "1,5,7"},
+        {"2 > n", "1,5,7"},
+        {"n <= 2.5", "1,2,5,7"},
+        {"2.5 >= n", "1,2,5,7"},
+        {"n <> 2", "1,4,5,6,7"},
         {"n = 2147483647", "6"},
         {"n > -7.5", "1,2,4,5,6"},
         {"n BETWEEN 2 AND 3", "2,4"},
         {"n BETWEEN 3 AND 2", ""},
-        {"NOT (n BETWEEN 2 AND 3)", "1,5,6"},
+        {"NOT (n BETWEEN 2 AND 3)", "1,5,6,7"},
         {"re = 0.1", ""},
         {"re < 0.1", "5"},
         {"re > 0.1", "1,2,4,6"},
@@ -180,37 +189,59 @@ TEST_F(StoredConditions, ComparisonsWithConstantsTakeTheRowsTheEvaluatorTakes) {
         {"3 = re", "4"},
         {"re BETWEEN -1.5 AND 3", "1,2,4,5"},
         {"d = 0.1", "1"},
-        {"d < 0", "5"},
+        {"d < 0", "5,7"},
         {"0 < d", "1,2,4,6"},
         {"d >= 1e300", "6"},
         {"d BETWEEN 0.1 AND 3", "1,2,4"},
-        {"d > n", "2,6"},
+        {"d > n", "2,6,7"},
         {"name = 'ab'", "1"},
         {"name = 'ab '", "2"},
         {"'ab ' = name", "2"},
-        {"name > 'ab'", "2,5"},
+        {"name > 'ab'", "2,5,7"},
         {"name < 'ab'", "4,6"},
         {"name <= 'ab '", "1,2,4,6"},
-        {"name >= 'abcdef'", "5"},
+        {"name >= 'abcdef'", "5,7"},
         {"name = 'abcdef'", "5"},
-        {"name > 'abcde'", "5"},
+        {"name > 'abcde'", "5,7"},
         {"name < 'abcdefg'", "1,2,4,5,6"},
         {"name = ''", "6"},
-        {"name > ''", "1,2,4,5"},
+        {"name > ''", "1,2,4,5,7"},
         {"name BETWEEN 'a' AND 'ab '", "1,2,4"},
         {"name BETWEEN 'ab' AND 'ab'", "1"},
         {"name IN ('ab ', '', 'abcdef')", "2,5,6"},
         {"d IN (2.5, 1e300)", "2,6"},
         {"n IN (3.0, -7)", "4,5"},
         {"name IS NULL", "3"},
-        {"NOT (d IS NULL)", "1,2,4,5,6"},
-        {"n IS NULL OR d < 0", "3,5"},
+        {"NOT (d IS NULL)", "1,2,4,5,6,7"},
+        {"n IS NULL OR d < 0", "3,5,7"},
         {"name IS NULL AND id > 2", "3"},
         {"n > 1 AND name LIKE 'a%' AND d < 3", "2"},
+        // Conjunctions of number fields against constants, of every number
+        // type: a null field makes its conjunct unknown and the row refused,
+        // a false one after it refuses it too; a conjunct the stored rows
+        // cannot judge leaves the row to the evaluator.
+        {"n >= -7 AND n < 2147483647", "1,2,4,5"},
+        {"re BETWEEN -1.5 AND 3 AND d > 0.1", "2,4"},
+        {"n > 1 AND d < 3", "2"},
+        {"n < 5 AND d < 5 AND re > 0", "1,2,4"},
+        {"n > -2147483647 AND re <> 3 AND d >= -1e300", "1,2,5,6"},
+        {"re < 5 AND n <= -2147483647", ""},
+        {"re < 5 AND d < 0", "5"},
+        {"d <= 3 AND re >= 0.1", "1,2,4"},
+        {"n <= -2147483647 AND d = -0.5", "7"},
+        {"d > 0 AND 2 <= n", "2,4,6"},
+        {"n < 3 AND n + 0 > 1", "2"},
+        {"re < 3 AND id + 0 > 1 AND d > -1", "2"},
+        {"name >= 'ab' AND d < 3", "1,2,5,7"},
+        {"name > 'a' AND name < 'b'", "1,2,4,5"},
+        {"name = 'x' AND n < 0", "7"},
+        {"d < 3 AND name = ''", ""},
     };
-    const auto ids_of = [this](const std::string& condition) {
+    // Ordered, the query reads the table itself, and a row the stored test
+    // takes is not judged again.
+    const auto ids_of = [this](const std::string& condition, const char* order = "") {
         std::string out;
-        for (const std::string& id : query("SELECT id FROM c WHERE " + condition, 1)) {
+        for (const std::string& id : query("SELECT id FROM c WHERE " + condition + order, 1)) {
             out += (out.empty() ? "" : ",") + id;
         }
         return out;
@@ -218,6 +249,7 @@ TEST_F(StoredConditions, ComparisonsWithConstantsTakeTheRowsTheEvaluatorTakes) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.condition);
         EXPECT_EQ(ids_of(c.condition), c.want);
+        EXPECT_EQ(ids_of(c.condition, " ORDER BY id"), c.want);
         EXPECT_EQ(ids_of(std::string("(") + c.condition + ") OR id + 0 < 0"), c.want);
     }
     // Conditions the stored rows leave to the evaluator: a text field
@@ -229,7 +261,7 @@ TEST_F(StoredConditions, ComparisonsWithConstantsTakeTheRowsTheEvaluatorTakes) {
         Rows rows;
     };
     const Failing kFailing[] = {
-        {"name < 5", 0, {"1", "2", "4", "5", "6"}},
+        {"name < 5", 0, {"1", "2", "4", "5", "6", "7"}},
         {"d > 0 AND name < 5", 0, {"1", "2", "4", "6"}},
         {"d BETWEEN 1 AND 'x'", 0, {}},
         {"n IN (1, 'x') AND d > 0", 0, {"1"}},

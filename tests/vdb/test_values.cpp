@@ -52,6 +52,22 @@ TEST(StoredIntegers, SmallIntegersAreSignMagnitude) {
     EXPECT_EQ(vdb_get_i16(negative_zero), 0);
 }
 
+TEST(StoredIntegers, IntegersAreSignMagnitude) {
+    struct Case { int32_t value; Bytes stored; };
+    const Case cases[] = {{-5, {0x80, 0x00, 0x00, 0x05}},        {70000, {0x00, 0x01, 0x11, 0x70}},
+                          {0, {0x00, 0x00, 0x00, 0x00}},         {2147483647, {0x7f, 0xff, 0xff, 0xff}},
+                          {-2147483647, {0xff, 0xff, 0xff, 0xff}}, {-65536, {0x80, 0x01, 0x00, 0x00}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        uint8_t out[4];
+        ASSERT_EQ(vdb_put_i32(out, c.value), 0);
+        EXPECT_EQ(Bytes(out, out + 4), c.stored);
+        EXPECT_EQ(vdb_get_i32(out), c.value);
+    }
+    const uint8_t negative_zero[4] = {0x80, 0x00, 0x00, 0x00};
+    EXPECT_EQ(vdb_get_i32(negative_zero), 0);
+}
+
 TEST(StoredIntegers, OutOfRangeValuesAreRefusedWithCode29) {
     for (int value : {-32768, 32768, 100000}) {
         uint8_t out[2] = {0xaa, 0xaa};
