@@ -2691,7 +2691,15 @@ inline bool var_bytes_hold(const ZelVariable* variable, const char* text, size_t
 int field_digits_store(ZelVariable* target, const char* digits, size_t length) {
     int32_t integer = 0;
     double real = 0;
-    switch (calc_plain_number(digits, length, &integer, &real)) {
+    // (One digit, a character cut from a text, read without the call.)
+    int kind = 0;
+    if (length == 1 && calc_lex::is_digit(digits[0])) {
+        integer = digits[0] - '0';
+        kind = CALC_INTEGER;
+    } else {
+        kind = calc_plain_number(digits, length, &integer, &real);
+    }
+    switch (kind) {
         case CALC_INTEGER:
             // Formatted as a double, a whole number is written as its
             // digits too where calc_real_is_digits says so.

@@ -4461,7 +4461,14 @@ private:
             !text_side<B>(op, 1, &texts[1], &lengths[1], &named[1])) {
             return -1;
         }
-        if constexpr (kPair) return calc_texts_compare(op.flat.row, true, texts, lengths, named);
+        if constexpr (kPair) {
+            // (A name whose text is noted as reading as no number makes
+            // the comparison one of strings at once, without the call.)
+            const ZelVariable* name = named[0] != nullptr ? named[0] : named[1];
+            if (!(name != nullptr && zel_var_text_kind(name) == 1)) {
+                return calc_texts_compare(op.flat.row, true, texts, lengths, named);
+            }
+        }
         return calc_texts_order_holds(op.flat.row, texts, lengths) ? 1 : 0;
     }
     using TextsHolds = int (*)(const TextOp&);

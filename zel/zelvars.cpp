@@ -1201,16 +1201,16 @@ inline void copy_bytes_short(char* to, const char* from, size_t length) {
         std::memcpy(&word, from + length - sizeof word, sizeof word);
         std::memcpy(to + length - sizeof word, &word, sizeof word);
     };
-    if (length >= 8 && length <= 16) {
+    if (length > 16) {
+        std::memcpy(to, from, length);
+    } else if (length >= 8) {
         two(uint64_t{});
-    } else if (length >= 4 && length < 8) {
+    } else if (length >= 4) {
         two(uint32_t{});
-    } else if (length >= 2 && length < 4) {
+    } else if (length >= 2) {
         two(uint16_t{});
     } else if (length == 1) {
         to[0] = from[0];
-    } else if (length > 16) {
-        std::memcpy(to, from, length);
     }
 }
 
@@ -1223,14 +1223,11 @@ void zel_var_put_digits(ZelVariable* variable, const char* digits, size_t length
     const size_t stored = length < size ? length : size;
     copy_bytes_short(variable->data, digits, stored);
     if (stored < size) variable->data[stored] = '\0';
-    // (The text's length kept beside it, for its readers as text.)
-    size_t kept = stored;
-    while (kept > 0 && (digits[kept - 1] == ' ' || digits[kept - 1] == '\0')) --kept;
-    if (kept == stored) {
-        variable->text_length = static_cast<uint8_t>(kept);
-        variable->text_kind = 0;
-        variable->text_kept = true;
-    }
+    // (The text's length kept beside it, for its readers as text: digits
+    // hold no blank and no zero byte.)
+    variable->text_length = static_cast<uint8_t>(stored);
+    variable->text_kind = 0;
+    variable->text_kept = true;
     if (length <= sizeof variable->number_text && length <= size) {
         copy_bytes_short(variable->number_text, digits, length);
         variable->number_length = static_cast<uint8_t>(length);

@@ -278,7 +278,9 @@ void zel_var_put(ZelVariable* variable, const char* text);
 // The same for the digits of a whole number (as calc_double_digits writes
 // them), keeping the number beside them.
 void zel_var_put_whole(ZelVariable* variable, const char* digits, double whole);
-// The same with the number of digits known (a '-' counted).
+// The same with the number of digits known (a '-' counted); the digits (or
+// the text of a number, see zel_var_put_real) hold no blank and no zero
+// byte, and their length is kept beside them (see zel_var_text_kept).
 void zel_var_put_digits(ZelVariable* variable, const char* digits, size_t length, double whole);
 // The same for a whole number below 1e15 that a store writes as its digits
 // ("%lld" writes them; the caller has made sure the store does), without
