@@ -4249,7 +4249,7 @@ inline int quick_truth(const CalcQuickRun* run, bool* truth) {
 // Stores a number into an assignment's target as its digits (a frame's
 // local keeps the number and writes its digits when they are read). False
 // when the number is not written as digits (nothing is stored then).
-inline bool compiled_store_number(ZelVariable* target, double number) {
+[[gnu::always_inline]] inline bool compiled_store_number(ZelVariable* target, double number) {
     if (target->frame_local && calc_real_is_digits(number) && zel_var_put_number(target, number)) return true;
     char digits[kWholeDigitsRoom];
     const size_t length = calc_whole_digits(number, digits);

@@ -318,9 +318,10 @@ inline void zel_var_text_make(const ZelVariable* pending) {
     // The record is never const itself: only the bytes it shows are made.
     auto* variable = const_cast<ZelVariable*>(pending);
     variable->bytes_touched = true;
-    // The caller may write the bytes: what is kept of them is read again.
-    variable->text_kept = false;
     if (variable->text_pending || variable->real_pending) zel_var_pending_write(variable);
+    // The caller may write the bytes: what is kept of them is read again
+    // (after the pending text's store, which keeps its own length).
+    variable->text_kept = false;
 }
 
 // The text of a variable's first occurrence as a reference by its name
