@@ -2704,6 +2704,44 @@ bool append_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
     return true;
 }
 
+// Whether length bytes at text lie within a variable's own bytes (any of
+// its occurrences): a store into it must then copy them aside first.
+inline bool var_bytes_hold(const ZelVariable* variable, const char* text, size_t length) {
+    const char* begin = variable->data;
+    const char* end = begin + static_cast<size_t>(variable->size) * static_cast<size_t>(variable->occurrences);
+    return std::less<const char*>()(text, end) && std::less<const char*>()(begin, text + length);
+}
+
+// field_text_store's plain digits (calc_plain_number): 1 stored, 0 where
+// the general steps store them, -1 for a text that is no plain number.
+int field_digits_store(ZelVariable* target, const char* digits, size_t length) {
+    int32_t integer = 0;
+    double real = 0;
+    // (One digit, a character cut from a text, read without the call.)
+    int kind = 0;
+    if (length == 1 && calc_lex::is_digit(digits[0])) {
+        integer = digits[0] - '0';
+        kind = CALC_INTEGER;
+    } else {
+        kind = calc_plain_number(digits, length, &integer, &real);
+    }
+    switch (kind) {
+        case CALC_INTEGER:
+            // Formatted as a double, a whole number is written as its
+            // digits too where calc_real_is_digits says so.
+            if ((integer == 0 && length != 1) || (!calc_real_is_digits(integer) && calc_integers_formatted())) {
+                return 0;
+            }
+            zel_var_put_digits(target, digits, length, integer);
+            return 1;
+        case CALC_DOUBLE:
+            if (!calc_real_is_digits(real)) return 0;
+            zel_var_put_digits(target, digits, length, real);
+            return 1;
+        default: return -1;
+    }
+}
+
 // Stores field text without an amount edit (length bytes, no zero byte
 // among them, perhaps in the target's own bytes) into a variable as
 // assign_store stores it after its preparation, where that is the text
@@ -2717,33 +2755,27 @@ bool append_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
 // text: the general steps store it.
 bool field_text_store(ZelVariable* target, const char* text, size_t length) {
     if (length > REF_VALUE_MAX) return false;
+    if (length != 0 && !var_bytes_hold(target, text, length)) {
+        // A text from elsewhere (an item, a string, another name, a
+        // substring of one) is stored without a copy aside.
+        if (begins_no_number(text[0])) {
+            // A word, a bracket, a comma (a first byte that begins no
+            // number reads as no number): stored as it is, and noted so
+            // beside it.
+            zel_var_put_text(target, text, length, true);
+            return true;
+        }
+        if (const int stored = field_digits_store(target, text, length); stored >= 0) return stored == 1;
+    }
     char copy[REF_VALUE_MAX + 1];
     join_copy(copy, text, length);
     copy[length] = '\0';
     if (length != 0 && begins_no_number(copy[0])) {
-        // A word, a bracket, a comma (a first byte that begins no number
-        // reads as no number): stored as it is, and noted so beside it.
         zel_var_put_at(target, 0, copy, length);
         zel_var_text_kind_keep(target, true);
         return true;
     }
-    int32_t integer = 0;
-    double real = 0;
-    switch (calc_plain_number(copy, length, &integer, &real)) {
-        case CALC_INTEGER:
-            // Formatted as a double, a whole number is written as its
-            // digits too where calc_real_is_digits says so.
-            if ((integer == 0 && length != 1) || (!calc_real_is_digits(integer) && calc_integers_formatted())) {
-                return false;
-            }
-            zel_var_put_digits(target, copy, length, integer);
-            return true;
-        case CALC_DOUBLE:
-            if (!calc_real_is_digits(real)) return false;
-            zel_var_put_digits(target, copy, length, real);
-            return true;
-        default: break;
-    }
+    if (const int stored = field_digits_store(target, copy, length); stored >= 0) return stored == 1;
     if (calc_number_kind(copy, nullptr) != CALC_FIELD_TEXT) return false;
     // (A store of the whole text, its length known.)
     zel_var_put_at(target, 0, copy, length);
@@ -4251,7 +4283,7 @@ inline int quick_truth(const CalcQuickRun* run, bool* truth) {
 // Stores a number into an assignment's target as its digits (a frame's
 // local keeps the number and writes its digits when they are read). False
 // when the number is not written as digits (nothing is stored then).
-inline bool compiled_store_number(ZelVariable* target, double number) {
+[[gnu::always_inline]] inline bool compiled_store_number(ZelVariable* target, double number) {
     if (target->frame_local && calc_real_is_digits(number) && zel_var_put_number(target, number)) return true;
     char digits[kWholeDigitsRoom];
     const size_t length = calc_whole_digits(number, digits);

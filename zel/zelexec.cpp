@@ -2469,7 +2469,10 @@ private:
     enum Code : uint8_t {
         kCodeStop = kOperators * 4, kCodeCountedHead, kCodeCallsStore, kCodeItemStore, kCodeJump, kCodeLoop,
         kCodeBreak, kCodeRoundEnd, kCodeForStart, kCodeForStep, kCodeForEnd, kCodeNext,
-        kCodeTexts, kCodeTextStore, kCodeCount
+        kCodeTexts, kCodeTextStore,
+        // Codes of texts (see TextOp).
+        kCodeTextWord,
+        kCodeCount
     };
     struct Insn {
         uint8_t code;
@@ -2874,7 +2877,10 @@ private:
                     in->n = node.k;
                     in->array = node.array;
                 }
-                if ((in = emit(op.form == kFormTexts ? kCodeTexts : kCodeTextStore, at, stop)) == nullptr) return false;
+                const Code code = op.form == kFormTextStore                              ? kCodeTextStore
+                                  : texts_[static_cast<size_t>(op.texts)].word.name >= 0 ? kCodeTextWord
+                                                                                          : kCodeTexts;
+                if ((in = emit(code, at, stop)) == nullptr) return false;
                 in->k = op.texts;
                 in->jump = op.to;
                 continue;
@@ -2941,7 +2947,8 @@ private:
                 in.jump = starts[in.jump - static_cast<long>(head_)];
                 continue;
             }
-            if (!(in.code == kCodeJump || in.code == kCodeTexts || (in.code < kCodeStop && in.code % 4 == kToTest))) {
+            if (!(in.code == kCodeJump || in.code == kCodeTexts || in.code == kCodeTextWord ||
+                  (in.code < kCodeStop && in.code % 4 == kToTest))) {
                 continue;
             }
             if (in.jump <= in.at) return false;
@@ -3005,6 +3012,7 @@ private:
             ZEL_ROUNDS_OPERATORS(ZEL_ROUNDS_GO4)
             &&go_stop, &&go_counted_head, &&go_calls_store, &&go_item_store, &&go_jump, &&go_loop, &&go_break,
             &&go_round_end, &&go_for_start, &&go_for_step, &&go_for_end, &&go_next, &&go_texts, &&go_text_store,
+            &&go_text_word,
         };
 #undef ZEL_ROUNDS_GO4
         static_assert(sizeof kGo / sizeof kGo[0] == kCodeCount, "a code without its place in the table");
@@ -3151,6 +3159,29 @@ private:
         now = ip->at;
         ++ip;
         ZEL_ROUNDS_NEXT();
+    go_text_word: {
+        // A name's text against a string (see TextOp::word), a test as
+        // test's: an else that leads to another such comparison goes on
+        // here, the name's text read once for a ladder of them.
+        const ZelVariable* named = nullptr;
+        const char* text = nullptr;
+        size_t length = 0;
+        for (;;) {
+            const TextOp& op = texts_[static_cast<size_t>(ip->k)];
+            if (const ZelVariable* name = op.flat.sides[op.word.name].variable; name != named) {
+                named = name;
+                length = zel_var_text_kept(named, &text);
+            }
+            if ((length == op.word.length && calc_bytes_equal(text, op.word.text, length)) != op.word.differs) {
+                now = ip->at;
+                ++ip;
+                ZEL_ROUNDS_NEXT();
+            }
+            now = ~ip->at;
+            ip = &code[ip->jump];
+            if (ip->code != kCodeTextWord) ZEL_ROUNDS_NEXT();
+        }
+    }
     go_stop:
         goto refused;
     test:
@@ -4200,6 +4231,15 @@ private:
         const double* subscript = nullptr;            // its item's subscript (null for a name)
         CalcQuickRun store{};                         // a lone name's store into a name (see calc_store_quick)
         int (*holds)(const TextOp&) = nullptr;        // a comparison: its run (see texts_holds_for)
+        // A comparison by == or != of a name's text with a string, either
+        // side (kCodeTextWord): the name's side (-1 for no such comparison),
+        // the string, whether it is !=.
+        struct Word {
+            int name = -1;
+            const char* text = nullptr;
+            size_t length = 0;
+            bool differs = false;
+        } word;
         bool length_read = false;                     // a store: the rounds read the length of its name's text
     };
     std::vector<TextOp> texts_;
@@ -4233,6 +4273,7 @@ private:
         if (count < 0) return count == -2 ? kFailsNow : kFailsForBinding;
         op->form = kFormTexts;
         text->holds = text->flat.pair ? texts_holds_for<true>(text->flat) : texts_holds_for<false>(text->flat);
+        word_take(text);
         op->first = nodes_count_;
         int at = 0;
         for (int k = 0; k < 2; ++k) {
@@ -4248,6 +4289,21 @@ private:
         }
         op->nodes = nodes_count_ - op->first;
         return kReady;
+    }
+    // Notes a comparison by == or != of a name's text with a string as
+    // such (TextOp::word): it reads as texts_holds_of reads its sides.
+    static void word_take(TextOp* text) {
+        using Kind = CalcQuickRun::TextSide;
+        const CalcTextFlat& flat = text->flat;
+        const int row = flat.row;
+        if (flat.pair || (row != ROW_EQ && row != ROW_EQ2 && row != ROW_NE)) return;
+        for (int k = 0; k < 2; ++k) {
+            const CalcTextFlat::Side& name = flat.sides[k];
+            const CalcTextFlat::Side& string = flat.sides[1 - k];
+            if (name.kind != Kind::kName || string.kind != Kind::kString || name.variable == nullptr) continue;
+            text->word = TextOp::Word{k, string.text, string.length, row == ROW_NE};
+            return;
+        }
     }
     // Whether a condition of the body (head to end) compares texts first.
     static bool texts_in(const ReadyRun* ready, size_t head, size_t end) {
@@ -4428,7 +4484,14 @@ private:
             !text_side<B>(op, 1, &texts[1], &lengths[1], &named[1])) {
             return -1;
         }
-        if constexpr (kPair) return calc_texts_compare(op.flat.row, true, texts, lengths, named);
+        if constexpr (kPair) {
+            // (A name whose text is noted as reading as no number makes
+            // the comparison one of strings at once, without the call.)
+            const ZelVariable* name = named[0] != nullptr ? named[0] : named[1];
+            if (!(name != nullptr && zel_var_text_kind(name) == 1)) {
+                return calc_texts_compare(op.flat.row, true, texts, lengths, named);
+            }
+        }
         return calc_texts_order_holds(op.flat.row, texts, lengths) ? 1 : 0;
     }
     using TextsHolds = int (*)(const TextOp&);

@@ -1191,14 +1191,26 @@ namespace {
 // counted, as calc_whole_digits writes them.
 inline size_t whole_length(double whole) { return calc_whole_length_quick(whole); }
 
-// Copies length bytes; from 8 to 16 of them as two words that overlap in the
-// middle (those bytes and no others, without a call).
-inline void copy_digits(char* to, const char* from, size_t length) {
-    if (length >= 8 && length <= 16) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + length - 8, from + length - 8, 8);
-    } else {
+// Copies length bytes; up to 16 of them as two words that overlap in the
+// middle where the length is no power of two (those bytes and no others,
+// without a call).
+inline void copy_bytes_short(char* to, const char* from, size_t length) {
+    auto two = [to, from, length](auto word) {
+        std::memcpy(&word, from, sizeof word);
+        std::memcpy(to, &word, sizeof word);
+        std::memcpy(&word, from + length - sizeof word, sizeof word);
+        std::memcpy(to + length - sizeof word, &word, sizeof word);
+    };
+    if (length > 16) {
         std::memcpy(to, from, length);
+    } else if (length >= 8) {
+        two(uint64_t{});
+    } else if (length >= 4) {
+        two(uint32_t{});
+    } else if (length >= 2) {
+        two(uint16_t{});
+    } else if (length == 1) {
+        to[0] = from[0];
     }
 }
 
@@ -1209,10 +1221,15 @@ void zel_var_put_digits(ZelVariable* variable, const char* digits, size_t length
     zel_var_text_make(variable);
     const size_t size = static_cast<size_t>(variable->size);
     const size_t stored = length < size ? length : size;
-    copy_digits(variable->data, digits, stored);
+    copy_bytes_short(variable->data, digits, stored);
     if (stored < size) variable->data[stored] = '\0';
+    // (The text's length kept beside it, for its readers as text: digits
+    // hold no blank and no zero byte.)
+    variable->text_length = static_cast<uint8_t>(stored);
+    variable->text_kind = 0;
+    variable->text_kept = true;
     if (length <= sizeof variable->number_text && length <= size) {
-        copy_digits(variable->number_text, digits, length);
+        copy_bytes_short(variable->number_text, digits, length);
         variable->number_length = static_cast<uint8_t>(length);
         // As the digits read: a negative zero reads as zero.
         variable->number = whole + 0.0;
@@ -1382,6 +1399,21 @@ size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t
     }
     if (stored < room) out[stored] = '\0';
     return at + stored;
+}
+
+void zel_var_put_text(ZelVariable* variable, const char* text, size_t length, bool no_number) {
+    if (variable->text_pending || variable->real_pending) [[unlikely]] zel_var_pending_write(variable);
+    variable->bytes_touched = true;
+    const size_t size = static_cast<size_t>(variable->size);
+    const size_t stored = length < size ? length : size;
+    char* out = variable->data;
+    copy_bytes_short(out, text, stored);
+    if (stored < size) out[stored] = '\0';
+    size_t kept = stored;
+    while (kept > 0 && out[kept - 1] == ' ') --kept;
+    variable->text_length = static_cast<uint8_t>(kept);
+    variable->text_kind = no_number && kept > 0 ? 1 : 0;
+    variable->text_kept = true;
 }
 
 bool zel_var_count_up_made(ZelVariable* variable) {

@@ -206,14 +206,38 @@ bool zel_var_occurrence_digits(ZelVariable* variable, int occurrence, double* ou
 // its length returned.
 size_t zel_var_occurrence_text(const ZelVariable* variable, int occurrence, const char** text);
 // zel_var_occurrence_text inline where the occurrence is past the first and
-// the variable's items are short (the bytes measured one by one, as an
-// item of a word or a character takes fewer steps so than by a call).
+// the variable's items are short (measured by a word or two where they
+// have 8 bytes or more, else byte by byte, as an item of a word or a
+// character takes fewer steps so than by a call).
 inline size_t zel_var_item_text(const ZelVariable* variable, int occurrence, const char** text) {
     const auto size = static_cast<size_t>(variable->size);
     if (occurrence == 1 || size > 16) return zel_var_occurrence_text(variable, occurrence, text);
     const char* data = variable->data + static_cast<size_t>(occurrence - 1) * size;
     size_t length = 0;
-    while (length < size && data[length] != '\0') ++length;
+    if (std::endian::native == std::endian::little && size >= 8) {
+        // The first zero byte of a word is its lowest flagged one (a flag
+        // above a zero byte may be false, none below it is); the second
+        // word ends at the item's end and overlaps the first, whose bytes
+        // hold no zero by then.
+        auto zero_at = [](const char* p, size_t* at) {
+            uint64_t word = 0;
+            std::memcpy(&word, p, sizeof word);
+            const uint64_t flags = (word - 0x0101010101010101) & ~word & 0x8080808080808080;
+            if (flags == 0) return false;
+            *at = static_cast<size_t>(std::countr_zero(flags)) / 8;
+            return true;
+        };
+        size_t at = 0;
+        if (zero_at(data, &at)) {
+            length = at;
+        } else if (zero_at(data + size - 8, &at)) {
+            length = size - 8 + at;
+        } else {
+            length = size;
+        }
+    } else {
+        while (length < size && data[length] != '\0') ++length;
+    }
     while (length > 0 && data[length - 1] == ' ') --length;
     *text = data;
     return length;
@@ -260,7 +284,9 @@ void zel_var_put(ZelVariable* variable, const char* text);
 // The same for the digits of a whole number (as calc_double_digits writes
 // them), keeping the number beside them.
 void zel_var_put_whole(ZelVariable* variable, const char* digits, double whole);
-// The same with the number of digits known (a '-' counted).
+// The same with the number of digits known (a '-' counted); the digits (or
+// the text of a number, see zel_var_put_real) hold no blank and no zero
+// byte, and their length is kept beside them (see zel_var_text_kept).
 void zel_var_put_digits(ZelVariable* variable, const char* digits, size_t length, double whole);
 // The same for a whole number below 1e15 that a store writes as its digits
 // ("%lld" writes them; the caller has made sure the store does), without
@@ -298,9 +324,10 @@ inline void zel_var_text_make(const ZelVariable* pending) {
     // The record is never const itself: only the bytes it shows are made.
     auto* variable = const_cast<ZelVariable*>(pending);
     variable->bytes_touched = true;
-    // The caller may write the bytes: what is kept of them is read again.
-    variable->text_kept = false;
     if (variable->text_pending || variable->real_pending) zel_var_pending_write(variable);
+    // The caller may write the bytes: what is kept of them is read again
+    // (after the pending text's store, which keeps its own length).
+    variable->text_kept = false;
 }
 
 // The text of a variable's first occurrence as a reference by its name
@@ -349,6 +376,14 @@ inline void zel_var_text_kind_keep(ZelVariable* variable, bool no_number) {
 // zel_var_text_kept) keep the length of the text they make.
 // The offset after what was written.
 size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t length);
+// Stores length bytes of text as the whole text of a variable's first
+// occurrence, as zel_var_put_at from offset 0 stores them (cut to its size,
+// a zero byte after them where there is room), for a text without a zero
+// byte that does not lie in the variable's own bytes: the length it now
+// reads as is kept beside it, and whether that reads as no number when
+// no_number is set (the caller has told so). Short texts are copied by
+// words, without a loop over their bytes.
+void zel_var_put_text(ZelVariable* variable, const char* text, size_t length, bool no_number);
 // zel_var_count_up out of line: every case of it (the inline part takes
 // the common one first).
 bool zel_var_count_up_made(ZelVariable* variable);

@@ -88,6 +88,9 @@
 // and divisions, beside sums of fractions, constants of ten digits and
 // more and with fractions, locals whose digits come and go, and loops left
 // by next and break at rounds the numbers decide, inner and outer,
+// ladders of == and != of one name or two by turns with strings on either
+// side, and one-character and short texts stored into locals, module
+// variables, globals, fields and items and compared, measured and added,
 // and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
@@ -2431,6 +2434,14 @@ private:
                 if (loops >= 2) break;
                 mixed_exit_loop(in, loops, lines);
                 return;
+            case 67:
+                if (loops >= 2) break;
+                word_ladder_loop(in, lines);
+                return;
+            case 68:
+                if (loops >= 2) break;
+                short_stores_loop(in, lines);
+                return;
             default: break;
         }
         lines->push_back(in + "gout = gout ## \";\" ## " + call(from, 2));
@@ -3107,6 +3118,128 @@ private:
         std::string text = in + "gout = gout ## \";L\" ## xt ## \"/\" ## xc ## \"/\" ## xw ## \"/\" ## xv";
         for (int k = 1; k <= 8; ++k) text += " ## \"/\" ## xa[" + std::to_string(k) + "]";
         lines->push_back(text);
+    }
+
+    // A loop of numbers whose rounds give a name (now and then a second one
+    // by turns) a text from an item of a computed subscript, a string, a
+    // substring or a number, and run it through an if / else if ladder of
+    // comparisons with strings by == and != (the string on either side;
+    // words, digits, texts that read as numbers, blanks at either end, empty
+    // texts, texts longer than the name holds); items of 4 and of 12 bytes,
+    // names of 3 bytes and of the default size. The codes and the names
+    // written into gout.
+    void word_ladder_loop(const std::string& in, std::vector<std::string>* lines) {
+        static const char* const kSizes[] = {"(4)", "(12)"};
+        static const char* const kNameSizes[] = {"", "", "(3)"};
+        static const char* const kLongWords[] = {"\"abcdefghij\"", "\"readwrite\"", "\"abcdefgh \"", "\"12345678901\""};
+        auto word = [&]() { return pick(4) == 0 ? one_of(kLongWords) : one_of(kSortWords); };
+        lines->push_back(in + "vars wla[8]" + one_of(kSizes) + ", wlw" + one_of(kNameSizes) + ", wlv" +
+                         one_of(kNameSizes) + ", wli, wlc, wlt, wlk");
+        for (int k = 1; k <= 8; ++k) lines->push_back(in + "wla[" + std::to_string(k) + "] = " + word());
+        lines->push_back(in + "wlw = " + word());
+        lines->push_back(in + "wlv = " + word());
+        lines->push_back(in + "wlt = 0");
+        lines->push_back(in + "wlc = 0");
+        lines->push_back(in + "wlk = " + std::to_string(pick(8)));
+        auto source = [&]() -> std::string {
+            switch (pick(8)) {
+                case 0: return word();
+                case 1: return "wla[" + std::to_string(1 + pick(8)) + "]";
+                case 2: return "wlv(" + std::to_string(1 + pick(3)) + (pick(2) == 0 ? ", 1)" : ")");
+                case 3: return "wli * " + std::to_string(pick(3));
+                default: return "wla[wlk + 1]";
+            }
+        };
+        lines->push_back(in + "for wli = 1 while wli <= " + std::to_string(3 + pick(14)) + " step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  wlk = (wlk * 5 + " + std::to_string(1 + 2 * pick(4)) + ") & 7");
+        lines->push_back(in + "  wlw = " + source());
+        const bool two = pick(3) == 0;
+        const int rungs = 2 + pick(8);
+        for (int k = 0; k < rungs; ++k) {
+            const std::string name = two && pick(2) == 0 ? "wlv" : "wlw";
+            const std::string op = pick(4) == 0 ? " != " : " == ";
+            const std::string compared = pick(3) == 0 ? word() + op + name : name + op + word();
+            lines->push_back(in + (k == 0 ? "  if " : "  else if ") + compared);
+            lines->push_back(in + "    wlc = " + std::to_string(1 + k * 2));
+        }
+        if (pick(2) == 0) {
+            lines->push_back(in + "  else");
+            lines->push_back(in + "    wlc = 17");
+        }
+        lines->push_back(in + "  wlt = wlt + wlc");
+        switch (pick(4)) {
+            case 0: lines->push_back(in + "  wlv = wlw"); break;
+            case 1: lines->push_back(in + "  wla[(wli & 7) + 1] = wlw"); break;
+            default: break;
+        }
+        lines->push_back(in + "}");
+        std::string text = in + "gout = gout ## \";W\" ## wlt ## \"/\" ## wlc ## \"/\" ## wlw ## \"/\" ## wlv";
+        for (int k = 1; k <= 8; ++k) text += " ## \"/\" ## wla[" + std::to_string(k) + "]";
+        lines->push_back(text);
+    }
+
+    // One-character and short texts stored into a local, a module variable,
+    // a global, the window's field, an item of a local array, of the
+    // window's array and of the global array: characters and pieces cut
+    // from a text (digits, commas, signs, blanks, past its end), items,
+    // strings, a name's own substring, texts over digits not written yet;
+    // each target then compared with strings, measured and now and then
+    // added as a number, in a loop of numbers. The counts and the targets
+    // written into gout.
+    void short_stores_loop(const std::string& in, std::vector<std::string>* lines) {
+        static const char* const kLines[] = {"\"12,7,305,,x9\"", "\"a b-c\"", "\" 5,-0, 007\"", "\"abcdefghijklmnopq\"",
+                                             "\"\"", "\"9,8,7\"", "\"x  y \""};
+        static const char* const kTargets[] = {"wsc", "wsc", "wsc", "m2", "g2", "fa", "wsa[(wsi & 3) + 1]",
+                                               "fs[(wsi & 3) + 1]", "ga[(wsi & 3) + 1]"};
+        static const char* const kSizes[] = {"", "(1)", "(3)", "(12)"};
+        const std::string target = one_of(kTargets);
+        lines->push_back(in + "vars wss(24), wsc" + one_of(kSizes) + ", wsa[4](" + std::to_string(1 + pick(12)) +
+                         "), wsi, wsn, wsm");
+        lines->push_back(in + "wss = " + one_of(kLines));
+        for (int k = 1; k <= 4; ++k) lines->push_back(in + "wsa[" + std::to_string(k) + "] = " + one_of(kSortWords));
+        lines->push_back(in + "wsn = 0");
+        lines->push_back(in + "wsm = 0");
+        lines->push_back(in + "wsc = " + one_of(kSortWords));
+        auto source = [&]() -> std::string {
+            switch (pick(10)) {
+                case 0: return one_of(kSortWords);
+                case 1: return "wsa[(wsi & 3) + 1]";
+                case 2: return "wss(wsi, 2)";
+                case 3: return "wsc(2)";
+                case 4: return "wss(wsi)";
+                default: return "wss(wsi, 1)";
+            }
+        };
+        lines->push_back(in + "for wsi = 1 while wsi <= " +
+                         (pick(2) == 0 ? std::string("@length(wss) + 1") : std::to_string(2 + pick(10))) + " step 1");
+        lines->push_back(in + "{");
+        if (pick(3) == 0) lines->push_back(in + "  " + target + " = wsi * 1000");
+        lines->push_back(in + "  " + target + " = " + source());
+        const int checks = 1 + pick(3);
+        for (int k = 0; k < checks; ++k) {
+            switch (pick(5)) {
+                case 0:
+                    lines->push_back(in + "  if " + target + " == \",\"");
+                    lines->push_back(in + "  {");
+                    lines->push_back(in + "    wsm = wsm + wsn");
+                    lines->push_back(in + "    wsn = 0");
+                    lines->push_back(in + "  }");
+                    lines->push_back(in + "  else if " + target + " >= \"0\" && " + target + " <= \"9\"");
+                    lines->push_back(in + "    wsn = wsn * 10 + " + target);
+                    break;
+                case 1:
+                    lines->push_back(in + "  if " + target + (pick(2) == 0 ? " != " : " == ") + one_of(kSortWords));
+                    lines->push_back(in + "    wsm = wsm + wsi");
+                    break;
+                case 2: lines->push_back(in + "  wsm = wsm + @length(" + target + ")"); break;
+                case 3: lines->push_back(in + "  wsc = " + target); break;
+                default: lines->push_back(in + "  wsa[(wsi & 3) + 1] = " + target); break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";S\" ## wsm ## \"/\" ## wsn ## \"/\" ## " + target +
+                         " ## \"/\" ## wsc ## \"/\" ## wsa[1] ## \"/\" ## wsa[2] ## \"/\" ## wsa[3] ## \"/\" ## wsa[4]");
     }
 
     // Substrings at positions and of lengths held in the loop's registers

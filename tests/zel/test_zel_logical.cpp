@@ -275,4 +275,87 @@ TEST_F(ZelLogicalConditions, SubstringsAtRegisterPositionsAgreeWithTheGeneralPat
     }
 }
 
+// Ladders of comparisons of a name with strings by == and != (the name
+// copied from items of every length, with blanks at their ends, empty,
+// digits; strings on either side, with blanks at their ends; rungs on two
+// names by turns), and stores of short texts into names from items,
+// strings and substrings (words, digits and texts that read as numbers
+// otherwise, cut to the name's size, a name's own substring, a name whose
+// number is not written yet): the loop runs by the register rounds where
+// its instructions all fit them, and gives what the statements give one by
+// one.
+TEST_F(ZelLogicalConditions, LaddersOfTextsAndShortTextStoresAgreeWithTheGeneralPath) {
+    struct LadderCase {
+        const char* name;
+        std::vector<std::string> body;
+        const char* expected;   // as LogicalConditionCase
+        bool rounds;            // the rounds ran at least once
+    };
+    const std::vector<std::string> words = {"vars c[8](9), w, v, i, n, x", "c[1] = \"open\"", "c[2] = \"close\"",
+                                            "c[3] = \"\"", "c[4] = \"ab  \"", "c[5] = \"readwrite\"", "c[6] = \"7\"",
+                                            "c[7] = \" ab\"", "c[8] = \"seek\"", "n = 0", "x = 1"};
+    auto with_words = [&words](std::vector<std::string> body) {
+        std::vector<std::string> all = words;
+        all.insert(all.end(), body.begin(), body.end());
+        return all;
+    };
+    const LadderCase cases[] = {
+        {"a ladder of == on a name copied from items",
+         with_words({"for i = 1 while i <= 40 step 1", "{", "x = (x * 1103 + 12345) & 32767", "w = c[(x & 7) + 1]",
+                     "if w == \"open\"", "n = n + 1", "else if w == \"close\"", "n = n + 2", "else if w == \"\"",
+                     "n = n + 3", "else if w == \"ab\"", "n = n + 5", "else if w == \"readwrite\"", "n = n + 7",
+                     "else if w == \"7\"", "n = n + 11", "else if w == \"ab \"", "n = n + 13", "else if x >= 0",
+                     "n = n + 17", "}", "return n ## \"/\" ## w"}),
+         nullptr, true},
+        {"rungs of != and strings on the left",
+         with_words({"for i = 1 while i <= 8 step 1", "{", "w = c[i]", "if \"open\" != w", "{",
+                     "if w != \" ab\"", "n = n + 1", "else if \"seek\" == w", "n = n + 10", "else if i > 0",
+                     "n = n + 100", "}", "else if i > 0", "n = n + 1000", "}", "return n"}),
+         "1106|", true},
+        {"rungs on two names by turns",
+         with_words({"v = \"seek\"", "for i = 1 while i <= 8 step 1", "{", "w = c[i]", "if w == \"close\"",
+                     "n = n + 1", "else if v == \"open\"", "n = n + 10", "else if w == \"seek\"", "n = n + 100",
+                     "else if v == \"seek\"", "n = n + 1000", "v = w", "}", "return n ## \"/\" ## v"}),
+         nullptr, true},
+        {"digits and texts that read as numbers stored from items and added",
+         {"vars c[6](4), w, i, n", "c[1] = \"7\"", "c[2] = \"12\"", "c[3] = \"007\"", "c[4] = \"-0\"",
+          "c[5] = \"3.5\"", "c[6] = \" 5\"", "n = 0", "for i = 1 while i <= 6 step 1", "{", "w = c[i]",
+          "if w != \"x\"", "n = n + w", "n = n + @length(w) * 1000", "}", "return n ## \"/\" ## w"},
+         nullptr, false},
+        {"words cut to the name's size and stored over digits not written yet",
+         {"vars c[3](16), w(3), v(12), i, n", "c[1] = \"abcdefghijklmnop\"", "c[2] = \"xy\"", "c[3] = \"wordsandmore\"",
+          "n = 0", "for i = 1 while i <= 3 step 1", "{", "v = i * 1000", "v = c[i]", "w = c[i]",
+          "if w == \"abc\"", "n = n + 1", "else if w == \"xy\"", "n = n + 10", "n = n + @length(v) * 100", "}",
+          "return n ## \"/\" ## w ## \"/\" ## v"},
+         nullptr, false},
+        {"one character and digits cut from a text into a name",
+         {"vars s, c, i, n, m", "s = \"12,7,a,305,,x9\"", "n = 0", "m = 0", "for i = 1 while i <= @length(s) step 1",
+          "{", "c = s(i, 1)", "if c == \",\"", "{", "m = m + n", "n = 0", "}", "else if c == \"a\"", "n = n + 1000",
+          "else if c == \"x\"", "n = 0", "else if c != \"\"", "n = n * 10 + c", "}", "m = m + n", "return m ## \"/\" ## c"},
+         nullptr, false},
+        {"a formatted store over digits not written yet",
+         {"vars v, i", "for i = 1 while i <= 3 step 1", "{", "v = i * 3", "%6.0 v = \"1000000000000000\"", "}",
+          "return v ## \"/\" ## @length(v)"},
+         nullptr, false},
+        {"a name stored from its own substring and from strings",
+         {"vars w, i, n", "w = \"abcdefgh\"", "n = 0", "for i = 1 while i <= 6 step 1", "{", "w = w(2)",
+          "if w == \"efgh\"", "n = n + i", "}", "w = \"7\"", "n = n + w", "w = \"word\"", "w = w(2, 2)",
+          "return n ## \"/\" ## w"},
+         nullptr, false},
+    };
+    for (const LadderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned long before = zel_exec_register_rounds();
+        const std::string compiled = outcome(c.body, false);
+        const unsigned long entries = zel_exec_register_rounds() - before;
+        EXPECT_EQ(compiled, outcome(c.body, true));
+        if (c.expected != nullptr) {
+            EXPECT_EQ(compiled, c.expected);
+        }
+        if (c.rounds) {
+            EXPECT_GE(entries, 1U);
+        }
+    }
+}
+
 }  // namespace
