@@ -2480,6 +2480,22 @@ int join_item_read(const CalcCompiled* c, const JoinPiece& piece, ZelVariable* c
     return true;
 }
 
+// The text a name's piece of a join reads, through *text, its length
+// returned: a whole number whose digits are not written yet (an argument
+// passed as its number, a counter) gives them into digits
+// (kWholeDigitsRoom bytes) as the variable would read them, and stays
+// pending; any other text as zel_var_text_kept reads it.
+inline size_t join_name_text(const ZelVariable* variable, char* digits, const char** text) {
+    if (variable->text_pending && !variable->real_pending) {
+        const size_t length = calc_integer_digits(static_cast<long long>(variable->number), digits);
+        if (length <= static_cast<size_t>(variable->size)) {
+            *text = digits;
+            return length;
+        }
+    }
+    return zel_var_text_kept(variable, text);
+}
+
 // From piece begin on (see JoinPiece), into out, as long as the whole stays
 // within limit bytes: its length into *joined. Items and substrings among
 // the pieces only where cuts is set (a join of an assignment into an item;
@@ -2504,7 +2520,7 @@ bool join_pieces_from(const CalcCompiled* c, ZelVariable* const* variables, size
             if (length == 0) return false;
             text = digits;
         } else if (piece.kind == JoinPiece::kName) {
-            length = zel_var_text_kept(variables[piece.index], &text);
+            length = join_name_text(variables[piece.index], digits, &text);
         } else if constexpr (cuts) {
             if (piece.kind != JoinPiece::kString && !join_piece_cut(c, piece, variables, fields, read, &text, &length)) {
                 return false;
@@ -3471,6 +3487,16 @@ int run_deliver(Run& r, CalcValue* target, int* result) {
     return 1;
 }
 
+// Marks target, whose buffer holds a join's string, as calc_value_deliver
+// leaves a string delivered into it (the type word the string's alone, no
+// amount edit): 1 with *result its truth, 0 for a string.
+inline int join_delivered(CalcValue* target, int* result) {
+    target->type = CALC_STRING;
+    target->amount_edit = nullptr;
+    *result = 0;
+    return 1;
+}
+
 // The string of a value that joins by ## (c->value_join) into target, as
 // run_deliver delivers the string the joins leave: 1 with *result set; 0,
 // with nothing done, when a piece does not fit join_pieces_from, the string
@@ -3478,6 +3504,31 @@ int run_deliver(Run& r, CalcValue* target, int* result) {
 // (the general steps then run it and give what they give: the pieces read
 // nothing that runs code, so nothing has happened).
 [[gnu::noinline]] int join_value(const CalcCompiled* c, ZelVariable* const* variables, CalcValue* target, int* result) {
+    const bool text_target = target != nullptr && (calc_type(target) == CALC_STRING || calc_type(target) == CALC_FIELD_TEXT) &&
+                             target->v.text != nullptr && target->buffer_size > 1;
+    if (text_target && (calc_value_wanted(target) & CALC_STRING) != 0) {
+        // The string is what target ends up holding (a string is delivered
+        // as it is where a string is wanted): an empty text's buffer (a
+        // procedure's result as its run starts) takes the join itself, and
+        // stays empty when a piece does not fit; else the join is made
+        // aside and copied in once.
+        char* own = target->v.text;
+        size_t length = 0;
+        if (own[0] == '\0') {
+            const size_t room = std::min<size_t>(target->buffer_size - 1, kConcatenationMax);
+            if (join_pieces_from<true>(c, variables, 0, room, own, &length)) return join_delivered(target, result);
+            own[0] = '\0';
+        }
+        char joined[kConcatenationMax + 1];
+        if (!join_pieces_from<true>(c, variables, 0, kConcatenationMax, joined, &length)) return 0;
+        if (length < target->buffer_size) {
+            join_copy(own, joined, length);
+            own[length] = '\0';
+        } else if (calc_value_set_text(target, joined, length, CALC_STRING) != 0) {
+            return 0;
+        }
+        return join_delivered(target, result);
+    }
     char joined[kConcatenationMax + 1];
     size_t length = 0;
     if (!join_pieces_from<true>(c, variables, 0, kConcatenationMax, joined, &length)) return 0;
@@ -3528,58 +3579,85 @@ int join_call(CalcCompiled* c, const JoinPiece& piece, ZelVariable* const* varia
     CalcCallSite* site = &c->call_sites[static_cast<size_t>(open.index)];
     const std::string& name = c->refs[static_cast<size_t>(piece.index)];
     if (!call_site_current(site, occurrence) || zel_var_name_seen(name.c_str(), site->name_hash)) return 0;
+    // Per argument: its text (a quoted string's, a name's as it reads, the
+    // string of a value that is no whole number, kept in values), or null
+    // and the whole number that goes as the number. The texts are copied
+    // into the callee's frame before anything runs.
+    static_assert(kJoinCallArguments <= ZEL_FRAME_NUMBERED_MAX, "a join's call passes its few arguments as they are");
     CalcValue values[kJoinCallArguments];
+    double numbers[kJoinCallArguments];
+    const char* texts[kJoinCallArguments];
+    size_t lengths[kJoinCallArguments];
+    bool any_text = false;
     int count = 0;
     auto release = [&] {
         for (int k = 0; k < count; ++k) calc_value_free(&values[k]);
     };
     for (size_t j = piece.begin + 2; j + 1 < piece.end;) {
         const Step& step = steps[j];
-        const size_t numbers = c->numeric_end[j];
-        if (numbers == 0 && step.kind != kPushString && step.kind != kPushNumber && step.kind != kPushName) {
+        const size_t numbers_end = c->numeric_end[j];
+        if (numbers_end == 0 && step.kind != kPushString && step.kind != kPushNumber && step.kind != kPushName) {
             ++j;   // a comma between two arguments, or an empty argument list
             continue;
         }
-        CalcValue& value = values[count++];
+        const int k = count++;
+        CalcValue& value = values[k];
         value = CalcValue{};
-        bool made = true;
-        if (numbers != 0) {
-            made = run_numbers(c, j, numbers, variables, &value);
-            j = numbers;
-            if (!made) {
+        texts[k] = nullptr;
+        numbers[k] = 0;
+        lengths[k] = 0;
+        if (step.kind == kPushString && numbers_end == 0) {
+            lengths[k] = quoted_text(c, step, &texts[k]);
+            any_text = true;
+            ++j;
+            continue;
+        }
+        if (step.kind == kPushName && numbers_end == 0) {
+            lengths[k] = zel_var_text_kept(variables[step.index], &texts[k]);
+            any_text = true;
+            ++j;
+            continue;
+        }
+        if (numbers_end != 0) {
+            if (!run_numbers(c, j, numbers_end, variables, &value)) {
                 release();
                 return 0;
             }
+            j = numbers_end;
+        } else {
+            calc_value_set_double(&value, step.number);
+            ++j;
+        }
+        // A whole number goes as the number; any other value as its string.
+        if (calc_double_is_digits(&value)) {
+            numbers[k] = value.v.real;
             continue;
         }
-        if (step.kind == kPushString) {
-            const std::string& string = c->strings[static_cast<size_t>(step.index)];
-            made = calc_value_set_text(&value, string.data(), string.size(), CALC_STRING) == 0;
-        } else if (step.kind == kPushNumber) {
-            calc_value_set_double(&value, step.number);
-        } else {
-            const char* name_text = nullptr;
-            const size_t length = zel_var_text_kept(variables[step.index], &name_text);
-            made = calc_value_set_text(&value, name_text, length, CALC_FIELD_TEXT) == 0;
-        }
-        ++j;
-        if (!made) {
+        if (calc_to_string(&value) != 0) {
             release();
             return 0;
         }
+        texts[k] = value.v.text != nullptr ? value.v.text : "";
+        lengths[k] = std::strlen(texts[k]);
+        any_text = true;
     }
-    // A whole number goes as the number; any other value as its string.
-    for (int k = 0; k < count; ++k) {
-        if (calc_double_is_digits(&values[k])) continue;
-        if (calc_to_string(&values[k]) != 0) {
-            release();
-            return 0;
+    // Made as run_calls makes a call from its site, read as the call's
+    // bracket reads its value.
+    const ZelFrame* frame = zel_current_frame;
+    const uint64_t binding = zel_binding_generation;
+    int failed = 0;
+    if (any_text) {
+        failed = zel_call_with_texts(name.c_str(), numbers, texts, lengths, count, result, &site->call);
+    } else {
+        failed = zel_call_with_numbers(name.c_str(), numbers, count, result, &site->call);
+        if (site->call.numeric != nullptr && zel_current_frame == frame && zel_binding_generation == binding) {
+            site->call.numeric_frame = frame;
+            site->call.numeric_binding = binding;
+            site->call.numeric_modules = zel_modules_generation;
         }
-        if (values[k].v.text == nullptr) calc_value_set_string(&values[k], "");
     }
-    // (The procedure takes the values and frees them.)
-    const int failed = calc_call_procedure_values(name.c_str(), values, count, result, &site->call,
-                                                  steps[piece.end - 1].use == kAsDouble);
+    release();
+    failed = calc_procedure_result(failed, result, steps[piece.end - 1].use == kAsDouble);
     if (failed != 0) {
         *error = failed;
         if (error_position != nullptr) *error_position = static_cast<int>(open.position - text);
@@ -3610,7 +3688,7 @@ JoinCallsEnd join_calls(CalcCompiled* c, ZelVariable* const* variables, const ch
         CalcValue result{};   // a call's value
         switch (piece.kind) {
             case JoinPiece::kString: break;
-            case JoinPiece::kName: length = zel_var_text_kept(variables[piece.index], &piece_text); break;
+            case JoinPiece::kName: length = join_name_text(variables[piece.index], digits, &piece_text); break;
             case JoinPiece::kNumbers: {
                 Quick value{};
                 if (!run_quick(c, piece.begin, piece.end, variables, &value) || value.is_truth) {
