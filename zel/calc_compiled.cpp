@@ -3550,6 +3550,11 @@ int run_deliver(Run& r, CalcValue* target, int* result) {
     return 1;
 }
 
+// Delivers length bytes of text (not in target's buffer) into target as
+// calc_value_deliver delivers a string (see join_delivered), into its own
+// buffer when large enough: false, with target unchanged, when memory fails.
+inline bool string_deliver(CalcValue* target, const char* text, size_t length, int* result);
+
 // Marks target, whose buffer holds a join's string, as calc_value_deliver
 // leaves a string delivered into it (the type word the string's alone, no
 // amount edit): 1 with *result its truth, 0 for a string.
@@ -3558,6 +3563,18 @@ inline int join_delivered(CalcValue* target, int* result) {
     target->amount_edit = nullptr;
     *result = 0;
     return 1;
+}
+
+inline bool string_deliver(CalcValue* target, const char* text, size_t length, int* result) {
+    const uint32_t type = calc_type(target);
+    if ((type == CALC_STRING || type == CALC_FIELD_TEXT) && target->v.text != nullptr && length < target->buffer_size) {
+        join_copy(target->v.text, text, length);
+        target->v.text[length] = '\0';
+    } else if (calc_value_set_text(target, text, length, CALC_STRING) != 0) {
+        return false;
+    }
+    join_delivered(target, result);
+    return true;
 }
 
 // The string of a value that joins by ## (c->value_join) into target, as
@@ -3584,13 +3601,7 @@ inline int join_delivered(CalcValue* target, int* result) {
         }
         char joined[kConcatenationMax + 1];
         if (!join_pieces_from<true>(c, variables, 0, kConcatenationMax, joined, &length)) return 0;
-        if (length < target->buffer_size) {
-            join_copy(own, joined, length);
-            own[length] = '\0';
-        } else if (calc_value_set_text(target, joined, length, CALC_STRING) != 0) {
-            return 0;
-        }
-        return join_delivered(target, result);
+        return string_deliver(target, joined, length, result) ? 1 : 0;
     }
     char joined[kConcatenationMax + 1];
     size_t length = 0;
@@ -4014,6 +4025,20 @@ template <typename Bindings>
                 return 1;
             }
             calc_value_free(&value);
+            // A text that reads as no number is the string finishing makes
+            // of it where a string is wanted (a string procedure's value).
+            if (!variable->text_pending && !variable->real_pending && target != nullptr &&
+                (calc_value_wanted(target) & CALC_STRING) != 0) {
+                length = zel_var_text_kept(variable, &name_text);
+                if (side_reads_as_no_number(variables[0], name_text, length)) {
+                    // (Field text read by no one is not delivered, see calc_value_unread.)
+                    if ((target->type & CALC_UNREAD) != 0) {
+                        *result = 0;
+                        return 1;
+                    }
+                    if (string_deliver(target, name_text, length, result)) return 1;
+                }
+            }
         }
     }
     ZelVariable* room[kNamesMax];

@@ -45,6 +45,7 @@ std::string text_result_module(const std::vector<std::string>& body, bool expand
         {"string proc hide(s)", {"global later", "later = \"global text\"", "return s"}},
         {"string proc nothing", {"return"}},
         {"string proc grow(s)", {"global g", "g = \"zz\"", "return s"}},
+        {"string proc back(s)", {"vars t", "t = s", "return t"}},
     };
     for (const auto& [header, statements] : procedures) source += header + "\n" + procedure_body(statements, expanded);
     return source;
@@ -125,6 +126,12 @@ TEST_F(ZelTextResults, JoinsGivenBackAgreeWithTheGeneralPath) {
          "ab/abcdabcdabcdabcdabcdabcdabcdabcdabcd/<=>|"},
         {"a callee that changes the global its caller joins into",
          {"global g", "g = \"ab\"", "g = g ## grow(\"x\") ## g ## grow(g)", "return g"}, "zzxzzzz|"},
+        {"a local given back by its name, as its text reads",
+         {"vars x, i", "for i = 1 while i <= 3 step 1", "{", "call back(\"abc\")",
+          "x = back(\"abc\") ## \"/\" ## back(\"007\") ## \"/\" ## back(\" 5\") ## \"/\" ## back(\"1e3\") ## \"/\" ## "
+          "back(\"\") ## \"/\" ## back(\"x y \") ## \"/\" ## back(tag(\"k\", i)) ## \"/\" ## (back(i) + 1)", "}",
+          "return x"},
+         "abc/7/5/1e3//x y/<k=3>/4|"},
         // A comparison of strings with calls on either side runs the
         // sides in order, each call once (a site's first call takes the
         // general steps: each runs in rounds).
