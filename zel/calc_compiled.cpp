@@ -3584,7 +3584,8 @@ inline bool string_deliver(CalcValue* target, const char* text, size_t length, i
 // (the general steps then run it and give what they give: the pieces read
 // nothing that runs code, so nothing has happened).
 [[gnu::noinline]] int join_value(const CalcCompiled* c, ZelVariable* const* variables, CalcValue* target, int* result) {
-    const bool text_target = target != nullptr && (calc_type(target) == CALC_STRING || calc_type(target) == CALC_FIELD_TEXT) &&
+    const uint32_t target_type = target != nullptr ? calc_type(target) : 0;
+    const bool text_target = (target_type == CALC_STRING || target_type == CALC_FIELD_TEXT) &&
                              target->v.text != nullptr && target->buffer_size > 1;
     if (text_target && (calc_value_wanted(target) & CALC_STRING) != 0) {
         // The string is what target ends up holding (a string is delivered
@@ -3752,10 +3753,10 @@ int join_call(CalcCompiled* c, const JoinPiece& piece, ZelVariable* const* varia
 // When joined, *resume is the string's length. occurrence is the context
 // occurrence (see calc_context_occurrence). The pieces from first to one
 // before end are run (see join_calls and join_calls_range).
-[[gnu::always_inline]] inline JoinCallsEnd join_calls_from(CalcCompiled* c, const JoinPiece* first, const JoinPiece* end,
-                                                           ZelVariable* const* variables, const char* text,
-                                                           int occurrence, CalcValue* joined, size_t* resume,
-                                                           int* error, int* error_position) {
+[[gnu::always_inline]] inline JoinCallsEnd join_calls_from(CalcCompiled* c, const JoinPiece* first,
+                                                           const JoinPiece* end, ZelVariable* const* variables,
+                                                           const char* text, int occurrence, CalcValue* joined,
+                                                           size_t* resume, int* error, int* error_position) {
     size_t used = 0;
     char digits[kWholeDigitsRoom];
     for (const JoinPiece* at = first; at != end; ++at) {
@@ -3909,7 +3910,8 @@ int lone_call_deliver(const CalcCompiled* c, CallsStop* stop, const char* text, 
         size_t resume = 0;
         ++calc_nesting();
         const JoinCallsEnd end =
-            join_calls_range(c, sides[k], sides[k + 1], variables, text, at, &values[k], &resume, result, error_position);
+            join_calls_range(c, sides[k], sides[k + 1], variables, text, at, &values[k], &resume, result,
+                             error_position);
         --calc_nesting();
         if (end == JoinCallsEnd::kFailed) {
             release();

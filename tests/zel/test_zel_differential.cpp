@@ -1988,7 +1988,8 @@ private:
         lines->push_back(std::string(pick(4) == 0 ? "proc" : "string proc") + " rtr(n, s)");
         lines->push_back("  if n < 1");
         lines->push_back("    return s");
-        lines->push_back(pick(2) == 0 ? "  return \"(\" ## rtr(n - 1, s) ## n ## \")\"" : "  return rtr(n - 1, s ## n) ## s(1, 1)");
+        lines->push_back(pick(2) == 0 ? "  return \"(\" ## rtr(n - 1, s) ## n ## \")\""
+                                      : "  return rtr(n - 1, s ## n) ## s(1, 1)");
     }
 
     // An argument of the procedures that give texts back: numbers,
@@ -2040,7 +2041,8 @@ private:
                          std::to_string(1 + pick(6)) + " step 1");
         lines->push_back(in + "{");
         for (int k = 1 + pick(2); k > 0; --k) {
-            lines->push_back(in + "  if " + returned_side(v, 1) + " " + one_of(kComparisons) + " " + returned_side(v, 1));
+            lines->push_back(in + "  if " + returned_side(v, 1) + " " + one_of(kComparisons) + " " +
+                             returned_side(v, 1));
             lines->push_back(in + (pick(2) == 0 ? "    gout = gout ## \"?\" ## " + v : "    l1 = l1 + 1"));
         }
         lines->push_back(in + "  if @length(gout) > 150");
