@@ -2540,6 +2540,10 @@ int join_item_read(const CalcCompiled* c, const JoinPiece& piece, ZelVariable* c
 // (kWholeDigitsRoom bytes) as the variable would read them, and stays
 // pending; any other text as zel_var_text_kept reads it.
 inline size_t join_name_text(const ZelVariable* variable, char* digits, const char** text) {
+    if (variable->text_kept) {
+        *text = variable->data;
+        return variable->text_length;
+    }
     if (variable->text_pending && !variable->real_pending) {
         const size_t length = calc_integer_digits(static_cast<long long>(variable->number), digits);
         if (length <= static_cast<size_t>(variable->size)) {
