@@ -269,6 +269,12 @@ struct CalcCompiled {
     // (see call_shape_end): made by join_call, its value read as the
     // general steps read a lone value (see lone_call_take).
     bool lone_call = false;
+    // A comparison of strings whose sides join as call_join's value does, or
+    // are one piece of such a join, a call among them: the left side's
+    // pieces come first, compare_pieces of them (see call_compare_take,
+    // call_compare_value).
+    bool call_compare = false;
+    size_t compare_pieces = 0;
     std::vector<JoinPiece> pieces;
     // Steps of the built-in "@length" (kLength): they hold while the
     // registered @-functions are those of functions_generation, or while
@@ -1105,23 +1111,23 @@ size_t call_shape_end(const CalcCompiled* c, size_t i) {
 size_t join_piece_first(const JoinPiece& piece) { return piece.kind == JoinPiece::kItem ? piece.begin - 2 : piece.begin; }
 size_t join_piece_past(const JoinPiece& piece) { return piece.kind == JoinPiece::kItem ? piece.end + 1 : piece.end; }
 
-// Takes apart a program with calls that joins by ## from left to right (each
+// Takes apart steps begin to end that join by ## from left to right (each
 // operand after the first followed by its "##") strings, names' texts,
 // parts on numbers alone, items, substrings and calls (see call_shape_end),
-// one call at least, into c->pieces, each with its steps (begin to end, an
-// item's those of its subscript, as join_pieces_take notes them). False,
-// with c->pieces left as they were, for any other program.
-bool call_join_take(CalcCompiled* c) {
+// or are one such operand, appending them to *out, each with its steps
+// (begin to end, an item's those of its subscript, as join_pieces_take
+// notes them); *calls set when a call is among them. False for any other
+// steps.
+bool call_pieces_take(const CalcCompiled* c, size_t begin, size_t end, std::vector<JoinPiece>* out, bool* calls) {
     const std::vector<Step>& steps = c->steps;
-    std::vector<JoinPiece> pieces;
-    bool calls = false;
-    for (size_t i = 0; i < steps.size();) {
+    size_t taken = 0;
+    for (size_t i = begin; i < end;) {
         const Step& step = steps[i];
         JoinPiece piece{JoinPiece::kString, nullptr, 0, 0, i, i + 1};
-        if (const size_t end = call_shape_end(c, i); end != 0) {
-            piece = JoinPiece{JoinPiece::kCall, nullptr, 0, step.index, i, end};
-            calls = true;
-        } else if (const size_t cut = step.kind == kPushRef && i + 1 < steps.size() && steps[i + 1].kind == kOpen
+        if (const size_t call = call_shape_end(c, i); call != 0) {
+            piece = JoinPiece{JoinPiece::kCall, nullptr, 0, step.index, i, call};
+            *calls = true;
+        } else if (const size_t cut = step.kind == kPushRef && i + 1 < end && steps[i + 1].kind == kOpen
                                           ? text_operand_end(c, i)
                                           : 0;
                    cut != 0) {
@@ -1138,15 +1144,57 @@ bool call_join_take(CalcCompiled* c) {
         } else {
             return false;
         }
-        pieces.push_back(piece);
+        out->push_back(piece);
         i = join_piece_past(piece);
-        if (pieces.size() > 1) {
+        if (i > end) return false;
+        if (++taken > 1) {
             // The "##" that joins it to the operands before it.
-            if (i >= steps.size() || steps[i].kind != kReduce || steps[i].row != ROW_CONCAT) return false;
+            if (i >= end || steps[i].kind != kReduce || steps[i].row != ROW_CONCAT) return false;
             ++i;
         }
     }
-    if (!calls || pieces.size() < 2) return false;
+    return taken != 0;
+}
+
+// Takes apart a program with calls that joins by ## (see call_pieces_take),
+// one call at least, into c->pieces. False, with c->pieces left as they
+// were, for any other program.
+bool call_join_take(CalcCompiled* c) {
+    std::vector<JoinPiece> pieces;
+    bool calls = false;
+    if (!call_pieces_take(c, 0, c->steps.size(), &pieces, &calls) || !calls || pieces.size() < 2) return false;
+    c->pieces = std::move(pieces);
+    return true;
+}
+
+size_t last_right_operand(const std::vector<Step>& steps);
+
+// Takes apart a program that is one comparison whose sides are each taken
+// apart by call_pieces_take, a call among them, into c->pieces (the left
+// side's first, c->compare_pieces of them) when the comparison is one of
+// strings: a side is one string or a join of two pieces or more, and
+// neither is one part on numbers alone (the calculator compares a number
+// with a string by neither). False, with c->pieces left as they were, for
+// any other program.
+bool call_compare_take(CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    if (steps.size() < 3 || steps.back().kind != kReduce || !is_comparison(steps.back().row)) return false;
+    const size_t middle = last_right_operand(steps);
+    std::vector<JoinPiece> pieces;
+    bool calls = false;
+    if (middle == 0 || !call_pieces_take(c, 0, middle, &pieces, &calls)) return false;
+    const size_t left = pieces.size();
+    if (!call_pieces_take(c, middle, steps.size() - 1, &pieces, &calls) || !calls) return false;
+    auto string = [&](size_t first, size_t past) {
+        return past - first > 1 || pieces[first].kind == JoinPiece::kString;
+    };
+    auto number = [&](size_t first, size_t past) {
+        return past - first == 1 && pieces[first].kind == JoinPiece::kNumbers;
+    };
+    if (!(string(0, left) || string(left, pieces.size())) || number(0, left) || number(left, pieces.size())) {
+        return false;
+    }
+    c->compare_pieces = left;
     c->pieces = std::move(pieces);
     return true;
 }
@@ -1514,6 +1562,8 @@ void clear_program(CalcCompiled* c) {
     c->value_join = false;
     c->call_join = false;
     c->lone_call = false;
+    c->call_compare = false;
+    c->compare_pieces = 0;
     c->text_compare = false;
     c->text_pair = false;
     c->text_joined = false;
@@ -1648,6 +1698,10 @@ void forms_take(CalcCompiled* c) {
         !c->joined_items && !c->joined_reads && !c->concatenation && !c->substring_value && !c->text_compare && !c->text_pair &&
         c->steps.size() > 2 && c->steps.back().kind == kReduce && c->steps.back().row == ROW_CONCAT) {
         c->call_join = call_join_take(c);
+    }
+    if (c->usable && c->has_calls && c->target < 0 && c->target_steps.empty() && !c->numeric && !c->calls_on_numbers &&
+        !c->text_compare && !c->text_pair && !c->call_join && c->pieces.empty()) {
+        c->call_compare = call_compare_take(c);
     }
     // (A call of the shape of a substring too: after substring_store, see assign_calls.)
     c->lone_call = c->usable && c->has_calls && c->target_steps.empty() && call_shape_end(c, 0) == c->steps.size();
@@ -2506,6 +2560,26 @@ int join_item_read(const CalcCompiled* c, const JoinPiece& piece, ZelVariable* c
     return true;
 }
 
+// The text a name's piece of a join reads, through *text, its length
+// returned: a whole number whose digits are not written yet (an argument
+// passed as its number, a counter) gives them into digits
+// (kWholeDigitsRoom bytes) as the variable would read them, and stays
+// pending; any other text as zel_var_text_kept reads it.
+inline size_t join_name_text(const ZelVariable* variable, char* digits, const char** text) {
+    if (variable->text_kept) {
+        *text = variable->data;
+        return variable->text_length;
+    }
+    if (variable->text_pending && !variable->real_pending) {
+        const size_t length = calc_integer_digits(static_cast<long long>(variable->number), digits);
+        if (length <= static_cast<size_t>(variable->size)) {
+            *text = digits;
+            return length;
+        }
+    }
+    return zel_var_text_kept(variable, text);
+}
+
 // From piece begin on (see JoinPiece), into out, as long as the whole stays
 // within limit bytes: its length into *joined. Items and substrings among
 // the pieces only where cuts is set (a join of an assignment into an item;
@@ -2530,7 +2604,7 @@ bool join_pieces_from(const CalcCompiled* c, ZelVariable* const* variables, size
             if (length == 0) return false;
             text = digits;
         } else if (piece.kind == JoinPiece::kName) {
-            length = zel_var_text_kept(variables[piece.index], &text);
+            length = join_name_text(variables[piece.index], digits, &text);
         } else if constexpr (cuts) {
             if (piece.kind != JoinPiece::kString && !join_piece_cut(c, piece, variables, fields, read, &text, &length)) {
                 return false;
@@ -3059,13 +3133,16 @@ struct Run {
         if (c == nullptr || c->quick_only || calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return;
         start(text, field, occurrence, error_position, nullptr);
     }
-    // Goes on where run_calls stopped, with the variables it was bound to.
+    // Goes on where run_calls stopped, with the variables it was bound to;
+    // under, when not null, a value below those the stop holds (a
+    // comparison's left side, when the steps go on in its right side),
+    // moved from where it stands.
     Run(CalcCompiled* compiled, ZelVariable* const* bound, CallsStop* stop, const char* text, int field, int occurrence,
-        int* error_position)
+        int* error_position, CalcValue* under = nullptr)
         : c(compiled) {
         if (c->quick_only) return;
         std::copy(bound, bound + c->names.size(), variables);
-        start(text, field, occurrence, error_position, stop);
+        start(text, field, occurrence, error_position, stop, under);
     }
     ~Run() {
         if (!ready) return;
@@ -3075,13 +3152,19 @@ struct Run {
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
-    void start(const char* text, int field, int occurrence, int* error_position, CallsStop* stop) {
+    void start(const char* text, int field, int occurrence, int* error_position, CallsStop* stop,
+               CalcValue* under = nullptr) {
         ready = true;
         ++calc_nesting();
         calc_context_init(&cc, text, field, calc_context_occurrence(field, occurrence), CF_VALUE, CT_TERMINATOR,
                           error_position);
         if (stop != nullptr) {
             // The values held, as the steps before the stop leave them.
+            if (under != nullptr) {
+                CalcOperand* node = calc_push_operand(&cc, c->steps[0].position);
+                if (node == nullptr) return;
+                calc_value_move(&node->value, under);
+            }
             for (size_t k = 0; k < stop->depth; ++k) {
                 CalcOperand* node = calc_push_operand(&cc, stop->held[k].position);
                 if (node == nullptr) return;
@@ -3537,6 +3620,33 @@ int run_deliver(Run& r, CalcValue* target, int* result) {
     return 1;
 }
 
+// Delivers length bytes of text (not in target's buffer) into target as
+// calc_value_deliver delivers a string (see join_delivered), into its own
+// buffer when large enough: false, with target unchanged, when memory fails.
+inline bool string_deliver(CalcValue* target, const char* text, size_t length, int* result);
+
+// Marks target, whose buffer holds a join's string, as calc_value_deliver
+// leaves a string delivered into it (the type word the string's alone, no
+// amount edit): 1 with *result its truth, 0 for a string.
+inline int join_delivered(CalcValue* target, int* result) {
+    target->type = CALC_STRING;
+    target->amount_edit = nullptr;
+    *result = 0;
+    return 1;
+}
+
+inline bool string_deliver(CalcValue* target, const char* text, size_t length, int* result) {
+    const uint32_t type = calc_type(target);
+    if ((type == CALC_STRING || type == CALC_FIELD_TEXT) && target->v.text != nullptr && length < target->buffer_size) {
+        join_copy(target->v.text, text, length);
+        target->v.text[length] = '\0';
+    } else if (calc_value_set_text(target, text, length, CALC_STRING) != 0) {
+        return false;
+    }
+    join_delivered(target, result);
+    return true;
+}
+
 // The string of a value that joins by ## (c->value_join) into target, as
 // run_deliver delivers the string the joins leave: 1 with *result set; 0,
 // with nothing done, when a piece does not fit join_pieces_from, the string
@@ -3544,6 +3654,26 @@ int run_deliver(Run& r, CalcValue* target, int* result) {
 // (the general steps then run it and give what they give: the pieces read
 // nothing that runs code, so nothing has happened).
 [[gnu::noinline]] int join_value(const CalcCompiled* c, ZelVariable* const* variables, CalcValue* target, int* result) {
+    const uint32_t target_type = target != nullptr ? calc_type(target) : 0;
+    const bool text_target = (target_type == CALC_STRING || target_type == CALC_FIELD_TEXT) &&
+                             target->v.text != nullptr && target->buffer_size > 1;
+    if (text_target && (calc_value_wanted(target) & CALC_STRING) != 0) {
+        // The string is what target ends up holding (a string is delivered
+        // as it is where a string is wanted): an empty text's buffer (a
+        // procedure's result as its run starts) takes the join itself, and
+        // stays empty when a piece does not fit; else the join is made
+        // aside and copied in once.
+        char* own = target->v.text;
+        size_t length = 0;
+        if (own[0] == '\0') {
+            const size_t room = std::min<size_t>(target->buffer_size - 1, kConcatenationMax);
+            if (join_pieces_from<true>(c, variables, 0, room, own, &length)) return join_delivered(target, result);
+            own[0] = '\0';
+        }
+        char joined[kConcatenationMax + 1];
+        if (!join_pieces_from<true>(c, variables, 0, kConcatenationMax, joined, &length)) return 0;
+        return string_deliver(target, joined, length, result) ? 1 : 0;
+    }
     char joined[kConcatenationMax + 1];
     size_t length = 0;
     if (!join_pieces_from<true>(c, variables, 0, kConcatenationMax, joined, &length)) return 0;
@@ -3594,58 +3724,85 @@ int join_call(CalcCompiled* c, const JoinPiece& piece, ZelVariable* const* varia
     CalcCallSite* site = &c->call_sites[static_cast<size_t>(open.index)];
     const std::string& name = c->refs[static_cast<size_t>(piece.index)];
     if (!call_site_current(site, occurrence) || zel_var_name_seen(name.c_str(), site->name_hash)) return 0;
+    // Per argument: its text (a quoted string's, a name's as it reads, the
+    // string of a value that is no whole number, kept in values), or null
+    // and the whole number that goes as the number. The texts are copied
+    // into the callee's frame before anything runs.
+    static_assert(kJoinCallArguments <= ZEL_FRAME_NUMBERED_MAX, "a join's call passes its few arguments as they are");
     CalcValue values[kJoinCallArguments];
+    double numbers[kJoinCallArguments];
+    const char* texts[kJoinCallArguments];
+    size_t lengths[kJoinCallArguments];
+    bool any_text = false;
     int count = 0;
     auto release = [&] {
         for (int k = 0; k < count; ++k) calc_value_free(&values[k]);
     };
     for (size_t j = piece.begin + 2; j + 1 < piece.end;) {
         const Step& step = steps[j];
-        const size_t numbers = c->numeric_end[j];
-        if (numbers == 0 && step.kind != kPushString && step.kind != kPushNumber && step.kind != kPushName) {
+        const size_t numbers_end = c->numeric_end[j];
+        if (numbers_end == 0 && step.kind != kPushString && step.kind != kPushNumber && step.kind != kPushName) {
             ++j;   // a comma between two arguments, or an empty argument list
             continue;
         }
-        CalcValue& value = values[count++];
+        const int k = count++;
+        CalcValue& value = values[k];
         value = CalcValue{};
-        bool made = true;
-        if (numbers != 0) {
-            made = run_numbers(c, j, numbers, variables, &value);
-            j = numbers;
-            if (!made) {
+        texts[k] = nullptr;
+        numbers[k] = 0;
+        lengths[k] = 0;
+        if (step.kind == kPushString && numbers_end == 0) {
+            lengths[k] = quoted_text(c, step, &texts[k]);
+            any_text = true;
+            ++j;
+            continue;
+        }
+        if (step.kind == kPushName && numbers_end == 0) {
+            lengths[k] = zel_var_text_kept(variables[step.index], &texts[k]);
+            any_text = true;
+            ++j;
+            continue;
+        }
+        if (numbers_end != 0) {
+            if (!run_numbers(c, j, numbers_end, variables, &value)) {
                 release();
                 return 0;
             }
+            j = numbers_end;
+        } else {
+            calc_value_set_double(&value, step.number);
+            ++j;
+        }
+        // A whole number goes as the number; any other value as its string.
+        if (calc_double_is_digits(&value)) {
+            numbers[k] = value.v.real;
             continue;
         }
-        if (step.kind == kPushString) {
-            const std::string& string = c->strings[static_cast<size_t>(step.index)];
-            made = calc_value_set_text(&value, string.data(), string.size(), CALC_STRING) == 0;
-        } else if (step.kind == kPushNumber) {
-            calc_value_set_double(&value, step.number);
-        } else {
-            const char* name_text = nullptr;
-            const size_t length = zel_var_text_kept(variables[step.index], &name_text);
-            made = calc_value_set_text(&value, name_text, length, CALC_FIELD_TEXT) == 0;
-        }
-        ++j;
-        if (!made) {
+        if (calc_to_string(&value) != 0) {
             release();
             return 0;
         }
+        texts[k] = value.v.text != nullptr ? value.v.text : "";
+        lengths[k] = std::strlen(texts[k]);
+        any_text = true;
     }
-    // A whole number goes as the number; any other value as its string.
-    for (int k = 0; k < count; ++k) {
-        if (calc_double_is_digits(&values[k])) continue;
-        if (calc_to_string(&values[k]) != 0) {
-            release();
-            return 0;
+    // Made as run_calls makes a call from its site, read as the call's
+    // bracket reads its value.
+    const ZelFrame* frame = zel_current_frame;
+    const uint64_t binding = zel_binding_generation;
+    int failed = 0;
+    if (any_text) {
+        failed = zel_call_with_texts(name.c_str(), numbers, texts, lengths, count, result, &site->call);
+    } else {
+        failed = zel_call_with_numbers(name.c_str(), numbers, count, result, &site->call);
+        if (site->call.numeric != nullptr && zel_current_frame == frame && zel_binding_generation == binding) {
+            site->call.numeric_frame = frame;
+            site->call.numeric_binding = binding;
+            site->call.numeric_modules = zel_modules_generation;
         }
-        if (values[k].v.text == nullptr) calc_value_set_string(&values[k], "");
     }
-    // (The procedure takes the values and frees them.)
-    const int failed = calc_call_procedure_values(name.c_str(), values, count, result, &site->call,
-                                                  steps[piece.end - 1].use == kAsDouble);
+    release();
+    failed = calc_procedure_result(failed, result, steps[piece.end - 1].use == kAsDouble);
     if (failed != 0) {
         *error = failed;
         if (error_position != nullptr) *error_position = static_cast<int>(open.position - text);
@@ -3664,19 +3821,23 @@ int join_call(CalcCompiled* c, const JoinPiece& piece, ZelVariable* const* varia
 // with *resume its first step and *joined the string of the pieces before
 // it: the general steps go on from there (nothing of that piece has run).
 // When joined, *resume is the string's length. occurrence is the context
-// occurrence (see calc_context_occurrence).
-JoinCallsEnd join_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text, int occurrence,
-                        CalcValue* joined, size_t* resume, int* error, int* error_position) {
+// occurrence (see calc_context_occurrence). The pieces from first to one
+// before end are run (see join_calls and join_calls_range).
+[[gnu::always_inline]] inline JoinCallsEnd join_calls_from(CalcCompiled* c, const JoinPiece* first,
+                                                           const JoinPiece* end, ZelVariable* const* variables,
+                                                           const char* text, int occurrence, CalcValue* joined,
+                                                           size_t* resume, int* error, int* error_position) {
     size_t used = 0;
     char digits[kWholeDigitsRoom];
-    for (const JoinPiece& piece : c->pieces) {
+    for (const JoinPiece* at = first; at != end; ++at) {
+        const JoinPiece& piece = *at;
         *resume = join_piece_first(piece);
         const char* piece_text = piece.text;
         size_t length = piece.length;
         CalcValue result{};   // a call's value
         switch (piece.kind) {
             case JoinPiece::kString: break;
-            case JoinPiece::kName: length = zel_var_text_kept(variables[piece.index], &piece_text); break;
+            case JoinPiece::kName: length = join_name_text(variables[piece.index], digits, &piece_text); break;
             case JoinPiece::kNumbers: {
                 Quick value{};
                 if (!run_quick(c, piece.begin, piece.end, variables, &value) || value.is_truth) {
@@ -3732,15 +3893,37 @@ JoinCallsEnd join_calls(CalcCompiled* c, ZelVariable* const* variables, const ch
     return JoinCallsEnd::kJoined;
 }
 
+// join_calls_from of every piece.
+JoinCallsEnd join_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text, int occurrence,
+                        CalcValue* joined, size_t* resume, int* error, int* error_position) {
+    const JoinPiece* pieces = c->pieces.data();
+    return join_calls_from(c, pieces, pieces + c->pieces.size(), variables, text, occurrence, joined, resume, error,
+                           error_position);
+}
+
+// join_calls_from of the pieces from first to one before past.
+[[gnu::noinline]] JoinCallsEnd join_calls_range(CalcCompiled* c, size_t first, size_t past,
+                                                ZelVariable* const* variables, const char* text, int occurrence,
+                                                CalcValue* joined, size_t* resume, int* error, int* error_position) {
+    const JoinPiece* pieces = c->pieces.data();
+    return join_calls_from(c, pieces + first, pieces + past, variables, text, occurrence, joined, resume, error,
+                           error_position);
+}
+
+// Moves the text a join left in *from into *to as a string (see join_calls).
+inline void joined_string_move(CalcValue* to, CalcValue* from) {
+    from->type = CALC_STRING;
+    from->amount_edit = nullptr;
+    calc_value_move(to, from);
+}
+
 // The stop at which the general steps go on with a join of calls that
 // join_calls stopped at step resume: the string of the pieces before it
 // (taken from *joined) as the value the steps before it leave.
 void join_calls_stop(const CalcCompiled* c, size_t resume, CalcValue* joined, CallsStop* stop) {
     stop->resume = resume;
     if (resume == 0) return;
-    joined->type = CALC_STRING;
-    joined->amount_edit = nullptr;
-    calc_value_move(&stop->text, joined);
+    joined_string_move(&stop->text, joined);
     stop->text_position = c->steps[0].position;
     stop->has_text = true;
 }
@@ -3774,6 +3957,63 @@ int lone_call_deliver(const CalcCompiled* c, CallsStop* stop, const char* text, 
         return 1;
     }
     *result = calc_value_deliver(target, &stop->text);
+    return 1;
+}
+
+// The truth value of a comparison of strings with calls among its sides
+// (c->call_compare) into target, which takes a truth value, as
+// calc_compiled_value answers: each side joined by join_calls in the
+// general steps' order, the left one first, and the strings compared by
+// their bytes. Where a piece does not fit, the general steps go on from
+// it, with the left side's string below when it is in the right side.
+[[gnu::noinline]] int call_compare_value(CalcCompiled* c, ZelVariable* const* variables, const char* text, int field,
+                                         int occurrence, CalcValue* target, int* result, int* error_position) {
+    const int at = calc_context_occurrence(field, occurrence);
+    const size_t sides[3] = {0, c->compare_pieces, c->pieces.size()};
+    CalcValue values[2] = {};
+    size_t lengths[2] = {0, 0};
+    auto release = [&] {
+        calc_value_free(&values[0]);
+        calc_value_free(&values[1]);
+    };
+    for (size_t k = 0; k < 2; ++k) {
+        size_t resume = 0;
+        ++calc_nesting();
+        const JoinCallsEnd end =
+            join_calls_range(c, sides[k], sides[k + 1], variables, text, at, &values[k], &resume, result,
+                             error_position);
+        --calc_nesting();
+        if (end == JoinCallsEnd::kFailed) {
+            release();
+            return 1;
+        }
+        if (end == JoinCallsEnd::kStopped) {
+            CallsStop stop;
+            stop.resume = resume;
+            // (A string, as the comparison takes the left side's value
+            // against the right side's string or a string against it.)
+            values[0].type = CALC_STRING;
+            values[0].amount_edit = nullptr;
+            if (const size_t first = join_piece_first(c->pieces[sides[k]]); resume != first) {
+                joined_string_move(&stop.text, &values[k]);
+                stop.text_position = c->steps[first].position;
+                stop.has_text = true;
+            }
+            int delivered = 0;
+            {
+                Run r(c, variables, &stop, text, field, occurrence, error_position, k == 1 ? &values[0] : nullptr);
+                delivered = run_deliver(r, target, result);
+            }
+            release();
+            return delivered;
+        }
+        lengths[k] = resume;
+    }
+    const char* const texts[2] = {values[0].v.text != nullptr ? values[0].v.text : "",
+                                  values[1].v.text != nullptr ? values[1].v.text : ""};
+    const bool holds = calc_texts_order_holds(c->steps.back().row, texts, lengths);
+    release();
+    deliver_number(target, CALC_LOGICAL, holds ? 1 : 0, result);
     return 1;
 }
 
@@ -3857,6 +4097,20 @@ template <typename Bindings>
                 return 1;
             }
             calc_value_free(&value);
+            // A text that reads as no number is the string finishing makes
+            // of it where a string is wanted (a string procedure's value).
+            if (!variable->text_pending && !variable->real_pending && target != nullptr &&
+                (calc_value_wanted(target) & CALC_STRING) != 0) {
+                length = zel_var_text_kept(variable, &name_text);
+                if (side_reads_as_no_number(variables[0], name_text, length)) {
+                    // (Field text read by no one is not delivered, see calc_value_unread.)
+                    if ((target->type & CALC_UNREAD) != 0) {
+                        *result = 0;
+                        return 1;
+                    }
+                    if (string_deliver(target, name_text, length, result)) return 1;
+                }
+            }
         }
     }
     ZelVariable* room[kNamesMax];
@@ -3887,6 +4141,9 @@ template <typename Bindings>
         calc_value_free(&joined);
         Run r(c, variables, &stop, text, field, occurrence, error_position);
         return run_deliver(r, target, result);
+    }
+    if (c->call_compare && (calc_value_wanted(target) & CALC_LOGICAL) != 0) {
+        return call_compare_value(c, variables, text, field, occurrence, target, result, error_position);
     }
     if (c->calls_on_numbers || c->lone_call) {
         CallsStop stop;

@@ -91,6 +91,10 @@
 // ladders of == and != of one name or two by turns with strings on either
 // side, and one-character and short texts stored into locals, module
 // variables, globals, fields and items and compared, measured and added,
+// procedures that give back joins, substrings, fractions, digits, empty
+// texts and none, or change the globals their callers join and compare,
+// called on either side of comparisons of texts, in joins and nested in
+// each other's arguments,
 // and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
@@ -223,6 +227,7 @@ public:
         lines.push_back("  if n < 1");
         lines.push_back("    return 0");
         lines.push_back("  return rec(n - 1) + 1");
+        returned_text_procedures(&lines);
         return lines;
     }
 
@@ -2076,6 +2081,132 @@ private:
 
     static std::string indent(int level) { return std::string(static_cast<size_t>(level) * 2, ' '); }
 
+    // Procedures that give texts back: rt1(s, n) a join of its parameters,
+    // substrings, fractions and digits, an empty text or none (a return
+    // without a value), now and then as a procedure of numbers; rt2(x)
+    // changes the globals g1 and g2 (which its callers join and compare)
+    // and gives back a join of them; rtr(n, s) joins as it recurses.
+    void returned_text_procedures(std::vector<std::string>* lines) {
+        static const char* const kKinds[] = {"string proc", "string proc", "string proc", "proc", "double proc"};
+        static const char* const kJoins[] = {"s ## \"=\" ## n", "\"<\" ## s(2, 3) ## n ## \">\"", "s ## (n / 4) ## s",
+                                             "n ## s(1, 1)", "s", "n ## \"\"", "s ## s ## s ## s ## s",
+                                             "\"[\" ## s(n, 2) ## \"]\" ## (n * 3)", "s ## rt2(n)"};
+        lines->push_back(std::string(one_of(kKinds)) + " rt1(s, n)");
+        if (pick(2) == 0) {
+            lines->push_back("  if n < 0");
+            lines->push_back(pick(2) == 0 ? "    return" : "    return \"\"");
+        }
+        lines->push_back(std::string("  return ") + one_of(kJoins));
+
+        static const char* const kChanges[] = {"g2 = g2(1, 6) ## x", "g2 = x", "g1 = g1 + 1", "g2 = g2 ## g1"};
+        lines->push_back(std::string(pick(4) == 0 ? "proc" : "string proc") + " rt2(x)");
+        for (int k = 1 + pick(2); k > 0; --k) lines->push_back(std::string("  ") + one_of(kChanges));
+        static const char* const kBack[] = {"x ## g1", "g2 ## \"/\" ## x", "g1 ## \":\" ## g2(1, 4)", "\"\" ## x"};
+        lines->push_back(std::string("  return ") + one_of(kBack));
+
+        lines->push_back(std::string(pick(4) == 0 ? "proc" : "string proc") + " rtr(n, s)");
+        lines->push_back("  if n < 1");
+        lines->push_back("    return s");
+        lines->push_back(pick(2) == 0 ? "  return \"(\" ## rtr(n - 1, s) ## n ## \")\""
+                                      : "  return rtr(n - 1, s ## n) ## s(1, 1)");
+    }
+
+    // An argument of the procedures that give texts back: numbers,
+    // fractions, texts, names, the counter, a call of one of them.
+    std::string returned_argument(const std::string& v, int depth) {
+        static const char* const kNames[] = {"l1", "l2", "g2", "g1", "gout"};
+        switch (pick(depth > 0 ? 8 : 6)) {
+            case 0: return number();
+            case 1: return text();
+            case 2: return one_of(kNames);
+            case 3: return v + " + 1";
+            case 4: return "(" + v + " / 4)";
+            case 6:
+            case 7: return returned_call(v, depth - 1);
+            default: return v;
+        }
+    }
+
+    // A call of one of the procedures that give texts back.
+    std::string returned_call(const std::string& v, int depth) {
+        switch (pick(4)) {
+            case 0: return "rt2(" + returned_argument(v, depth) + ")";
+            case 1: return "rtr(" + v + " & 3, " + returned_argument(v, depth) + ")";
+            default: return "rt1(" + returned_argument(v, depth) + ", " + returned_argument(v, depth) + ")";
+        }
+    }
+
+    // A side of a comparison of texts: a call of them alone or joined with
+    // strings, names (g2 among them, which rt2 changes), fractions that the
+    // compiled joins do not take, or a string or name alone.
+    std::string returned_side(const std::string& v, int depth) {
+        switch (pick(9)) {
+            case 0: return returned_call(v, depth) + " ## " + text();
+            case 1: return text() + " ## " + returned_call(v, depth);
+            case 2: return "g2 ## " + returned_call(v, depth) + " ## g2";
+            case 3: return returned_call(v, depth) + " ## (" + v + " / 4) ## " + returned_call(v, 0);
+            case 4: return "\"x\" ## (" + v + " / 4) ## " + returned_call(v, depth);
+            case 5: return pick(2) == 0 ? text() : one_of(kTextNames);
+            case 6: return returned_call(v, depth) + " ## " + v;
+            default: return returned_call(v, depth);
+        }
+    }
+
+    // A loop that compares the texts procedures give back with each other,
+    // strings, names and joins, a call on either side or both.
+    void returned_texts_compared(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v + " <= " +
+                         std::to_string(1 + pick(6)) + " step 1");
+        lines->push_back(in + "{");
+        for (int k = 1 + pick(2); k > 0; --k) {
+            lines->push_back(in + "  if " + returned_side(v, 1) + " " + one_of(kComparisons) + " " +
+                             returned_side(v, 1));
+            lines->push_back(in + (pick(2) == 0 ? "    gout = gout ## \"?\" ## " + v : "    l1 = l1 + 1"));
+        }
+        lines->push_back(in + "  if @length(gout) > 150");
+        lines->push_back(in + "    gout = gout(100)");
+        lines->push_back(in + "  if @length(g2) > 30");
+        lines->push_back(in + "    g2 = g2(3, 10)");
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";R\" ## l1 ## \"/\" ## g1 ## \"/\" ## g2");
+    }
+
+    // A loop that joins the texts procedures give back, called in each
+    // other's arguments, into names (g2 among them, which rt2 changes),
+    // reads them as numbers and lengths, and gives a comparison of them as
+    // a value.
+    void returned_texts_joined(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v + " <= " +
+                         std::to_string(1 + pick(6)) + " step 1");
+        lines->push_back(in + "{");
+        switch (pick(7)) {
+            case 0: lines->push_back(in + "  l2 = l2 ## " + returned_call(v, 2) + " ## \";\""); break;
+            case 1: lines->push_back(in + "  g2 = g2 ## " + returned_call(v, 1) + " ## g2"); break;
+            case 2:
+                lines->push_back(in + "  gout = gout ## rt1(" + returned_call(v, 1) + " ## \"-\", " + v + ") ## " + v);
+                break;
+            case 3: lines->push_back(in + "  l2 = " + returned_call(v, 2)); break;
+            case 4:
+                lines->push_back(in + "  m2 = @length(" + returned_call(v, 1) + ") ## " + returned_call(v, 0));
+                break;
+            case 5: lines->push_back(in + "  l1 = l1 + rt1(" + v + ", " + v + ")"); break;
+            default:
+                lines->push_back(in + "  gout = gout ## (" + returned_side(v, 0) + " " + one_of(kComparisons) + " " +
+                                 returned_side(v, 0) + ")");
+                break;
+        }
+        lines->push_back(in + "  if @length(gout) > 150");
+        lines->push_back(in + "    gout = gout(100)");
+        lines->push_back(in + "  if @length(l2) > 20");
+        lines->push_back(in + "    l2 = l2(2, 12)");
+        lines->push_back(in + "  if @length(g2) > 30");
+        lines->push_back(in + "    g2 = g2(3, 10)");
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";N\" ## l1 ## \"/\" ## l2 ## \"/\" ## g2");
+    }
+
     // A body: one statement or a braced group.
     void body(int from, int level, int loops, std::vector<std::string>* lines) {
         if (pick(3) == 0) {
@@ -2441,6 +2572,14 @@ private:
             case 68:
                 if (loops >= 2) break;
                 short_stores_loop(in, lines);
+                return;
+            case 61:
+                if (loops >= 2) break;
+                returned_texts_compared(in, loops, lines);
+                return;
+            case 62:
+                if (loops >= 2) break;
+                returned_texts_joined(in, loops, lines);
                 return;
             default: break;
         }

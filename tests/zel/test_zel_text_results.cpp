@@ -43,6 +43,9 @@ std::string text_result_module(const std::vector<std::string>& body, bool expand
         {"string proc deep(n)", {"if n < 1", "return \"\"", "return \"x\" ## deep(n - 1) ## n(1, 1)"}},
         {"proc later(a, b)", {"return a * 10 + b"}},
         {"string proc hide(s)", {"global later", "later = \"global text\"", "return s"}},
+        {"string proc nothing", {"return"}},
+        {"string proc grow(s)", {"global g", "g = \"zz\"", "return s"}},
+        {"string proc back(s)", {"vars t", "t = s", "return t"}},
     };
     for (const auto& [header, statements] : procedures) source += header + "\n" + procedure_body(statements, expanded);
     return source;
@@ -118,6 +121,50 @@ TEST_F(ZelTextResults, JoinsGivenBackAgreeWithTheGeneralPath) {
         {"recursion joining as it returns, within the depth and past it",
          {"return @length(deep(150)) ## \"/\" ## deep(12) ## \"/\" ## @length(deep(400))"}, nullptr},
         {"an argument too few and one too many", {"return tag(\"k\") ## \"/\" ## tag(\"k\", 1, 2)"}, "<k=>/<k=1>|"},
+        {"empty, valueless and long joins given back",
+         {"return \"a\" ## nothing() ## same(\"\") ## \"b/\" ## nine(\"abcd\") ## \"/\" ## tag(\"\", \"\")"},
+         "ab/abcdabcdabcdabcdabcdabcdabcdabcdabcd/<=>|"},
+        {"a callee that changes the global its caller joins into",
+         {"global g", "g = \"ab\"", "g = g ## grow(\"x\") ## g ## grow(g)", "return g"}, "zzxzzzz|"},
+        {"a local given back by its name, as its text reads",
+         {"vars x, i", "for i = 1 while i <= 3 step 1", "{", "call back(\"abc\")",
+          "x = back(\"abc\") ## \"/\" ## back(\"007\") ## \"/\" ## back(\" 5\") ## \"/\" ## back(\"1e3\") ## \"/\" ## "
+          "back(\"\") ## \"/\" ## back(\"x y \") ## \"/\" ## back(tag(\"k\", i)) ## \"/\" ## (back(i) + 1)", "}",
+          "return x"},
+         "abc/7/5/1e3//x y/<k=3>/4|"},
+        // A comparison of strings with calls on either side runs the
+        // sides in order, each call once (a site's first call takes the
+        // general steps: each runs in rounds).
+        {"calls compared on either side, alone and joined",
+         {"vars n, r", "n = 0", "for r = 1 while r <= 3 step 1", "{", "if \"<k=7>\" == tag(\"k\", 7)", "n = n + 1",
+          "if tag(\"a\", r) ## \"\" < tag(\"b\", 0)", "n = n + 10", "if \"x\" ## same(\"y\") >= \"xy\"",
+          "n = n + 100", "if same(\" 5\") == \"5\"", "n = n + 1000", "if later(1, r) == \"12\"", "n = n + 10000",
+          "if \"b\" ## same(\"\") > \"a\" ## tag(\"\", 9)", "n = n + 100000", "}", "return n"},
+         "313333|"},
+        {"both sides called in order",
+         {"vars n, r", "n = \"\"", "for r = 1 while r <= 3 step 1",
+          "if counted(\"a\") ## calls < counted(\"b\") ## calls", "n = n ## calls", "return n"},
+         "246|"},
+        {"a piece that does not fit on either side after a call ran",
+         {"vars n, r", "n = \"\"", "for r = 1 while r <= 3 step 1", "{",
+          "if counted(\"a\") ## (calls / 4) == \"a10.25\"", "n = n ## \"a\"",
+          "if counted(\"a\") == \"x\" ## (calls / 4) ## counted(\"b\")", "n = n ## \"b\"",
+          "if counted(\"c\") <= \"c\" ## (calls / 8) ## counted(\"d\")", "n = n ## \"c\"",
+          "n = n ## calls", "}", "return n"},
+         "a51015|"},
+        {"a call that fails on the right side after the left one ran",
+         {"vars n, r", "n = 0", "for r = 1 while r <= 3 step 1", "if counted(\"a\") == \"\" ## number(1, 2)",
+          "n = 1", "return n ## \"/\" ## calls"},
+         nullptr},
+        {"a right side's call that the left side's callee makes a substring",
+         {"vars n, r", "n = 0", "for r = 1 while r <= 3 step 1", "{", "if later(1, 2) ## \"\" > \"\"", "n = n + 1",
+          "if hide(\"-\") ## \"\" < later(1, 2) ## \"\"", "n = n + 10", "if hide(\"g\") ## \"l\" == later(1, 2)",
+          "n = n + 100", "}", "return n"},
+         "333|"},
+        {"compared in a loop, the truth given back as a text",
+         {"vars n, i", "n = 0", "for i = 1 while i <= 12 step 1", "if tag(\"k\", i) ## \";\" > \"<k=5>;\"",
+          "n = n + i", "return n ## \"/\" ## (tag(\"a\", 1) == \"<a=1>\")"},
+         "30/1|"},
     };
     expect_both_ways_agree(cases, [this](const std::vector<std::string>& body, bool expanded) {
         return outcome(body, expanded);
