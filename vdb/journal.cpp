@@ -52,6 +52,10 @@ bool is_row_change(int type) {
 // The head of a rows' record: type, i32 position, i16 length, i16 row length.
 constexpr int kRowsHead = 9;
 
+// Whether a rows' record carries the rows' bytes (deleted rows' keep theirs
+// in the page).
+bool carries_rows(int type) { return type != VDB_REC_DELETED_ROWS; }
+
 // The journal as this process sees it: the bytes of the file, followed by the
 // records it holds in memory (VdbDatabase::held).
 struct JournalView {
@@ -106,7 +110,7 @@ ReadResult read_record(const JournalView& journal, long start, long end, Record*
                 out->length % out->row_length != 0) {
                 return kRecordDamaged;
             }
-            body = kRowsHead - 1 + static_cast<long>(out->length);
+            body = kRowsHead - 1 + (carries_rows(out->type) ? static_cast<long>(out->length) : 0);
             image_at = start + kRowsHead;
             break;
         }
@@ -139,7 +143,7 @@ ReadResult read_record(const JournalView& journal, long start, long end, Record*
     }
     out->size = 1 + body + kBackPointer;
     if (start + out->size > end) return kRecordDamaged;
-    if (out->length > 0 &&
+    if (out->length > 0 && (!is_rows_record(out->type) || carries_rows(out->type)) &&
         journal.read(image_at, out->image, static_cast<size_t>(out->length)) != 0) {
         return kRecordDamaged;
     }
@@ -289,8 +293,14 @@ int undo_record(VdbDatabase* db, VdbPageBuffer* const* buffers, int nbuffers, Re
         case VDB_REC_UPDATE:
             if (r->length > 0) r->image[0] = VDB_ROW_STATUS_LIVE;
             return apply(db, buffers, nbuffers, r->position, r->image, r->length, in_file);
+        case VDB_REC_DELETED_ROWS: {
+            const uint8_t live = VDB_ROW_STATUS_LIVE;
+            for (int at = 0; at < r->length; at += r->row_length) {
+                if (apply(db, buffers, nbuffers, r->position + at, &live, 1, in_file) != 0) return -1;
+            }
+            return 0;
+        }
         case VDB_REC_INSERTED_ROWS:
-        case VDB_REC_DELETED_ROWS:
         case VDB_REC_UPDATED_ROWS: {
             const uint8_t status = r->type == VDB_REC_INSERTED_ROWS ? VDB_ROW_STATUS_DELETED : VDB_ROW_STATUS_LIVE;
             for (int at = 0; at < r->length; at += r->row_length) r->image[at] = status;
@@ -948,12 +958,13 @@ bool join_held_rows(VdbDatabase* db, int type, int32_t position, int length, con
         vdb_page_of(position + length - 1) != vdb_page_of(first)) {
         return false;
     }
+    vdb_put_i16(record + 5, joined + length);
+    if (!carries_rows(type)) return true;
     uint8_t* back = db->held + db->held_length - kBackPointer;
     uint8_t start[kBackPointer];
     std::memcpy(start, back, sizeof start);
     std::memcpy(back, bytes, static_cast<size_t>(length));
     std::memcpy(back + length, start, sizeof start);
-    vdb_put_i16(record + 5, joined + length);
     db->held_length += length;
     db->journal_end += length;
     return true;
@@ -973,8 +984,12 @@ int vdb_journal_row(VdbDatabase* db, int type, int32_t position, int length, con
         vdb_put_i32(record + 1, position);
         vdb_put_i16(record + 5, length);
         vdb_put_i16(record + 7, length);
-        std::memcpy(record + kRowsHead, bytes, static_cast<size_t>(length));
-        if (append_change(db, record, kRowsHead + static_cast<size_t>(length)) != 0) return -1;
+        size_t n = kRowsHead;
+        if (carries_rows(type)) {
+            std::memcpy(record + n, bytes, static_cast<size_t>(length));
+            n += static_cast<size_t>(length);
+        }
+        if (append_change(db, record, n) != 0) return -1;
     }
     vdb_fault_point("journal.record");
     return 0;

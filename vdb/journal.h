@@ -16,12 +16,16 @@
 //   'D' deleted row      i32 position, i16 length, old bytes
 //   'U' updated row      i32 position, i16 length, old bytes, new bytes
 //   'N' inserted rows    i32 position, i16 length, i16 row length, new bytes
-//   'E' deleted rows     i32 position, i16 length, i16 row length, old bytes
+//   'E' deleted rows     i32 position, i16 length, i16 row length
 //   'V' updated rows     i32 position, i16 length, i16 row length, old bytes
 //                        (rows of one length side by side in one page, the
-//                        first at the position: rows a statement changes in
-//                        turn share one record; the page's row count of
-//                        inserted rows is not recorded apart)
+//                        first at the position, length bytes in all: rows a
+//                        statement changes in turn share one record; the
+//                        page's row count of inserted rows is not recorded
+//                        apart. A deleted row of a table keeps its bytes but
+//                        its status for the rest of its transaction, as no
+//                        row of a table is put into a deleted one's slot:
+//                        its undo needs only its status back)
 //   'A' allocated page   i32 page position
 //   'F' freed chain      i32 position of the link word written, i32 first page
 //   'B' 'C' 'R'          transaction begin, commit, rolled back (no body)
@@ -144,7 +148,7 @@ void vdb_journal_forget_held(VdbDatabase* db);
 int vdb_journal_write(VdbDatabase* db, int type, int32_t position, int length,
                       const uint8_t* old_bytes, const uint8_t* new_bytes);
 // Journals a row a statement inserts ('N', its new bytes), deletes ('E', its
-// old bytes) or updates ('V', its old bytes) before the page changes. The row
+// place only) or updates ('V', its old bytes) before the page changes. The row
 // joins the record held last when that is of the same kind and row length
 // and the row follows its last one in the same page; else it begins a
 // record. Inserted rows' page row count needs no record of its own. Nothing

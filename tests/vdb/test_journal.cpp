@@ -348,7 +348,8 @@ std::vector<std::pair<char, int>> records_after(const Bytes& j, size_t from) {
         size_t size = 5;
         int length = 0;
         switch (type) {
-            case 'N': case 'E': case 'V': length = vdb_get_i16(&j[at + 5]); size = 13 + static_cast<size_t>(length); break;
+            case 'N': case 'V': length = vdb_get_i16(&j[at + 5]); size = 13 + static_cast<size_t>(length); break;
+            case 'E': length = vdb_get_i16(&j[at + 5]); size = 13; break;
             case 'I': case 'M': case 'D': size = 11 + static_cast<size_t>(vdb_get_i16(&j[at + 5])); break;
             case 'U': size = 11 + 2 * static_cast<size_t>(vdb_get_i16(&j[at + 5])); break;
             case 'A': size = 9; break;
