@@ -405,10 +405,12 @@ TEST_F(JournalTest, RowsChangedInTurnShareOneRecordAPage) {
         }
         ASSERT_EQ(vdb_journal_flush(db), 0);
         EXPECT_EQ(records_after(journal(), VDB_JOURNAL_REST), c.want);
-        ASSERT_EQ(vdb_stmt_commit(db), 0);
         EXPECT_NE(column_values(db, "t", "a"), committed);
-        ASSERT_EQ(vdb_tx_rollback(db), 0);
+        // The statement's undo walks its records back.
+        vdb_error = 0;
+        ASSERT_EQ(vdb_stmt_rollback(db), 0);
         EXPECT_EQ(column_values(db, "t", "a"), committed);
+        ASSERT_EQ(vdb_tx_commit(db), 0);
         expect_after_reopen(db, committed);
     }
 }
