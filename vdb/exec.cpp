@@ -4378,6 +4378,9 @@ int change_rows(VdbStatement* st, const char* table, VdbExpr* where, VdbQueryBlo
         vdb_entry_mark(target, 0);
         vdb_scan_test_stored_rows(scan, where, target);
         const InReadAhead read_ahead(where, target, scan);
+        // A SET value that is a constant is the same for every row: it is
+        // converted into its column for the first row changed, and kept.
+        std::vector<char> settled(static_cast<size_t>(nset));
         for (;;) {
             if (vdb_scan_fetch(scan, target->columns, target->ncols) != 0) {
                 rc = vdb_error;
@@ -4395,9 +4398,11 @@ int change_rows(VdbStatement* st, const char* table, VdbExpr* where, VdbQueryBlo
             } else {
                 // Every SET value sees the row as it was before the update.
                 for (int i = 0; i < nset && rc == 0; ++i) {
+                    if (settled[static_cast<size_t>(i)] != 0) continue;
                     VdbValue v;
                     if (vdb_eval_value(set_exprs[i], &v, 0, nullptr) != 0) rc = vdb_error;
                     else if (vdb_column_from_value(&set_columns[i], &v) != 0) rc = vdb_error;
+                    else settled[static_cast<size_t>(i)] = set_exprs[i]->kind == VDB_NODE_CONSTANT ? 1 : 0;
                 }
                 if (rc != 0) break;
                 if (vdb_scan_update(scan, set_columns, nset) != 0) {
