@@ -35,7 +35,7 @@ struct Record {
     int length = 0;
     int row_length = 0;            // rows' records: the length of each row
     long size = 0;                 // bytes of the whole record
-    uint8_t image[kMaxImage] = {}; // the first image: new bytes of 'I'/'M', old of 'D'/'U'
+    uint8_t image[kMaxImage] = {}; // the first image: new bytes of 'I'/'M'/'N', old of 'D'/'U'/'V'
 };
 
 enum ReadResult { kRecordOk = 0, kRecordDamaged = -1, kRecordUnknown = -2 };
@@ -52,8 +52,8 @@ bool is_row_change(int type) {
 // The head of a rows' record: type, i32 position, i16 length, i16 row length.
 constexpr int kRowsHead = 9;
 
-// Whether a rows' record carries the rows' bytes (deleted rows' keep theirs
-// in the page).
+// Whether a record with a length carries that many bytes (deleted rows'
+// keep theirs in the page).
 bool carries_rows(int type) { return type != VDB_REC_DELETED_ROWS; }
 
 // The journal as this process sees it: the bytes of the file, followed by the
@@ -143,7 +143,7 @@ ReadResult read_record(const JournalView& journal, long start, long end, Record*
     }
     out->size = 1 + body + kBackPointer;
     if (start + out->size > end) return kRecordDamaged;
-    if (out->length > 0 && (!is_rows_record(out->type) || carries_rows(out->type)) &&
+    if (out->length > 0 && carries_rows(out->type) &&
         journal.read(image_at, out->image, static_cast<size_t>(out->length)) != 0) {
         return kRecordDamaged;
     }
