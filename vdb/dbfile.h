@@ -173,8 +173,6 @@ struct VdbDatabase {
     // file, at commit and when the lock goes.
     uint8_t* held;        // made on first use
     long held_length;
-    long held_last;       // 1 + the offset in held of the record appended
-                          // last, while it is held; 0 when it is not
     int undoing;          // 1 while an undo writes before-images
     int journal_unsynced; // 1 when this process wrote or cut the journal
                           // since its last sync of it

@@ -33,28 +33,11 @@ struct Record {
     int type = 0;
     int32_t position = 0;
     int length = 0;
-    int row_length = 0;            // rows' records: the length of each row
     long size = 0;                 // bytes of the whole record
-    uint8_t image[kMaxImage] = {}; // the first image: new bytes of 'I'/'M'/'N', old of 'D'/'U'/'V'
+    uint8_t image[kMaxImage] = {}; // the first image: new bytes of 'I'/'M', old of 'D'/'U'
 };
 
 enum ReadResult { kRecordOk = 0, kRecordDamaged = -1, kRecordUnknown = -2 };
-
-bool is_rows_record(int type) {
-    return type == VDB_REC_INSERTED_ROWS || type == VDB_REC_DELETED_ROWS || type == VDB_REC_UPDATED_ROWS;
-}
-
-// Records whose undo puts rows' images back.
-bool is_row_change(int type) {
-    return type == VDB_REC_INSERT || type == VDB_REC_DELETE || type == VDB_REC_UPDATE || is_rows_record(type);
-}
-
-// The head of a rows' record: type, i32 position, i16 length, i16 row length.
-constexpr int kRowsHead = 9;
-
-// Whether a record with a length carries that many bytes (deleted rows'
-// keep theirs in the page).
-bool carries_rows(int type) { return type != VDB_REC_DELETED_ROWS; }
 
 // The journal as this process sees it: the bytes of the file, followed by the
 // records it holds in memory (VdbDatabase::held).
@@ -88,32 +71,14 @@ struct JournalView {
 // Reads the record starting at start into *out, checking that it lies before
 // end, that its lengths are sound and that its back-pointer names its start.
 ReadResult read_record(const JournalView& journal, long start, long end, Record* out) {
-    uint8_t head[kRowsHead];
+    uint8_t head[7];
     if (start < VDB_JOURNAL_HEADER || start + 1 + kBackPointer > end) return kRecordDamaged;
     if (journal.read(start, head, 1) != 0) return kRecordDamaged;
     out->type = head[0];
     out->position = 0;
     out->length = 0;
-    out->row_length = 0;
     long body = 0;
-    long image_at = start + 7;
     switch (out->type) {
-        case VDB_REC_INSERTED_ROWS:
-        case VDB_REC_DELETED_ROWS:
-        case VDB_REC_UPDATED_ROWS: {
-            if (start + kRowsHead > end || journal.read(start + 1, head + 1, kRowsHead - 1) != 0) return kRecordDamaged;
-            out->position = vdb_get_i32(head + 1);
-            out->length = vdb_get_i16(head + 5);
-            out->row_length = vdb_get_i16(head + 7);
-            // Whole rows, at least one.
-            if (out->length <= 0 || out->length > kMaxImage || out->row_length <= 0 ||
-                out->length % out->row_length != 0) {
-                return kRecordDamaged;
-            }
-            body = kRowsHead - 1 + (carries_rows(out->type) ? static_cast<long>(out->length) : 0);
-            image_at = start + kRowsHead;
-            break;
-        }
         case VDB_REC_INSERT:
         case VDB_REC_MODIFY:
         case VDB_REC_DELETE:
@@ -143,8 +108,8 @@ ReadResult read_record(const JournalView& journal, long start, long end, Record*
     }
     out->size = 1 + body + kBackPointer;
     if (start + out->size > end) return kRecordDamaged;
-    if (out->length > 0 && carries_rows(out->type) &&
-        journal.read(image_at, out->image, static_cast<size_t>(out->length)) != 0) {
+    if (out->length > 0 &&
+        journal.read(start + 7, out->image, static_cast<size_t>(out->length)) != 0) {
         return kRecordDamaged;
     }
     uint8_t back[kBackPointer];
@@ -206,7 +171,6 @@ constexpr long kHeldCapacity = 64 * 1024;
 // or -1 with code 51 or 52 (code 1 when memory runs out).
 long journal_append(VdbDatabase* db, const uint8_t* record, size_t n) {
     long* end = known_end(db);
-    db->held_last = 0;
     if (end == nullptr || n + kBackPointer > kMaxRecord) {
         if (vdb_journal_flush(db) != 0) return -1;
         db->journal_unsynced = 1;
@@ -230,7 +194,6 @@ long journal_append(VdbDatabase* db, const uint8_t* record, size_t n) {
     uint8_t* at = db->held + db->held_length;
     std::memcpy(at, record, n);
     vdb_put_i32(at + n, static_cast<int32_t>(start));
-    db->held_last = db->held_length + 1;
     db->held_length += size;
     *end += size;
     return start;
@@ -293,19 +256,6 @@ int undo_record(VdbDatabase* db, VdbPageBuffer* const* buffers, int nbuffers, Re
         case VDB_REC_UPDATE:
             if (r->length > 0) r->image[0] = VDB_ROW_STATUS_LIVE;
             return apply(db, buffers, nbuffers, r->position, r->image, r->length, in_file);
-        case VDB_REC_DELETED_ROWS: {
-            const uint8_t live = VDB_ROW_STATUS_LIVE;
-            for (int at = 0; at < r->length; at += r->row_length) {
-                if (apply(db, buffers, nbuffers, r->position + at, &live, 1, in_file) != 0) return -1;
-            }
-            return 0;
-        }
-        case VDB_REC_INSERTED_ROWS:
-        case VDB_REC_UPDATED_ROWS: {
-            const uint8_t status = r->type == VDB_REC_INSERTED_ROWS ? VDB_ROW_STATUS_DELETED : VDB_ROW_STATUS_LIVE;
-            for (int at = 0; at < r->length; at += r->row_length) r->image[at] = status;
-            return apply(db, buffers, nbuffers, r->position, r->image, r->length, in_file);
-        }
         default:
             return 0;
     }
@@ -430,7 +380,9 @@ int recover(VdbDatabase* db, FILE* journal) {
         std::vector<long> backwards;
         while (at >= VDB_JOURNAL_HEADER && record.type != VDB_REC_TX_BEGIN &&
                record.type != VDB_REC_TX_COMMIT && record.type != VDB_REC_TX_ROLLBACK) {
-            if (is_row_change(record.type)) backwards.push_back(at);
+            if (record.type == VDB_REC_INSERT || record.type == VDB_REC_DELETE || record.type == VDB_REC_UPDATE) {
+                backwards.push_back(at);
+            }
             if (at == VDB_JOURNAL_HEADER) break;
             uint8_t word[kBackPointer];
             if (view.read(at - kBackPointer, word, sizeof word) != 0) break;
@@ -448,15 +400,13 @@ int recover(VdbDatabase* db, FILE* journal) {
                 case VDB_REC_TX_BEGIN: changes.clear(); open = true; break;
                 case VDB_REC_TX_COMMIT:
                 case VDB_REC_TX_ROLLBACK: changes.clear(); open = false; break;
+                case VDB_REC_INSERT:
+                case VDB_REC_DELETE:
+                case VDB_REC_UPDATE: changes.push_back(at); open = true; break;
                 case VDB_REC_MODIFY:
                 case VDB_REC_ALLOC:
                 case VDB_REC_FREE: open = true; break;
-                default:
-                    if (is_row_change(record.type)) {
-                        changes.push_back(at);
-                        open = true;
-                    }
-                    break;
+                default: break;
             }
         }
     }
@@ -879,7 +829,6 @@ int vdb_journal_flush(VdbDatabase* db) {
         return -1;
     }
     db->held_length = 0;
-    db->held_last = 0;
     vdb_fault_point("journal.flush");
     return 0;
 }
@@ -901,7 +850,6 @@ int vdb_journal_cut_back(VdbDatabase* db) {
 }
 
 void vdb_journal_forget_held(VdbDatabase* db) {
-    db->held_last = 0;
     if (db->held_length == 0) return;
     db->held_length = 0;
     db->journal_end = -1;
@@ -935,62 +883,6 @@ int vdb_journal_write(VdbDatabase* db, int type, int32_t position, int length,
         n += static_cast<size_t>(length);
     }
     if (append_change(db, record, n) != 0) return -1;
-    vdb_fault_point("journal.record");
-    return 0;
-}
-
-namespace {
-
-// Adds a row to the record held last when it is a rows' record of the row's
-// kind and length that the row continues in the same page: the row goes
-// where its back-pointer was, and the back-pointer after it. False when the
-// row begins a record of its own.
-bool join_held_rows(VdbDatabase* db, int type, int32_t position, int length, const uint8_t* bytes) {
-    if (db->held_last == 0 || db->held_last > db->held_length || known_end(db) == nullptr || db->journal_end < 0 ||
-        db->held_length + length > kHeldCapacity) {
-        return false;
-    }
-    uint8_t* record = db->held + (db->held_last - 1);
-    if (record[0] != type || vdb_get_i16(record + 7) != length) return false;
-    const int32_t first = vdb_get_i32(record + 1);
-    const int joined = vdb_get_i16(record + 5);
-    if (first + joined != position || joined + length > kMaxImage ||
-        vdb_page_of(position + length - 1) != vdb_page_of(first)) {
-        return false;
-    }
-    vdb_put_i16(record + 5, joined + length);
-    if (!carries_rows(type)) return true;
-    uint8_t* back = db->held + db->held_length - kBackPointer;
-    uint8_t start[kBackPointer];
-    std::memcpy(start, back, sizeof start);
-    std::memcpy(back, bytes, static_cast<size_t>(length));
-    std::memcpy(back + length, start, sizeof start);
-    db->held_length += length;
-    db->journal_end += length;
-    return true;
-}
-
-}  // namespace
-
-int vdb_journal_row(VdbDatabase* db, int type, int32_t position, int length, const uint8_t* bytes) {
-    if (db == nullptr || db->journal == nullptr) return 0;
-    if (!is_rows_record(type) || bytes == nullptr || length <= 0 || length > kMaxImage) {
-        vdb_error = VDB_E_INTERNAL;
-        return -1;
-    }
-    if (!db->tx_open || !join_held_rows(db, type, position, length, bytes)) {
-        uint8_t record[kRowsHead + kMaxImage];
-        record[0] = static_cast<uint8_t>(type);
-        vdb_put_i32(record + 1, position);
-        vdb_put_i16(record + 5, length);
-        vdb_put_i16(record + 7, length);
-        size_t n = kRowsHead;
-        if (carries_rows(type)) {
-            std::memcpy(record + n, bytes, static_cast<size_t>(length));
-            n += static_cast<size_t>(length);
-        }
-        if (append_change(db, record, n) != 0) return -1;
-    }
     vdb_fault_point("journal.record");
     return 0;
 }

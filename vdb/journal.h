@@ -15,17 +15,6 @@
 //   'M' modified bytes   i32 position, i16 length, new bytes
 //   'D' deleted row      i32 position, i16 length, old bytes
 //   'U' updated row      i32 position, i16 length, old bytes, new bytes
-//   'N' inserted rows    i32 position, i16 length, i16 row length, new bytes
-//   'E' deleted rows     i32 position, i16 length, i16 row length
-//   'V' updated rows     i32 position, i16 length, i16 row length, old bytes
-//                        (rows of one length side by side in one page, the
-//                        first at the position, length bytes in all: rows a
-//                        statement changes in turn share one record; the
-//                        page's row count of inserted rows is not recorded
-//                        apart. A deleted row of a table keeps its bytes but
-//                        its status for the rest of its transaction, as no
-//                        row of a table is put into a deleted one's slot:
-//                        its undo needs only its status back)
 //   'A' allocated page   i32 page position
 //   'F' freed chain      i32 position of the link word written, i32 first page
 //   'B' 'C' 'R'          transaction begin, commit, rolled back (no body)
@@ -87,9 +76,6 @@ enum : int {
     VDB_REC_MODIFY = 'M',
     VDB_REC_DELETE = 'D',
     VDB_REC_UPDATE = 'U',
-    VDB_REC_INSERTED_ROWS = 'N',
-    VDB_REC_DELETED_ROWS = 'E',
-    VDB_REC_UPDATED_ROWS = 'V',
     VDB_REC_ALLOC = 'A',
     VDB_REC_FREE = 'F',
     VDB_REC_TX_BEGIN = 'B',
@@ -147,14 +133,6 @@ void vdb_journal_forget_held(VdbDatabase* db);
 // with code 41 for another type or missing bytes.
 int vdb_journal_write(VdbDatabase* db, int type, int32_t position, int length,
                       const uint8_t* old_bytes, const uint8_t* new_bytes);
-// Journals a row a statement inserts ('N', its new bytes), deletes ('E', its
-// place only) or updates ('V', its old bytes) before the page changes. The row
-// joins the record held last when that is of the same kind and row length
-// and the row follows its last one in the same page; else it begins a
-// record. Inserted rows' page row count needs no record of its own. Nothing
-// for a null handle or one without a journal. 0, or -1 with code 41 for
-// another type or no bytes, or the code of the write.
-int vdb_journal_row(VdbDatabase* db, int type, int32_t position, int length, const uint8_t* bytes);
 // Writes an 'A' record for a page allocated for a chain.
 int vdb_journal_alloc(VdbDatabase* db, int32_t page);
 // Writes an 'F' record for the link word written to free a chain.

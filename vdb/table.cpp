@@ -170,9 +170,6 @@ VdbPageBuffer* catalog_reader(VdbDatabase* db, const char* name) {
     return b;
 }
 
-// Where a page keeps its row count, after its link word.
-constexpr int kRowCountAt = 4;
-
 // Journals a change of a buffer's page ('I' or 'M'), then makes it.
 int buffer_change(VdbDatabase* db, VdbPageBuffer* b, int type, int offset, const uint8_t* bytes, int n) {
     if (vdb_journal_write(db, type, b->position + offset, n, nullptr, bytes) != 0) return -1;
@@ -181,25 +178,10 @@ int buffer_change(VdbDatabase* db, VdbPageBuffer* b, int type, int offset, const
     return 0;
 }
 
-// Journals a row inserted into the buffer's page at an offset, one of the
-// rows the page takes in turn, then stores it; the page's row count, which
-// the rows' record covers, is set by set_inserted_count.
-int buffer_insert_row(VdbDatabase* db, VdbPageBuffer* b, int offset, const uint8_t* row, int length) {
-    if (vdb_journal_row(db, VDB_REC_INSERTED_ROWS, b->position + offset, length, row) != 0) return -1;
-    std::memcpy(b->bytes + offset, row, static_cast<size_t>(length));
-    b->dirty = 1;
-    return 0;
-}
-
-void set_inserted_count(VdbPageBuffer* b, int count) {
-    vdb_put_i16(b->bytes + kRowCountAt, count);
-    b->dirty = 1;
-}
-
 int buffer_set_count(VdbDatabase* db, VdbPageBuffer* b, int count) {
     uint8_t word[2];
     vdb_put_i16(word, count);
-    return buffer_change(db, b, VDB_REC_MODIFY, kRowCountAt, word, 2);
+    return buffer_change(db, b, VDB_REC_MODIFY, 4, word, 2);
 }
 
 // Allocates a page, links it after the page in the buffer and makes the buffer
@@ -364,9 +346,9 @@ int append_row(VdbScan* s, const uint8_t* row, int length) {
     if (t->first_page == 0) {
         int32_t page = vdb_page_alloc(db);
         if (page < 0 || vdb_page_fresh(stream, page, b) != 0) return -1;
-        if (buffer_insert_row(db, b, VDB_PAGE_HEADER, row, length) != 0) return -1;
+        if (buffer_change(db, b, VDB_REC_INSERT, VDB_PAGE_HEADER, row, length) != 0) return -1;
         t->append = page + VDB_PAGE_HEADER + length;
-        set_inserted_count(b, 1);
+        if (buffer_set_count(db, b, 1) != 0) return -1;
         VdbTableDesc* systabs = catalog_table(db, "systabs");
         if (systabs == nullptr) return -1;
         int32_t seek_page = vdb_page_of(t->seek_position);
@@ -399,10 +381,10 @@ int append_row(VdbScan* s, const uint8_t* row, int length) {
     }
     int rows = vdb_page_row_count(b, length);
     if (rows < 0) return -1;
-    if (buffer_insert_row(db, b, offset, row, length) != 0) return -1;
+    if (buffer_change(db, b, VDB_REC_INSERT, offset, row, length) != 0) return -1;
     vdb_fault_point("insert.row");
     t->append += length;
-    set_inserted_count(b, rows + 1);
+    if (buffer_set_count(db, b, rows + 1) != 0) return -1;
     vdb_fault_point("insert.count");
     return 0;
 }
@@ -1644,7 +1626,9 @@ int vdb_scan_update(VdbScan* s, VdbColumn* list, int count) {
     if (built == nullptr) return -1;
     uint8_t row[VDB_ROW_SCRATCH_SIZE];
     std::memcpy(row, built, static_cast<size_t>(length));
-    if (vdb_journal_row(s->table->db, VDB_REC_UPDATED_ROWS, holder->position, length, holder->bytes) != 0) return -1;
+    if (vdb_journal_write(s->table->db, VDB_REC_UPDATE, holder->position, length, holder->bytes, row) != 0) {
+        return -1;
+    }
     write_row_bytes(s, holder->position, row, length);
     return 0;
 }
@@ -1656,7 +1640,8 @@ int vdb_scan_delete(VdbScan* s) {
         vdb_error = VDB_E_NO_CURRENT_ROW;
         return -1;
     }
-    if (vdb_journal_row(s->table->db, VDB_REC_DELETED_ROWS, holder->position, holder->length, holder->bytes) != 0) {
+    if (vdb_journal_write(s->table->db, VDB_REC_DELETE, holder->position, holder->length, holder->bytes,
+                          nullptr) != 0) {
         return -1;
     }
     const uint8_t deleted = VDB_ROW_STATUS_DELETED;

@@ -90,11 +90,13 @@ TEST_F(JournalTest, RecordsAndBackPointersOfASmallSession) {
         'B', 0x00, 0x00, 0x00, 0x08,                                // 8: transaction begin
         'b', 0x00, 0x00, 0x00, 0x0d,                                // 13: statement begin
         'A', 0x00, 0x00, 0x0c, 0x00, 0x00, 0x00, 0x00, 0x12,        // 18: page 3072 allocated
-        'N', 0x00, 0x00, 0x0c, 0x06, 0x00, 0x07, 0x00, 0x07,        // 27: the row at 3078
+        'I', 0x00, 0x00, 0x0c, 0x06, 0x00, 0x07,                    // 27: the row at 3078
         0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1b,
-        'M', 0x00, 0x00, 0x01, 0x66, 0x00, 0x04, 0x00, 0x00, 0x0c, 0x00,  // 47: seek word of t
-        0x00, 0x00, 0x00, 0x2f,
-        'c', 0x00, 0x00, 0x00, 0x3e,                                // 62: statement commit
+        'M', 0x00, 0x00, 0x0c, 0x04, 0x00, 0x02, 0x00, 0x01,        // 45: row count 1
+        0x00, 0x00, 0x00, 0x2d,
+        'M', 0x00, 0x00, 0x01, 0x66, 0x00, 0x04, 0x00, 0x00, 0x0c, 0x00,  // 58: seek word of t
+        0x00, 0x00, 0x00, 0x3a,
+        'c', 0x00, 0x00, 0x00, 0x49,                                // 73: statement commit
     };
     EXPECT_EQ(written, expected);
     Bytes file = ost_test::read_file(path("db"));
@@ -102,6 +104,61 @@ TEST_F(JournalTest, RecordsAndBackPointersOfASmallSession) {
     EXPECT_EQ(vdb_get_i32(&file[358]), 3072);
     EXPECT_EQ(Bytes(file.begin() + 3072, file.begin() + 3085),
               (Bytes{0, 0, 0, 0, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00}));
+}
+
+// The rows' records of a session on a committed row 5 at 3078, every byte: an
+// update to 6 ('U': old and new bytes), an insert of 7 that the statement
+// rolls back ('I' and the page's row count 'M', then 'r'), and a delete of the
+// row ('D': its old bytes).
+TEST_F(JournalTest, RecordsOfAnUpdateARolledBackInsertAndADelete) {
+    VdbDatabase* db = with_table();
+    ASSERT_EQ(insert_values(db, "t", "a", {5}), 0);
+    finish(db);
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(vdb_tx_begin(db), 0);
+    int32_t a = 0;
+    VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+    auto change_the_row = [&](bool remove) {
+        ASSERT_EQ(vdb_stmt_begin(db), 0);
+        VdbScan* s = vdb_scan_open(db, "t", list, 1);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(vdb_scan_fetch(s, list, 1), 0);
+        a = 6;
+        ASSERT_EQ(remove ? vdb_scan_delete(s) : vdb_scan_update(s, list, 1), 0);
+        ASSERT_EQ(vdb_scan_close(s), 0);
+        ASSERT_EQ(vdb_stmt_commit(db), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(change_the_row(false));
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    ASSERT_EQ(insert_values(db, "t", "a", {7}), 0);
+    ASSERT_EQ(vdb_stmt_rollback(db), 0);
+    ASSERT_NO_FATAL_FAILURE(change_the_row(true));
+    ASSERT_EQ(vdb_journal_flush(db), 0);
+    const Bytes expected = {
+        'V', 'D', 'B', 'J', 0x00, 0x01, 0x00, 0x01,
+        'B', 0x00, 0x00, 0x00, 0x08,                                // 8: transaction begin
+        'b', 0x00, 0x00, 0x00, 0x0d,                                // 13: statement begin
+        'U', 0x00, 0x00, 0x0c, 0x06, 0x00, 0x07,                    // 18: the row at 3078,
+        0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00,                   //     old
+        0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00,                   //     and new
+        0x00, 0x00, 0x00, 0x12,
+        'c', 0x00, 0x00, 0x00, 0x2b,                                // 43: statement commit
+        'b', 0x00, 0x00, 0x00, 0x30,                                // 48: statement begin
+        'I', 0x00, 0x00, 0x0c, 0x0d, 0x00, 0x07,                    // 53: the row at 3085
+        0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x35,
+        'M', 0x00, 0x00, 0x0c, 0x04, 0x00, 0x02, 0x00, 0x02,        // 71: row count 2
+        0x00, 0x00, 0x00, 0x47,
+        'r', 0x00, 0x00, 0x00, 0x54,                                // 84: statement rolled back
+        'b', 0x00, 0x00, 0x00, 0x59,                                // 89: statement begin
+        'D', 0x00, 0x00, 0x0c, 0x06, 0x00, 0x07,                    // 94: the row at 3078, old
+        0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x5e,
+        'c', 0x00, 0x00, 0x00, 0x70,                                // 112: statement commit
+    };
+    EXPECT_EQ(journal(), expected);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    EXPECT_TRUE(column_values(db, "t", "a").empty());
+    ASSERT_EQ(vdb_db_close(db), 0);
 }
 
 // A transaction that changes nothing writes nothing: its first change takes
@@ -337,82 +394,6 @@ TEST_F(JournalTest, RollbackRestoresUpdatedAndDeletedRowsOutsideAnyBuffer) {
     db = vdb_db_open("db", dir().c_str());
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(column_values(db, "t", "a"), range(0, 6));
-}
-
-// The records a journal holds from its transaction's begin on, read forwards:
-// each record's type and, for rows' records, its length.
-std::vector<std::pair<char, int>> records_after(const Bytes& j, size_t from) {
-    std::vector<std::pair<char, int>> out;
-    for (size_t at = from; at + 5 <= j.size();) {
-        const char type = static_cast<char>(j[at]);
-        size_t size = 5;
-        int length = 0;
-        switch (type) {
-            case 'N': case 'V': length = vdb_get_i16(&j[at + 5]); size = 13 + static_cast<size_t>(length); break;
-            case 'E': length = vdb_get_i16(&j[at + 5]); size = 13; break;
-            case 'I': case 'M': case 'D': size = 11 + static_cast<size_t>(vdb_get_i16(&j[at + 5])); break;
-            case 'U': size = 11 + 2 * static_cast<size_t>(vdb_get_i16(&j[at + 5])); break;
-            case 'A': size = 9; break;
-            case 'F': size = 13; break;
-            default: break;
-        }
-        EXPECT_EQ(vdb_get_i32(&j[at + size - 4]), static_cast<int32_t>(at)) << "record at " << at;
-        out.emplace_back(type, length);
-        at += size;
-    }
-    return out;
-}
-
-// Rows a statement inserts, updates or deletes in turn share one record a
-// page, which holds their images side by side; undoing the transaction puts
-// every row back as it was. Rows of 109 bytes, nine to a page: 20 rows fill
-// two pages and two rows of a third.
-TEST_F(JournalTest, RowsChangedInTurnShareOneRecordAPage) {
-    constexpr int kRow = 109;
-    using Records = std::vector<std::pair<char, int>>;
-    struct Case {
-        const char* what;
-        int change;  // 0 insert 20 more rows, 1 update every row, 2 delete every row
-        Records want;
-    };
-    const Case cases[] = {
-        {"inserted", 0, {{'b', 0}, {'N', 2 * kRow}, {'A', 0}, {'M', 0}, {'N', 9 * kRow}, {'A', 0}, {'M', 0},
-                         {'N', 9 * kRow}}},
-        {"updated", 1, {{'b', 0}, {'V', 9 * kRow}, {'V', 9 * kRow}, {'V', 2 * kRow}}},
-        {"deleted", 2, {{'b', 0}, {'E', 9 * kRow}, {'E', 9 * kRow}, {'E', 2 * kRow}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const char* name : {"db", "j0db", "j1db"}) std::remove(path(name).c_str());
-        VdbDatabase* db = with_table(100);
-        ASSERT_EQ(insert_values(db, "t", "a", range(0, c.change == 0 ? 7 : 20)), 0);
-        ASSERT_EQ(vdb_tx_commit(db), 0);
-        ASSERT_EQ(vdb_tx_begin(db), 0);
-        const Values committed = column_values(db, "t", "a");
-        ASSERT_EQ(vdb_stmt_begin(db), 0);
-        if (c.change == 0) {
-            ASSERT_EQ(insert_values(db, "t", "a", range(100, 120)), 0);
-        } else {
-            int32_t a = 0;
-            VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
-            VdbScan* s = vdb_scan_open(db, "t", list, 1);
-            ASSERT_NE(s, nullptr);
-            while (vdb_scan_fetch(s, list, 1) == 0) {
-                a = -a;
-                ASSERT_EQ(c.change == 1 ? vdb_scan_update(s, list, 1) : vdb_scan_delete(s), 0);
-            }
-            ASSERT_EQ(vdb_scan_close(s), 0);
-        }
-        ASSERT_EQ(vdb_journal_flush(db), 0);
-        EXPECT_EQ(records_after(journal(), VDB_JOURNAL_REST), c.want);
-        EXPECT_NE(column_values(db, "t", "a"), committed);
-        // The statement's undo walks its records back.
-        vdb_error = 0;
-        ASSERT_EQ(vdb_stmt_rollback(db), 0);
-        EXPECT_EQ(column_values(db, "t", "a"), committed);
-        ASSERT_EQ(vdb_tx_commit(db), 0);
-        expect_after_reopen(db, committed);
-    }
 }
 
 TEST_F(JournalTest, RollbackAfterCreateTableRemovesTheTable) {

@@ -745,12 +745,11 @@ TEST_F(CrashTest, APowerLossWhileACommitReusesFreePagesLeavesTheFreeListApartFro
     }
 }
 
-// Rows changed in turn share one journal record a page: a transaction
-// updates every row of four pages, deletes every row of four others and
-// inserts pages of new rows, one statement each, so that each kind of record
-// holds a page's nine rows. The changed pages lie apart (their writes go
-// into the file in runs of their own), and the commit is a small checked one
-// or one of more pages than a check names. At every write, flush, sync and
+// A transaction updates every row of four pages, deletes every row of four
+// others and inserts pages of new rows, one statement each, so that the
+// journal holds whole pages of each kind of row record. The changed pages lie
+// apart (their writes go into the file in runs of their own), and the commit
+// is a small checked one or one of more pages than a check names. At every write, flush, sync and
 // cut of either file a power loss is taken: the next open finds the
 // committed rows or the transaction's, and after the commit returned the
 // transaction's.
