@@ -56,10 +56,11 @@ int vdb_stored_width(int type, int declared_length);
 // readers are: rows and journal records are written through these for every
 // value.)
 inline void vdb_put_i16(uint8_t* out, int value) {
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    magnitude &= 0x7fff;
-    out[0] = static_cast<uint8_t>((magnitude >> 8) | (value < 0 ? 0x80 : 0));
-    out[1] = static_cast<uint8_t>(magnitude);
+    const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    // The sign and magnitude as one word, stored high byte first (one store).
+    const uint32_t word = (magnitude & 0x7fff) | (value < 0 ? 0x8000u : 0u);
+    out[0] = static_cast<uint8_t>(word >> 8);
+    out[1] = static_cast<uint8_t>(word);
 }
 // Writes value as i16; -1 with code 29 (nothing written) outside -32767..32767.
 int vdb_put_i16_checked(uint8_t* out, int value);
@@ -75,10 +76,11 @@ int vdb_put_i32_refused();
 inline int vdb_put_i32(uint8_t* out, int32_t value) {
     if (value == INT32_MIN) return vdb_put_i32_refused();
     const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
-    out[0] = static_cast<uint8_t>((magnitude >> 24) | (value < 0 ? 0x80 : 0));
-    out[1] = static_cast<uint8_t>(magnitude >> 16);
-    out[2] = static_cast<uint8_t>(magnitude >> 8);
-    out[3] = static_cast<uint8_t>(magnitude);
+    const uint32_t word = magnitude | (value < 0 ? 0x80000000u : 0u);
+    out[0] = static_cast<uint8_t>(word >> 24);
+    out[1] = static_cast<uint8_t>(word >> 16);
+    out[2] = static_cast<uint8_t>(word >> 8);
+    out[3] = static_cast<uint8_t>(word);
     return 0;
 }
 inline int32_t vdb_get_i32(const uint8_t* in) {
