@@ -873,6 +873,31 @@ void vdb_journal_forget_held(VdbDatabase* db) {
     db->journal_end = -1;
 }
 
+namespace {
+
+// Makes the n bytes of an 'I', 'M', 'D' or 'U' record at out.
+void make_change_record(uint8_t* out, size_t n, int type, int32_t position, int length, const uint8_t* old_bytes,
+                        const uint8_t* new_bytes) {
+    const size_t image = static_cast<size_t>(length);
+    out[0] = static_cast<uint8_t>(type);
+    vdb_put_i32(out + 1, position);
+    vdb_put_i16(out + 5, length);
+    const uint8_t* first = type == VDB_REC_INSERT || type == VDB_REC_MODIFY ? new_bytes : old_bytes;
+    std::memcpy(out + 7, first, image);
+    if (n > 7 + image) std::memcpy(out + 7 + image, new_bytes, image);
+}
+
+// Makes a change record that cannot follow the held records as they are and
+// appends it (kept apart so that the common case needs no record-sized stack).
+[[gnu::noinline]] int append_change_record(VdbDatabase* db, size_t n, int type, int32_t position, int length,
+                                           const uint8_t* old_bytes, const uint8_t* new_bytes) {
+    uint8_t record[7 + 2 * kMaxImage];
+    make_change_record(record, n, type, position, length, old_bytes, new_bytes);
+    return journal_append(db, record, n) < 0 ? -1 : 0;
+}
+
+}  // namespace
+
 int vdb_journal_write(VdbDatabase* db, int type, int32_t position, int length,
                       const uint8_t* old_bytes, const uint8_t* new_bytes) {
     if (db == nullptr || db->journal == nullptr) return 0;
@@ -891,20 +916,11 @@ int vdb_journal_write(VdbDatabase* db, int type, int32_t position, int length,
     const size_t image = static_cast<size_t>(length);
     const size_t n = 7 + (type == VDB_REC_UPDATE ? 2 * image : image);
     if (begin_changes(db) != 0) return -1;
-    // Written in place after the held records when they take it as they are;
-    // else made here and appended.
-    uint8_t stack_record[7 + 2 * kMaxImage];
-    uint8_t* held = held_tail(db, n);
-    uint8_t* record = held != nullptr ? held : stack_record;
-    record[0] = static_cast<uint8_t>(type);
-    vdb_put_i32(record + 1, position);
-    vdb_put_i16(record + 5, length);
-    const uint8_t* first = type == VDB_REC_INSERT || type == VDB_REC_MODIFY ? new_bytes : old_bytes;
-    std::memcpy(record + 7, first, image);
-    if (type == VDB_REC_UPDATE) std::memcpy(record + 7 + image, new_bytes, image);
-    if (held != nullptr) {
+    // Written in place after the held records when they take it as they are.
+    if (uint8_t* held = held_tail(db, n); held != nullptr) {
+        make_change_record(held, n, type, position, length, old_bytes, new_bytes);
         seal_held(db, n);
-    } else if (journal_append(db, record, n) < 0) {
+    } else if (append_change_record(db, n, type, position, length, old_bytes, new_bytes) != 0) {
         return -1;
     }
     vdb_fault_point("journal.record");
