@@ -60,20 +60,25 @@ VdbScan* temp_table(VdbColumn* columns, int ncols) {
     return vdb_table_create_temp(list.data(), ncols, true);
 }
 
+// Whether a binding's value goes into a target binding as it is, copy_plain_column
+// doing what converting it would: both of one type and length, a number or a
+// text, and the target with a buffer.
+bool copies_plainly(const VdbColumn* from, const VdbColumn& target) {
+    if (from == nullptr || from->type != target.type || from->length != target.length || target.value == nullptr) {
+        return false;
+    }
+    const int t = from->type;
+    return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER || t == VDB_TYPE_REAL || t == VDB_TYPE_DOUBLE ||
+           t == VDB_TYPE_CHAR;
+}
+
 // The binding a select item copies as it is: a plain column whose binding
 // has the target's type and length (a number or a text), or null.
 const VdbColumn* plain_column_source(const VdbExpr* item, const VdbColumn& target) {
     if (item->kind != VDB_NODE_COLUMN || item->column == nullptr) return nullptr;
     const VdbColumnUsage* usage = item->column->usage;
     if (usage == nullptr || usage->grouping || usage->novalue) return nullptr;
-    const VdbColumn* from = usage->column;
-    if (from == nullptr || from->type != target.type || from->length != target.length || target.value == nullptr) {
-        return nullptr;
-    }
-    const int t = from->type;
-    const bool copied = t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER || t == VDB_TYPE_REAL ||
-                        t == VDB_TYPE_DOUBLE || t == VDB_TYPE_CHAR;
-    return copied ? from : nullptr;
+    return copies_plainly(usage->column, target) ? usage->column : nullptr;
 }
 
 // Copies a plain column's binding into a target of its type and length, as
@@ -4373,6 +4378,9 @@ int change_rows(VdbStatement* st, const char* table, VdbExpr* where, VdbQueryBlo
         vdb_entry_mark(target, 0);
         vdb_scan_test_stored_rows(scan, where, target);
         const InReadAhead read_ahead(where, target, scan);
+        // A SET value that is a constant is the same for every row: it is
+        // converted into its column for the first row changed, and kept.
+        std::vector<char> settled(static_cast<size_t>(nset));
         for (;;) {
             if (vdb_scan_fetch(scan, target->columns, target->ncols) != 0) {
                 rc = vdb_error;
@@ -4390,9 +4398,11 @@ int change_rows(VdbStatement* st, const char* table, VdbExpr* where, VdbQueryBlo
             } else {
                 // Every SET value sees the row as it was before the update.
                 for (int i = 0; i < nset && rc == 0; ++i) {
+                    if (settled[static_cast<size_t>(i)] != 0) continue;
                     VdbValue v;
                     if (vdb_eval_value(set_exprs[i], &v, 0, nullptr) != 0) rc = vdb_error;
                     else if (vdb_column_from_value(&set_columns[i], &v) != 0) rc = vdb_error;
+                    else settled[static_cast<size_t>(i)] = set_exprs[i]->kind == VDB_NODE_CONSTANT ? 1 : 0;
                 }
                 if (rc != 0) break;
                 if (vdb_scan_update(scan, set_columns, nset) != 0) {
@@ -4820,8 +4830,16 @@ int vdb_exec_insert(VdbStatement* st) {
             // of every table then.
             rc = vdb_open_scans(st, reads_target(st, table) ? nullptr : q->block->from.first);
             if (rc == 0) rc = vdb_query_open(q);
+            // Which values go into their columns as they are, settled once
+            // for every row: the others are converted.
+            std::vector<char> plain(static_cast<size_t>(ncols));
+            for (int i = 0; i < ncols; ++i) plain[static_cast<size_t>(i)] = copies_plainly(&q->select_columns[i], columns[i]);
             while (rc == 0 && (rc = vdb_query_next(q, q->select_columns)) == 0) {
                 for (int i = 0; i < ncols && rc == 0; ++i) {
+                    if (plain[static_cast<size_t>(i)] != 0) {
+                        copy_plain_column(&q->select_columns[i], &columns[i]);
+                        continue;
+                    }
                     VdbValue v;
                     vdb_value_from_column(&q->select_columns[i], &v);
                     rc = vdb_column_from_value(&columns[i], &v);

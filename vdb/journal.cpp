@@ -169,6 +169,28 @@ constexpr long kHeldCapacity = 64 * 1024;
 // (vdb_journal_flush), always before the change it undoes can reach the
 // database file; otherwise it is written at once. Returns the record's start,
 // or -1 with code 51 or 52 (code 1 when memory runs out).
+// Where a record of n bytes goes when it can follow the held records as they
+// are (the end known, room left, nothing to flush first), else null. The
+// caller writes its bytes there and seals it with seal_held.
+uint8_t* held_tail(VdbDatabase* db, size_t n) {
+    if (known_end(db) == nullptr || db->held == nullptr || db->journal_end < 0 ||
+        db->held_length + static_cast<long>(n + kBackPointer) > kHeldCapacity) {
+        return nullptr;
+    }
+    return db->held + db->held_length;
+}
+
+// Counts in the record of n bytes written at the end of the held ones: its
+// back-pointer follows it. The record's position in the journal.
+long seal_held(VdbDatabase* db, size_t n) {
+    const long start = db->journal_end;
+    vdb_put_i32(db->held + db->held_length + n, static_cast<int32_t>(start));
+    const long size = static_cast<long>(n + kBackPointer);
+    db->held_length += size;
+    db->journal_end += size;
+    return start;
+}
+
 long journal_append(VdbDatabase* db, const uint8_t* record, size_t n) {
     long* end = known_end(db);
     if (end == nullptr || n + kBackPointer > kMaxRecord) {
@@ -190,13 +212,9 @@ long journal_append(VdbDatabase* db, const uint8_t* record, size_t n) {
         *end = os_stream_length(db->journal);
         if (*end < 0) return vdb_io_failed(db->journal);
     }
-    const long start = *end;
     uint8_t* at = db->held + db->held_length;
     std::memcpy(at, record, n);
-    vdb_put_i32(at + n, static_cast<int32_t>(start));
-    db->held_length += size;
-    *end += size;
-    return start;
+    return seal_held(db, n);
 }
 
 long journal_marker(VdbDatabase* db, int type) {
@@ -855,6 +873,31 @@ void vdb_journal_forget_held(VdbDatabase* db) {
     db->journal_end = -1;
 }
 
+namespace {
+
+// Makes the n bytes of an 'I', 'M', 'D' or 'U' record at out.
+void make_change_record(uint8_t* out, size_t n, int type, int32_t position, int length, const uint8_t* old_bytes,
+                        const uint8_t* new_bytes) {
+    const size_t image = static_cast<size_t>(length);
+    out[0] = static_cast<uint8_t>(type);
+    vdb_put_i32(out + 1, position);
+    vdb_put_i16(out + 5, length);
+    const uint8_t* first = type == VDB_REC_INSERT || type == VDB_REC_MODIFY ? new_bytes : old_bytes;
+    std::memcpy(out + 7, first, image);
+    if (n > 7 + image) std::memcpy(out + 7 + image, new_bytes, image);
+}
+
+// Makes a change record that cannot follow the held records as they are and
+// appends it (kept apart so that the common case needs no record-sized stack).
+[[gnu::noinline]] int append_change_record(VdbDatabase* db, size_t n, int type, int32_t position, int length,
+                                           const uint8_t* old_bytes, const uint8_t* new_bytes) {
+    uint8_t record[7 + 2 * kMaxImage];
+    make_change_record(record, n, type, position, length, old_bytes, new_bytes);
+    return journal_append(db, record, n) < 0 ? -1 : 0;
+}
+
+}  // namespace
+
 int vdb_journal_write(VdbDatabase* db, int type, int32_t position, int length,
                       const uint8_t* old_bytes, const uint8_t* new_bytes) {
     if (db == nullptr || db->journal == nullptr) return 0;
@@ -870,19 +913,16 @@ int vdb_journal_write(VdbDatabase* db, int type, int32_t position, int length,
         vdb_error = VDB_E_INTERNAL;
         return -1;
     }
-    uint8_t record[7 + 2 * kMaxImage];
-    record[0] = static_cast<uint8_t>(type);
-    vdb_put_i32(record + 1, position);
-    vdb_put_i16(record + 5, length);
-    size_t n = 7;
-    const uint8_t* first = type == VDB_REC_INSERT || type == VDB_REC_MODIFY ? new_bytes : old_bytes;
-    std::memcpy(record + n, first, static_cast<size_t>(length));
-    n += static_cast<size_t>(length);
-    if (type == VDB_REC_UPDATE) {
-        std::memcpy(record + n, new_bytes, static_cast<size_t>(length));
-        n += static_cast<size_t>(length);
+    const size_t image = static_cast<size_t>(length);
+    const size_t n = 7 + (type == VDB_REC_UPDATE ? 2 * image : image);
+    if (begin_changes(db) != 0) return -1;
+    // Written in place after the held records when they take it as they are.
+    if (uint8_t* held = held_tail(db, n); held != nullptr) {
+        make_change_record(held, n, type, position, length, old_bytes, new_bytes);
+        seal_held(db, n);
+    } else if (append_change_record(db, n, type, position, length, old_bytes, new_bytes) != 0) {
+        return -1;
     }
-    if (append_change(db, record, n) != 0) return -1;
     vdb_fault_point("journal.record");
     return 0;
 }

@@ -303,10 +303,34 @@ int row_change_checks(VdbScan* s, bool allow_system) {
 // Appends a built row image of the table's length to the table.
 int append_row(VdbScan* s, const uint8_t* row, int length);
 
+// The scan's map of a list rows are built from, made when the list (or its
+// count) is not the one it was made for. Null with code 1.
+const int16_t* build_map(VdbScan* s, VdbColumn* list, int count) {
+    if (s->build_map != nullptr && s->build_list == list && s->build_count == count) return s->build_map;
+    if (s->build_map == nullptr) {
+        s->build_map = static_cast<int16_t*>(sm_fmalloc(sizeof(int16_t) * static_cast<size_t>(s->table->ncols)));
+        if (s->build_map == nullptr) {
+            vdb_error = VDB_E_NOMEM;
+            return nullptr;
+        }
+    }
+    vdb_delivery_map(s->table, list, count, s->build_map);
+    s->build_list = list;
+    s->build_count = count;
+    return s->build_map;
+}
+
+// Appends the row of a list. A catalog row's list is made anew for each row
+// and its bindings are found by name; any other list's through the scan's map.
 int insert_row(VdbScan* s, VdbColumn* list, int count, bool allow_system) {
     if (row_change_checks(s, allow_system) != 0) return -1;
     int length = 0;
-    const uint8_t* built = vdb_build_row(list, count, s->table, nullptr, &length);
+    const uint8_t* built = nullptr;
+    if (allow_system) {
+        built = vdb_build_row(list, count, s->table, nullptr, &length);
+    } else if (const int16_t* map = build_map(s, list, count); map != nullptr) {
+        built = vdb_build_row_mapped(list, map, s->table, nullptr, &length);
+    }
     if (built == nullptr) return -1;
     uint8_t row[VDB_ROW_SCRATCH_SIZE];
     std::memcpy(row, built, static_cast<size_t>(length));
@@ -795,6 +819,7 @@ void free_scan(VdbScan* s) {
     sm_ffree(s->keys);
     sm_ffree(s->map);
     sm_ffree(s->later_map);
+    sm_ffree(s->build_map);
     sm_ffree(s->steps);
     sm_ffree(s->later_steps);
     sm_ffree(s->row_test_data);
@@ -1594,8 +1619,10 @@ int vdb_scan_update(VdbScan* s, VdbColumn* list, int count) {
         vdb_error = VDB_E_NO_CURRENT_ROW;
         return -1;
     }
+    const int16_t* map = build_map(s, list, count);
+    if (map == nullptr) return -1;
     int length = 0;
-    const uint8_t* built = vdb_build_row(list, count, s->table, holder->bytes, &length);
+    const uint8_t* built = vdb_build_row_mapped(list, map, s->table, holder->bytes, &length);
     if (built == nullptr) return -1;
     uint8_t row[VDB_ROW_SCRATCH_SIZE];
     std::memcpy(row, built, static_cast<size_t>(length));

@@ -132,6 +132,13 @@ struct VdbScan {
     void* row_test_data;
     bool row_taken;  // the test found that the condition takes the row fetched last
     int64_t delivered;  // rows vdb_scan_fetch has made current since the scan was opened
+    // The list rows were last built from (vdb_scan_insert, vdb_scan_update)
+    // and, per table column, the index of its binding there (-1: none), made
+    // at the first row built from that list: later rows are built without
+    // looking names up.
+    const VdbColumn* build_list;
+    int build_count;
+    int16_t* build_map;
 };
 
 // ---- Catalog and descriptors -----------------------------------------------
@@ -237,6 +244,9 @@ int vdb_scan_delivered_stretches(VdbScan* s, VdbColumn* list, int count, std::ve
 // scan's current row, as at position, and is delivered into list as a fetch
 // delivers. 0, or -1 with code 1.
 int vdb_scan_hold(VdbScan* s, const uint8_t* row, int32_t position, VdbColumn* list, int count);
+// Inserts the row a list's bindings give (matched to the columns by name; a
+// column without one is null). A list given again at the same place with the
+// same count is taken to name the same columns, as a fetch's list is.
 int vdb_scan_insert(VdbScan* scan, VdbColumn* list, int count);
 // Appends the current row of source to target as it is stored: the two
 // tables' rows are laid out alike (vdb_same_row_layout). 0, or -1 with code
@@ -284,6 +294,8 @@ void vdb_scan_sort_abandon(VdbScan* s);
 // 1 when two tables have the same columns (names, types, stored widths,
 // not-null flags) in the same order, so their rows are laid out alike.
 bool vdb_same_row_layout(const VdbScan* a, const VdbScan* b);
+// Rewrites the current row with the values of a list's bindings (matched by
+// name, as vdb_scan_insert matches them); columns without one keep theirs.
 int vdb_scan_update(VdbScan* scan, VdbColumn* list, int count);
 int vdb_scan_delete(VdbScan* scan);
 int vdb_scan_close(VdbScan* scan);

@@ -26,13 +26,6 @@ int vdb_stored_width(int type, int declared_length) {
 
 // ---- Integers ---------------------------------------------------------------
 
-void vdb_put_i16(uint8_t* out, int value) {
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    magnitude &= 0x7fff;
-    out[0] = static_cast<uint8_t>((magnitude >> 8) | (value < 0 ? 0x80 : 0));
-    out[1] = static_cast<uint8_t>(magnitude);
-}
-
 int vdb_put_i16_checked(uint8_t* out, int value) {
     if (value < -VDB_SMALLINT_MAX || value > VDB_SMALLINT_MAX) {
         vdb_error = VDB_E_RANGE;
@@ -42,17 +35,9 @@ int vdb_put_i16_checked(uint8_t* out, int value) {
     return 0;
 }
 
-int vdb_put_i32(uint8_t* out, int32_t value) {
-    if (value == INT32_MIN) {
-        vdb_error = VDB_E_RANGE;
-        return -1;
-    }
-    uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
-    out[0] = static_cast<uint8_t>((magnitude >> 24) | (value < 0 ? 0x80 : 0));
-    out[1] = static_cast<uint8_t>(magnitude >> 16);
-    out[2] = static_cast<uint8_t>(magnitude >> 8);
-    out[3] = static_cast<uint8_t>(magnitude);
-    return 0;
+int vdb_put_i32_refused() {
+    vdb_error = VDB_E_RANGE;
+    return -1;
 }
 
 

@@ -52,8 +52,16 @@ int vdb_stored_width(int type, int declared_length);
 
 // ---- Integers ---------------------------------------------------------------
 
-// Writes value as i16; the magnitude is cut to 15 bits.
-void vdb_put_i16(uint8_t* out, int value);
+// Writes value as i16; the magnitude is cut to 15 bits. (Inline, as the
+// readers are: rows and journal records are written through these for every
+// value.)
+inline void vdb_put_i16(uint8_t* out, int value) {
+    const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    // The sign and magnitude as one word, stored high byte first (one store).
+    const uint32_t word = (magnitude & 0x7fff) | (value < 0 ? 0x8000u : 0u);
+    out[0] = static_cast<uint8_t>(word >> 8);
+    out[1] = static_cast<uint8_t>(word);
+}
 // Writes value as i16; -1 with code 29 (nothing written) outside -32767..32767.
 int vdb_put_i16_checked(uint8_t* out, int value);
 // Sign and magnitude, the sign in the top bit (inline: rows and sort
@@ -62,8 +70,19 @@ inline int16_t vdb_get_i16(const uint8_t* in) {
     int magnitude = ((in[0] & 0x7f) << 8) | in[1];
     return static_cast<int16_t>((in[0] & 0x80) ? -magnitude : magnitude);
 }
+// Code 29 for an integer without an i32 form; -1.
+int vdb_put_i32_refused();
 // Writes value as i32; -1 with code 29 (nothing written) for -2147483648.
-int vdb_put_i32(uint8_t* out, int32_t value);
+inline int vdb_put_i32(uint8_t* out, int32_t value) {
+    if (value == INT32_MIN) return vdb_put_i32_refused();
+    const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
+    const uint32_t word = magnitude | (value < 0 ? 0x80000000u : 0u);
+    out[0] = static_cast<uint8_t>(word >> 24);
+    out[1] = static_cast<uint8_t>(word >> 16);
+    out[2] = static_cast<uint8_t>(word >> 8);
+    out[3] = static_cast<uint8_t>(word);
+    return 0;
+}
 inline int32_t vdb_get_i32(const uint8_t* in) {
     // One load of the four bytes, most significant first.
     uint32_t bits = 0;

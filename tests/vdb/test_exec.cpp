@@ -1577,6 +1577,46 @@ TEST_F(ExecTest, ResultsAndRefusedValuesCaseByCase) {
     expect_results(kCases);
 }
 
+// Rows written by INSERT ... SELECT (values of their column's type and
+// length copied as they are, the others converted; a column list in another
+// order than the table's) and by UPDATE with constant SET values (settled at
+// the first row changed): the same rows and codes as a value converted for
+// each row gives, a refusal only when a row is changed.
+TEST_F(ExecTest, WrittenRowsCaseByCase) {
+    const char* kSetup[] = {
+        "CREATE TABLE src (i INT, d DOUBLE, c CHAR(4))",
+        "CREATE TABLE same (i INT, d DOUBLE, c CHAR(4))",
+        "CREATE TABLE other (i DOUBLE, d INT, c CHAR(2))",
+        "CREATE TABLE kept (a INT NOT NULL, t DATETIME, n CHAR(3))",
+        "INSERT INTO src VALUES (1, 2.5, 'abcd')", "INSERT INTO src VALUES (NULL, NULL, NULL)",
+        "INSERT INTO src VALUES (-3, -0.25, 'x')",
+        "INSERT INTO kept VALUES (1, '2020/01/02 03:04:05', 'p')", "INSERT INTO kept VALUES (2, NULL, 'q')",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    const ResultCase kCases[] = {
+        {"values of their columns' types copied", "INSERT INTO same SELECT i, d, c FROM src", 0, {}},
+        {"... read back as they were", "SELECT i, d, c FROM same", 0,
+         {"1|2.500000|abcd", "NULL|NULL|NULL", "-3|-0.250000|x"}},
+        {"values converted to other types", "INSERT INTO other SELECT i, d, c FROM src", 0, {}},
+        {"... read back converted", "SELECT i, d, c FROM other", 0,
+         {"1.000000|2|ab", "NULL|NULL|NULL", "-3.000000|0|x"}},
+        {"a column list in another order", "INSERT INTO same (c, i) SELECT c, i + 10 FROM src WHERE i > 0", 0, {}},
+        {"... fills the named columns, the others null", "SELECT i, d, c FROM same WHERE i > 10", 0,
+         {"11|NULL|abcd"}},
+        {"a constant NULL into a NOT NULL column, no row taken", "UPDATE kept SET a = NULL WHERE a > 5", 0, {}},
+        {"... a row taken, refused", "UPDATE kept SET n = 'z', a = NULL", VDB_E_NULL_NOT_NULL, {}},
+        {"a text that is no date-time, no row taken", "UPDATE kept SET t = 'never' WHERE a > 5", 0, {}},
+        {"... a row taken, refused", "UPDATE kept SET t = 'never'", VDB_E_BAD_DATETIME, {}},
+        {"the refused changes stored nothing", "SELECT a, t, n FROM kept", 0,
+         {"1|2020/01/02 03:04:05|p", "2|NULL|q"}},
+        {"constants cut and converted beside an expression", "UPDATE kept SET n = 'longer', a = a * 10, t = '2021/03/04 05:06:07'",
+         0, {}},
+        {"... on every row", "SELECT a, t, n FROM kept", 0,
+         {"10|2021/03/04 05:06:07|lon", "20|2021/03/04 05:06:07|lon"}},
+    };
+    expect_results(kCases);
+}
+
 // GROUP BY over one table, grouped by hashing where it can be (with ORDER
 // BY, the rows all made and then sorted), against the same query joined
 // with a one-row table (grouped by sorting): the same rows in the same

@@ -106,6 +106,61 @@ TEST_F(JournalTest, RecordsAndBackPointersOfASmallSession) {
               (Bytes{0, 0, 0, 0, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00}));
 }
 
+// The rows' records of a session on a committed row 5 at 3078, every byte: an
+// update to 6 ('U': old and new bytes), an insert of 7 that the statement
+// rolls back ('I' and the page's row count 'M', then 'r'), and a delete of the
+// row ('D': its old bytes).
+TEST_F(JournalTest, RecordsOfAnUpdateARolledBackInsertAndADelete) {
+    VdbDatabase* db = with_table();
+    ASSERT_EQ(insert_values(db, "t", "a", {5}), 0);
+    finish(db);
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(vdb_tx_begin(db), 0);
+    int32_t a = 0;
+    VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+    auto change_the_row = [&](bool remove) {
+        ASSERT_EQ(vdb_stmt_begin(db), 0);
+        VdbScan* s = vdb_scan_open(db, "t", list, 1);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(vdb_scan_fetch(s, list, 1), 0);
+        a = 6;
+        ASSERT_EQ(remove ? vdb_scan_delete(s) : vdb_scan_update(s, list, 1), 0);
+        ASSERT_EQ(vdb_scan_close(s), 0);
+        ASSERT_EQ(vdb_stmt_commit(db), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(change_the_row(false));
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    ASSERT_EQ(insert_values(db, "t", "a", {7}), 0);
+    ASSERT_EQ(vdb_stmt_rollback(db), 0);
+    ASSERT_NO_FATAL_FAILURE(change_the_row(true));
+    ASSERT_EQ(vdb_journal_flush(db), 0);
+    const Bytes expected = {
+        'V', 'D', 'B', 'J', 0x00, 0x01, 0x00, 0x01,
+        'B', 0x00, 0x00, 0x00, 0x08,                                // 8: transaction begin
+        'b', 0x00, 0x00, 0x00, 0x0d,                                // 13: statement begin
+        'U', 0x00, 0x00, 0x0c, 0x06, 0x00, 0x07,                    // 18: the row at 3078,
+        0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00,                   //     old
+        0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00,                   //     and new
+        0x00, 0x00, 0x00, 0x12,
+        'c', 0x00, 0x00, 0x00, 0x2b,                                // 43: statement commit
+        'b', 0x00, 0x00, 0x00, 0x30,                                // 48: statement begin
+        'I', 0x00, 0x00, 0x0c, 0x0d, 0x00, 0x07,                    // 53: the row at 3085
+        0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x35,
+        'M', 0x00, 0x00, 0x0c, 0x04, 0x00, 0x02, 0x00, 0x02,        // 71: row count 2
+        0x00, 0x00, 0x00, 0x47,
+        'r', 0x00, 0x00, 0x00, 0x54,                                // 84: statement rolled back
+        'b', 0x00, 0x00, 0x00, 0x59,                                // 89: statement begin
+        'D', 0x00, 0x00, 0x0c, 0x06, 0x00, 0x07,                    // 94: the row at 3078, old
+        0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x5e,
+        'c', 0x00, 0x00, 0x00, 0x70,                                // 112: statement commit
+    };
+    EXPECT_EQ(journal(), expected);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    EXPECT_TRUE(column_values(db, "t", "a").empty());
+    ASSERT_EQ(vdb_db_close(db), 0);
+}
+
 // A transaction that changes nothing writes nothing: its first change takes
 // the writer lock and the 'B' the journal rests with.
 TEST_F(JournalTest, EachOpenKeepsThePreviousJournal) {

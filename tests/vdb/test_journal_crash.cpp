@@ -745,4 +745,107 @@ TEST_F(CrashTest, APowerLossWhileACommitReusesFreePagesLeavesTheFreeListApartFro
     }
 }
 
+// A transaction updates every row of four pages, deletes every row of four
+// others and inserts pages of new rows, one statement each, so that the
+// journal holds whole pages of each kind of row record. The changed pages lie
+// apart (their writes go into the file in runs of their own), and the commit
+// is a small checked one or one of more pages than a check names. At every write, flush, sync and
+// cut of either file a power loss is taken: the next open finds the
+// committed rows or the transaction's, and after the commit returned the
+// transaction's.
+TEST_F(CrashTest, APowerLossAcrossRecordsOfWholePagesOfRowsLeavesTheOldOrTheNewRows) {
+    struct SizeCase {
+        const char* what;
+        int new_rows;
+    };
+    const SizeCase cases[] = {
+        {"a small commit, checked", 9 * 5},
+        {"a commit of more pages than a check names", 9 * 100},
+    };
+    VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER), column("pad", VDB_TYPE_CHAR, 93)};
+    auto page_of_row = [](int32_t v) { return v / 9; };
+    auto updated = [&](int32_t v) { return page_of_row(v) % 24 < 2; };
+    auto deleted = [&](int32_t v) { return page_of_row(v) % 24 == 12 || page_of_row(v) % 24 == 13; };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"db", "j0db", "j1db"}) std::remove(path(name).c_str());
+        VdbDatabase* db = fresh();
+        ASSERT_NE(db, nullptr);
+        ASSERT_EQ(vdb_create_table(db, "t", cols, 2, nullptr), 0);
+        const Values before = range(0, 9 * 48);
+        ASSERT_EQ(insert_values(db, "t", "a", before), 0);
+        finish(db);
+        Values after;
+        for (int32_t v : before) {
+            if (updated(v)) after.push_back(v + kUpdateOffset);
+            else if (!deleted(v)) after.push_back(v);
+        }
+        for (int32_t v : range(0, c.new_rows)) after.push_back(2 * kUpdateOffset + v);
+
+        db = reopen();
+        ASSERT_NE(db, nullptr);
+        g_steps = StepRecorder{db, path("db"), path("j1db"), ost_test::read_file(path("j1db")),
+                               ost_test::read_file(path("db")), {}, {}};
+        os_io_fault_hook = record_step;
+        int32_t a = 0;
+        VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+        for (int statement = 0; statement < 3; ++statement) {
+            ASSERT_EQ(vdb_stmt_begin(db), 0);
+            VdbScan* s = vdb_scan_open(db, "t", list, 1);
+            ASSERT_NE(s, nullptr);
+            if (statement < 2) {
+                while (vdb_scan_fetch(s, list, 1) == 0) {
+                    if (statement == 0 && updated(a)) {
+                        a += kUpdateOffset;
+                        ASSERT_EQ(vdb_scan_update(s, list, 1), 0);
+                    } else if (statement == 1 && deleted(a)) {
+                        ASSERT_EQ(vdb_scan_delete(s), 0);
+                    }
+                }
+            } else {
+                for (int32_t v : range(0, c.new_rows)) {
+                    a = 2 * kUpdateOffset + v;
+                    ASSERT_EQ(vdb_scan_insert(s, list, 1), 0);
+                }
+            }
+            vdb_scan_close(s);
+            ASSERT_EQ(vdb_stmt_commit(db), 0);
+        }
+        ASSERT_EQ(vdb_tx_commit(db), 0);
+        os_io_fault_hook = nullptr;
+        const size_t made = g_steps.states.size();
+        g_steps.seen.clear();
+        g_steps.take();
+        g_steps.db = nullptr;
+        ASSERT_EQ(vdb_db_close(db), 0);
+        ASSERT_GT(made, 1u);
+
+        const std::string crash = path("crash");
+        std::filesystem::create_directories(crash);
+        int olds = 0, news = 0;
+        for (size_t i = 0; i < g_steps.states.size(); ++i) {
+            SCOPED_TRACE("state " + std::to_string(i) + " of " + std::to_string(g_steps.states.size()));
+            const DiskState& state = g_steps.states[i];
+            ASSERT_NO_FATAL_FAILURE(write_bytes(crash + "/db", state.file));
+            ASSERT_NO_FATAL_FAILURE(write_bytes(crash + "/j1db", state.journal));
+            std::remove((crash + "/j0db").c_str());
+            VdbDatabase* opened = vdb_db_open("db", (crash + "/").c_str());
+            ASSERT_NE(opened, nullptr) << vdb_error;
+            ASSERT_EQ(vdb_tx_begin(opened), 0);
+            const Values rows = column_values(opened, "t", "a");
+            EXPECT_EQ(vdb_error, 0);
+            EXPECT_TRUE(rows == before || rows == after) << rows.size() << " rows";
+            if (i >= made) {
+                EXPECT_EQ(rows, after);
+            }
+            ++(rows == after ? news : olds);
+            ASSERT_EQ(vdb_db_close(opened), 0);
+            ASSERT_NO_FATAL_FAILURE(expect_sound_catalog(crash + "/"));
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(olds, 0);
+        EXPECT_GT(news, 0);
+    }
+}
+
 }  // namespace
