@@ -1875,7 +1875,7 @@ public:
                                          return true;
                                      }) &&
                         sources_cover();
-        held_kept_ = kept_ && !sources_kept_ && fors_count_ == 0 && held_take();
+        held_kept_ = kept_ && !sources_kept_ && held_take();
         places_take(context, ops, head, end);
         return loaded;
     }
@@ -1980,7 +1980,7 @@ public:
     // variable of a global's name in this frame. What rebind would find,
     // without making the body's ready runs again. False when it does not
     // hold.
-    bool moved_by_places(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end) {
+    bool moved_by_places(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end, ZelBlock* loops) {
         const ZelFrame* frame = context->frame;
         if (!kept_ || !places_kept_ || head != head_ || end != end_ || frame == nullptr || !places_fit(frame) ||
             (frame->kind & ZEL_FRAME_OUTSIDE) != 0 || frame->procedure != places_procedure_ ||
@@ -2012,6 +2012,24 @@ public:
                 return false;
             moved = moved || variable != rebound_now_[d];
             next[d] = variable;
+        }
+        // The for loops of the body: their blocks in this run, each given
+        // its name's parse when its statement has not run in it yet.
+        for (int n = 0; n < fors_count_; ++n) {
+            ZelBlock* block = &loops[fors_[n].index];
+            if (block->variable == nullptr) {
+                auto* parse = static_cast<ItemRefParse*>(sm_fmalloc(sizeof(ItemRefParse)));
+                if (parse == nullptr) return false;
+                *parse = fors_[n].named;
+                parse->result = nullptr;
+                block->variable = parse;
+                block->plain = true;
+            }
+            if (!block->plain) return false;
+        }
+        for (int n = 0; n < fors_count_; ++n) {
+            fors_[n].block = &loops[fors_[n].index];
+            fors_[n].parse = fors_[n].block->variable;
         }
         if (moved) rebound_apply();
         kept_binding_ = zel_binding_generation;
@@ -2052,6 +2070,7 @@ public:
             to(&text.target);
             to(&text.source);
         }
+        for (int n = 0; n < fors_count_; ++n) to(&fors_[n].variable);
         for (int d = 0; d < distinct; ++d) rebound_now_[d] = rebound_next_[d];
     }
     // Notes every variable the instructions taken apart hold as one of
@@ -2089,6 +2108,7 @@ public:
             note(text.target);
             note(text.source);
         }
+        for (int n = 0; n < fors_count_; ++n) note(fors_[n].variable);
         return fits;
     }
     // Whether every variable the instructions taken apart hold is among
@@ -2352,6 +2372,10 @@ private:
     // name it was parsed from and the variable that name stands for (a
     // frame's own local, register k), and the block as the for statement
     // and its step leave it (fresh, made by load; the step aside).
+    // In another frame (see moved_by_places) the block is the one of the
+    // loop's place (index) in that run, and the parse that frame's block
+    // holds, or a copy of the set-up's (named) given to a block that has
+    // none yet.
     struct ForLoop {
         ZelBlock* block;
         ItemRefParse* parse;
@@ -2359,6 +2383,8 @@ private:
         int k;
         ZelStatement* head;   // the statement after the step
         ZelBlock fresh;
+        int index;
+        ItemRefParse named;
     };
     static constexpr int kForsMax = 4;
     ForLoop fors_[kForsMax];
@@ -3318,7 +3344,8 @@ private:
             const char* start = txt_skip_blanks(txt_skip_blanks(after) + 1);
             if (*start == '\0') return kFailsForBinding;
             if (const Setup value = value_op(&at.statement->compiled, start, op); value != kReady) return value;
-            fors_[fors_count_] = ForLoop{block, block->variable, variable, k, ops[p + 1].statement->next, ZelBlock{}};
+            fors_[fors_count_] = ForLoop{block,     block->variable, variable,    k, ops[p + 1].statement->next,
+                                         ZelBlock{}, at.loop,         *block->variable};
             op->form = kFormFor;
             op->target = k;
             op->fors = fors_count_++;
@@ -4558,9 +4585,9 @@ unsigned long register_rounds_entered = 0;
 // when they did not run or stopped at the head (out of line: rounds_run's
 // own rounds stay as they are).
 [[gnu::noinline]] long rounds_moved_run(ZelExecContext* context, const ZelOp* ops, size_t head, size_t end,
-                                        const ZelBlock* loop, ReadyRun* ready, LastRun* last) {
+                                        ZelBlock* loops, const ZelBlock* loop, ReadyRun* ready, LastRun* last) {
     RegisterRounds* rounds = ready[head].rounds.get();
-    if (!rounds->moved_by_places(context, ops, head, end)) return kRoundsOn;
+    if (!rounds->moved_by_places(context, ops, head, end, loops)) return kRoundsOn;
     if (rounds->load(context, loop, end - head) == RegisterRounds::kReady) {
         ++register_rounds_entered;
         if (const long next = rounds->run(ops, head, end, last); next != kRoundsOn) {
@@ -4589,7 +4616,7 @@ unsigned long register_rounds_entered = 0;
     RegisterRounds* const kept = ready[head].rounds.get();
     const bool checked = kept != nullptr && kept->ready_checked();
     if (!checked && kept != nullptr && kept->places_ready() && ready[head].rounds_wait == 0) {
-        if (const long next = rounds_moved_run(context, ops, head, end, loop, ready, last); next != kRoundsOn) {
+        if (const long next = rounds_moved_run(context, ops, head, end, loops, loop, ready, last); next != kRoundsOn) {
             return next;
         }
     }
