@@ -1944,7 +1944,6 @@ public:
         places_kept_ = (sources_kept_ || held_kept_) && frame != nullptr && (frame->kind & ZEL_FRAME_OUTSIDE) == 0;
         places_fixed_ = places_kept_ && frame->declared_fixed;
         places_shape_ = places_kept_ ? zel_frame_shape(frame) : 0;
-        places_names_.clear();
         for (int d = 0; places_kept_ && d < distinct_count_; ++d) {
             const ZelVariable* variable = rebound_now_[d];
             places_[d] = -1;
@@ -1955,8 +1954,7 @@ public:
             places_kept_ = places_[d] >= 0;
             // (Compared in a frame whose places are not known to fit, see
             // moved_by_places.)
-            places_name_at_[d] = places_names_.size();
-            places_names_.append(variable->name, std::strlen(variable->name) + 1);
+            places_names_[d] = variable->name;
         }
         // A variable that is no local stands for the same in another frame
         // only where its name finds no local or module variable there
@@ -2017,10 +2015,7 @@ public:
                 return false;
             // Where the places are not known to hold the same names, the
             // local there must be of the name the set-up's was.
-            if (!by_places && (variable->hash != a.hash ||
-                               std::strcmp(places_names_.c_str() + places_name_at_[d], variable->name) != 0)) {
-                return false;
-            }
+            if (!by_places && (variable->hash != a.hash || places_names_[d] != variable->name)) return false;
             moved = moved || variable != rebound_now_[d];
             next[d] = variable;
         }
@@ -2514,9 +2509,7 @@ private:
     uint64_t places_shape_ = 0;
     // The name of each local among the sources, for a frame whose places
     // are not known to hold the same names (see places_fit).
-    // (Each ends in a zero byte, from places_name_at_[d] on.)
-    std::string places_names_;
-    size_t places_name_at_[kReboundMax];
+    std::string places_names_[kReboundMax];
     const void* places_module_ = nullptr;
     uint64_t places_shared_moves_ = 0;
     uint64_t places_globals_ = 0;
@@ -4633,9 +4626,7 @@ unsigned long register_rounds_made = 0;
     ZelBlock* const loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
     RegisterRounds* const kept = ready[head].rounds.get();
     const bool checked = kept != nullptr && kept->ready_checked();
-    // (In the binding the rounds were loaded in last, the ready runs of
-    // the body are looked at below, which costs less where they hold.)
-    if (!checked && kept != nullptr && kept->places_ready() && !kept->kept() && ready[head].rounds_wait == 0) {
+    if (!checked && kept != nullptr && kept->places_ready() && ready[head].rounds_wait == 0) {
         if (const long next = rounds_moved_run(context, ops, head, end, loops, loop, ready, last); next != kRoundsOn) {
             return next;
         }
