@@ -1932,18 +1932,18 @@ public:
         kept_binding_ = zel_binding_generation;
         return true;
     }
-    // Notes what moved_by_places needs: the place of each local among the
-    // sources in the frame's declared locals and its name (another frame of
-    // the procedure holds the same local there where its locals are fixed
-    // or of the same shape, see places_fit, else where a local of that name
-    // stands there; the others, globals, stand for the same in every frame
-    // while no name may have been bound anew otherwise), and the compiled
-    // form of each instruction of the body.
+    // Notes what moved_by_places needs: in a frame whose locals stand at
+    // the same places in every call of its procedure (declared_fixed), or
+    // whose locals have a known shape (see places_fit), the place of each
+    // local among the sources (the others, globals, stand for the same in
+    // every such frame while no name may have been bound anew otherwise),
+    // and the compiled form of each instruction of the body.
     void places_take(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end) {
         const ZelFrame* frame = context->frame;
         places_kept_ = (sources_kept_ || held_kept_) && frame != nullptr && (frame->kind & ZEL_FRAME_OUTSIDE) == 0;
         places_fixed_ = places_kept_ && frame->declared_fixed;
         places_shape_ = places_kept_ ? zel_frame_shape(frame) : 0;
+        places_kept_ = places_fixed_ || places_shape_ != 0;
         for (int d = 0; places_kept_ && d < distinct_count_; ++d) {
             const ZelVariable* variable = rebound_now_[d];
             places_[d] = -1;
@@ -1952,9 +1952,6 @@ public:
                 if (frame->declared[at] == variable) places_[d] = at;
             }
             places_kept_ = places_[d] >= 0;
-            // (Compared in a frame whose places are not known to fit, see
-            // moved_by_places.)
-            places_names_[d] = variable->name;
         }
         // A variable that is no local stands for the same in another frame
         // only where its name finds no local or module variable there
@@ -1984,7 +1981,7 @@ public:
     // hold.
     bool moved_by_places(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end, ZelBlock* loops) {
         const ZelFrame* frame = context->frame;
-        if (!kept_ || !places_kept_ || head != head_ || end != end_ || frame == nullptr ||
+        if (!kept_ || !places_kept_ || head != head_ || end != end_ || frame == nullptr || !places_fit(frame) ||
             (frame->kind & ZEL_FRAME_OUTSIDE) != 0 || frame->procedure != places_procedure_ ||
             places_globals_ != zel_globals_generation || kept_names_ != scr_names_generation ||
             places_screen_ != scr_current() || places_ldb_ != ldb_generation() || !zel_var_hooks_installed()) {
@@ -1997,7 +1994,6 @@ public:
                 return false;
             }
         }
-        const bool by_places = places_fit(frame);
         const int distinct = distinct_count_;
         ZelVariable** next = rebound_next_;
         bool moved = false;
@@ -2013,9 +2009,6 @@ public:
             const Declared& a = declared_[d];
             if (!variable->frame_local || a.size != variable->size || a.occurrences != variable->occurrences)
                 return false;
-            // Where the places are not known to hold the same names, the
-            // local there must be of the name the set-up's was.
-            if (!by_places && (variable->hash != a.hash || places_names_[d] != variable->name)) return false;
             moved = moved || variable != rebound_now_[d];
             next[d] = variable;
         }
@@ -2507,9 +2500,6 @@ private:
     // shape, module table and zel_binding_shared_moves then (see places_fit).
     bool places_fixed_ = false;
     uint64_t places_shape_ = 0;
-    // The name of each local among the sources, for a frame whose places
-    // are not known to hold the same names (see places_fit).
-    std::string places_names_[kReboundMax];
     const void* places_module_ = nullptr;
     uint64_t places_shared_moves_ = 0;
     uint64_t places_globals_ = 0;

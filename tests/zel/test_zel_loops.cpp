@@ -1599,12 +1599,13 @@ const KeptRoundsCase kKeptRoundsCases[] = {
      "proc later(a)\n"
      "  vars k\n"
      "  a = a * 2\n"
-     "  vars u, t[3]\n"
+     "  vars u, t\n"
      "  u = 0\n"
+     "  t = 0\n"
      "  for k = 1 while k <= 5{C} step 1\n"
      "  {\n"
-     "    t[(k & 1) + 1] = u\n"
-     "    u = u + a * k - t[1]\n"
+     "    u = u + a * k - t\n"
+     "    t = k\n"
      "  }\n"
      "  return u\n"
      "string proc run\n"
@@ -1613,7 +1614,7 @@ const KeptRoundsCase kKeptRoundsCases[] = {
      "  for r = 1 while r <= 24 step 1\n"
      "    s = s ## later(r) ## \",\"\n"
      "  return s\n",
-     "10,20,30,40,50,60,70,80,90,100,110,120,130,140,150,160,170,180,190,200,210,220,230,240,", 3, 20},
+     "20,50,80,110,140,170,200,230,260,290,320,350,380,410,440,470,500,530,560,590,620,650,680,710,", 3, 20},
     {"locals declared in some calls only, an array of another count",
      "proc shapes(x)\n"
      "  vars k, u\n"
