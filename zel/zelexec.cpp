@@ -1875,6 +1875,7 @@ public:
                                          return true;
                                      }) &&
                         sources_cover();
+        held_kept_ = kept_ && !sources_kept_ && held_take();
         places_take(context, ops, head, end);
         return loaded;
     }
@@ -1932,15 +1933,17 @@ public:
         return true;
     }
     // Notes what moved_by_places needs: in a frame whose locals stand at
-    // the same places in every call of its procedure (declared_fixed),
-    // the place of each local among the sources (the others, globals and
-    // module variables, stand for the same in every such frame while no
-    // name may have been bound anew otherwise), and the compiled form of
-    // each instruction of the body.
+    // the same places in every call of its procedure (declared_fixed), or
+    // whose locals have a known shape (see places_fit), the place of each
+    // local among the sources (the others, globals, stand for the same in
+    // every such frame while no name may have been bound anew otherwise),
+    // and the compiled form of each instruction of the body.
     void places_take(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end) {
         const ZelFrame* frame = context->frame;
-        places_kept_ =
-            sources_kept_ && frame != nullptr && frame->declared_fixed && (frame->kind & ZEL_FRAME_OUTSIDE) == 0;
+        places_kept_ = (sources_kept_ || held_kept_) && frame != nullptr && (frame->kind & ZEL_FRAME_OUTSIDE) == 0;
+        places_fixed_ = places_kept_ && frame->declared_fixed;
+        places_shape_ = places_kept_ ? zel_frame_shape(frame) : 0;
+        places_kept_ = places_fixed_ || places_shape_ != 0;
         for (int d = 0; places_kept_ && d < distinct_count_; ++d) {
             const ZelVariable* variable = rebound_now_[d];
             places_[d] = -1;
@@ -1961,22 +1964,24 @@ public:
         for (size_t p = head; p < end; ++p)
             compiled_[p - head] = ops[p].statement != nullptr ? ops[p].statement->compiled : nullptr;
         places_procedure_ = frame->procedure;
+        places_module_ = frame->module_variables;
+        places_shared_moves_ = zel_binding_shared_moves;
         places_globals_ = zel_globals_generation;
         places_screen_ = scr_current();
         places_ldb_ = ldb_generation();
     }
     // Points the instructions taken apart at the locals of the current
     // frame, a frame of the same procedure whose locals stand at the same
-    // places as the set-up's (see places_take), where no name can have
+    // places as the set-up's (see places_take, places_fit), where no name can have
     // come to stand for another variable since: the procedure's
     // statements compiled as they were, for settings that hold, the global
     // table and the world of names as they were, and no local or module
     // variable of a global's name in this frame. What rebind would find,
     // without making the body's ready runs again. False when it does not
     // hold.
-    bool moved_by_places(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end) {
+    bool moved_by_places(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end, ZelBlock* loops) {
         const ZelFrame* frame = context->frame;
-        if (!kept_ || !places_kept_ || head != head_ || end != end_ || frame == nullptr || !frame->declared_fixed ||
+        if (!kept_ || !places_kept_ || head != head_ || end != end_ || frame == nullptr || !places_fit(frame) ||
             (frame->kind & ZEL_FRAME_OUTSIDE) != 0 || frame->procedure != places_procedure_ ||
             places_globals_ != zel_globals_generation || kept_names_ != scr_names_generation ||
             places_screen_ != scr_current() || places_ldb_ != ldb_generation() || !zel_var_hooks_installed()) {
@@ -2007,9 +2012,37 @@ public:
             moved = moved || variable != rebound_now_[d];
             next[d] = variable;
         }
+        // The for loops of the body: their blocks in this run, each given
+        // its name's parse when its statement has not run in it yet.
+        for (int n = 0; n < fors_count_; ++n) {
+            ZelBlock* block = &loops[fors_[n].index];
+            if (block->variable == nullptr) {
+                auto* parse = static_cast<ItemRefParse*>(sm_fmalloc(sizeof(ItemRefParse)));
+                if (parse == nullptr) return false;
+                *parse = fors_[n].named;
+                parse->result = nullptr;
+                block->variable = parse;
+                block->plain = true;
+            }
+            if (!block->plain) return false;
+        }
+        for (int n = 0; n < fors_count_; ++n) {
+            fors_[n].block = &loops[fors_[n].index];
+            fors_[n].parse = fors_[n].block->variable;
+        }
         if (moved) rebound_apply();
         kept_binding_ = zel_binding_generation;
         return true;
+    }
+    // Whether the frame holds the set-up's locals at the places noted:
+    // every frame of a procedure whose locals are fixed does, and so does
+    // a frame whose locals have the set-up frame's shape (the same names
+    // declared in the same order, see zel_frame_shape) under the same
+    // module table while no change has moved the bindings of every frame.
+    bool places_fit(const ZelFrame* frame) const {
+        return (places_fixed_ && frame->declared_fixed) ||
+               (places_shape_ != 0 && zel_frame_shape(frame) == places_shape_ &&
+                frame->module_variables == places_module_ && places_shared_moves_ == zel_binding_shared_moves);
     }
     // Moves every variable the instructions hold from rebound_now_ to the
     // one in its place in rebound_next_.
@@ -2030,7 +2063,52 @@ public:
         for (int m = 0; m < nodes_count_; ++m) to(&nodes_[m].array);
         for (size_t p = 0; p < end_ - head_; ++p) to(&ops_[p].array);
         for (int pc = 0; code_made_ && pc < code_count_; ++pc) to(&code_[pc].array);
+        for (int t = 0; t < texts_count_; ++t) {
+            TextOp& text = texts_[static_cast<size_t>(t)];
+            for (CalcTextFlat::Side& side : text.flat.sides) to(&side.variable);
+            to(&text.target);
+            to(&text.source);
+        }
+        for (int n = 0; n < fors_count_; ++n) to(&fors_[n].variable);
         for (int d = 0; d < distinct; ++d) rebound_now_[d] = rebound_next_[d];
+    }
+    // Notes every variable the instructions taken apart hold as one of
+    // distinct_count_ (what moved_by_places points at another frame's),
+    // for a body whose sources rebind does not take (comparisons and
+    // stores of texts). False where there are too many, or an instruction
+    // holds a run bound in the set-up's frame (a store of a lone name's
+    // text, see texts_store_op).
+    bool held_take() {
+        distinct_count_ = 0;
+        bool fits = true;
+        auto note = [&](ZelVariable* variable) {
+            if (variable == nullptr || !fits) return;
+            for (int d = 0; d < distinct_count_; ++d) {
+                if (rebound_now_[d] == variable) return;
+            }
+            if (distinct_count_ == kReboundMax) {
+                fits = false;
+                return;
+            }
+            declared_[distinct_count_] =
+                Declared{variable->frame_local, variable->size, variable->occurrences, variable->hash};
+            rebound_now_[distinct_count_++] = variable;
+        };
+        for (int k = 0; k < count_; ++k) note(variables_[k]);
+        for (int m = 0; m < lengths_count_; ++m) note(lengths_[m]);
+        for (int m = 0; m < arrays_count_; ++m) note(arrays_[m].array);
+        for (int m = 0; m < nodes_count_; ++m) note(nodes_[m].array);
+        for (size_t p = 0; p < end_ - head_; ++p) note(ops_[p].array);
+        for (int pc = 0; code_made_ && pc < code_count_; ++pc) note(code_[pc].array);
+        for (int t = 0; t < texts_count_; ++t) {
+            const TextOp& text = texts_[static_cast<size_t>(t)];
+            if (text.store.compiled != nullptr) return false;
+            for (const CalcTextFlat::Side& side : text.flat.sides) note(side.variable);
+            note(text.target);
+            note(text.source);
+        }
+        for (int n = 0; n < fors_count_; ++n) note(fors_[n].variable);
+        return fits;
     }
     // Whether every variable the instructions taken apart hold is among
     // the sources (what rebind moves).
@@ -2293,6 +2371,10 @@ private:
     // name it was parsed from and the variable that name stands for (a
     // frame's own local, register k), and the block as the for statement
     // and its step leave it (fresh, made by load; the step aside).
+    // In another frame (see moved_by_places) the block is the one of the
+    // loop's place (index) in that run, and the parse that frame's block
+    // holds, or a copy of the set-up's (named) given to a block that has
+    // none yet.
     struct ForLoop {
         ZelBlock* block;
         ItemRefParse* parse;
@@ -2300,6 +2382,8 @@ private:
         int k;
         ZelStatement* head;   // the statement after the step
         ZelBlock fresh;
+        int index;
+        ItemRefParse named;
     };
     static constexpr int kForsMax = 4;
     ForLoop fors_[kForsMax];
@@ -2390,6 +2474,9 @@ private:
     };
     std::vector<Source> sources_;
     bool sources_kept_ = false;
+    // The variables the instructions hold were noted by held_take instead
+    // (sources_kept_ false): moved_by_places alone may take them.
+    bool held_kept_ = false;
     static constexpr int kReboundMax = 96;
     int distinct_count_ = 0;
     ZelVariable* rebound_now_[kReboundMax];
@@ -2409,6 +2496,12 @@ private:
     int places_[kReboundMax];
     std::vector<CalcCompiled*> compiled_;
     const ZelProcedure* places_procedure_ = nullptr;
+    // The set-up frame's locals were fixed (declared_fixed); else their
+    // shape, module table and zel_binding_shared_moves then (see places_fit).
+    bool places_fixed_ = false;
+    uint64_t places_shape_ = 0;
+    const void* places_module_ = nullptr;
+    uint64_t places_shared_moves_ = 0;
     uint64_t places_globals_ = 0;
     const ScreenRecord* places_screen_ = nullptr;
     int32_t places_ldb_ = 0;
@@ -3293,7 +3386,8 @@ private:
             const char* start = txt_skip_blanks(txt_skip_blanks(after) + 1);
             if (*start == '\0') return kFailsForBinding;
             if (const Setup value = value_op(&at.statement->compiled, start, op); value != kReady) return value;
-            fors_[fors_count_] = ForLoop{block, block->variable, variable, k, ops[p + 1].statement->next, ZelBlock{}};
+            fors_[fors_count_] = ForLoop{block,     block->variable, variable,    k, ops[p + 1].statement->next,
+                                         ZelBlock{}, at.loop,         *block->variable};
             op->form = kFormFor;
             op->target = k;
             op->fors = fors_count_++;
@@ -4567,8 +4661,10 @@ private:
 #undef ZEL_ROUNDS_OPERATORS
 void RegisterRoundsFree::operator()(RegisterRounds* rounds) const { delete rounds; }
 
-// The register rounds started (see zel_exec_register_rounds).
+// The register rounds started (see zel_exec_register_rounds), and made
+// from the ready runs of their bodies (see zel_exec_register_rounds_made).
 unsigned long register_rounds_entered = 0;
+unsigned long register_rounds_made = 0;
 
 // The rounds of a loop entered in another frame of the same procedure, or
 // after calls that returned, on the instructions taken apart before (see
@@ -4576,9 +4672,9 @@ unsigned long register_rounds_entered = 0;
 // when they did not run or stopped at the head (out of line: rounds_run's
 // own rounds stay as they are).
 [[gnu::noinline]] long rounds_moved_run(ZelExecContext* context, const ZelOp* ops, size_t head, size_t end,
-                                        const ZelBlock* loop, ReadyRun* ready, LastRun* last) {
+                                        ZelBlock* loops, const ZelBlock* loop, ReadyRun* ready, LastRun* last) {
     RegisterRounds* rounds = ready[head].rounds.get();
-    if (!rounds->moved_by_places(context, ops, head, end)) return kRoundsOn;
+    if (!rounds->moved_by_places(context, ops, head, end, loops)) return kRoundsOn;
     if (rounds->load(context, loop, end - head) == RegisterRounds::kReady) {
         ++register_rounds_entered;
         if (const long next = rounds->run(ops, head, end, last); next != kRoundsOn) {
@@ -4607,7 +4703,7 @@ unsigned long register_rounds_entered = 0;
     RegisterRounds* const kept = ready[head].rounds.get();
     const bool checked = kept != nullptr && kept->ready_checked();
     if (!checked && kept != nullptr && kept->places_ready() && ready[head].rounds_wait == 0) {
-        if (const long next = rounds_moved_run(context, ops, head, end, loop, ready, last); next != kRoundsOn) {
+        if (const long next = rounds_moved_run(context, ops, head, end, loops, loop, ready, last); next != kRoundsOn) {
             return next;
         }
     }
@@ -4668,8 +4764,11 @@ unsigned long register_rounds_entered = 0;
             if (at_head.rounds == nullptr) at_head.rounds.reset(new (std::nothrow) RegisterRounds());
             RegisterRounds* rounds = at_head.rounds.get();
             RegisterRounds::Setup setup = RegisterRounds::kFailsNow;
-            if (rounds != nullptr) {
-                setup = (!remade && rounds->kept()) || rounds->rebind(ops, head, end, loop, ready)
+            if (rounds != nullptr && !remade && rounds->kept()) {
+                setup = rounds->load(context, loop, end - head);
+            } else if (rounds != nullptr) {
+                ++register_rounds_made;
+                setup = rounds->rebind(ops, head, end, loop, ready)
                             ? rounds->load(context, loop, end - head)
                             : rounds->setup(context, ops, head, end, loops, ready);
             }
@@ -5347,6 +5446,7 @@ bool zel_exec_code_arrays(bool use) {
 bool zel_exec_code_arrays_used() { return use_code_arrays; }
 
 unsigned long zel_exec_register_rounds() { return register_rounds_entered; }
+unsigned long zel_exec_register_rounds_made() { return register_rounds_made; }
 
 ZelExecContext* zel_exec_current() {
     return current_context != nullptr && current_context->frame == zel_current_frame ? current_context : nullptr;

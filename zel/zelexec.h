@@ -167,6 +167,11 @@ bool zel_exec_code_arrays_used();
 // held in registers, since the process started (the tests ask it to see
 // which way a loop ran).
 unsigned long zel_exec_register_rounds();
+// How many times a loop's rounds were made from the ready runs of its body
+// (taken apart, or their variables found again through those runs) rather
+// than kept from an entry before or moved to a new frame's variables by
+// their places, since the process started.
+unsigned long zel_exec_register_rounds_made();
 
 // Reads (0) or sets (non-zero) the run state and returns the previous value.
 // Initially -1. While it is not negative no error reports are shown.

@@ -212,6 +212,7 @@ public:
         passed_text_procedures(&lines);
         entered_again_procedures(&lines);
         called_statement_procedures(&lines);
+        reentered_rounds_procedures(&lines);
         // Compares the global g2 (a text, a number or a number-like text)
         // and stores into it, called from a statement that reads or stores
         // g2 itself (see kept_texts_loop).
@@ -1638,6 +1639,160 @@ private:
         lines->push_back(in + "gout = gout ## \";R\" ## z4 ## \"/\" ## zh ## \"/\" ## gz[1] ## \"/\" ## gz[3]");
     }
 
+    // Procedures whose loops are entered at every call, from loops of
+    // their callers and from their own recursion, in frames whose locals
+    // are fixed or declared after a statement (so that a frame's locals
+    // stand at places known only by their shape): xb(w, n) compares items
+    // of the global gx with a text or a number w and the substrings of a
+    // local, with an inner for loop, calls of the numeric qd and leaves
+    // by break, next or return; xd(n, w) does the same in each of its
+    // frames and calls itself after its loop (or from inside it); xe(x, n)
+    // takes x (a number, a text or a number's text from one call to the
+    // next) into a local its loop compares, joins onto or adds to, and
+    // calls itself for smaller n.
+    void reentered_rounds_procedures(std::vector<std::string>* lines) {
+        static const char* const kCompares[] = {"==", "!=", "<", "<=", ">", ">="};
+        auto locals = [&](const char* first, const char* between, const char* later) {
+            if (pick(2) == 0) {
+                lines->push_back(std::string("  vars ") + first + ", " + later);
+                return;
+            }
+            lines->push_back(std::string("  vars ") + first);
+            lines->push_back(std::string("  ") + between);
+            lines->push_back(std::string("  vars ") + later);
+        };
+        lines->push_back("proc xb(w, n)");
+        locals("c, k", "c = 0", "t, j");
+        lines->push_back("  c = 0");
+        static const char* const kTexts[] = {"t = w", "t = \"ab\" ## n", "t = n / 2", "t = \"\"", "t = n"};
+        lines->push_back(std::string("  ") + one_of(kTexts));
+        lines->push_back("  for k = 1 while k <= n step 1");
+        lines->push_back("  {");
+        lines->push_back(std::string("    if gx[k] ") + one_of(kCompares) + " w");
+        lines->push_back("      c = c + k");
+        switch (pick(6)) {
+            case 0:
+                lines->push_back("    for j = 1 while j <= (k & 3) step 1");
+                lines->push_back("      c = c + j");
+                break;
+            case 1: lines->push_back("    c = c + qd(k)"); break;
+            case 2:
+                lines->push_back("    if t(1, 1) " + std::string(one_of(kCompares)) + " w(1, 1)");
+                lines->push_back("      c = c + 100");
+                break;
+            case 3:
+                lines->push_back("    if c > " + std::to_string(3 + pick(20)));
+                lines->push_back(pick(3) == 0 ? "      return c" : pick(2) == 0 ? "      break" : "      next");
+                break;
+            case 4: lines->push_back("    t = gx[k]"); break;
+            default: break;
+        }
+        lines->push_back("  }");
+        lines->push_back("  return c + @length(t)");
+        lines->push_back("proc xd(n, w)");
+        locals("c, k", "c = 0", "u");
+        lines->push_back("  c = 0");
+        lines->push_back("  for k = 1 while k <= " + std::to_string(2 + pick(5)) + " step 1");
+        lines->push_back("  {");
+        lines->push_back(std::string("    if gx[k + (n & 3)] ") + one_of(kCompares) + " w");
+        lines->push_back("      c = c + 1");
+        if (pick(3) == 0) {
+            lines->push_back("    if k == 2 && n > 0");
+            lines->push_back("      c = c + xd(n - 1, gx[k])");
+        }
+        if (pick(3) == 0) lines->push_back("    c = c + xb(gx[k], 2)");
+        lines->push_back("  }");
+        lines->push_back("  if n > 0");
+        lines->push_back(pick(2) == 0 ? "    c = c + xd(n - 1, gx[n + 1])" : "    c = c + xd(n - 1, w)");
+        lines->push_back("  return c");
+        lines->push_back("proc xe(x, n)");
+        locals("v, k", "v = 0", "s, j");
+        lines->push_back("  s = x");
+        lines->push_back("  v = 0");
+        lines->push_back("  for k = 1 while k <= n step 1");
+        lines->push_back("  {");
+        lines->push_back("    v = v + k");
+        switch (pick(5)) {
+            case 0:
+                lines->push_back(std::string("    if s ") + one_of(kCompares) + " \"w\"");
+                lines->push_back("      v = v + 100");
+                break;
+            case 1: lines->push_back("    s = s ## k"); break;
+            case 2:
+                lines->push_back("    for j = 1 while j <= 2 step 1");
+                lines->push_back("      v = v + j * k");
+                break;
+            case 3:
+                lines->push_back(std::string("    if s ") + one_of(kCompares) + " 5");
+                lines->push_back("      v = v + 10");
+                break;
+            default: lines->push_back("    v = v + @length(s)"); break;
+        }
+        lines->push_back("  }");
+        lines->push_back("  if n > 1");
+        lines->push_back(pick(2) == 0 ? "    v = v + xe(s, n - 1)" : "    v = v + xe(x, n - 2)");
+        lines->push_back("  return v");
+    }
+
+    // The global gx's items set (texts, numbers and numbers' texts, now
+    // and then changed between calls), and xb and xd called from a loop,
+    // each call entering their loops in a new frame.
+    void reentered_texts_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kWidths[] = {"(4)", "(8)", ""};
+        lines->push_back(in + "global gx[12]" + one_of(kWidths));
+        lines->push_back(in + "vars x5");
+        lines->push_back(in + "x5 = 0");
+        static const char* const kItems[] = {"\"a\" ## V", "V", "\"b\"", "V / 2", "\"\"", "\"ab\"", "12 - V"};
+        auto with = [&](std::string text) {
+            for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
+            return text;
+        };
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= 12 step 1");
+        lines->push_back(in + "  gx[" + v + "] = " + with(one_of(kItems)));
+        static const char* const kWords[] = {"\"a\"",  "\"b\"", "\"ab\"", "\"\"",       "\"a3\"",
+                                             "3",      "\"10\"", "V",     "\"a\" ## V"};
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(3 + pick(10)) + " step 1");
+        lines->push_back(in + "{");
+        if (pick(3) == 0) lines->push_back(in + "  gx[(" + v + " & 7) + 1] = " + with(one_of(kItems)));
+        switch (pick(3)) {
+            case 0:
+                lines->push_back(in + "  x5 = x5 + xb(" + with(one_of(kWords)) + ", " + std::to_string(1 + pick(8)) +
+                                 ")");
+                break;
+            case 1: lines->push_back(in + "  x5 = x5 + xd(" + v + " & 3, " + with(one_of(kWords)) + ")"); break;
+            default:
+                lines->push_back(in + "  x5 = x5 + xb(" + with(one_of(kWords)) + ", (" + v + " & 7) + 1) + xd(1, " +
+                                 with(one_of(kWords)) + ")");
+                break;
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";X\" ## x5");
+    }
+
+    // xe called from a loop with an argument of another kind from one call
+    // to the next, so that the locals of its loop change kind between
+    // entries.
+    void changing_kinds_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kArguments[] = {"V",     "\"w\"",     "\"a\" ## V",
+                                                 "V / 4", "\"\" ## V", "(V & 1) * 1000000000"};
+        std::string argument = one_of(kArguments);
+        if (pick(2) == 0) argument = "(V & 1) * 7";
+        std::string other = one_of(kArguments);
+        for (std::string* text : {&argument, &other}) {
+            for (size_t at = text->find('V'); at != std::string::npos; at = text->find('V')) text->replace(at, 1, v);
+        }
+        lines->push_back(in + "vars x6");
+        lines->push_back(in + "x6 = 0");
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(3 + pick(8)) + " step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  x6 = x6 + xe(" + argument + ", (" + v + " & 3) + 1)");
+        if (pick(2) == 0) lines->push_back(in + "  x6 = x6 + xe(" + other + ", 2)");
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";V\" ## x6");
+    }
+
     // A call of the quick sort qy over items of gy set in a loop before it
     // (numbers of any length and sign, fractions and texts now and then),
     // or of ry, deep enough for several frames' loops; the items joined
@@ -2580,6 +2735,14 @@ private:
             case 62:
                 if (loops >= 2) break;
                 returned_texts_joined(in, loops, lines);
+                return;
+            case 63:
+                if (loops >= 2) break;
+                reentered_texts_loop(in, loops, lines);
+                return;
+            case 64:
+                if (loops >= 2) break;
+                changing_kinds_loop(in, loops, lines);
                 return;
             default: break;
         }

@@ -1681,3 +1681,199 @@ TEST_F(ZelLoops, LoopsEnteredAgainGiveWhatTheGeneralPathGives) {
 }
 
 }  // namespace
+
+namespace {
+
+// A procedure's loop entered at each of many calls, each in a new frame:
+// its rounds are made once (or once for each shape its frames take) and
+// moved to the new frame's variables at every other entry, whatever the
+// body holds; made stays at most made_max while the rounds start at least
+// entries_min times. 0 for made_max: only the result is compared (frames
+// of changing shapes, variables that change kind).
+struct KeptRoundsCase {
+    const char* what;
+    const char* source;   // "{C}" ends a while condition; "run" is called
+    const char* want;
+    unsigned long made_max;
+    unsigned long entries_min;
+};
+
+const KeptRoundsCase kKeptRoundsCases[] = {
+    {"comparisons of texts and substrings in a procedure called from a loop",
+     "global words[6](4)\n"
+     "proc count(w, n)\n"
+     "  vars k, c\n"
+     "  c = 0\n"
+     "  for k = 1 while k <= n{C} step 1\n"
+     "  {\n"
+     "    if words[k] == w\n"
+     "      c = c + k\n"
+     "    if words[k] < w\n"
+     "      c = c + 100\n"
+     "  }\n"
+     "  return c\n"
+     "string proc run\n"
+     "  vars r, s\n"
+     "  words[1] = \"ab\"\n"
+     "  words[2] = \"b\"\n"
+     "  words[3] = \"ab\"\n"
+     "  words[4] = 12\n"
+     "  words[5] = \"\"\n"
+     "  words[6] = \"ba\"\n"
+     "  s = \"\"\n"
+     "  for r = 1 while r <= 24 step 1\n"
+     "    s = s ## count(\"ab\", (r & 3) + 3) ## \",\"\n"
+     "  return s\n",
+     "104,204,204,4,104,204,204,4,104,204,204,4,104,204,204,4,104,204,204,4,104,204,204,4,", 3, 20},
+    {"an inner for loop in a procedure called from a loop",
+     "string proc grid(m)\n"
+     "  vars a, b, u\n"
+     "  u = 0\n"
+     "  for a = 1 while a <= m{C} step 1\n"
+     "    for b = 1 while b <= a step 1\n"
+     "      u = u + a * b\n"
+     "  return u ## \"/\" ## b\n"
+     "string proc run\n"
+     "  vars r, s\n"
+     "  s = \"\"\n"
+     "  for r = 1 while r <= 24 step 1\n"
+     "    s = s ## grid((r & 3) + 2) ## \",\"\n"
+     "  return s\n",
+     "25/4,65/5,140/6,7/3,25/4,65/5,140/6,7/3,25/4,65/5,140/6,7/3,25/4,65/5,140/6,7/3,25/4,65/5,140/6,7/3,25/4,65/5,"
+     "140/6,7/3,",
+     4, 20},
+    {"locals declared after a statement, the frames of one shape",
+     "proc later(a)\n"
+     "  vars k\n"
+     "  a = a * 2\n"
+     "  vars u, t\n"
+     "  u = 0\n"
+     "  t = 0\n"
+     "  for k = 1 while k <= 5{C} step 1\n"
+     "  {\n"
+     "    u = u + a * k - t\n"
+     "    t = k\n"
+     "  }\n"
+     "  return u\n"
+     "string proc run\n"
+     "  vars r, s\n"
+     "  s = \"\"\n"
+     "  for r = 1 while r <= 24 step 1\n"
+     "    s = s ## later(r) ## \",\"\n"
+     "  return s\n",
+     "20,50,80,110,140,170,200,230,260,290,320,350,380,410,440,470,500,530,560,590,620,650,680,710,", 3, 20},
+    {"locals declared in some calls only, an array of another count",
+     "proc shapes(x)\n"
+     "  vars k, u\n"
+     "  if x & 1\n"
+     "    vars a, b\n"
+     "  vars c, w[x + 2]\n"
+     "  c = x\n"
+     "  u = 0\n"
+     "  for k = 1 while k <= 4{C} step 1\n"
+     "  {\n"
+     "    w[(k & 1) + 1] = c * k\n"
+     "    u = u + w[1] + c\n"
+     "  }\n"
+     "  return u\n"
+     "string proc run\n"
+     "  vars r, s\n"
+     "  s = \"\"\n"
+     "  for r = 1 while r <= 12 step 1\n"
+     "    s = s ## shapes(r & 3) ## \",\"\n"
+     "  return s\n",
+     "12,24,36,0,12,24,36,0,12,24,36,0,", 0, 0},
+    {"a local compared as a text in some calls and as a number in others",
+     "proc kinds(x)\n"
+     "  vars k, v, s\n"
+     "  s = x\n"
+     "  v = 0\n"
+     "  for k = 1 while k <= 3{C} step 1\n"
+     "  {\n"
+     "    if s == \"w\"\n"
+     "      v = v + 100\n"
+     "    v = v + k + @length(s)\n"
+     "  }\n"
+     "  return v\n"
+     "string proc run\n"
+     "  vars r, s\n"
+     "  s = \"\"\n"
+     "  for r = 1 while r <= 12 step 1\n"
+     "  {\n"
+     "    s = s ## kinds(r) ## \",\" ## kinds(\"w\") ## \",\"\n"
+     "    s = s ## kinds(r / 3) ## \";\"\n"
+     "  }\n"
+     "  return s\n",
+     "9,309,57;9,309,57;9,309,9;9,309,54;9,309,54;9,309,9;9,309,54;9,309,54;9,309,9;12,309,54;12,309,54;12,309,9;", 0,
+     0},
+    {"a recursive quick sort whose locals are declared after a statement, items compared as texts",
+     "global qt[30](6)\n"
+     "proc qs(lo, hi)\n"
+     "  vars p, i\n"
+     "  if lo >= hi\n"
+     "    return 0\n"
+     "  vars j, t\n"
+     "  p = qt[hi]\n"
+     "  i = lo - 1\n"
+     "  for j = lo while j < hi{C} step 1\n"
+     "  {\n"
+     "    if qt[j] <= p\n"
+     "    {\n"
+     "      i = i + 1\n"
+     "      t = qt[i]\n"
+     "      qt[i] = qt[j]\n"
+     "      qt[j] = t\n"
+     "    }\n"
+     "  }\n"
+     "  t = qt[i + 1]\n"
+     "  qt[i + 1] = qt[hi]\n"
+     "  qt[hi] = t\n"
+     "  call qs(lo, i)\n"
+     "  call qs(i + 2, hi)\n"
+     "  return 0\n"
+     "string proc run\n"
+     "  vars i, x, s\n"
+     "  x = 11\n"
+     "  for i = 1 while i <= 30 step 1\n"
+     "  {\n"
+     "    x = (x * 1103 + 12345) & 1023\n"
+     "    qt[i] = \"k\" ## x\n"
+     "  }\n"
+     "  call qs(1, 30)\n"
+     "  s = \"\"\n"
+     "  for i = 1 while i <= 30 step 1\n"
+     "    s = s ## qt[i] ## \" \"\n"
+     "  return s\n",
+     "k1022k126k174k206k238k270k299k30k302k315k334k363k366k379k427k443k491k507k62k795k843k859k907k923k926k94k958k971k"
+     "987k990",
+     0, 0},
+};
+
+TEST_F(ZelLoops, LoopsEnteredInNewFramesKeepTheirRounds) {
+    for (const KeptRoundsCase& c : kKeptRoundsCases) {
+        SCOPED_TRACE(c.what);
+        std::string got[2];
+        for (const bool expanded : {false, true}) {
+            const bool saved = zel_exec_code_arrays(!expanded);
+            std::string source = c.source;
+            for (size_t at = source.find("{C}"); at != std::string::npos; at = source.find("{C}", at)) {
+                source.replace(at, 3, expanded ? " :e" : "");
+            }
+            publish("global e\n" + source, "keptrounds");
+            const unsigned long entries = zel_exec_register_rounds();
+            const unsigned long made = zel_exec_register_rounds_made();
+            got[expanded] = szel_reported("run");
+            if (!expanded && c.made_max != 0) {
+                EXPECT_GE(zel_exec_register_rounds() - entries, c.entries_min);
+                EXPECT_LE(zel_exec_register_rounds_made() - made, c.made_max);
+            }
+            zel_exec_code_arrays(saved);
+        }
+        EXPECT_EQ(got[0], got[1]);
+        if (c.want != nullptr) {
+            EXPECT_EQ(got[0], std::string(c.want) + "|");
+        }
+    }
+}
+
+}  // namespace
