@@ -1382,8 +1382,6 @@ inline bool ready_holds(const ReadyRun& r) {
            (!r.item.globals || calc_names_world_holds(r.item.world));
 }
 
-// Makes instruction op's quick run ready in the binding generation, for the
-// statement's text from text on.
 // Whether a condition is two sides joined by && or || that run compiled.
 bool logical_condition(ZelStatement* statement, const char* text) {
     CalcCompiled* sides[2] = {nullptr, nullptr};
@@ -1391,6 +1389,8 @@ bool logical_condition(ZelStatement* statement, const char* text) {
     return calc_logical_sides(&statement->compiled, text, sides, side_texts) >= 0;
 }
 
+// Makes instruction op's quick run ready in the binding generation, for the
+// statement's text from text on.
 void ready_make_at(ReadyRun* r, const ZelOp& op, const char* text) {
     ZelStatement* statement = op.statement;
     calc_quick_prepare(&statement->compiled, text, op.kind == kOpStatement, &r->run);
