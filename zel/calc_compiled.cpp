@@ -1608,6 +1608,23 @@ bool condition_may_call(const CalcCompiled* c) {
     return c->numeric && c->has_real_calls;
 }
 
+// Narrows [*begin, *end) to what the pairs of round brackets that hold all
+// of it hold, as long as op stays inside: "(a || b)" is a || b.
+void logical_brackets_strip(const char* op, const char** begin, const char** end) {
+    for (;;) {
+        const char* first = *begin;
+        const char* last = *end;
+        while (first < last && (*first == ' ' || *first == '\t')) ++first;
+        while (last > first && (last[-1] == ' ' || last[-1] == '\t')) --last;
+        if (last - first < 2 || *first != '(' || last[-1] != ')' || op <= first || op >= last - 1 ||
+            !brackets_balanced(first + 1, last - 1)) {
+            return;
+        }
+        *begin = first + 1;
+        *end = last - 1;
+    }
+}
+
 // Notes a condition's last && or || with its sides compiled (see
 // CalcCompiled::logical_row) where none of the other forms runs the
 // condition whole. A side before the last must not call procedures on its
@@ -1624,8 +1641,11 @@ void logical_sides_take(CalcCompiled* c, const char* text) {
     const char* end = text + std::strlen(text);
     if (op < text || op + 2 > end || !(op[0] == op[1] && (op[0] == '&' || op[0] == '|'))) return;
     // A condition in one pair of brackets has its operator inside them:
-    // neither side stands alone then.
-    if (!brackets_balanced(text, op) || !brackets_balanced(op + 2, end)) return;
+    // its sides are those of what the brackets hold.
+    const char* begin = text;
+    logical_brackets_strip(op, &begin, &end);
+    if (!brackets_balanced(begin, op) || !brackets_balanced(op + 2, end)) return;
+    text = begin;
     c->side_texts[0].assign(text, static_cast<size_t>(op - text));
     c->side_texts[1].assign(op + 2, static_cast<size_t>(end - op - 2));
     for (int k = 0; k < 2; ++k) {
@@ -4925,6 +4945,16 @@ int logical_truth(CalcCompiled* c, bool* truth) {
 }
 
 }  // namespace
+
+int calc_logical_sides(CalcCompiled** slot, const char* text, CalcCompiled** sides, const char** side_texts) {
+    CalcCompiled* c = compiled_for(slot, text, false);
+    if (c == nullptr || c->logical_row < 0) return -1;
+    for (int k = 0; k < 2; ++k) {
+        sides[k] = c->sides[k].get();
+        side_texts[k] = c->side_texts[k].c_str();
+    }
+    return c->logical_row;
+}
 
 int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
     CalcCompiled* c = compiled_for(slot, text, false);

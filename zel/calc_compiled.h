@@ -89,6 +89,12 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
 // would deliver; 0 when the caller must take calc_compiled_value or the
 // general way (nothing has been changed then).
 int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth);
+// A condition of two sides joined by && or || that runs compiled as its
+// sides do (each run as a condition of its own, both of them, the left
+// first): the operator's row, each side's compiled form and text (for
+// calc_quick_prepare and calc_logical_sides on a slot of the caller's
+// holding that form); -1 for any other condition.
+int calc_logical_sides(CalcCompiled** slot, const char* text, CalcCompiled** sides, const char** side_texts);
 
 // A statement's compiled text (an assignment's when assignment is true)
 // that a run takes as it is, whatever the number settings and registered

@@ -358,7 +358,7 @@ inline size_t calc_real_text_length(double real, double* reads_as) {
 // before it into the same variable, and set to this number's. The same
 // length and number whatever the guess; a right one spares finding the
 // power from the bits, which the next store of a sum otherwise waits on.
-inline size_t calc_real_text_length_near(double real, int* power, double* reads_as) {
+[[gnu::always_inline]] inline size_t calc_real_text_length_near(double real, int* power, double* reads_as) {
     const double magnitude = std::fabs(real);
     int k = *power;
     long long rounded = 0;

@@ -992,6 +992,7 @@ struct ReadyRun {
     uint64_t store_bound = 0;
     uint64_t item_bound = 0;
     bool calls = false;        // no quick run: an assignment of calls on numbers (see calls_assign)
+    bool logic = false;        // no quick run: a condition joined by && or || (see calc_logical_sides)
     // kOpFor and kOpStep: the text of the start or step value the run is
     // made for, null before it was looked for (see loop_restart).
     const char* value_text = nullptr;
@@ -1381,6 +1382,13 @@ inline bool ready_holds(const ReadyRun& r) {
            (!r.item.globals || calc_names_world_holds(r.item.world));
 }
 
+// Whether a condition is two sides joined by && or || that run compiled.
+bool logical_condition(ZelStatement* statement, const char* text) {
+    CalcCompiled* sides[2] = {nullptr, nullptr};
+    const char* side_texts[2] = {nullptr, nullptr};
+    return calc_logical_sides(&statement->compiled, text, sides, side_texts) >= 0;
+}
+
 // Makes instruction op's quick run ready in the binding generation, for the
 // statement's text from text on.
 void ready_make_at(ReadyRun* r, const ZelOp& op, const char* text) {
@@ -1393,6 +1401,7 @@ void ready_make_at(ReadyRun* r, const ZelOp& op, const char* text) {
         calc_store_prepare(&statement->compiled, text, &r->store);
         calc_item_store_prepare(&statement->compiled, text, &r->item);
     }
+    r->logic = op.kind != kOpStatement && r->run.compiled == nullptr && logical_condition(statement, text);
     r->generation = zel_binding_generation;
     r->frame = zel_current_frame;
     r->frame_stamp = r->frame != nullptr ? r->frame->binding_stamp : 0;
@@ -1776,6 +1785,13 @@ public:
             }
             if (r.compiled != nullptr && ops[p].kind != kOpStatement && calc_quick_texts_first(&r)) {
                 if (const Setup texts = texts_test_op(r, p == head, &op); texts != kReady) return texts;
+                continue;
+            }
+            if (ready[p].logic) {
+                const char* text = statement_cursor(ops[p].statement->text);
+                if (const Setup logic = logic_test_op(ops[p].statement->compiled, text, p == head, &op); logic != kReady) {
+                    return logic;
+                }
                 continue;
             }
             if (ops[p].kind == kOpStatement && calc_quick_cut_store(&r)) {
@@ -4335,6 +4351,13 @@ private:
             bool differs = false;
         } word;
         bool length_read = false;                     // a store: the rounds read the length of its name's text
+        // A condition of sides joined by && or || (see logic_test_op): the
+        // operator's row and each side's instruction among texts_; a side
+        // on numbers: where its value is.
+        RegisterRounds* rounds = nullptr;
+        int logic_row = 0;
+        int logic_sides[2] = {-1, -1};
+        const double* number = nullptr;
     };
     std::vector<TextOp> texts_;
     int texts_count_ = 0;
@@ -4360,15 +4383,21 @@ private:
     // loop's head: the rounds' head is a test of numbers.
     Setup texts_test_op(const CalcQuickRun& run, bool head, Op* op) {
         if (head) return kFailsForBinding;
-        CalcFlatStep flat[kNodesMax];
         TextOp* text = text_op_new(op);
         if (text == nullptr) return kFailsForBinding;
+        op->form = kFormTexts;
+        op->first = nodes_count_;
+        const Setup made = text_compare_take(run, text);
+        op->nodes = nodes_count_ - op->first;
+        return made;
+    }
+    // The comparison itself into *text: its sides, and its subscripts' nodes.
+    Setup text_compare_take(const CalcQuickRun& run, TextOp* text) {
+        CalcFlatStep flat[kNodesMax];
         const int count = calc_text_flat(&run, &text->flat, flat, kNodesMax);
         if (count < 0) return count == -2 ? kFailsNow : kFailsForBinding;
-        op->form = kFormTexts;
         text->holds = text->flat.pair ? texts_holds_for<true>(text->flat) : texts_holds_for<false>(text->flat);
         word_take(text);
-        op->first = nodes_count_;
         int at = 0;
         for (int k = 0; k < 2; ++k) {
             const CalcTextFlat::Side& side = text->flat.sides[k];
@@ -4381,7 +4410,6 @@ private:
             }
             at += side.cut_steps;
         }
-        op->nodes = nodes_count_ - op->first;
         return kReady;
     }
     // Notes a comparison by == or != of a name's text with a string as
@@ -4398,6 +4426,83 @@ private:
             text->word = TextOp::Word{k, string.text, string.length, row == ROW_NE};
             return;
         }
+    }
+    // A condition of sides joined by && and || (calc_logical_sides), each
+    // side a comparison of texts, a condition on numbers or such a join of
+    // its own, into op: every side's nodes, then one instruction whose run
+    // (logic_holds) gives the truth of the whole. Not the loop's head.
+    Setup logic_test_op(CalcCompiled* compiled, const char* text, bool head, Op* op) {
+        if (head) return kFailsForBinding;
+        op->form = kFormTexts;
+        op->first = nodes_count_;
+        int at = -1;
+        const Setup made = logic_side_take(compiled, text, 0, &at);
+        op->texts = at;
+        op->nodes = nodes_count_ - op->first;
+        return made;
+    }
+    static constexpr int kLogicDepthMax = 16;
+    // A side of such a condition (or the whole) into a text instruction of
+    // its own, at *at among texts_.
+    Setup logic_side_take(CalcCompiled* compiled, const char* text, int depth, int* at) {
+        CalcCompiled* slot = compiled;
+        CalcCompiled* sides[2] = {nullptr, nullptr};
+        const char* side_texts[2] = {nullptr, nullptr};
+        const int row = calc_logical_sides(&slot, text, sides, side_texts);
+        Op place{};
+        if (row >= 0) {
+            if (depth == kLogicDepthMax) return kFailsForBinding;
+            int parts[2] = {-1, -1};
+            for (int k = 0; k < 2; ++k) {
+                if (const Setup made = logic_side_take(sides[k], side_texts[k], depth + 1, &parts[k]); made != kReady) {
+                    return made;
+                }
+            }
+            TextOp* join = text_op_new(&place);
+            if (join == nullptr) return kFailsForBinding;
+            join->rounds = this;
+            join->logic_row = row;
+            join->logic_sides[0] = parts[0];
+            join->logic_sides[1] = parts[1];
+            join->holds = logic_holds;
+            *at = place.texts;
+            return kReady;
+        }
+        CalcQuickRun run{};
+        if (calc_quick_prepare(&slot, text, false, &run) == 0 || run.compiled == nullptr) return kFailsForBinding;
+        if (calc_quick_texts_first(&run)) {
+            TextOp* compare = text_op_new(&place);
+            if (compare == nullptr) return kFailsForBinding;
+            *at = place.texts;
+            return text_compare_take(run, compare);
+        }
+        if (!run.numeric) return kFailsForBinding;
+        CalcFlatStep flat[kNodesMax];
+        ZelVariable* target = nullptr;
+        const int count = calc_quick_flat(&run, false, flat, kNodesMax, &target);
+        if (count <= 0) return count < 0 ? kFailsNow : kFailsForBinding;
+        Value value{};
+        if (const Setup made = nodes_of(flat, count, &value); made != kReady) return made;
+        TextOp* numbers = text_op_new(&place);
+        if (numbers == nullptr || value.at == nullptr) return kFailsForBinding;
+        numbers->number = value.at;
+        numbers->holds = number_holds;
+        *at = place.texts;
+        return kReady;
+    }
+    // A side on numbers: true when its number is not zero.
+    static int number_holds(const TextOp& op) { return *op.number != 0 ? 1 : 0; }
+    // A join: both sides run, the left first, as the calculator runs them
+    // before it joins their truth values; -1 where either cannot be had here.
+    static int logic_holds(const TextOp& op) {
+        const std::vector<TextOp>& texts = op.rounds->texts_;
+        const TextOp& left = texts[static_cast<size_t>(op.logic_sides[0])];
+        const TextOp& right = texts[static_cast<size_t>(op.logic_sides[1])];
+        const int a = left.holds(left);
+        if (a < 0) return -1;
+        const int b = right.holds(right);
+        if (b < 0) return -1;
+        return op.logic_row == ROW_AND ? (a & b) : (a | b);
     }
     // Whether a condition of the body (head to end) compares texts first.
     static bool texts_in(const ReadyRun* ready, size_t head, size_t end) {
@@ -4726,11 +4831,11 @@ unsigned long register_rounds_made = 0;
                 ready_make(&r, ops[p]);
                 remade = true;
             }
-            if (r.run.compiled == nullptr && !r.calls && r.store.compiled == nullptr && r.item.compiled == nullptr) {
+            if (r.run.compiled == nullptr && !r.calls && !r.logic && r.store.compiled == nullptr && r.item.compiled == nullptr) {
                 ready[head].rounds_none = true;
                 return kRoundsNone;
             }
-            calls = calls || (r.run.compiled == nullptr && r.store.compiled == nullptr && r.item.compiled == nullptr);
+            calls = calls || (r.run.compiled == nullptr && !r.logic && r.store.compiled == nullptr && r.item.compiled == nullptr);
         }
         if (rounds != nullptr && rounds->kept_now()) {
             bool made_now = true;

@@ -106,6 +106,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -2376,7 +2377,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(69);
+        const int kind = simple || level > 3 ? pick(4) : pick(71);
         switch (kind) {
             case 0:
             case 1: {
@@ -2743,6 +2744,14 @@ private:
             case 64:
                 if (loops >= 2) break;
                 changing_kinds_loop(in, loops, lines);
+                return;
+            case 69:
+                if (loops >= 2) break;
+                joined_conditions_loop(in, false, lines);
+                return;
+            case 70:
+                if (loops >= 2) break;
+                joined_conditions_loop(in, true, lines);
                 return;
             default: break;
         }
@@ -3618,6 +3627,99 @@ private:
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";x\" ## xq ## \"/\" ## xp ## \"/\" ## xn ## \"/\" ## xj ## \"/\" ## xo ## "
                          "\"/\" ## xr");
+    }
+
+    // Conditions of comparisons joined by && and || (brackets around a side,
+    // around the whole, around both sides, nested): texts of substrings,
+    // names and items against strings, names, items and substrings (words
+    // with blanks, capitals and digits among them, starts the statements
+    // are left to now and then), numbers of the counter and names. In ifs
+    // of a loop's body; with skips: as the heads of while loops of the
+    // body that step over a text. The counts written into gout.
+    void joined_conditions_loop(const std::string& in, bool skips, std::vector<std::string>* lines) {
+        static const char* const kLines[] = {"\"ab=12;cd=7;;e=3;\"", "\"a b c\"", "\" 5 5 \"", "\"-0 1e3 9\"",
+                                             "\"\"", "\"AbAB;ab\"", "\"x  y \"", "\"10=9;010 -1\""};
+        lines->push_back(in + "vars lgs(24), lgo(6), lgu[3](4), lgn, lgj, lgk, lgq, lgp");
+        lines->push_back(in + "lgs = " + one_of(kLines));
+        lines->push_back(in + "lgo = " + one_of(kSortWords));
+        for (int k = 1; k <= 3; ++k) lines->push_back(in + "lgu[" + std::to_string(k) + "] = " + one_of(kSortWords));
+        lines->push_back(in + "lgn = " + std::to_string(pick(4)));
+        lines->push_back(in + "lgq = 0");
+        lines->push_back(in + "lgp = 0");
+        static const char* const kStarts[] = {"lgj", "lgj", "lgj + 1", "lgk", "@length(lgs) - lgj + 1", "(lgj & 3) + 1"};
+        static const char* const kWrongStarts[] = {"lgj / 2", "lgj - 1"};
+        auto cut = [&]() {
+            const std::string start = pick(14) == 0 ? one_of(kWrongStarts) : one_of(kStarts);
+            return "lgs(" + start + (pick(5) == 0 ? std::string(", lgn") : std::string(", 1")) + ")";
+        };
+        static const char* const kChars[] = {"\";\"", "\"=\"", "\" \"", "\"a\"", "\"A\"", "\"0\"", "\"9\"", "\"\""};
+        auto text_operand = [&]() -> std::string {
+            switch (pick(6)) {
+                case 0: return one_of(kSortWords);
+                case 1: return "lgo";
+                case 2: return "lgu[(lgj & 1) + 1]";
+                case 3: return cut();
+                default: return one_of(kChars);
+            }
+        };
+        static const char* const kNumbers[] = {"lgj", "lgn", "lgk", "(lgj & 1)", "lgq & 7", "@length(lgo)", "3", "0"};
+        auto leaf = [&]() -> std::string {
+            switch (pick(5)) {
+                case 0: return std::string(one_of(kNumbers)) + " " + one_of(kComparisons) + " " + one_of(kNumbers);
+                case 1: return "lgo " + std::string(one_of(kComparisons)) + " " + text_operand();
+                case 2: return "lgu[" + std::to_string(1 + pick(3)) + "] " + one_of(kComparisons) + " " + text_operand();
+                default: return cut() + " " + one_of(kComparisons) + " " + text_operand();
+            }
+        };
+        std::function<std::string(int)> condition = [&](int depth) -> std::string {
+            if (depth == 0 || pick(3) == 0) return leaf();
+            std::string left = condition(depth - 1);
+            std::string right = condition(depth - 1);
+            if (pick(3) == 0) left = "(" + left + ")";
+            if (pick(3) == 0) right = "(" + right + ")";
+            std::string joined = left + (pick(2) == 0 ? " && " : " || ") + right;
+            if (pick(4) == 0) joined = "(" + joined + ")";
+            if (pick(8) == 0) joined = "(" + joined + ")";
+            return joined;
+        };
+        lines->push_back(in + "lgk = 1");
+        lines->push_back(in + "for lgj = 1 while lgj <= @length(lgs)" + (pick(4) == 0 ? " + 1" : "") + " step 1");
+        lines->push_back(in + "{");
+        const int statements = 2 + pick(3);
+        for (int k = 0; k < statements; ++k) {
+            if (skips && pick(2) == 0) {
+                // A while loop over the text whose head joins the bound with a condition.
+                lines->push_back(in + "  lgk = lgj");
+                lines->push_back(in + "  while lgk <= @length(lgs) && (" + condition(2) + ")");
+                lines->push_back(in + "  {");
+                lines->push_back(in + "    lgp = lgp + lgk");
+                lines->push_back(in + "    lgk = lgk + 1");
+                lines->push_back(in + "  }");
+                continue;
+            }
+            switch (pick(4)) {
+                case 0:
+                    lines->push_back(in + "  if " + condition(3));
+                    lines->push_back(in + "    lgq = lgq + lgj");
+                    lines->push_back(in + "  else");
+                    lines->push_back(in + "    lgq = lgq + 100");
+                    break;
+                case 1:
+                    lines->push_back(in + "  if " + condition(2));
+                    lines->push_back(in + "    lgp = lgp + 1");
+                    lines->push_back(in + "  else if " + condition(2));
+                    lines->push_back(in + "    lgp = lgp + 1000");
+                    break;
+                case 2: lines->push_back(in + "  lgn = (lgn + lgj) & 3"); break;
+                default:
+                    lines->push_back(in + "  if " + condition(1));
+                    lines->push_back(in + "    lgo = " + cut());
+                    break;
+            }
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";l\" ## lgq ## \"/\" ## lgp ## \"/\" ## lgn ## \"/\" ## lgj ## \"/\" ## lgk ## "
+                         "\"/\" ## lgo");
     }
 
     // Substrings of a text at positions computed from the counter, the
