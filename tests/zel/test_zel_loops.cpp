@@ -501,6 +501,16 @@ const LoopCase kLoops[] = {
      "    t = t - -n * i - -i ^ 2 + 2 ^ -(i & 3)\n"
      "    j = -keys[(i & 7) + 1] * -@length(i) + -(t - t)\n"
      "  }\n"},
+    {"powers of the counter, of fractions, of zero and below zero",
+     "  z = 0.5\n"
+     "  for i = 1 while i <= 16{C} step 1\n"
+     "  {\n"
+     "    t = t + (i & 3) ^ 2 - 2 ^ -(i & 7) + z ^ i\n"
+     "    n = (0 - (i & 3)) ^ (i & 1)\n"
+     "    j = 2 ^ 3 ^ (i & 1) + -i ^ 2\n"
+     "    if i == 15\n"
+     "      k = (0 - i) ^ 0.5\n"
+     "  }\n"},
     {"signs on negative zeros, texts that are no number and long integers",
      "  n = 0\n"
      "  z = \"12345678901234567890\"\n"
