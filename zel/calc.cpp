@@ -13,7 +13,6 @@
 // depth is bounded by the length of the text, so nesting depth costs no C
 // stack.
 #include "zel/calc_engine.h"
-#include "zel/calc_quick.h"
 
 #include <array>
 #include <cctype>
@@ -150,8 +149,6 @@ double power_by_squaring(double base, double exponent) {
     return result;
 }
 
-}  // namespace
-
 int calc_power(double base, double exponent, double* result) {
     bool whole = exponent == std::trunc(exponent);
     if ((base < 0 && !whole) || (base == 0 && exponent <= 0)) return CALC_E_POWER;
@@ -166,8 +163,6 @@ int calc_power(double base, double exponent, double* result) {
     }
     return 0;
 }
-
-namespace {
 
 int reduce_arithmetic(CalcContext* c, CalcOperator* entry) {
     CalcOperand* left;

@@ -366,9 +366,7 @@ constexpr int kBracketsMax = 16;
 // What may follow a string directly.
 bool string_end(char c) { return c == '\0' || c == ')' || c == ',' || calc_lex::is_blank(c); }
 
-bool is_arithmetic(int row) {
-    return row == ROW_ADD || row == ROW_SUB || row == ROW_MUL || row == ROW_DIV || row == ROW_POWER;
-}
+bool is_arithmetic(int row) { return row == ROW_ADD || row == ROW_SUB || row == ROW_MUL || row == ROW_DIV; }
 bool is_comparison(int row) { return row == ROW_EQ2 || row == ROW_EQ || row == ROW_NE || (row >= ROW_LE && row <= ROW_GT); }
 // & and |: each operand made an integer, an integer given.
 bool is_bitwise(int row) { return row == ROW_BIT_AND || row == ROW_BIT_OR; }

@@ -73,11 +73,6 @@ inline bool calc_bitwise_quick(int row, double a, double b, double* out) {
     return calc_bitwise_integer(b, &y) && calc_bitwise_one_quick(row, a, y, out);
 }
 
-// base ^ exponent as the calculator's power gives it into *result; a
-// message number for a power it refuses (of a number below zero to a
-// fraction, of zero to zero or below), else 0.
-int calc_power(double base, double exponent, double* result);
-
 inline bool calc_reduce_quick(int row, CalcQuick& left, const CalcQuick& right) {
     if (row == ROW_AND || row == ROW_OR) {
         if (!left.is_truth || !right.is_truth) return false;
@@ -99,7 +94,6 @@ inline bool calc_reduce_quick(int row, CalcQuick& left, const CalcQuick& right) 
             if (b == 0) return false;
             left.number = a / b;
             return true;
-        case ROW_POWER: return calc_power(a, b, &left.number) == 0;
         default: break;
     }
     const double difference = a - b;
@@ -124,7 +118,6 @@ inline bool calc_reduce_quick(int row, CalcQuick& left, const CalcQuick& right) 
             if (b == 0) return false;
             *out = CalcQuick{a / b, false};
             return true;
-        case ROW_POWER: *out = CalcQuick{0, false}; return calc_power(a, b, &out->number) == 0;
         case ROW_AND:
         case ROW_OR: return false;
         case ROW_BIT_AND:

@@ -2459,8 +2459,8 @@ private:
     // its head (kCodeLoop).
     // (One list for the enum and exec's table of jumps, so that their orders agree.)
 #define ZEL_ROUNDS_OPERATORS(X)                                                                                   \
-    X(kOpAdd) X(kOpSub) X(kOpMul) X(kOpDiv) X(kOpPow) X(kOpBitAnd) X(kOpBitOr) X(kOpEq) X(kOpNe) X(kOpLe) X(kOpLt) \
-    X(kOpGe) X(kOpGt) X(kOpAnd) X(kOpOr) X(kOpItem) X(kOpItemText) X(kOpCopy) X(kOpText) X(kOpItemSum) X(kOpItemTextSum)   \
+    X(kOpAdd) X(kOpSub) X(kOpMul) X(kOpDiv) X(kOpBitAnd) X(kOpBitOr) X(kOpEq) X(kOpNe) X(kOpLe) X(kOpLt) X(kOpGe) \
+    X(kOpGt) X(kOpAnd) X(kOpOr) X(kOpItem) X(kOpItemText) X(kOpCopy) X(kOpText) X(kOpItemSum) X(kOpItemTextSum)   \
     X(kOpBitAndFixed) X(kOpBitOrFixed)
 #define ZEL_ROUNDS_ENUMERATOR(op) op,
     enum Operator : uint8_t { ZEL_ROUNDS_OPERATORS(ZEL_ROUNDS_ENUMERATOR) kOperators };
@@ -2753,7 +2753,6 @@ private:
             case ROW_SUB: return kOpSub;
             case ROW_MUL: return kOpMul;
             case ROW_DIV: return kOpDiv;
-            case ROW_POWER: return kOpPow;
             case ROW_BIT_AND: return kOpBitAnd;
             case ROW_BIT_OR: return kOpBitOr;
             case ROW_EQ2:
@@ -3031,8 +3030,6 @@ private:
         ZEL_ROUNDS_OPERATOR(kOpSub, (value = *ip->a - *ip->b, true))
         ZEL_ROUNDS_OPERATOR(kOpMul, (value = *ip->a * *ip->b, true))
         ZEL_ROUNDS_OPERATOR(kOpDiv, (*ip->b != 0 && (value = *ip->a / *ip->b, true)))
-        // A power the calculator refuses hands the round back for its report.
-        ZEL_ROUNDS_OPERATOR(kOpPow, calc_power(*ip->a, *ip->b, &value) == 0)
         ZEL_ROUNDS_OPERATOR(kOpBitAnd, calc_bitwise_quick(ROW_BIT_AND, *ip->a, *ip->b, &value))
         ZEL_ROUNDS_OPERATOR(kOpBitOr, calc_bitwise_quick(ROW_BIT_OR, *ip->a, *ip->b, &value))
         // & and | with an operand that is the same integer in every round
@@ -3461,7 +3458,7 @@ private:
                     const int row = step.row;
                     const bool logical = row == ROW_AND || row == ROW_OR;
                     const bool numbers = row == ROW_ADD || row == ROW_SUB || row == ROW_MUL || row == ROW_DIV ||
-                                         row == ROW_POWER || row == ROW_BIT_AND || row == ROW_BIT_OR;
+                                         row == ROW_BIT_AND || row == ROW_BIT_OR;
                     const bool compares = row == ROW_EQ2 || row == ROW_EQ || row == ROW_NE || row == ROW_LE ||
                                           row == ROW_LT || row == ROW_GE || row == ROW_GT;
                     if (!(logical || numbers || compares) || a.truth != logical || b.truth != logical) {

@@ -653,7 +653,6 @@ TEST_F(ZelLoops, ExpressionLoopsRunInRegisters) {
                              "loops of steps of 25 and -7 over powers of ten and below zero",
                              "items stored past their size and read back in the same round",
                              "signs before names, brackets, calls and items",
-                             "powers of the counter, of fractions, of zero and below zero",
                              "texts that grow shorter copied into names and items, an inner loop left by a break"}) {
         SCOPED_TRACE(what);
         for (const LoopCase& c : kLoops) {
