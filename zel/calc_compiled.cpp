@@ -490,8 +490,11 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
     // The operand just read is a signed number literal: the sign before it
     // is reduced before an operator of its precedence or less only.
     bool signed_before = false;
+    // A sign before an operand that is no number literal: its -1 or 1 was
+    // pushed where the sign stands, and its reduce multiplies (see below).
     auto emit_reduce = [c](const Pending& op) {
-        c->steps.push_back(Step{kReduce, kAsText, op.row, 0, 0, op.position});
+        const bool sign = op.row == ROW_MINUS || op.row == ROW_PLUS;
+        c->steps.push_back(Step{kReduce, kAsText, sign ? ROW_MUL : op.row, 0, 0, op.position});
     };
     auto is_bracket = [](const Pending& op) { return op.row < 0; };
     for (;;) {
@@ -638,6 +641,21 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                     }
                     continue;   // an operand is expected inside
                 }
+            } else if ((ch == '-' || ch == '+') && std::all_of(pending.begin(), pending.end(), [](const Pending& op) {
+                           return op.row >= 0 || op.row == kGroup;
+                       })) {
+                // A sign before a name, a bracket, a call or an item: -1 or 1
+                // times its operand, which is the sign's value to the last
+                // bit (a negative zero too), read as a double as the sign
+                // reads it, an error at the operand as the sign's. The -1
+                // stands first, so that the product stands where the sign
+                // does. The sign's precedence decides where it is reduced
+                // (-x ^ 2 is -(x ^ 2)). Inside a call's arguments or a
+                // subscript a sign marks the value signed: not compiled.
+                c->steps.push_back(Step{kPushNumber, kAsText, 0, 0, ch == '-' ? -1.0 : 1.0, p});
+                pending.push_back(Pending{ch == '-' ? ROW_MINUS : ROW_PLUS, p});
+                ++p;
+                continue;   // its operand is expected
             } else {
                 return false;
             }

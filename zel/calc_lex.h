@@ -30,7 +30,7 @@ inline int operator_at(const char* p, int* length) {
     static constexpr Op kOps[] = {
         {"||", ROW_OR}, {"&&", ROW_AND}, {"|", ROW_BIT_OR}, {"&", ROW_BIT_AND},
         {"==", ROW_EQ2}, {"!=", ROW_NE}, {"<=", ROW_LE}, {">=", ROW_GE},
-        {"##", ROW_CONCAT}, {"->", -1}, {"+", ROW_ADD}, {"-", ROW_SUB}, {"*", ROW_MUL}, {"/", ROW_DIV},
+        {"##", ROW_CONCAT}, {"->", -1}, {"+", ROW_ADD}, {"-", ROW_SUB}, {"*", ROW_MUL}, {"/", ROW_DIV}, {"^", ROW_POWER},
         {"<", ROW_LT}, {">", ROW_GT}, {"=", ROW_EQ},
     };
     for (const Op& op : kOps) {

@@ -2377,7 +2377,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(71);
+        const int kind = simple || level > 3 ? pick(4) : pick(73);
         switch (kind) {
             case 0:
             case 1: {
@@ -2752,6 +2752,14 @@ private:
             case 70:
                 if (loops >= 2) break;
                 joined_conditions_loop(in, true, lines);
+                return;
+            case 71:
+                if (loops >= 2) break;
+                signed_values_loop(in, loops, lines);
+                return;
+            case 72:
+                if (loops >= 2) break;
+                signed_conditions_loop(in, loops, lines);
                 return;
             default: break;
         }
@@ -4483,6 +4491,75 @@ private:
         }
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";MX\" ## hp ## \"/\" ## hw ## \"/\" ## hg ## \"/\" ## hj");
+    }
+
+    // The starts of the numbers that signs are put before: zeros, a negative
+    // zero, fractions, long integers, texts of numbers with blanks, texts that
+    // are no number, and empty ones.
+    std::string signed_start() {
+        static const char* const kStarts[] = {"0", "0", "1", "-7", "0.5", "1 / 3", "0 * -1", "12345678901234567890",
+                                              "99999999999", "\" 5\"", "\"\"", "\"7\"", "2147483647", "\"x\""};
+        return one_of(kStarts);
+    }
+
+    // A loop whose statements put signs before names, brackets, items,
+    // lengths and signs, with powers beside them.
+    void signed_values_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "vars zsa, zsb, zsc, zsq[8]");
+        lines->push_back(in + "zsa = " + signed_start());
+        lines->push_back(in + "zsb = " + signed_start());
+        lines->push_back(in + "zsc = " + std::to_string(pick(9)));
+        lines->push_back(in + "for zsc = 1 while zsc <= 8 step 1");
+        lines->push_back(in + "  zsq[zsc] = " + (pick(3) == 0 ? signed_start() : "zsc * 3 - 10"));
+        static const char* const kStatements[] = {
+            "zsa = -zsa",                       "zsb = zsb - -V",               "zsc = -(zsc + V) / 3",
+            "zsa = -zsa ^ 2 / 1000",            "zsb = 2 ^ -(V & 3) + zsb",     "zsc = - -zsc * -1",
+            "zsb = -zsb * 0",                   "zsa = -@length(zsb) + zsa",    "zsc = -zsq[(V & 7) + 1] * -V",
+            "zsq[(V & 7) + 1] = -zsq[(V & 3) + 1] + V", "zsa = +zsa - -(-zsb)", "zsb = -zsb ## V",
+            "zsc = zsc * -(V - 4) ^ 3",         "zsa = -(zsa)",                 "zsb = -zsb & 1023",
+        };
+        auto statement_of = [&]() {
+            std::string text = one_of(kStatements);
+            for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
+            return text;
+        };
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(30)) + " step 1");
+        lines->push_back(in + "{");
+        for (int k = 1 + pick(4); k > 0; --k) lines->push_back(in + "  " + statement_of());
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";SV\" ## zsa ## \"/\" ## zsb ## \"/\" ## zsc ## \"/\" ## zsq[" +
+                         std::to_string(1 + pick(8)) + "]");
+    }
+
+    // A loop whose conditions and exits put signs before names and
+    // brackets: comparisons, truth values and a while loop inside.
+    void signed_conditions_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "vars zsd, zse, zsf");
+        lines->push_back(in + "zsd = " + signed_start());
+        lines->push_back(in + "zse = 0");
+        lines->push_back(in + "zsf = " + std::to_string(1 + pick(30000)));
+        static const char* const kConditions[] = {"-zsd < V", "- -zsd == zsd", "-(zsf & 7) > -4", "-zse >= -V * 2",
+                                                  "-zsd", "!-zse", "-zsf / 1000 < -V"};
+        static const char* const kThens[] = {"zse = zse - -1", "zsd = -zsd", "zse = -(zse < V) + zse",
+                                             "zsd = -zsd / -2", "zse = zse + -(zsf & 3)"};
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(30)) + " step 1");
+        lines->push_back(in + "{");
+        lines->push_back(in + "  zsf = (zsf * 1103 + 12345) & 32767");
+        lines->push_back(in + "  if " + one_of(kConditions));
+        lines->push_back(in + "    " + one_of(kThens));
+        if (pick(2) == 0) {
+            lines->push_back(in + "  while -zse > -" + std::to_string(1 + pick(5)) + " && -zse < 40");
+            lines->push_back(in + "    zse = zse - -1");
+        }
+        if (pick(3) == 0) {
+            lines->push_back(in + "  if -zse < -20");
+            lines->push_back(in + "    break");
+        }
+        lines->push_back(in + "  " + one_of(kThens));
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";SC\" ## zsd ## \"/\" ## zse ## \"/\" ## zsf");
     }
 
     // Loops left by next and break at several depths (the loop itself, a

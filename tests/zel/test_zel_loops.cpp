@@ -489,6 +489,41 @@ const LoopCase kLoops[] = {
      "      t = t + keys[(i & 3) + 1] * 2 - i\n"
      "    }\n"
      "  }\n"},
+    {"signs before names, brackets, calls and items",
+     "  vars keys[8]\n"
+     "  for i = 1 while i <= 8 step 1\n"
+     "    keys[i] = i * 3 - 10\n"
+     "  n = 1\n"
+     "  for i = 1 while i <= 24{C} step 1\n"
+     "  {\n"
+     "    n = -n\n"
+     "    z = - -z + -(i - 12) / 4\n"
+     "    t = t - -n * i - -i ^ 2 + 2 ^ -(i & 3)\n"
+     "    j = -keys[(i & 7) + 1] * -@length(i) + -(t - t)\n"
+     "  }\n"},
+    {"powers of the counter, of fractions, of zero and below zero",
+     "  z = 0.5\n"
+     "  for i = 1 while i <= 16{C} step 1\n"
+     "  {\n"
+     "    t = t + (i & 3) ^ 2 - 2 ^ -(i & 7) + z ^ i\n"
+     "    n = (0 - (i & 3)) ^ (i & 1)\n"
+     "    j = 2 ^ 3 ^ (i & 1) + -i ^ 2\n"
+     "    if i == 15\n"
+     "      k = (0 - i) ^ 0.5\n"
+     "  }\n"},
+    {"signs on negative zeros, texts that are no number and long integers",
+     "  n = 0\n"
+     "  z = \"12345678901234567890\"\n"
+     "  s = \"x7\"\n"
+     "  for i = 1 while i <= 9{C} step 1\n"
+     "  {\n"
+     "    n = -n\n"
+     "    j = -(n * i)\n"
+     "    z = -z\n"
+     "    t = -t + i / 3\n"
+     "    if i > 6\n"
+     "      k = -s\n"
+     "  }\n"},
 };
 
 // The procedure of a case, with its while condition as written or expanded.
@@ -617,6 +652,7 @@ TEST_F(ZelLoops, ExpressionLoopsRunInRegisters) {
                              "for loops inside counting down by expressions, left by a break, read after",
                              "loops of steps of 25 and -7 over powers of ten and below zero",
                              "items stored past their size and read back in the same round",
+                             "signs before names, brackets, calls and items",
                              "texts that grow shorter copied into names and items, an inner loop left by a break"}) {
         SCOPED_TRACE(what);
         for (const LoopCase& c : kLoops) {

@@ -63,6 +63,18 @@ const Expression kExpressions[] = {
     // Signed number literals.
     {"n = -7", "n"},          {"n = k", "n * -2"},      {"n = k", "-3 + n"},     {"n = k", "n < -1"},
     {"n = k", "n - -1"},      {"n = k", "-5 ## n"},     {"n = k", "m - 5 * -2"}, {"n = k - -4", "n >= -  9"},
+    // Signs before names, brackets and calls of the built-in: a negative
+    // zero, texts that are no number, fractions, long integers, powers.
+    {"n = k", "-n"},          {"n = -k", "n"},          {"n = k", "- -n"},       {"n = k", "m - -n"},
+    {"n = k", "-n ^ 2"},      {"n = k", "2 ^ -n"},      {"n = k", "-(n + m)"},   {"n = k", "-n * m"},
+    {"n = k", "+n"},          {"n = k", "-n < 0"},      {"n = k", "-n ## m"},    {"n = k", "-@length(n)"},
+    {"n = k", "-n / 0"},      {"n = k", "-n & 3"},      {"n = -(k - k)", "n"},   {"n = k * 0", "-n"},
+    {"t = k", "-t"},          {"n = k", "-n && 1"},     {"n = k", "m * -(n - 1) ^ 3"},
+    // Powers: of fractions and of numbers below zero, of zero, to the right
+    // of each other, beside signed literals.
+    {"n = k", "n ^ 2"},       {"n = k", "m ^ n"},       {"n = k", "n ^ 0.5"},    {"n = k", "0 ^ n"},
+    {"n = k", "m ^ n ^ 2"},   {"n = k", "n ^ -1"},      {"n = k", "(n ^ 3) / m"}, {"n = k", "n ^ m < 10"},
+    {"t = k", "t ^ m"},       {"n = k", "n ^ 2 ## m"},
 };
 
 const char* const kArguments[] = {
