@@ -1223,10 +1223,10 @@ int writer_look(VdbDatabase* db) {
 constexpr long kRunGap = 4;
 
 // Blocks of the spill file read with one call for a commit that asks for
-// them one at a time in chain order (the pages it allocated inside the file,
-// for their link words and then their bytes): each is mostly next to the one
-// asked for before, above or below it, so a miss reads kWriteRun blocks
-// onward in the direction the asks go.
+// them one at a time in file order (the pages it allocated inside the file,
+// which lie in the spill file in the order they were taken from the free
+// list): each is mostly next to the one asked for before, above or below it,
+// so a miss reads kWriteRun blocks onward in the direction the asks go.
 struct SpillNear {
     long first = -1;     // the spill file's bytes held: [first, first + got)
     long got = 0;
@@ -1258,47 +1258,6 @@ void spill_near_forget() {
     g_spill_near.first = -1;
     g_spill_near.got = 0;
     g_spill_near.last_miss = -1;
-}
-
-// The link word of a block the transaction holds (in memory or in the spill
-// file); -1 when it cannot be read.
-long held_link(VdbDatabase* db, long block) {
-    VdbPrivatePages& pages = *db->pages;
-    uint8_t word[4];
-    if (auto found = pages.blocks.find(block); found != pages.blocks.end()) {
-        std::memcpy(word, found->second->bytes, sizeof word);
-    } else if (spill_read_near(db, pages.place_of(block), word, sizeof word) != 0) {
-        return -1;
-    }
-    return vdb_get_i32(word);
-}
-
-// Orders blocks (in file order, none twice) so that each comes after the
-// block of the set its link word names: a chain's last page first. A block's
-// place in the set is found by a binary search and one bit a place marks it
-// placed: hashed sets of them took some 100 bytes a page, 18 MB for a copy of
-// five million rows into a dropped table's pages.
-std::vector<long> links_first(VdbDatabase* db, const std::vector<long>& blocks) {
-    auto place_of = [&](long block) -> long {
-        const auto found = std::lower_bound(blocks.begin(), blocks.end(), block);
-        return found != blocks.end() && *found == block ? found - blocks.begin() : -1;
-    };
-    std::vector<bool> placed(blocks.size());
-    std::vector<long> out;
-    out.reserve(blocks.size());
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        // The path from the block along the links it meets first, then
-        // turned round.
-        const auto from = static_cast<std::ptrdiff_t>(out.size());
-        long at = blocks[i];
-        for (long k = static_cast<long>(i); k >= 0 && !placed[static_cast<size_t>(k)]; k = place_of(at)) {
-            placed[static_cast<size_t>(k)] = true;
-            out.push_back(at);
-            at = held_link(db, at);
-        }
-        std::reverse(out.begin() + from, out.end());
-    }
-    return out;
 }
 
 // The parts of a run of writes still to be read from the spill file: the
@@ -1351,8 +1310,13 @@ int read_moved(VdbDatabase* db, MovedRun* moved) {
 // dropped table's rows. So the file is first made as long as the pages
 // written past its end need (their room set aside, reading as zeros); then
 // the pages allocated inside the file since the pages were last written go,
-// each after the one its link names; then those past the old end, then the
-// others, each group in file order. With runs set, a run of adjacent blocks
+// then those past the old end, then the others, each group in file order.
+// The order among the pages taken from the free list does not matter: until
+// the pages of the others' group land, only the free list as the file had it
+// reaches them, and their links, old or new, lead forward along it (pages are
+// taken from its head, and a chain grows at its tail), so a crash between
+// them leaves at worst free pages off the list, never a page in two places
+// nor a loop. With runs set, a run of adjacent blocks
 // goes in one write, and a run of the others bridges a few unchanged pages
 // between two changed ones, written again as the file has them (a close
 // that leaves its transaction open writes each page with a call of its own).
@@ -1419,8 +1383,8 @@ int write_pages(VdbDatabase* db, bool runs) {
             }
             // The run's pages that moved out are read from the spill file
             // with one call, the bytes between them into the sink; those
-            // allocated inside the file, which go one at a time in chain
-            // order, through the blocks read near them.
+            // allocated inside the file, which lie there in the order they
+            // were taken, through the blocks read near them.
             const long place = pages.place_of(block);
             if (group == 0) {
                 if (spill_read_near(db, place, to, static_cast<size_t>(n)) != 0) rc = -1;
@@ -1480,19 +1444,12 @@ int write_pages(VdbDatabase* db, bool runs) {
         if (n < VDB_PAGE_SIZE) write_run();
     };
     // The pages allocated inside the file since the last write-out first,
-    // each after the one its link names; then those past the old end, then
-    // the others, each group in file order.
-    std::vector<long> listed;
-    each_changed(0, [&](long block) { listed.push_back(block); });
-    if (!std::is_sorted(listed.begin(), listed.end())) std::sort(listed.begin(), listed.end());
-    for (long block : links_first(db, listed)) add(block);
-    write_run();
-    std::vector<long>().swap(listed);
-    spill_near_forget();
-    for (const int next : {1, 2}) {
+    // then those past the old end, then the others, each group in file order.
+    for (const int next : {0, 1, 2}) {
         group = next;
         each_changed(group, add);
         write_run();
+        if (group == 0) spill_near_forget();
     }
     free_private(db);
     if (rc == 0 && os_flush(db->stream) != 0) rc = vdb_io_failed(db->stream);
