@@ -88,6 +88,9 @@ enum StepKind : uint8_t {
     // numbers alone only (see CalcCompiled::quick_only).
     kCloseLength,
     kEmptyArgs,    // ")" right after a call's "(": the empty operand an empty argument list stands for
+    // "!" or "~" (row) before an operand: its reduce action on the value on
+    // top, the result standing at the operator. Run by the general steps only.
+    kUnary,
 };
 
 // How a name's text is pushed. The calculator converts field text that an
@@ -393,6 +396,12 @@ bool mark_numeric_names(CalcCompiled* c) {
     for (size_t i = 0; i < c->steps.size(); ++i) {
         const Step& step = c->steps[i];
         if (step.kind == kOpen || step.kind == kOpenSubscript) continue;
+        if (step.kind == kUnary) {
+            // Its operand is read by the operator's own conversion.
+            if (stack.empty()) return false;
+            stack.back() = i;
+            continue;
+        }
         if (step.kind != kReduce && step.kind != kClose && !closes_item(step)) {
             stack.push_back(i);
             continue;
@@ -494,7 +503,8 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
     // pushed where the sign stands, and its reduce multiplies (see below).
     auto emit_reduce = [c](const Pending& op) {
         const bool sign = op.row == ROW_MINUS || op.row == ROW_PLUS;
-        c->steps.push_back(Step{kReduce, kAsText, sign ? ROW_MUL : op.row, 0, 0, op.position});
+        const bool unary = op.row == ROW_NOT || op.row == ROW_COMPLEMENT;
+        c->steps.push_back(Step{unary ? kUnary : kReduce, kAsText, sign ? ROW_MUL : op.row, 0, 0, op.position});
     };
     auto is_bracket = [](const Pending& op) { return op.row < 0; };
     for (;;) {
@@ -654,6 +664,17 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                 // subscript a sign marks the value signed: not compiled.
                 c->steps.push_back(Step{kPushNumber, kAsText, 0, 0, ch == '-' ? -1.0 : 1.0, p});
                 pending.push_back(Pending{ch == '-' ? ROW_MINUS : ROW_PLUS, p});
+                ++p;
+                continue;   // its operand is expected
+            } else if ((ch == '!' || ch == '~') && std::all_of(pending.begin(), pending.end(), [](const Pending& op) {
+                           return op.row >= 0 || op.row == kGroup;
+                       })) {
+                // Not or complement before an operand: reduced by the
+                // operator's own action (the truth of a text, a number made
+                // whole, the kind of the result are its), with its precedence
+                // (!x == y is (!x) == y, ~x ^ 2 is ~(x ^ 2)). Inside a call's
+                // arguments or a subscript: not compiled, as a sign.
+                pending.push_back(Pending{ch == '!' ? ROW_NOT : ROW_COMPLEMENT, p});
                 ++p;
                 continue;   // its operand is expected
             } else {
@@ -966,6 +987,10 @@ void mark_numeric_parts(CalcCompiled* c) {
     for (size_t i = 0; i < c->steps.size(); ++i) {
         const Step& step = c->steps[i];
         if (step.kind == kOpen || step.kind == kOpenSubscript) continue;
+        if (step.kind == kUnary) {
+            stack.back().numeric = false;
+            continue;
+        }
         if (step.kind != kReduce && step.kind != kClose && !closes_item(step)) {
             stack.push_back(Value{i, numeric_step(step)});
             continue;
@@ -1247,7 +1272,7 @@ size_t last_right_operand(const std::vector<Step>& steps) {
     std::vector<size_t> firsts;   // per value, the step where it begins
     for (size_t i = 0; i + 1 < steps.size(); ++i) {
         const Step& step = steps[i];
-        if (step.kind == kOpen || step.kind == kOpenSubscript) continue;
+        if (step.kind == kOpen || step.kind == kOpenSubscript || step.kind == kUnary) continue;
         if (step.kind != kReduce && step.kind != kClose && !closes_item(step)) {
             firsts.push_back(i);
         } else if (firsts.size() < 2) {
@@ -2266,6 +2291,7 @@ bool run_steps_quick(const CalcCompiled* c, const Step* steps, size_t begin, siz
             stack[depth++] = Quick{number, false};
             continue;
         }
+        if (step.kind == kUnary) return false;
         --depth;
         if (!reduce_quick(step.row, stack[depth - 1], stack[depth])) return false;
     }
@@ -2933,7 +2959,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
                 continue;
             }
         }
-        if (step.kind == kReduce) {
+        if (step.kind == kReduce || step.kind == kUnary) {
             CalcOperator entry{nullptr, step.row, calc_token_table[step.row].stack_precedence, step.position};
             if (const int error = calc_token_table[step.row].reduce(cc, &entry); error != 0) calc_fail(cc, error, nullptr);
             if (cc->error != 0) {
@@ -3463,6 +3489,7 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
             ++i;
             continue;
         }
+        if (step.kind == kUnary) break;   // the general steps go on from here
         // A call: its name, "(", its arguments and ")".
         const Step& open = steps[i + 1];
         CalcCallSite* site = &c->call_sites[static_cast<size_t>(open.index)];

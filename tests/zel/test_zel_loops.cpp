@@ -524,6 +524,18 @@ const LoopCase kLoops[] = {
      "    if i > 6\n"
      "      k = -s\n"
      "  }\n"},
+    {"not and complement of numbers, truth values and items",
+     "  vars keys[4]\n"
+     "  for i = 1 while i <= 4 step 1\n"
+     "    keys[i] = i - 2\n"
+     "  for i = 1 while i <= 20{C} step 1\n"
+     "  {\n"
+     "    n = !n\n"
+     "    z = ~z + ~(i * 3) - !(i & 3) ^ 2\n"
+     "    t = t + (~i & 7) * !keys[(i & 3) + 1] + ~-i\n"
+     "    if !(i & 1) == 1\n"
+     "      j = j * 2 + !(i > 4) - ~@length(z)\n"
+     "  }\n"},
 };
 
 // The procedure of a case, with its while condition as written or expanded.
@@ -584,6 +596,7 @@ struct LoopValueCase {
 
 const LoopValueCase kLoopValues[] = {
     {"additions", "210||21||0||"},
+    {"not and complement of numbers, truth values and items", "212||21|4092|0|0|-35"},
     {"appends with an if that empties the text", "0|xxxxx|41||5||"},
     {"a value that is no whole number, now and then", "0.109375|3.5,1.75,0.875,0.4375,0.21875,0.109375,|7||0||"},
     {"a condition whose name stops being a number", "0||5||0|4x|"},
@@ -653,6 +666,7 @@ TEST_F(ZelLoops, ExpressionLoopsRunInRegisters) {
                              "loops of steps of 25 and -7 over powers of ten and below zero",
                              "items stored past their size and read back in the same round",
                              "signs before names, brackets, calls and items",
+                             "not and complement of numbers, truth values and items",
                              "texts that grow shorter copied into names and items, an inner loop left by a break"}) {
         SCOPED_TRACE(what);
         for (const LoopCase& c : kLoops) {

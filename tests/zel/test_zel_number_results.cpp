@@ -70,6 +70,14 @@ const Expression kExpressions[] = {
     {"n = k", "+n"},          {"n = k", "-n < 0"},      {"n = k", "-n ## m"},    {"n = k", "-@length(n)"},
     {"n = k", "-n / 0"},      {"n = k", "-n & 3"},      {"n = -(k - k)", "n"},   {"n = k * 0", "-n"},
     {"t = k", "-t"},          {"n = k", "-n && 1"},     {"n = k", "m * -(n - 1) ^ 3"},
+    // Not and complement: of texts, fractions and long integers, twice, beside
+    // signs, against the precedence of ^, &, == and ##.
+    {"n = k", "!n"},          {"n = k", "~n"},          {"t = k", "!t"},         {"t = k", "~t"},
+    {"n = k / 4", "~n"},      {"n = k / 4", "!n"},      {"n = k", "!!n"},        {"n = k", "~~n"},
+    {"n = k", "-~n"},         {"n = k", "~-n"},         {"n = k", "!-n"},        {"n = k", "~n ^ 2"},
+    {"n = k", "!n ^ 2"},      {"n = k", "~n & m"},      {"n = k", "!n | m"},     {"n = k", "!n == 0"},
+    {"n = k", "~n != n"},     {"n = k", "!n ## m"},     {"n = k", "~n ## m"},    {"n = k", "~@length(n)"},
+    {"n = k", "!(n - 5)"},    {"n = k", "~(n / 2) + 0.5"}, {"n = k", "!n && m"}, {"w = k", "~w[1] * !w[2]"},
     // Powers: of fractions and of numbers below zero, of zero, to the right
     // of each other, beside signed literals.
     {"n = k", "n ^ 2"},       {"n = k", "m ^ n"},       {"n = k", "n ^ 0.5"},    {"n = k", "0 ^ n"},
