@@ -2377,7 +2377,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(73);
+        const int kind = simple || level > 3 ? pick(4) : pick(74);
         switch (kind) {
             case 0:
             case 1: {
@@ -2760,6 +2760,10 @@ private:
             case 72:
                 if (loops >= 2) break;
                 signed_conditions_loop(in, loops, lines);
+                return;
+            case 73:
+                if (loops >= 2) break;
+                not_complement_loop(in, loops, lines);
                 return;
             default: break;
         }
@@ -4530,6 +4534,36 @@ private:
         lines->push_back(in + "}");
         lines->push_back(in + "gout = gout ## \";SV\" ## zsa ## \"/\" ## zsb ## \"/\" ## zsc ## \"/\" ## zsq[" +
                          std::to_string(1 + pick(8)) + "]");
+    }
+
+    // A loop whose statements put not and complement before names,
+    // brackets, items, lengths, signs and each other, beside ^, &, == and ##.
+    void not_complement_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "vars zna, znb, znc, znq[4]");
+        lines->push_back(in + "zna = " + signed_start());
+        lines->push_back(in + "znb = " + signed_start());
+        lines->push_back(in + "znc = " + std::to_string(pick(9)));
+        lines->push_back(in + "for znc = 1 while znc <= 4 step 1");
+        lines->push_back(in + "  znq[znc] = " + (pick(3) == 0 ? signed_start() : "(znc & 1) * 3 - 1"));
+        static const char* const kStatements[] = {
+            "zna = !zna",                  "znb = ~znb",                    "znc = ~(znc + V) & 255",
+            "zna = !(V & 1) + zna",        "znb = ~-znb ^ 2 / 1000",        "znc = !!(V & 2) * ~~znc",
+            "zna = !znq[(V & 3) + 1]",     "znb = ~znq[(V & 3) + 1] + V",   "znc = ~@length(zna) + V",
+            "zna = !(V > 3) == 1",         "znb = -~znb ## V",              "znc = !(zna) && (V & 1)",
+            "znq[(V & 3) + 1] = ~V",       "zna = ~(V / 2)",                "znb = !znb | 2",
+        };
+        auto statement_of = [&]() {
+            std::string text = one_of(kStatements);
+            for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
+            return text;
+        };
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(30)) + " step 1");
+        lines->push_back(in + "{");
+        for (int k = 1 + pick(4); k > 0; --k) lines->push_back(in + "  " + statement_of());
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";NC\" ## zna ## \"/\" ## znb ## \"/\" ## znc ## \"/\" ## znq[" +
+                         std::to_string(1 + pick(4)) + "]");
     }
 
     // A loop whose conditions and exits put signs before names and
