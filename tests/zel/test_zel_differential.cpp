@@ -4509,13 +4509,6 @@ private:
     // A loop whose statements put signs before names, brackets, items,
     // lengths and signs, with powers beside them.
     void signed_values_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
-        const std::string v = loops == 0 ? "i" : "j";
-        lines->push_back(in + "vars zsa, zsb, zsc, zsq[8]");
-        lines->push_back(in + "zsa = " + signed_start());
-        lines->push_back(in + "zsb = " + signed_start());
-        lines->push_back(in + "zsc = " + std::to_string(pick(9)));
-        lines->push_back(in + "for zsc = 1 while zsc <= 8 step 1");
-        lines->push_back(in + "  zsq[zsc] = " + (pick(3) == 0 ? signed_start() : "zsc * 3 - 10"));
         static const char* const kStatements[] = {
             "zsa = -zsa",                       "zsb = zsb - -V",               "zsc = -(zsc + V) / 3",
             "zsa = -zsa ^ 2 / 1000",            "zsb = 2 ^ -(V & 3) + zsb",     "zsc = - -zsc * -1",
@@ -4523,29 +4516,12 @@ private:
             "zsq[(V & 7) + 1] = -zsq[(V & 3) + 1] + V", "zsa = +zsa - -(-zsb)", "zsb = -zsb ## V",
             "zsc = zsc * -(V - 4) ^ 3",         "zsa = -(zsa)",                 "zsb = -zsb & 1023",
         };
-        auto statement_of = [&]() {
-            std::string text = one_of(kStatements);
-            for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
-            return text;
-        };
-        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(2 + pick(30)) + " step 1");
-        lines->push_back(in + "{");
-        for (int k = 1 + pick(4); k > 0; --k) lines->push_back(in + "  " + statement_of());
-        lines->push_back(in + "}");
-        lines->push_back(in + "gout = gout ## \";SV\" ## zsa ## \"/\" ## zsb ## \"/\" ## zsc ## \"/\" ## zsq[" +
-                         std::to_string(1 + pick(8)) + "]");
+        unary_operators_loop(in, loops, "zs", 8, "zsc * 3 - 10", kStatements, "SV", lines);
     }
 
     // A loop whose statements put not and complement before names,
     // brackets, items, lengths, signs and each other, beside ^, &, == and ##.
     void not_complement_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
-        const std::string v = loops == 0 ? "i" : "j";
-        lines->push_back(in + "vars zna, znb, znc, znq[4]");
-        lines->push_back(in + "zna = " + signed_start());
-        lines->push_back(in + "znb = " + signed_start());
-        lines->push_back(in + "znc = " + std::to_string(pick(9)));
-        lines->push_back(in + "for znc = 1 while znc <= 4 step 1");
-        lines->push_back(in + "  znq[znc] = " + (pick(3) == 0 ? signed_start() : "(znc & 1) * 3 - 1"));
         static const char* const kStatements[] = {
             "zna = !zna",                  "znb = ~znb",                    "znc = ~(znc + V) & 255",
             "zna = !(V & 1) + zna",        "znb = ~-znb ^ 2 / 1000",        "znc = !!(V & 2) * ~~znc",
@@ -4553,8 +4529,25 @@ private:
             "zna = !(V > 3) == 1",         "znb = -~znb ## V",              "znc = !(zna) && (V & 1)",
             "znq[(V & 3) + 1] = ~V",       "zna = ~(V / 2)",                "znb = !znb | 2",
         };
+        unary_operators_loop(in, loops, "zn", 4, "(znc & 1) * 3 - 1", kStatements, "NC", lines);
+    }
+
+    // The loop of the two above: locals <p>a, <p>b, <p>c and <p>q[items]
+    // started from signed_start, then 1 to 4 of the statements (V the loop's
+    // counter) in each round; the locals and an item written into gout.
+    template <size_t N>
+    void unary_operators_loop(const std::string& in, int loops, const std::string& p, int items,
+                              const char* item_start, const char* const (&statements)[N], const char* tag,
+                              std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "vars " + p + "a, " + p + "b, " + p + "c, " + p + "q[" + std::to_string(items) + "]");
+        lines->push_back(in + p + "a = " + signed_start());
+        lines->push_back(in + p + "b = " + signed_start());
+        lines->push_back(in + p + "c = " + std::to_string(pick(9)));
+        lines->push_back(in + "for " + p + "c = 1 while " + p + "c <= " + std::to_string(items) + " step 1");
+        lines->push_back(in + "  " + p + "q[" + p + "c] = " + (pick(3) == 0 ? signed_start() : item_start));
         auto statement_of = [&]() {
-            std::string text = one_of(kStatements);
+            std::string text = one_of(statements);
             for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V')) text.replace(at, 1, v);
             return text;
         };
@@ -4562,8 +4555,8 @@ private:
         lines->push_back(in + "{");
         for (int k = 1 + pick(4); k > 0; --k) lines->push_back(in + "  " + statement_of());
         lines->push_back(in + "}");
-        lines->push_back(in + "gout = gout ## \";NC\" ## zna ## \"/\" ## znb ## \"/\" ## znc ## \"/\" ## znq[" +
-                         std::to_string(1 + pick(4)) + "]");
+        lines->push_back(in + "gout = gout ## \";" + tag + "\" ## " + p + "a ## \"/\" ## " + p + "b ## \"/\" ## " + p +
+                         "c ## \"/\" ## " + p + "q[" + std::to_string(1 + pick(items)) + "]");
     }
 
     // A loop whose conditions and exits put signs before names and
