@@ -163,12 +163,6 @@ long* known_end(VdbDatabase* db) {
 // amount of work.
 constexpr long kHeldCapacity = 64 * 1024;
 
-// Appends a record of the database's transaction. While this process holds
-// the exclusive lock (no other process reads or appends then) the record is
-// held in memory and written later with the records around it
-// (vdb_journal_flush), always before the change it undoes can reach the
-// database file; otherwise it is written at once. Returns the record's start,
-// or -1 with code 51 or 52 (code 1 when memory runs out).
 // Where a record of n bytes goes when it can follow the held records as they
 // are (the end known, room left, nothing to flush first), else null. The
 // caller writes its bytes there and seals it with seal_held.
@@ -191,6 +185,12 @@ long seal_held(VdbDatabase* db, size_t n) {
     return start;
 }
 
+// Appends a record of the database's transaction. While this process holds
+// the exclusive lock (no other process reads or appends then) the record is
+// held in memory and written later with the records around it
+// (vdb_journal_flush), always before the change it undoes can reach the
+// database file; otherwise it is written at once. Returns the record's start,
+// or -1 with code 51 or 52 (code 1 when memory runs out).
 long journal_append(VdbDatabase* db, const uint8_t* record, size_t n) {
     long* end = known_end(db);
     if (end == nullptr || n + kBackPointer > kMaxRecord) {
